@@ -421,3 +421,27 @@ TEST(SimulationRecords, WorkFoldersLiveInThePrivateTemporaryFolder) {
     EXPECT_EQ(std::filesystem::status(calculation).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
 }
+
+TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0, 4.0}, 0.0, 0.5));
+    SimulationOptions options = DirectOnly();
+    // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
+    const auto real = (radiance.binFolder / "rtrace").string();
+    options.binFolder = WrappedBin(
+        folder, radiance, "'" + real + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+    std::vector<double> points;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
+        if (s == SimulationStage::Points)
+            points.push_back(f);
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points.front(), 0.0);
+    EXPECT_EQ(points.back(), 1.0);
+    const bool partial = std::any_of(points.begin() + 1, points.end() - 1, [](double f) { return f > 0.0 && f < 1.0; });
+    EXPECT_TRUE(partial);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_GE(points[i], points[i - 1]);
+}
