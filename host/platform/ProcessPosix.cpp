@@ -1,4 +1,4 @@
-#include "platform/Process.hpp"
+#include "api/PlatformProcess.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace Host {
+namespace Platform {
 
 namespace {
 
@@ -342,4 +342,4 @@ std::string EnvironmentValue(const std::string& name) {
     return value ? std::string(value) : std::string();
 }
 
-} // namespace Host
+} // namespace Platform

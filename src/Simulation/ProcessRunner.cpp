@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Process.hpp"
+#include "api/PlatformProcess.hpp"
 
 namespace Kandelor::Radiance {
 
@@ -10,8 +10,8 @@ namespace {
 
 constexpr char kRaypathPrefix[] = "RAYPATH=";
 
-Host::ChildJob ToChildJob(const ProcessJob& job) {
-    Host::ChildJob child;
+Platform::ChildJob ToChildJob(const ProcessJob& job) {
+    Platform::ChildJob child;
     child.program = job.program.native();
     child.arguments = job.arguments;
     child.workingFolder = job.workingFolder.native();
@@ -27,7 +27,7 @@ Host::ChildJob ToChildJob(const ProcessJob& job) {
 } // namespace
 
 std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, const std::function<bool()>& cancel) {
-    std::vector<Host::ChildJob> children;
+    std::vector<Platform::ChildJob> children;
     children.reserve(jobs.size());
     for (const ProcessJob& job : jobs)
         children.push_back(ToChildJob(job));
@@ -35,9 +35,9 @@ std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, 
     std::vector<ProcessResult> results;
     if (children.empty())
         return results;
-    std::vector<Host::ChildResult> outcomes = Host::RunChildBatch(children, cancel);
+    std::vector<Platform::ChildResult> outcomes = Platform::RunChildBatch(children, cancel);
     results.reserve(outcomes.size());
-    for (Host::ChildResult& o : outcomes) {
+    for (Platform::ChildResult& o : outcomes) {
         ProcessResult r;
         r.started = o.started;
         r.cancelled = o.cancelled;
@@ -45,7 +45,7 @@ std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, 
         if (o.started)
             r.errorText = std::move(o.errorOutput);
         else
-            r.errorText = o.failure == Host::ChildStartFailure::RedirectFile ? kRedirectFileFailure : kStartFailure;
+            r.errorText = o.failure == Platform::ChildStartFailure::RedirectFile ? kRedirectFileFailure : kStartFailure;
         results.push_back(std::move(r));
     }
     return results;
@@ -57,7 +57,7 @@ ProcessResult RunProcess(const ProcessJob& job, const std::function<bool()>& can
 }
 
 std::vector<std::string> EnvironmentWithRaypath(const std::string& rayPath) {
-    return EnvironmentWithRaypath(Host::EnvironmentEntries(), rayPath);
+    return EnvironmentWithRaypath(Platform::EnvironmentEntries(), rayPath);
 }
 
 std::vector<std::string> EnvironmentWithRaypath(std::vector<std::string> entries, const std::string& rayPath) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Simulation/TestFolder.hpp"
-#include "platform/Process.hpp"
+#include "api/PlatformProcess.hpp"
 
 using namespace Kandelor::Radiance;
 using SimulationTest::TestFolder;
@@ -21,8 +21,8 @@ ProcessJob Job(std::filesystem::path program, std::filesystem::path output = {},
     return job;
 }
 
-Host::ChildJob Capture(const std::filesystem::path& program) {
-    Host::ChildJob job;
+Platform::ChildJob Capture(const std::filesystem::path& program) {
+    Platform::ChildJob job;
     job.program = program.string();
     return job;
 }
@@ -192,7 +192,7 @@ TEST(ProcessRunner, ChildKilledBySignalReportsDocumentedCode) {
     const auto prog = f.Script("child", "kill -9 $$");
     const ProcessResult r = RunProcess(Job(prog), nullptr);
     EXPECT_TRUE(r.started);
-    EXPECT_EQ(r.exitCode, Host::kExitCodeSignalBase + 9);
+    EXPECT_EQ(r.exitCode, Platform::kExitCodeSignalBase + 9);
 }
 
 TEST(ProcessRunner, CaptureTimeOutIsReal) {
@@ -200,7 +200,7 @@ TEST(ProcessRunner, CaptureTimeOutIsReal) {
     // The child leaves a process behind that keeps the output pipe open.
     const auto lingering = f.Script("lingering", "sleep 5 &\necho 'versao 1'\necho aviso >&2");
     auto start = Clock::now();
-    Host::CaptureResult c = Host::RunAndCapture(Capture(lingering), std::chrono::milliseconds(5000));
+    Platform::CaptureResult c = Platform::RunAndCapture(Capture(lingering), std::chrono::milliseconds(5000));
     EXPECT_TRUE(c.started);
     EXPECT_TRUE(c.ended);
     EXPECT_EQ(c.output, "versao 1\naviso\n");
@@ -208,12 +208,12 @@ TEST(ProcessRunner, CaptureTimeOutIsReal) {
 
     const auto hanging = f.Script("hanging", "echo parcial\nsleep 30");
     start = Clock::now();
-    c = Host::RunAndCapture(Capture(hanging), std::chrono::milliseconds(300));
+    c = Platform::RunAndCapture(Capture(hanging), std::chrono::milliseconds(300));
     EXPECT_TRUE(c.started);
     EXPECT_FALSE(c.ended);
     EXPECT_EQ(c.output, "parcial\n");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 
-    c = Host::RunAndCapture(Capture(f.path / "missing"), std::chrono::milliseconds(300));
+    c = Platform::RunAndCapture(Capture(f.path / "missing"), std::chrono::milliseconds(300));
     EXPECT_FALSE(c.started);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Host {
+namespace Platform {
 
 enum class ChildStartFailure { None, RedirectFile, Spawn };
 
@@ -63,4 +63,4 @@ std::vector<std::string> EnvironmentEntries();
 // The value of one variable; empty when unset.
 std::string EnvironmentValue(const std::string& name);
 
-} // namespace Host
+} // namespace Platform
