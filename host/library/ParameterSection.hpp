@@ -4,7 +4,7 @@
 //   "PARD" | u32 version 1 | f64 A | f64 B | 64 bytes details | u32 count
 //   | per parameter: the 1600-byte record (value zero for arrays) and, for an array, u64 n + n bytes of its values
 
-#include "api/AddParTypes.hpp"
+#include "api/ParameterList.hpp"
 #include "api/LibPartDetails.hpp"
 
 #include <string>
