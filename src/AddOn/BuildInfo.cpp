@@ -1,3 +1,5 @@
 namespace Kandelor {
-const char* BuildVersion() { return "0.1.0"; }
+const char* BuildVersion() {
+    return "0.1.0";
+}
 } // namespace Kandelor

@@ -1,0 +1,106 @@
+#include "platform/AtomicFile.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Host {
+
+namespace {
+std::string SystemError(const std::string& what, const std::filesystem::path& file) {
+    return what + " " + file.string() + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+} // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
+    std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        error = SystemError("cannot create a temporary file in", folder);
+        return false;
+    }
+    // Keep the target's permissions when it exists; new files get the usual 0644 less the umask.
+    struct stat st {};
+    mode_t mode = 0644;
+    if (::stat(file.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    ::fchmod(fd, mode);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok)
+        error = SystemError("cannot write", pattern);
+    if (::close(fd) != 0 && ok) {
+        error = SystemError("cannot close", pattern);
+        ok = false;
+    }
+    if (ok && ::rename(pattern.c_str(), file.c_str()) != 0) {
+        error = SystemError("cannot replace", file);
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(pattern.c_str());
+    return ok;
+}
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error, std::size_t maxBytes) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError("cannot open", file);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "not a regular file: " + file.string();
+        ::close(fd);
+        return false;
+    }
+    if (std::size_t(st.st_size) > maxBytes) {
+        error = "file too large: " + file.string();
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = SystemError("cannot read", file);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + std::size_t(n) > maxBytes) {
+            error = "file too large: " + file.string();
+            ::close(fd);
+            return false;
+        }
+        bytes.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace Host

@@ -1,0 +1,18 @@
+#pragma once
+// Whole-file reads and atomic writes for the host's own files (project, preferences).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Host {
+
+// Writes to a temporary file beside the target, flushes it to disk, then renames it over the target, so the target
+// holds either the old or the new contents, never a mixture.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
+
+// Reads a whole regular file; refuses folders and files larger than maxBytes.
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error,
+                   std::size_t maxBytes = std::size_t(1) << 30);
+
+} // namespace Host

@@ -1,0 +1,123 @@
+#include "api/PlatformFiles.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+std::string SystemError(const std::string& what, const std::filesystem::path& p) {
+    return what + " " + p.string() + ": " + std::strerror(errno);
+}
+
+// Creates the folder 0700 when missing; accepts it only as a real folder owned by the user and closed to others.
+bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = SystemError("cannot create the private folder", folder);
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        error = SystemError("cannot inspect", folder);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+        error = "not a private folder (a link or a file): " + folder.string();
+        return false;
+    }
+    if (st.st_uid != ::geteuid()) {
+        error = "folder belongs to another user: " + folder.string();
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        error = SystemError("cannot close the folder to other users", folder);
+        return false;
+    }
+    return true;
+}
+
+std::filesystem::path BaseFolder() {
+    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* value = std::getenv(name);
+        if (value && value[0] == '/')
+            return value;
+    }
+    return "/tmp";
+}
+} // namespace
+
+bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
+    std::filesystem::path base = BaseFolder();
+    struct stat st {};
+    if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "temporary folder missing: " + base.string();
+        return false;
+    }
+    std::filesystem::path candidate = base / ("solvane-" + std::to_string(::geteuid()));
+    if (!EnsurePrivateFolder(candidate, error))
+        return false;
+    folder = candidate;
+    return true;
+}
+
+bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
+                               std::string& error) {
+    if (relative.is_absolute()) {
+        error = "not a relative folder: " + relative.string();
+        return false;
+    }
+    std::filesystem::path current;
+    if (!PrivateTemporaryFolder(current, error))
+        return false;
+    for (const auto& part : relative) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            error = "folder leaves the private folder: " + relative.string();
+            return false;
+        }
+        current /= part;
+        if (!EnsurePrivateFolder(current, error))
+            return false;
+    }
+    folder = current;
+    return true;
+}
+
+bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes, WriteMode mode, std::string& error) {
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == WriteMode::Truncate ? O_TRUNC : O_APPEND);
+    int fd = ::open(file.c_str(), flags, 0600);
+    if (fd < 0) {
+        error = SystemError("cannot open", file);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "not a regular file: " + file.string();
+        ::close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = SystemError("cannot write", file);
+            ok = false;
+            break;
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    if (::close(fd) != 0 && ok) {
+        error = SystemError("cannot close", file);
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace Platform

@@ -1,0 +1,41 @@
+#include "testing/HostFixture.hpp"
+#include "project/PreferenceKeeper.hpp"
+
+namespace Host::Fixture {
+
+void ResetHost() {
+    TheReportWindow() = ReportWindow{};
+    ThePreferenceKeeper() = PreferenceKeeper{};
+}
+
+const std::vector<ReportLine>& ReportLines() {
+    return TheReportWindow().lines;
+}
+int ReportShownCount() {
+    return TheReportWindow().showCount;
+}
+void ClearReport() {
+    TheReportWindow().lines.clear();
+    TheReportWindow().showCount = 0;
+}
+
+PreferenceBlock StoredPreferences() {
+    const PreferenceKeeper& keeper = ThePreferenceKeeper();
+    return {keeper.stored, keeper.version, keeper.bytes};
+}
+
+void StorePreferences(std::int32_t version, std::vector<std::uint8_t> bytes) {
+    PreferenceKeeper& keeper = ThePreferenceKeeper();
+    keeper.stored = true;
+    keeper.version = version;
+    keeper.bytes = std::move(bytes);
+}
+
+void FailPreferenceRead(bool fail) {
+    ThePreferenceKeeper().failGet = fail;
+}
+void FailPreferenceWrite(bool fail) {
+    ThePreferenceKeeper().failSet = fail;
+}
+
+} // namespace Host::Fixture

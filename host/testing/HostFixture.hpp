@@ -1,0 +1,31 @@
+#pragma once
+// Fixture API of the host core, for tests: set up the host's state and read back every effect.
+
+#include "project/ReportWindow.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Host::Fixture {
+
+// Back to a fresh host: empty report window, no preference block (kept in memory), switches off.
+void ResetHost();
+
+void SeedGuids(std::uint64_t seed);
+
+const std::vector<ReportLine>& ReportLines();
+int ReportShownCount();
+void ClearReport();
+
+struct PreferenceBlock {
+    bool stored = false;
+    std::int32_t version = 0;
+    std::vector<std::uint8_t> bytes;
+};
+PreferenceBlock StoredPreferences();
+void StorePreferences(std::int32_t version, std::vector<std::uint8_t> bytes);
+void FailPreferenceRead(bool fail);
+void FailPreferenceWrite(bool fail);
+
+} // namespace Host::Fixture

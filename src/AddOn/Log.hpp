@@ -1,0 +1,29 @@
+#pragma once
+// Report and log facility: every command's lines go to the host's report window and to three text files in the
+// folder "Solvane" of the user's private temporary folder.
+
+#include "api/Errors.hpp"
+
+#include <string>
+
+namespace Kandelor::Log {
+
+// Appends "HH:MM:SS  text" and a line end to a file of the log folder; emptied first when truncate is set. File
+// failures are silent: logging never stops a command.
+void AppendLine(const std::u16string& fileName, const std::string& text, bool truncate);
+
+void BeginCommandLog(const std::string& title);
+
+void Report(const std::string& text);
+void ReportAlert(const std::string& text);
+void ReportWith(const std::string& text, bool alert);
+void Progress(const std::string& text);
+
+// Every '%' doubled, because the host's report window formats its text printf-style.
+std::string EscapePercent(const std::string& text);
+
+std::string ApiErrorName(GSErrCode code);
+// 0: nothing. Otherwise reports "<what> failed: <name> (0x<hex>)" and returns the code unchanged.
+GSErrCode CheckApiError(const std::string& what, GSErrCode code);
+
+} // namespace Kandelor::Log

@@ -1,0 +1,92 @@
+#include "Support/TempEnv.hpp"
+#include "api/PlatformFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+mode_t ModeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 0777;
+}
+
+TEST(PrivateTemporaryFolder, IsCreatedInsideTmpdirClosedToOthers) {
+    TestSupport::TempEnv temp;
+    std::filesystem::path folder;
+    std::string error;
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+    EXPECT_EQ(folder, temp.PrivateFolder());
+    EXPECT_EQ(ModeOf(folder), 0700u);
+
+    std::filesystem::path logs;
+    ASSERT_TRUE(Platform::PrivateTemporarySubfolder("Solvane/calculo", logs, error)) << error;
+    EXPECT_EQ(logs, folder / "Solvane" / "calculo");
+    EXPECT_EQ(ModeOf(folder / "Solvane"), 0700u);
+    EXPECT_EQ(ModeOf(logs), 0700u);
+}
+
+TEST(PrivateTemporaryFolder, ClosesAWidenedFolderOfTheUser) {
+    TestSupport::TempEnv temp;
+    std::filesystem::create_directory(temp.PrivateFolder());
+    ::chmod(temp.PrivateFolder().c_str(), 0777);
+    std::filesystem::path folder;
+    std::string error;
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+    EXPECT_EQ(ModeOf(folder), 0700u);
+}
+
+TEST(PrivateTemporaryFolder, RefusesLinksFilesAndEscapes) {
+    TestSupport::TempEnv temp;
+    std::filesystem::create_directory(temp.root / "elsewhere");
+    std::filesystem::create_directory_symlink(temp.root / "elsewhere", temp.PrivateFolder());
+    std::filesystem::path folder;
+    std::string error;
+    EXPECT_FALSE(Platform::PrivateTemporaryFolder(folder, error));
+    EXPECT_FALSE(error.empty());
+
+    std::filesystem::remove(temp.PrivateFolder());
+    std::ofstream(temp.PrivateFolder()) << "x";
+    EXPECT_FALSE(Platform::PrivateTemporaryFolder(folder, error));
+
+    std::filesystem::remove(temp.PrivateFolder());
+    EXPECT_FALSE(Platform::PrivateTemporarySubfolder("../escape", folder, error));
+    EXPECT_FALSE(Platform::PrivateTemporarySubfolder("/etc", folder, error));
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error));
+    std::filesystem::create_directory_symlink(temp.root / "elsewhere", folder / "Solvane");
+    EXPECT_FALSE(Platform::PrivateTemporarySubfolder("Solvane", folder, error));
+}
+
+TEST(PrivateTemporaryFolder, MissingTmpdirFails) {
+    TestSupport::TempEnv temp;
+    ::setenv("TMPDIR", (temp.root / "missing").c_str(), 1);
+    std::filesystem::path folder;
+    std::string error;
+    EXPECT_FALSE(Platform::PrivateTemporaryFolder(folder, error));
+}
+
+TEST(WriteFileNoFollow, AppendsTruncatesAndRefusesLinks) {
+    TestSupport::TempEnv temp;
+    auto file = temp.root / "log.txt";
+    std::string error;
+    ASSERT_TRUE(Platform::WriteFileNoFollow(file, "a\n", Platform::WriteMode::Append, error)) << error;
+    ASSERT_TRUE(Platform::WriteFileNoFollow(file, "b\n", Platform::WriteMode::Append, error));
+    EXPECT_EQ(ModeOf(file), 0600u);
+    std::ifstream in(file);
+    std::string content((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(content, "a\nb\n");
+    ASSERT_TRUE(Platform::WriteFileNoFollow(file, "c\n", Platform::WriteMode::Truncate, error));
+    EXPECT_EQ(std::filesystem::file_size(file), 2u);
+
+    auto target = temp.root / "target.txt";
+    std::ofstream(target) << "keep";
+    auto link = temp.root / "link.txt";
+    std::filesystem::create_symlink(target, link);
+    EXPECT_FALSE(Platform::WriteFileNoFollow(link, "evil", Platform::WriteMode::Truncate, error));
+    EXPECT_EQ(std::filesystem::file_size(target), 4u);
+}
+
+} // namespace
