@@ -2,7 +2,7 @@
 
 // Parameter lists of library parts and placed objects: handles of fixed-size API_AddParType records, back to back.
 
-#include "api/MemoryHandles.hpp"
+#include "api/Memory.hpp"
 
 #include <cstdint>
 
@@ -65,5 +65,13 @@ struct API_AddParType {
 };
 static_assert(sizeof(API_AddParType) == 1600, "parameter records are 1600 bytes");
 
+// A parameter list travels as API_AddParType** (a host handle of records); these convert for the BM functions.
+inline GSHandle AddParsAsHandle(API_AddParType** addPars) {
+    return reinterpret_cast<GSHandle>(addPars);
+}
+inline API_AddParType** HandleAsAddPars(GSHandle handle) {
+    return reinterpret_cast<API_AddParType**>(handle);
+}
+
 // Frees a parameter list with every array handle of its records; the handle becomes null.
-void HostDisposeAddPars(GSHandle* addPars);
+void HostDisposeAddPars(API_AddParType*** addPars);

@@ -126,7 +126,8 @@ void AbandonPart() {
     writing.reset();
 }
 
-GSErrCode ReadParameters(std::int32_t index, double& a, double& b, API_LibPartDetails& details, GSHandle& addPars) {
+GSErrCode ReadParameters(std::int32_t index, double& a, double& b, API_LibPartDetails& details,
+                         API_AddParType**& addPars) {
     addPars = nullptr;
     const LoadedPart* loaded = PartAt(library, index);
     if (loaded == nullptr || loaded->missing)
@@ -137,7 +138,7 @@ GSErrCode ReadParameters(std::int32_t index, double& a, double& b, API_LibPartDe
         a = 1.0;
         b = 1.0;
         details = API_LibPartDetails{};
-        addPars = BMAllocateHandle(0);
+        addPars = HandleAsAddPars(BMAllocateHandle(0, ALLOCATE_CLEAR, 0));
         return addPars == nullptr ? APIERR_MEMFULL : NoError;
     }
     ParameterSection section;

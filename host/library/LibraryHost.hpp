@@ -5,7 +5,8 @@
 
 #include "api/Errors.hpp"
 #include "api/LibPartDetails.hpp"
-#include "api/MemoryHandles.hpp"
+#include "api/Memory.hpp"
+#include "api/ParameterList.hpp"
 #include "library/LoadedLibrary.hpp"
 
 #include <filesystem>
@@ -37,6 +38,7 @@ GSErrCode RegisterPart(std::int32_t& index, std::string& ownUnId);
 void AbandonPart();
 
 // The PARD section of a loaded part, decoded; the caller owns `addPars`.
-GSErrCode ReadParameters(std::int32_t index, double& a, double& b, API_LibPartDetails& details, GSHandle& addPars);
+GSErrCode ReadParameters(std::int32_t index, double& a, double& b, API_LibPartDetails& details,
+                         API_AddParType**& addPars);
 
 } // namespace HostLibrary

@@ -1,112 +1,127 @@
-#include "api/MemoryHandles.hpp"
+// Stand-in until the host core's memory manager is merged; same declarations (api/Memory.hpp).
+#include "api/Memory.hpp"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
-// The handle is the address of `bytes`, the block's first member, so the size travels with it.
 struct Block {
     char* bytes = nullptr;
-    std::int64_t size = 0;
+    GSSize size = 0;
 };
 
-std::atomic<int> failuresLeft{0};
-std::atomic<int> successesBeforeFailure{0};
-std::atomic<std::int64_t> liveBlocks{0};
+struct Registry {
+    std::mutex lock;
+    std::unordered_map<char**, Block*> live;
+    int failAfter = -1;
+};
 
-Block* BlockOf(GSConstHandle handle) {
-    return reinterpret_cast<Block*>(const_cast<char**>(handle));
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
 }
 
-bool AllocationRefused() {
-    if (failuresLeft.load() <= 0)
+bool InjectedFailure(Registry& r) {
+    if (r.failAfter < 0)
         return false;
-    int skip = successesBeforeFailure.load();
-    while (skip > 0) {
-        if (successesBeforeFailure.compare_exchange_weak(skip, skip - 1))
-            return false;
-    }
-    int left = failuresLeft.load();
-    while (left > 0) {
-        if (failuresLeft.compare_exchange_weak(left, left - 1))
-            return true;
-    }
+    if (r.failAfter == 0)
+        return true;
+    --r.failAfter;
     return false;
+}
+
+Block* Find(Registry& r, GSHandle h) {
+    auto it = r.live.find(h);
+    return it == r.live.end() ? nullptr : it->second;
 }
 
 } // namespace
 
-GSHandle BMAllocateHandle(std::int64_t size, int, int) {
-    if (size < 0 || AllocationRefused())
+GSHandle BMAllocateHandle(GSSize size, int, int) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    if (size < 0 || InjectedFailure(r))
         return nullptr;
-    Block* block = new (std::nothrow) Block;
-    if (block == nullptr)
-        return nullptr;
-    block->bytes = static_cast<char*>(std::calloc(static_cast<std::size_t>(size > 0 ? size : 1), 1));
+    auto* block = new Block;
+    block->bytes = static_cast<char*>(std::calloc(std::size_t(size > 0 ? size : 1), 1));
     if (block->bytes == nullptr) {
         delete block;
         return nullptr;
     }
     block->size = size;
-    ++liveBlocks;
+    r.live[&block->bytes] = block;
     return &block->bytes;
 }
 
-std::int64_t BMGetHandleSize(GSConstHandle handle) {
-    return handle == nullptr ? 0 : BlockOf(handle)->size;
+GSSize BMGetHandleSize(GSHandle handle) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    Block* b = handle ? Find(r, handle) : nullptr;
+    return b ? b->size : 0;
 }
 
-GSHandle BMReallocHandle(GSHandle handle, std::int64_t newSize, int, int) {
-    if (handle == nullptr || newSize < 0 || AllocationRefused())
-        return nullptr;
-    Block* block = BlockOf(handle);
-    char* bytes = static_cast<char*>(std::realloc(block->bytes, static_cast<std::size_t>(newSize > 0 ? newSize : 1)));
-    if (bytes == nullptr)
-        return nullptr;
-    if (newSize > block->size)
-        std::memset(bytes + block->size, 0, static_cast<std::size_t>(newSize - block->size));
-    block->bytes = bytes;
-    block->size = newSize;
-    return handle;
+GSErrCode BMReallocHandle(GSHandle* handle, GSSize newSize, int, int) {
+    if (handle == nullptr || *handle == nullptr || newSize < 0)
+        return APIERR_BADPARS;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    Block* b = Find(r, *handle);
+    if (b == nullptr)
+        return APIERR_BADPARS;
+    if (InjectedFailure(r))
+        return APIERR_MEMFULL;
+    char* grown = static_cast<char*>(std::realloc(b->bytes, std::size_t(newSize > 0 ? newSize : 1)));
+    if (grown == nullptr)
+        return APIERR_MEMFULL;
+    if (newSize > b->size)
+        std::memset(grown + b->size, 0, std::size_t(newSize - b->size));
+    b->bytes = grown;
+    b->size = newSize;
+    return NoError;
 }
 
-std::int32_t BMHandleToHandle(GSConstHandle source, GSHandle* destination) {
-    constexpr std::int32_t kBadPars = static_cast<std::int32_t>(0x81060068u);
-    constexpr std::int32_t kMemFull = static_cast<std::int32_t>(0x81060002u);
-    if (destination == nullptr)
-        return kBadPars;
-    *destination = nullptr;
+GSErrCode BMHandleToHandle(GSHandle source, GSHandle* target) {
+    if (target == nullptr)
+        return APIERR_BADPARS;
+    *target = nullptr;
     if (source == nullptr)
-        return kBadPars;
-    const std::int64_t size = BMGetHandleSize(source);
-    GSHandle copy = BMAllocateHandle(size);
+        return NoError;
+    GSSize size = BMGetHandleSize(source);
+    GSHandle copy = BMAllocateHandle(size, 0, 0);
     if (copy == nullptr)
-        return kMemFull;
+        return APIERR_MEMFULL;
     if (size > 0)
-        std::memcpy(*copy, *source, static_cast<std::size_t>(size));
-    *destination = copy;
-    return 0;
+        std::memcpy(*copy, *source, std::size_t(size));
+    *target = copy;
+    return NoError;
 }
 
 void BMKillHandle(GSHandle* handle) {
     if (handle == nullptr || *handle == nullptr)
         return;
-    Block* block = BlockOf(*handle);
-    std::free(block->bytes);
-    delete block;
-    --liveBlocks;
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    Block* b = Find(r, *handle);
+    if (b != nullptr) {
+        r.live.erase(*handle);
+        std::free(b->bytes);
+        delete b;
+    }
     *handle = nullptr;
 }
 
-namespace HostTesting {
-void FailNextAllocations(int count, int skip) {
-    successesBeforeFailure = skip > 0 ? skip : 0;
-    failuresLeft = count > 0 ? count : 0;
+namespace Host::Fixture {
+std::size_t LiveHandleCount() {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    return r.live.size();
 }
-std::int64_t LiveHandleCount() {
-    return liveBlocks.load();
+void FailAllocationAfter(int allocations) {
+    Registry& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    r.failAfter = allocations;
 }
-} // namespace HostTesting
+} // namespace Host::Fixture

@@ -32,12 +32,12 @@ template <typename T> bool Get(std::string_view bytes, std::size_t& at, T& value
     return true;
 }
 
-std::int64_t CountOf(GSConstHandle addPars) {
-    return BMGetHandleSize(addPars) / static_cast<std::int64_t>(kRecordSize);
+std::int64_t CountOf(API_AddParType** addPars) {
+    return BMGetHandleSize(AddParsAsHandle(addPars)) / static_cast<std::int64_t>(kRecordSize);
 }
 
-API_AddParType* Records(GSConstHandle addPars) {
-    return reinterpret_cast<API_AddParType*>(const_cast<char*>(*addPars));
+API_AddParType* Records(API_AddParType** addPars) {
+    return *addPars;
 }
 
 void AppendUtf8(std::string& out, const char16_t* units, std::size_t maxUnits) {
@@ -73,7 +73,7 @@ std::string Number(double value) {
 
 } // namespace
 
-std::string EncodeParameterSection(GSConstHandle addPars, double a, double b, const API_LibPartDetails& details) {
+std::string EncodeParameterSection(API_AddParType** addPars, double a, double b, const API_LibPartDetails& details) {
     std::string out = "PARD";
     Put<std::uint32_t>(out, kVersion);
     Put<double>(out, a);
@@ -116,7 +116,8 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
         error = "more parameters than the section holds";
         return false;
     }
-    GSHandle addPars = BMAllocateHandle(static_cast<std::int64_t>(count) * kRecordSize);
+    API_AddParType** addPars =
+        HandleAsAddPars(BMAllocateHandle(static_cast<std::int64_t>(count) * kRecordSize, ALLOCATE_CLEAR, 0));
     if (addPars == nullptr) {
         error = "out of memory";
         return false;
@@ -139,7 +140,7 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
             HostDisposeAddPars(&addPars);
             return false;
         }
-        GSHandle values = BMAllocateHandle(static_cast<std::int64_t>(size));
+        GSHandle values = BMAllocateHandle(static_cast<std::int64_t>(size), ALLOCATE_CLEAR, 0);
         if (values == nullptr) {
             error = "out of memory";
             HostDisposeAddPars(&addPars);
@@ -160,9 +161,10 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
     return true;
 }
 
-GSHandle CopyAddPars(GSConstHandle addPars) {
+API_AddParType** CopyAddPars(API_AddParType** addPars) {
     const std::int64_t count = CountOf(addPars);
-    GSHandle copy = BMAllocateHandle(count * static_cast<std::int64_t>(kRecordSize));
+    API_AddParType** copy =
+        HandleAsAddPars(BMAllocateHandle(count * static_cast<std::int64_t>(kRecordSize), ALLOCATE_CLEAR, 0));
     if (copy == nullptr)
         return nullptr;
     if (count > 0)
@@ -186,7 +188,7 @@ GSHandle CopyAddPars(GSConstHandle addPars) {
     return copy;
 }
 
-std::string DescribeAddPars(GSConstHandle addPars) {
+std::string DescribeAddPars(API_AddParType** addPars) {
     std::string out;
     const std::int64_t count = CountOf(addPars);
     for (std::int64_t i = 0; i < count; ++i) {
@@ -237,13 +239,15 @@ std::string DescribeAddPars(GSConstHandle addPars) {
 
 } // namespace HostLibrary
 
-void HostDisposeAddPars(GSHandle* addPars) {
+void HostDisposeAddPars(API_AddParType*** addPars) {
     if (addPars == nullptr || *addPars == nullptr)
         return;
-    const std::int64_t count = BMGetHandleSize(*addPars) / static_cast<std::int64_t>(sizeof(API_AddParType));
-    auto* records = reinterpret_cast<API_AddParType*>(**addPars);
+    GSHandle handle = AddParsAsHandle(*addPars);
+    const std::int64_t count = BMGetHandleSize(handle) / static_cast<std::int64_t>(sizeof(API_AddParType));
+    API_AddParType* records = **addPars;
     for (std::int64_t i = 0; i < count; ++i)
         if (records[i].typeMod == API_ParArray)
             BMKillHandle(&records[i].value.array);
-    BMKillHandle(addPars);
+    BMKillHandle(&handle);
+    *addPars = nullptr;
 }

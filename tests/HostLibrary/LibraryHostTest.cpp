@@ -37,8 +37,8 @@ TEST_F(LibraryHostTest, WrittenPartIsLoadedWithItsSectionsInOrder) {
     ASSERT_EQ(EndSection(), NoError);
     ASSERT_EQ(AddSection(FourCC("GDLP"), 7, std::string("image/png\0\1", 11)), NoError);
 
-    GSHandle list = BMAllocateHandle(sizeof(API_AddParType));
-    std::strcpy(reinterpret_cast<API_AddParType*>(*list)->name, "ZZYZX");
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(sizeof(API_AddParType), ALLOCATE_CLEAR, 0));
+    std::strcpy((*list)->name, "ZZYZX");
     ASSERT_EQ(AddSection(FourCC("PARD"), 0, EncodeParameterSection(list, 0.3, 0.4, API_LibPartDetails{})), NoError);
     HostDisposeAddPars(&list);
 
@@ -60,10 +60,10 @@ TEST_F(LibraryHostTest, WrittenPartIsLoadedWithItsSectionsInOrder) {
 
     double a = 0, b = 0;
     API_LibPartDetails details;
-    GSHandle read = nullptr;
+    API_AddParType** read = nullptr;
     ASSERT_EQ(ReadParameters(index, a, b, details, read), NoError);
     EXPECT_EQ(a, 0.3);
-    EXPECT_EQ(BMGetHandleSize(read), static_cast<std::int64_t>(sizeof(API_AddParType)));
+    EXPECT_EQ(BMGetHandleSize(AddParsAsHandle(read)), static_cast<std::int64_t>(sizeof(API_AddParType)));
     HostDisposeAddPars(&read);
     EXPECT_EQ(ReadParameters(index + 1, a, b, details, read), APIERR_BADINDEX);
 }

@@ -1,4 +1,5 @@
 #include "library/PartFile.hpp"
+#include "library/MemoryTesting.hpp"
 #include "library/ParameterSection.hpp"
 
 #include <gtest/gtest.h>
@@ -81,9 +82,9 @@ TEST(PartFile, HugeDeclaredCountsAreRefusedBeforeAllocating) {
     EXPECT_FALSE(DecodePartFile(bytes, read, error));
 }
 
-GSHandle SampleParameters() {
-    GSHandle list = BMAllocateHandle(3 * sizeof(API_AddParType));
-    auto* records = reinterpret_cast<API_AddParType*>(*list);
+API_AddParType** SampleParameters() {
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(3 * sizeof(API_AddParType), ALLOCATE_CLEAR, 0));
+    API_AddParType* records = *list;
     records[0].typeID = APIParT_Angle;
     std::strcpy(records[0].name, "kdTiltAngle");
     records[0].value.real = 1.5707963267948966;
@@ -93,7 +94,7 @@ GSHandle SampleParameters() {
     std::strcpy(records[1].name, "kdCandela");
     records[1].dim1 = 2;
     records[1].dim2 = 2;
-    records[1].value.array = BMAllocateHandle(4 * sizeof(double));
+    records[1].value.array = BMAllocateHandle(4 * sizeof(double), ALLOCATE_CLEAR, 0);
     const double values[4] = {1, 2.5, -3, 1e300};
     std::memcpy(*records[1].value.array, values, sizeof(values));
     records[2].typeID = APIParT_CString;
@@ -106,8 +107,8 @@ GSHandle SampleParameters() {
 }
 
 TEST(ParameterSection, ListWithArraysRoundTrips) {
-    const std::int64_t liveBefore = HostTesting::LiveHandleCount();
-    GSHandle list = SampleParameters();
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    API_AddParType** list = SampleParameters();
     API_LibPartDetails details;
     details.fixSize = true;
     const std::string bytes = EncodeParameterSection(list, 0.3, 0.4, details);
@@ -124,12 +125,12 @@ TEST(ParameterSection, ListWithArraysRoundTrips) {
     HostDisposeAddPars(&section.addPars);
     HostDisposeAddPars(&list);
     EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(HostTesting::LiveHandleCount(), liveBefore);
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
 }
 
 TEST(ParameterSection, TruncationsFreeWhatWasRead) {
-    const std::int64_t liveBefore = HostTesting::LiveHandleCount();
-    GSHandle list = SampleParameters();
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    API_AddParType** list = SampleParameters();
     const std::string bytes = EncodeParameterSection(list, 1, 1, API_LibPartDetails{});
     HostDisposeAddPars(&list);
     for (std::size_t length = 0; length < bytes.size(); length += 7) {
@@ -138,25 +139,24 @@ TEST(ParameterSection, TruncationsFreeWhatWasRead) {
         EXPECT_FALSE(DecodeParameterSection(std::string_view(bytes).substr(0, length), section, error)) << length;
         EXPECT_EQ(section.addPars, nullptr);
     }
-    EXPECT_EQ(HostTesting::LiveHandleCount(), liveBefore);
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
 }
 
 TEST(ParameterSection, CopyDuplicatesArraysAndFailsCleanly) {
-    const std::int64_t liveBefore = HostTesting::LiveHandleCount();
-    GSHandle list = SampleParameters();
-    GSHandle copy = CopyAddPars(list);
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    API_AddParType** list = SampleParameters();
+    API_AddParType** copy = CopyAddPars(list);
     ASSERT_NE(copy, nullptr);
-    EXPECT_NE(reinterpret_cast<API_AddParType*>(*copy)[1].value.array,
-              reinterpret_cast<API_AddParType*>(*list)[1].value.array);
+    EXPECT_NE((*copy)[1].value.array, (*list)[1].value.array);
     EXPECT_EQ(DescribeAddPars(copy), DescribeAddPars(list));
     HostDisposeAddPars(&copy);
     // The list's block is allocated, its array's copy is refused: nothing may leak or be freed twice.
-    HostTesting::FailNextAllocations(1, 1);
-    GSHandle failed = CopyAddPars(list);
-    HostTesting::FailNextAllocations(0);
+    Host::Fixture::FailAllocationAfter(1);
+    API_AddParType** failed = CopyAddPars(list);
+    Host::Fixture::FailAllocationAfter(-1);
     HostDisposeAddPars(&list);
     EXPECT_EQ(failed, nullptr);
-    EXPECT_EQ(HostTesting::LiveHandleCount(), liveBefore);
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
 }
 
 } // namespace
