@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibraryParts/Point2D.hpp"
+#include "Photometry/Point2D.hpp"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LibraryParts/MeshTypes.hpp"
-#include "LibraryParts/Point2D.hpp"
+#include "Photometry/Point2D.hpp"
 
 #include <string>
 #include <vector>
