@@ -32,7 +32,7 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        error = SystemError("cannot create a temporary file in", folder);
+        error = SystemError("não foi possível criar um arquivo temporário em", folder);
         return false;
     }
     // Keep the target's permissions when it exists; new files get the usual 0644 less the umask.
@@ -48,13 +48,13 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
     ::fchmod(fd, mode);
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     if (!ok)
-        error = SystemError("cannot write", pattern);
+        error = SystemError("não foi possível gravar", pattern);
     if (::close(fd) != 0 && ok) {
-        error = SystemError("cannot close", pattern);
+        error = SystemError("não foi possível fechar", pattern);
         ok = false;
     }
     if (ok && ::rename(pattern.c_str(), file.c_str()) != 0) {
-        error = SystemError("cannot replace", file);
+        error = SystemError("não foi possível substituir", file);
         ok = false;
     }
     if (!ok)
@@ -65,17 +65,17 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error, std::size_t maxBytes) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = SystemError("cannot open", file);
+        error = SystemError("não foi possível abrir", file);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "not a regular file: " + file.string();
+        error = "não é um arquivo comum: " + file.string();
         ::close(fd);
         return false;
     }
     if (std::size_t(st.st_size) > maxBytes) {
-        error = "file too large: " + file.string();
+        error = "arquivo grande demais: " + file.string();
         ::close(fd);
         return false;
     }
@@ -86,14 +86,14 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::s
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = SystemError("cannot read", file);
+            error = SystemError("não foi possível ler", file);
             ::close(fd);
             return false;
         }
         if (n == 0)
             break;
         if (bytes.size() + std::size_t(n) > maxBytes) {
-            error = "file too large: " + file.string();
+            error = "arquivo grande demais: " + file.string();
             ::close(fd);
             return false;
         }

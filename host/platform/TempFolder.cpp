@@ -17,24 +17,24 @@ std::string SystemError(const std::string& what, const std::filesystem::path& p)
 // Creates the folder 0700 when missing; accepts it only as a real folder owned by the user and closed to others.
 bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        error = SystemError("cannot create the private folder", folder);
+        error = SystemError("não foi possível criar a pasta privada", folder);
         return false;
     }
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
-        error = SystemError("cannot inspect", folder);
+        error = SystemError("não foi possível examinar", folder);
         return false;
     }
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-        error = "not a private folder (a link or a file): " + folder.string();
+        error = "não é uma pasta privada (é um link ou um arquivo): " + folder.string();
         return false;
     }
     if (st.st_uid != ::geteuid()) {
-        error = "folder belongs to another user: " + folder.string();
+        error = "a pasta pertence a outro usuário: " + folder.string();
         return false;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        error = SystemError("cannot close the folder to other users", folder);
+        error = SystemError("não foi possível fechar a pasta aos outros usuários", folder);
         return false;
     }
     return true;
@@ -54,7 +54,7 @@ bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
     std::filesystem::path base = BaseFolder();
     struct stat st {};
     if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "temporary folder missing: " + base.string();
+        error = "pasta temporária não existe: " + base.string();
         return false;
     }
     std::filesystem::path candidate = base / ("solvane-" + std::to_string(::geteuid()));
@@ -67,7 +67,7 @@ bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
 bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
                                std::string& error) {
     if (relative.is_absolute()) {
-        error = "not a relative folder: " + relative.string();
+        error = "não é uma pasta relativa: " + relative.string();
         return false;
     }
     std::filesystem::path current;
@@ -77,7 +77,7 @@ bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::files
         if (part.empty() || part == ".")
             continue;
         if (part == "..") {
-            error = "folder leaves the private folder: " + relative.string();
+            error = "a pasta sai da pasta privada: " + relative.string();
             return false;
         }
         current /= part;
@@ -92,12 +92,12 @@ bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == WriteMode::Truncate ? O_TRUNC : O_APPEND);
     int fd = ::open(file.c_str(), flags, 0600);
     if (fd < 0) {
-        error = SystemError("cannot open", file);
+        error = SystemError("não foi possível abrir", file);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "not a regular file: " + file.string();
+        error = "não é um arquivo comum: " + file.string();
         ::close(fd);
         return false;
     }
@@ -107,14 +107,14 @@ bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = SystemError("cannot write", file);
+            error = SystemError("não foi possível gravar", file);
             ok = false;
             break;
         }
         bytes.remove_prefix(std::size_t(n));
     }
     if (::close(fd) != 0 && ok) {
-        error = SystemError("cannot close", file);
+        error = SystemError("não foi possível fechar", file);
         ok = false;
     }
     return ok;

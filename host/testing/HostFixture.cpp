@@ -1,11 +1,13 @@
 #include "testing/HostFixture.hpp"
 #include "project/PreferenceKeeper.hpp"
+#include "project/Project.hpp"
 
 namespace Host::Fixture {
 
 void ResetHost() {
     TheReportWindow() = ReportWindow{};
     ThePreferenceKeeper() = PreferenceKeeper{};
+    TheSession() = Session{};
 }
 
 const std::vector<ReportLine>& ReportLines() {

@@ -28,4 +28,8 @@ void StorePreferences(std::int32_t version, std::vector<std::uint8_t> bytes);
 void FailPreferenceRead(bool fail);
 void FailPreferenceWrite(bool fail);
 
+// Memory handles still allocated, and an injected allocation failure after n more allocations (-1: none).
+std::size_t LiveHandleCount();
+void FailAllocationAfter(int allocations);
+
 } // namespace Host::Fixture

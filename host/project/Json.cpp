@@ -1,0 +1,482 @@
+#include "project/Json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace Host::Json {
+
+namespace {
+
+class Reader {
+public:
+    Reader(std::string_view text, ReadLimits limits) : text(text), limits(limits) {}
+
+    bool Document(Value& out, std::string& error) {
+        SkipSpace();
+        if (!ParseValue(out, 0) || (SkipSpace(), pos != text.size() && Fail("texto inesperado depois do valor"))) {
+            error = Where() + message;
+            return false;
+        }
+        if (!message.empty()) {
+            error = Where() + message;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::string_view text;
+    ReadLimits limits;
+    std::size_t pos = 0;
+    std::string message;
+
+    bool Fail(const std::string& what) {
+        if (message.empty())
+            message = what;
+        return false;
+    }
+
+    std::string Where() const {
+        std::size_t line = 1, column = 1;
+        for (std::size_t i = 0; i < pos && i < text.size(); ++i) {
+            if (text[i] == '\n')
+                ++line, column = 1;
+            else
+                ++column;
+        }
+        return "linha " + std::to_string(line) + ", coluna " + std::to_string(column) + ": ";
+    }
+
+    void SkipSpace() {
+        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+            ++pos;
+    }
+
+    bool Literal(const char* word) {
+        std::size_t n = std::strlen(word);
+        if (text.substr(pos, n) != word)
+            return Fail("palavra desconhecida");
+        pos += n;
+        return true;
+    }
+
+    bool ParseValue(Value& out, std::size_t depth) {
+        if (depth > limits.maxDepth)
+            return Fail("aninhamento profundo demais");
+        if (pos >= text.size())
+            return Fail("fim inesperado do texto");
+        char c = text[pos];
+        switch (c) {
+        case '{':
+            return ParseObject(out, depth);
+        case '[':
+            return ParseArray(out, depth);
+        case '"': {
+            std::string s;
+            if (!ParseString(s))
+                return false;
+            out = Value(std::move(s));
+            return true;
+        }
+        case 't':
+            out = Value(true);
+            return Literal("true");
+        case 'f':
+            out = Value(false);
+            return Literal("false");
+        case 'n':
+            out = Value();
+            return Literal("null");
+        default:
+            if (c == '-' || (c >= '0' && c <= '9'))
+                return ParseNumber(out);
+            return Fail(std::string("caractere inesperado '") + c + "'");
+        }
+    }
+
+    bool ParseObject(Value& out, std::size_t depth) {
+        ++pos;
+        Value::Object object;
+        SkipSpace();
+        if (pos < text.size() && text[pos] == '}') {
+            ++pos;
+            out = Value(std::move(object));
+            return true;
+        }
+        for (;;) {
+            SkipSpace();
+            if (pos >= text.size() || text[pos] != '"')
+                return Fail("esperado um nome de campo entre aspas");
+            std::string key;
+            if (!ParseString(key))
+                return false;
+            SkipSpace();
+            if (pos >= text.size() || text[pos] != ':')
+                return Fail("esperado ':' depois do nome do campo");
+            ++pos;
+            SkipSpace();
+            Value member;
+            if (!ParseValue(member, depth + 1))
+                return false;
+            if (!object.emplace(key, std::move(member)).second)
+                return Fail("campo \"" + key + "\" repetido");
+            SkipSpace();
+            if (pos < text.size() && text[pos] == ',') {
+                ++pos;
+                continue;
+            }
+            if (pos < text.size() && text[pos] == '}') {
+                ++pos;
+                out = Value(std::move(object));
+                return true;
+            }
+            return Fail("esperado ',' ou '}' no objeto");
+        }
+    }
+
+    bool ParseArray(Value& out, std::size_t depth) {
+        ++pos;
+        Value::Array array;
+        SkipSpace();
+        if (pos < text.size() && text[pos] == ']') {
+            ++pos;
+            out = Value(std::move(array));
+            return true;
+        }
+        for (;;) {
+            SkipSpace();
+            Value element;
+            if (!ParseValue(element, depth + 1))
+                return false;
+            array.push_back(std::move(element));
+            SkipSpace();
+            if (pos < text.size() && text[pos] == ',') {
+                ++pos;
+                continue;
+            }
+            if (pos < text.size() && text[pos] == ']') {
+                ++pos;
+                out = Value(std::move(array));
+                return true;
+            }
+            return Fail("esperado ',' ou ']' na lista");
+        }
+    }
+
+    bool Hex4(std::uint32_t& value) {
+        if (pos + 4 > text.size())
+            return Fail("escape \\u incompleto");
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = text[pos++];
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+            if (d < 0)
+                return Fail("escape \\u inválido");
+            value = value * 16 + std::uint32_t(d);
+        }
+        return true;
+    }
+
+    static void PutUtf8(std::string& out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    // Checks one UTF-8 sequence at pos and copies it; the file must be valid UTF-8.
+    bool CopyUtf8(std::string& out) {
+        auto b = static_cast<unsigned char>(text[pos]);
+        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || pos + std::size_t(extra) >= text.size() + (extra == 0 ? 1 : 0))
+            return Fail("texto não é UTF-8 válido");
+        std::uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        for (int i = 1; i <= extra; ++i) {
+            auto c = static_cast<unsigned char>(text[pos + std::size_t(i)]);
+            if ((c & 0xC0) != 0x80)
+                return Fail("texto não é UTF-8 válido");
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return Fail("texto não é UTF-8 válido");
+        out.append(text.substr(pos, std::size_t(extra) + 1));
+        pos += std::size_t(extra) + 1;
+        return true;
+    }
+
+    bool ParseString(std::string& out) {
+        ++pos;
+        for (;;) {
+            if (pos >= text.size())
+                return Fail("texto sem aspas de fechamento");
+            char c = text[pos];
+            if (c == '"') {
+                ++pos;
+                return true;
+            }
+            if (static_cast<unsigned char>(c) < 0x20)
+                return Fail("caractere de controle dentro de um texto");
+            if (c != '\\') {
+                if (!CopyUtf8(out))
+                    return false;
+                continue;
+            }
+            if (++pos >= text.size())
+                return Fail("escape incompleto");
+            char e = text[pos++];
+            switch (e) {
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u': {
+                std::uint32_t cp = 0;
+                if (!Hex4(cp))
+                    return false;
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    std::uint32_t low = 0;
+                    if (pos + 2 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u')
+                        return Fail("substituto UTF-16 isolado no escape \\u");
+                    pos += 2;
+                    if (!Hex4(low))
+                        return false;
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        return Fail("substituto UTF-16 isolado no escape \\u");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                    return Fail("substituto UTF-16 isolado no escape \\u");
+                }
+                PutUtf8(out, cp);
+                break;
+            }
+            default:
+                return Fail("escape desconhecido");
+            }
+        }
+    }
+
+    bool ParseNumber(Value& out) {
+        std::size_t start = pos;
+        if (text[pos] == '-')
+            ++pos;
+        auto digits = [&] {
+            std::size_t first = pos;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+                ++pos;
+            return pos - first;
+        };
+        std::size_t intStart = pos;
+        std::size_t intDigits = digits();
+        if (intDigits == 0)
+            return Fail("número malformado");
+        if (intDigits > 1 && text[intStart] == '0')
+            return Fail("número com zero à esquerda");
+        bool integral = true;
+        if (pos < text.size() && text[pos] == '.') {
+            ++pos;
+            integral = false;
+            if (digits() == 0)
+                return Fail("número malformado");
+        }
+        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+            ++pos;
+            integral = false;
+            if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+                ++pos;
+            if (digits() == 0)
+                return Fail("número malformado");
+        }
+        const char* first = text.data() + start;
+        const char* last = text.data() + pos;
+        if (integral) {
+            std::int64_t i = 0;
+            auto r = std::from_chars(first, last, i);
+            if (r.ec == std::errc() && r.ptr == last) {
+                out = Value(i);
+                return true;
+            }
+        }
+        double d = 0;
+        auto r = std::from_chars(first, last, d);
+        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(d))
+            return Fail("número fora do intervalo");
+        out = Value(d);
+        return true;
+    }
+};
+
+void WriteString(std::string& out, const std::string& s) {
+    out.push_back('"');
+    for (char c : s) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out.push_back(hex[(c >> 4) & 0xF]);
+                out.push_back(hex[c & 0xF]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void WriteNumber(std::string& out, double d) {
+    if (!std::isfinite(d)) {
+        out += "null";
+        return;
+    }
+    char buffer[32];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
+    std::string_view s(buffer, std::size_t(r.ptr - buffer));
+    out += s;
+    if (s.find_first_of(".eE") == std::string_view::npos)
+        out += ".0";
+}
+
+void Indent(std::string& out, bool pretty, int depth) {
+    if (!pretty)
+        return;
+    out.push_back('\n');
+    out.append(std::size_t(depth) * 2, ' ');
+}
+
+void WriteValue(std::string& out, const Value& v, bool pretty, int depth) {
+    switch (v.GetKind()) {
+    case Value::Kind::Null:
+        out += "null";
+        break;
+    case Value::Kind::Bool:
+        out += v.AsBool() ? "true" : "false";
+        break;
+    case Value::Kind::Int: {
+        char buffer[24];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, v.AsInt());
+        out.append(buffer, r.ptr);
+        break;
+    }
+    case Value::Kind::Number:
+        WriteNumber(out, v.AsNumber());
+        break;
+    case Value::Kind::String:
+        WriteString(out, v.AsString());
+        break;
+    case Value::Kind::Array: {
+        const auto& a = v.AsArray();
+        out.push_back('[');
+        // Arrays of scalars stay on one line: coordinates and byte lists read better that way.
+        bool flat = true;
+        for (const auto& e : a)
+            flat = flat && !e.IsArray() && !e.IsObject();
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (i)
+                out += flat && pretty ? ", " : ",";
+            if (!flat)
+                Indent(out, pretty, depth + 1);
+            WriteValue(out, a[i], pretty, depth + 1);
+        }
+        if (!flat && !a.empty())
+            Indent(out, pretty, depth);
+        out.push_back(']');
+        break;
+    }
+    case Value::Kind::Object: {
+        const auto& o = v.AsObject();
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [key, member] : o) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            Indent(out, pretty, depth + 1);
+            WriteString(out, key);
+            out += pretty ? ": " : ":";
+            WriteValue(out, member, pretty, depth + 1);
+        }
+        if (!o.empty())
+            Indent(out, pretty, depth);
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+} // namespace
+
+bool Read(std::string_view text, Value& out, std::string& error, ReadLimits limits) {
+    Reader reader(text, limits);
+    Value result;
+    if (!reader.Document(result, error))
+        return false;
+    out = std::move(result);
+    return true;
+}
+
+std::string Write(const Value& value, bool pretty) {
+    std::string out;
+    WriteValue(out, value, pretty, 0);
+    if (pretty)
+        out.push_back('\n');
+    return out;
+}
+
+} // namespace Host::Json

@@ -1,0 +1,62 @@
+#include "project/Project.hpp"
+
+namespace Host {
+
+bool operator==(const ElementRecord& a, const ElementRecord& b) {
+    return a.head.typeID == b.head.typeID && a.head.guid == b.head.guid && a.head.floorInd == b.head.floorInd &&
+           a.head.layer == b.head.layer && a.database == b.database && a.serial == b.serial && a.fields == b.fields &&
+           a.memo == b.memo && a.hotlinked == b.hotlinked && a.reservedByOther == b.reservedByOther &&
+           a.renovationHidden == b.renovationHidden;
+}
+
+bool operator==(const AttributeRecord& a, const AttributeRecord& b) {
+    return a.type == b.type && a.index == b.index && a.name == b.name && a.fields == b.fields && a.defs == b.defs;
+}
+
+bool operator==(const UndoableState& a, const UndoableState& b) {
+    return a.elements == b.elements && a.nextSerial == b.nextSerial && a.attributes == b.attributes &&
+           a.areas == b.areas;
+}
+
+Session& TheSession() {
+    static Session session;
+    return session;
+}
+
+ElementRecord* FindElement(const API_Guid& guid) {
+    auto& elements = TheProject().model.elements;
+    auto it = elements.find(guid);
+    return it == elements.end() ? nullptr : &it->second;
+}
+
+const DatabaseRecord* FindDatabase(std::int32_t id) {
+    for (const auto& d : TheProject().databases)
+        if (d.id == id)
+            return &d;
+    return nullptr;
+}
+
+const StoreyRecord* FindStorey(std::int16_t index) {
+    for (const auto& s : TheProject().storeys)
+        if (s.index == index)
+            return &s;
+    return nullptr;
+}
+
+const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index) {
+    for (const auto& a : TheProject().model.attributes)
+        if (a.type == type && a.index == index)
+            return &a;
+    return nullptr;
+}
+
+bool SwitchedOff(std::string_view operation) {
+    return TheSession().switchedOff.contains(operation);
+}
+
+std::int32_t CurrentDatabase() {
+    const API_WindowInfo& w = TheProject().currentWindow;
+    return w.typeID == APIWind_FloorPlanID ? 0 : w.index;
+}
+
+} // namespace Host

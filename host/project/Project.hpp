@@ -1,0 +1,119 @@
+#pragma once
+// The open project and the host session around it. Everything an undoable step may change lives in
+// UndoableState, which a step snapshots and restores on failure.
+
+#include "api/Elements.hpp"
+#include "api/HostValue.hpp"
+#include "api/Windows.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Host {
+
+struct StoreyRecord {
+    std::int16_t index = 0;
+    double level = 0.0;
+    std::string name; // UTF-8
+};
+
+struct DatabaseRecord {
+    std::int32_t id = 0; // > 0; the floor plan is id 0 and has no record
+    API_WindowTypeID type = APIWind_SectionID;
+    API_Guid guid;
+    std::string name;
+    std::string ref;
+    API_Guid linkedElement; // the view marker for section-type windows
+    std::int32_t drawingScale = 100;
+};
+
+struct ElementRecord {
+    API_ElemHead head;
+    std::int32_t database = 0; // 0 = floor plan
+    std::uint64_t serial = 0;  // creation order
+    Value fields;
+    Value memo; // stored memo parts by name
+    bool hotlinked = false;
+    bool reservedByOther = false;
+    bool renovationHidden = false;
+};
+
+// Attribute flags: the host's hidden bit, and our bit for a locked layer.
+constexpr std::int32_t LayerFlagHidden = 0x0001;
+constexpr std::int32_t LayerFlagLocked = 0x0004;
+
+struct AttributeRecord {
+    std::int32_t type = 0;
+    std::int32_t index = 0; // from 1 per type, never reused
+    std::string name;
+    Value fields;
+    Value defs;
+};
+
+struct UndoableState {
+    std::map<API_Guid, ElementRecord> elements;
+    std::uint64_t nextSerial = 1;
+    std::vector<AttributeRecord> attributes;
+    Value areas; // per-area data rolled back with the elements (keyed by area name)
+    friend bool operator==(const UndoableState&, const UndoableState&);
+};
+
+struct ModuleDataRecord {
+    std::int32_t version = 0;
+    std::int16_t sign = 0;
+    std::vector<std::uint8_t> bytes;
+    friend bool operator==(const ModuleDataRecord&, const ModuleDataRecord&) = default;
+};
+
+struct Project {
+    std::vector<StoreyRecord> storeys; // ascending index
+    std::int16_t currentStorey = 0;
+    std::vector<DatabaseRecord> databases;
+    std::int32_t floorPlanScale = 100;
+    API_WindowInfo currentWindow{APIWind_FloorPlanID, 0, {}};
+    UndoableState model;
+    std::map<std::string, ModuleDataRecord> moduleData;
+    std::vector<API_Guid> selection;
+    Value areas; // per-area data kept outside undo (library list, views, tool defaults...)
+};
+
+struct UndoEntry {
+    std::string name;
+    UndoableState before;
+    UndoableState after;
+};
+
+struct Session {
+    Project project;
+    std::filesystem::path projectFile; // where the project was read from; empty for a new one
+    bool insideStep = false;
+    std::vector<UndoEntry> undo;
+    std::vector<UndoEntry> redo;
+    std::vector<std::string> stepNames; // every step called, in order, also failed ones
+    std::vector<std::string> failedSteps;
+    std::set<std::string, std::less<>> switchedOff; // operations a test has switched off
+};
+
+Session& TheSession();
+inline Project& TheProject() {
+    return TheSession().project;
+}
+
+// Element lookup in any database; nullptr when unknown.
+ElementRecord* FindElement(const API_Guid& guid);
+const DatabaseRecord* FindDatabase(std::int32_t id);
+const StoreyRecord* FindStorey(std::int16_t index);
+const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index);
+
+// True when a test switched the operation off; it then returns APIERR_NOTOFFERED.
+bool SwitchedOff(std::string_view operation);
+
+// The current window's database id (0 = floor plan).
+std::int32_t CurrentDatabase();
+
+} // namespace Host

@@ -1,0 +1,518 @@
+#include "project/ProjectFile.hpp"
+
+#include "platform/AtomicFile.hpp"
+#include "project/Json.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <set>
+
+namespace Host::ProjectFile {
+
+namespace {
+
+constexpr std::size_t MaxProjectBytes = std::size_t(512) << 20;
+
+Value GuidValue(const API_Guid& g) {
+    return g.IsNull() ? Value() : Value(g.ToString());
+}
+
+bool IsUtf8Text(const std::vector<std::uint8_t>& bytes) {
+    std::string s(bytes.begin(), bytes.end());
+    if (s.find('\0') != std::string::npos)
+        return false;
+    return GS::Utf16ToUtf8(GS::Utf8ToUtf16(s)) == s;
+}
+
+constexpr char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t n = std::uint32_t(bytes[i]) << 16;
+        if (i + 1 < bytes.size())
+            n |= std::uint32_t(bytes[i + 1]) << 8;
+        if (i + 2 < bytes.size())
+            n |= bytes[i + 2];
+        out.push_back(Base64Chars[(n >> 18) & 63]);
+        out.push_back(Base64Chars[(n >> 12) & 63]);
+        out.push_back(i + 1 < bytes.size() ? Base64Chars[(n >> 6) & 63] : '=');
+        out.push_back(i + 2 < bytes.size() ? Base64Chars[n & 63] : '=');
+    }
+    return out;
+}
+
+bool FromBase64(const std::string& text, std::vector<std::uint8_t>& out) {
+    if (text.size() % 4 != 0)
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        std::uint32_t n = 0;
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + std::size_t(k)];
+            const char* p = c == '=' ? nullptr : std::strchr(Base64Chars, c);
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                ++pad;
+                n <<= 6;
+                continue;
+            }
+            if (p == nullptr || c == '\0' || pad > 0)
+                return false;
+            n = (n << 6) | std::uint32_t(p - Base64Chars);
+        }
+        out.push_back(std::uint8_t(n >> 16));
+        if (pad < 2)
+            out.push_back(std::uint8_t(n >> 8));
+        if (pad < 1)
+            out.push_back(std::uint8_t(n));
+    }
+    return true;
+}
+
+// Field checks with the path of the field in the message.
+struct Checker {
+    std::string error;
+
+    bool Fail(const std::string& where, const std::string& what) {
+        if (error.empty())
+            error = where + ": " + what;
+        return false;
+    }
+    bool Object(const Value& v, const std::string& where) { return v.IsObject() || Fail(where, "deve ser um objeto"); }
+    bool Array(const Value& v, const std::string& where) { return v.IsArray() || Fail(where, "deve ser uma lista"); }
+    bool Int(const Value& v, const std::string& where, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+        if (!v.IsInt())
+            return Fail(where, "deve ser um número inteiro");
+        out = v.AsInt();
+        if (out < lo || out > hi)
+            return Fail(where, "fora do intervalo " + std::to_string(lo) + " a " + std::to_string(hi));
+        return true;
+    }
+    bool OptInt(const Value& v, const std::string& where, std::int64_t lo, std::int64_t hi, std::int64_t& out) {
+        return v.IsNull() || Int(v, where, lo, hi, out);
+    }
+    bool Number(const Value& v, const std::string& where, double& out) {
+        if (!v.IsNumeric())
+            return Fail(where, "deve ser um número");
+        out = v.AsNumber();
+        return true;
+    }
+    bool Text(const Value& v, const std::string& where, std::string& out) {
+        if (!v.IsString())
+            return Fail(where, "deve ser um texto");
+        out = v.AsString();
+        return true;
+    }
+    bool OptText(const Value& v, const std::string& where, std::string& out) {
+        return v.IsNull() || Text(v, where, out);
+    }
+    bool Bool(const Value& v, const std::string& where, bool& out) {
+        if (v.IsNull())
+            return true;
+        if (!v.IsBool())
+            return Fail(where, "deve ser true ou false");
+        out = v.AsBool();
+        return true;
+    }
+    bool Guid(const Value& v, const std::string& where, API_Guid& out, bool required) {
+        if (v.IsNull())
+            return !required || Fail(where, "falta o GUID");
+        if (!v.IsString())
+            return Fail(where, "deve ser um GUID em texto");
+        auto g = GS::ParseGuid(v.AsString());
+        if (!g)
+            return Fail(where, "GUID inválido \"" + v.AsString() + "\"");
+        out = *g;
+        return true;
+    }
+    bool Keys(const Value& v, const std::string& where, std::initializer_list<const char*> allowed) {
+        for (const auto& [key, member] : v.AsObject()) {
+            bool ok = false;
+            for (const char* a : allowed)
+                ok = ok || key == a;
+            if (!ok)
+                return Fail(where, "campo desconhecido \"" + key + "\"");
+        }
+        return true;
+    }
+};
+
+std::string At(const std::string& list, std::size_t i) {
+    return list + "[" + std::to_string(i) + "]";
+}
+
+} // namespace
+
+Value ToJson(const Project& project) {
+    Value root = Value::MakeObject();
+    root["formato"] = FormatName;
+    root["versao"] = FormatVersion;
+
+    Value storeys = Value::MakeArray();
+    for (const auto& s : project.storeys) {
+        Value v = Value::MakeObject();
+        v["index"] = int(s.index);
+        v["level"] = s.level;
+        v["name"] = s.name;
+        storeys.Push(std::move(v));
+    }
+    root["storeys"] = std::move(storeys);
+    root["currentStorey"] = int(project.currentStorey);
+    root["floorPlanScale"] = project.floorPlanScale;
+
+    Value databases = Value::MakeArray();
+    for (const auto& d : project.databases) {
+        Value v = Value::MakeObject();
+        v["id"] = d.id;
+        v["type"] = d.type;
+        v["guid"] = GuidValue(d.guid);
+        v["name"] = d.name;
+        if (!d.ref.empty())
+            v["ref"] = d.ref;
+        if (!d.linkedElement.IsNull())
+            v["linkedElement"] = GuidValue(d.linkedElement);
+        v["drawingScale"] = d.drawingScale;
+        databases.Push(std::move(v));
+    }
+    root["databases"] = std::move(databases);
+
+    Value window = Value::MakeObject();
+    window["type"] = project.currentWindow.typeID;
+    if (project.currentWindow.index != 0)
+        window["database"] = project.currentWindow.index;
+    root["currentWindow"] = std::move(window);
+
+    std::vector<const ElementRecord*> ordered;
+    for (const auto& [guid, e] : project.model.elements)
+        ordered.push_back(&e);
+    std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->serial < b->serial; });
+    Value elements = Value::MakeArray();
+    for (const ElementRecord* e : ordered) {
+        Value v = Value::MakeObject();
+        v["guid"] = GuidValue(e->head.guid);
+        v["type"] = e->head.typeID;
+        v["storey"] = int(e->head.floorInd);
+        if (e->head.layer != 0)
+            v["layer"] = e->head.layer;
+        if (e->database != 0)
+            v["database"] = e->database;
+        if (!e->fields.IsNull() && e->fields.Size() > 0)
+            v["fields"] = e->fields;
+        if (!e->memo.IsNull() && e->memo.Size() > 0)
+            v["memo"] = e->memo;
+        if (e->hotlinked)
+            v["hotlinked"] = true;
+        if (e->reservedByOther)
+            v["reservedByOther"] = true;
+        if (e->renovationHidden)
+            v["renovationHidden"] = true;
+        elements.Push(std::move(v));
+    }
+    root["elements"] = std::move(elements);
+
+    Value attributes = Value::MakeArray();
+    for (const auto& a : project.model.attributes) {
+        Value v = Value::MakeObject();
+        v["type"] = a.type;
+        v["index"] = a.index;
+        v["name"] = a.name;
+        if (a.fields.Size() > 0)
+            v["fields"] = a.fields;
+        if (!a.defs.IsNull())
+            v["defs"] = a.defs;
+        attributes.Push(std::move(v));
+    }
+    root["attributes"] = std::move(attributes);
+
+    Value modules = Value::MakeObject();
+    for (const auto& [name, m] : project.moduleData) {
+        Value v = Value::MakeObject();
+        v["version"] = m.version;
+        v["sign"] = int(m.sign);
+        if (IsUtf8Text(m.bytes))
+            v["text"] = std::string(m.bytes.begin(), m.bytes.end());
+        else
+            v["base64"] = Base64(m.bytes);
+        modules[name] = std::move(v);
+    }
+    root["moduleData"] = std::move(modules);
+
+    Value selection = Value::MakeArray();
+    for (const auto& g : project.selection)
+        selection.Push(GuidValue(g));
+    root["selection"] = std::move(selection);
+    if (project.areas.Size() > 0)
+        root["areas"] = project.areas;
+    if (project.model.areas.Size() > 0)
+        root["undoableAreas"] = project.model.areas;
+    return root;
+}
+
+bool FromJson(const Value& json, Project& out, std::string& error) {
+    Checker c;
+    Project p;
+    auto done = [&](bool ok) {
+        if (!ok) {
+            error = c.error;
+            return false;
+        }
+        out = std::move(p);
+        return true;
+    };
+    if (!c.Object(json, "projeto"))
+        return done(false);
+    if (!c.Keys(json, "projeto",
+                {"formato", "versao", "storeys", "currentStorey", "floorPlanScale", "databases", "currentWindow",
+                 "elements", "attributes", "moduleData", "selection", "areas", "undoableAreas"}))
+        return done(false);
+    if (json["formato"].AsString() != FormatName)
+        return done(c.Fail("formato", std::string("não é um projeto Solvane (esperado \"") + FormatName + "\")"));
+    std::int64_t version = 0;
+    if (!c.Int(json["versao"], "versao", 1, FormatVersion, version))
+        return done(false);
+
+    const Value& storeys = json["storeys"];
+    if (!storeys.IsNull() && !c.Array(storeys, "storeys"))
+        return done(false);
+    std::set<std::int64_t> storeyIndices;
+    for (std::size_t i = 0; i < storeys.Size(); ++i) {
+        const Value& s = storeys.At(i);
+        std::string where = At("storeys", i);
+        StoreyRecord r;
+        std::int64_t index = 0;
+        if (!c.Object(s, where) || !c.Keys(s, where, {"index", "level", "name"}) ||
+            !c.Int(s["index"], where + ".index", INT16_MIN, INT16_MAX, index) ||
+            !c.Number(s["level"], where + ".level", r.level) || !c.OptText(s["name"], where + ".name", r.name))
+            return done(false);
+        if (!storeyIndices.insert(index).second)
+            return done(c.Fail(where + ".index", "pavimento repetido"));
+        r.index = std::int16_t(index);
+        p.storeys.push_back(r);
+    }
+    std::sort(p.storeys.begin(), p.storeys.end(), [](auto& a, auto& b) { return a.index < b.index; });
+    for (std::size_t i = 1; i < p.storeys.size(); ++i)
+        if (p.storeys[i].index != p.storeys[i - 1].index + 1)
+            return done(c.Fail("storeys", "os índices dos pavimentos devem ser consecutivos"));
+    std::int64_t current = p.storeys.empty() ? 0 : p.storeys.front().index;
+    if (!c.OptInt(json["currentStorey"], "currentStorey", INT16_MIN, INT16_MAX, current))
+        return done(false);
+    if (!p.storeys.empty() && !storeyIndices.contains(current))
+        return done(c.Fail("currentStorey", "não há pavimento com esse índice"));
+    p.currentStorey = std::int16_t(current);
+    std::int64_t scale = 100;
+    if (!c.OptInt(json["floorPlanScale"], "floorPlanScale", 1, 1000000, scale))
+        return done(false);
+    p.floorPlanScale = std::int32_t(scale);
+
+    const Value& databases = json["databases"];
+    if (!databases.IsNull() && !c.Array(databases, "databases"))
+        return done(false);
+    for (std::size_t i = 0; i < databases.Size(); ++i) {
+        const Value& d = databases.At(i);
+        std::string where = At("databases", i);
+        DatabaseRecord r;
+        std::int64_t id = 0, type = 0, dscale = 100;
+        if (!c.Object(d, where) ||
+            !c.Keys(d, where, {"id", "type", "guid", "name", "ref", "linkedElement", "drawingScale"}) ||
+            !c.Int(d["id"], where + ".id", 1, INT32_MAX, id) || !c.Int(d["type"], where + ".type", 1, 100, type) ||
+            !c.Guid(d["guid"], where + ".guid", r.guid, true) || !c.OptText(d["name"], where + ".name", r.name) ||
+            !c.OptText(d["ref"], where + ".ref", r.ref) ||
+            !c.Guid(d["linkedElement"], where + ".linkedElement", r.linkedElement, false) ||
+            !c.OptInt(d["drawingScale"], where + ".drawingScale", 1, 1000000, dscale))
+            return done(false);
+        if (type != APIWind_SectionID && type != APIWind_ElevationID && type != APIWind_InteriorElevationID &&
+            type != APIWind_WorksheetID)
+            return done(c.Fail(where + ".type", "tipo de janela sem banco de desenho próprio"));
+        for (const auto& other : p.databases)
+            if (other.id == id || other.guid == r.guid)
+                return done(c.Fail(where, "banco de desenho repetido"));
+        r.id = std::int32_t(id), r.type = std::int32_t(type), r.drawingScale = std::int32_t(dscale);
+        p.databases.push_back(r);
+    }
+    auto databaseExists = [&](std::int64_t id) {
+        for (const auto& d : p.databases)
+            if (d.id == id)
+                return true;
+        return false;
+    };
+
+    const Value& window = json["currentWindow"];
+    if (!window.IsNull()) {
+        std::int64_t type = 0, id = 0;
+        if (!c.Object(window, "currentWindow") || !c.Keys(window, "currentWindow", {"type", "database"}) ||
+            !c.Int(window["type"], "currentWindow.type", 1, 100, type) ||
+            !c.OptInt(window["database"], "currentWindow.database", 0, INT32_MAX, id))
+            return done(false);
+        if (type == APIWind_FloorPlanID || type == APIWind_3DModelID) {
+            p.currentWindow = API_WindowInfo{std::int32_t(type), 0, {}};
+        } else {
+            const DatabaseRecord* found = nullptr;
+            for (const auto& d : p.databases)
+                if (d.id == id && d.type == type)
+                    found = &d;
+            if (found == nullptr)
+                return done(c.Fail("currentWindow", "não há banco de desenho com esse tipo e id"));
+            p.currentWindow = API_WindowInfo{found->type, found->id, found->guid};
+        }
+    }
+
+    const Value& elements = json["elements"];
+    if (!elements.IsNull() && !c.Array(elements, "elements"))
+        return done(false);
+    for (std::size_t i = 0; i < elements.Size(); ++i) {
+        const Value& e = elements.At(i);
+        std::string where = At("elements", i);
+        ElementRecord r;
+        std::int64_t type = 0, storey = 0, layer = 0, database = 0;
+        if (!c.Object(e, where) ||
+            !c.Keys(e, where,
+                    {"guid", "type", "storey", "layer", "database", "fields", "memo", "hotlinked", "reservedByOther",
+                     "renovationHidden"}) ||
+            !c.Guid(e["guid"], where + ".guid", r.head.guid, true) ||
+            !c.Int(e["type"], where + ".type", 1, 1000, type) ||
+            !c.OptInt(e["storey"], where + ".storey", INT16_MIN, INT16_MAX, storey) ||
+            !c.OptInt(e["layer"], where + ".layer", 0, INT32_MAX, layer) ||
+            !c.OptInt(e["database"], where + ".database", 0, INT32_MAX, database) ||
+            !c.Bool(e["hotlinked"], where + ".hotlinked", r.hotlinked) ||
+            !c.Bool(e["reservedByOther"], where + ".reservedByOther", r.reservedByOther) ||
+            !c.Bool(e["renovationHidden"], where + ".renovationHidden", r.renovationHidden))
+            return done(false);
+        if (r.head.guid.IsNull())
+            return done(c.Fail(where + ".guid", "GUID nulo"));
+        if (!e["fields"].IsNull() && !c.Object(e["fields"], where + ".fields"))
+            return done(false);
+        if (!e["memo"].IsNull() && !c.Object(e["memo"], where + ".memo"))
+            return done(false);
+        if (!p.storeys.empty() && !storeyIndices.contains(storey))
+            return done(c.Fail(where + ".storey", "não há pavimento com esse índice"));
+        if (database != 0 && !databaseExists(database))
+            return done(c.Fail(where + ".database", "não há banco de desenho com esse id"));
+        r.head.typeID = std::int32_t(type);
+        r.head.floorInd = std::int16_t(storey);
+        r.head.layer = std::int32_t(layer);
+        r.database = std::int32_t(database);
+        r.fields = e["fields"].IsNull() ? Value::MakeObject() : e["fields"];
+        r.memo = e["memo"];
+        r.serial = p.model.nextSerial++;
+        if (!p.model.elements.emplace(r.head.guid, r).second)
+            return done(c.Fail(where + ".guid", "elemento repetido " + r.head.guid.ToString()));
+    }
+
+    const Value& attributes = json["attributes"];
+    if (!attributes.IsNull() && !c.Array(attributes, "attributes"))
+        return done(false);
+    for (std::size_t i = 0; i < attributes.Size(); ++i) {
+        const Value& a = attributes.At(i);
+        std::string where = At("attributes", i);
+        AttributeRecord r;
+        std::int64_t type = 0, index = 0;
+        if (!c.Object(a, where) || !c.Keys(a, where, {"type", "index", "name", "fields", "defs"}) ||
+            !c.Int(a["type"], where + ".type", 1, 100, type) ||
+            !c.Int(a["index"], where + ".index", 1, INT32_MAX, index) || !c.OptText(a["name"], where + ".name", r.name))
+            return done(false);
+        if (!a["fields"].IsNull() && !c.Object(a["fields"], where + ".fields"))
+            return done(false);
+        for (const auto& other : p.model.attributes)
+            if (other.type == type && other.index == index)
+                return done(c.Fail(where, "atributo repetido"));
+        r.type = std::int32_t(type), r.index = std::int32_t(index);
+        r.fields = a["fields"].IsNull() ? Value::MakeObject() : a["fields"];
+        r.defs = a["defs"];
+        p.model.attributes.push_back(r);
+    }
+    for (const auto& [guid, e] : p.model.elements)
+        if (e.head.layer != 0) {
+            bool found = false;
+            for (const auto& a : p.model.attributes)
+                found = found || (a.type == 1 && a.index == e.head.layer);
+            if (!found)
+                return done(c.Fail("elements", "o elemento " + guid.ToString() + " está numa camada que não existe"));
+        }
+
+    const Value& modules = json["moduleData"];
+    if (!modules.IsNull() && !c.Object(modules, "moduleData"))
+        return done(false);
+    for (const auto& [name, m] : modules.AsObject()) {
+        std::string where = "moduleData." + name;
+        ModuleDataRecord r;
+        std::int64_t ver = 0, sign = 0;
+        if (!c.Object(m, where) || !c.Keys(m, where, {"version", "sign", "text", "base64"}) ||
+            !c.Int(m["version"], where + ".version", INT32_MIN, INT32_MAX, ver) ||
+            !c.OptInt(m["sign"], where + ".sign", INT16_MIN, INT16_MAX, sign))
+            return done(false);
+        if (m.Has("text") == m.Has("base64"))
+            return done(c.Fail(where, "deve ter \"text\" ou \"base64\""));
+        std::string text;
+        if (m.Has("text")) {
+            if (!c.Text(m["text"], where + ".text", text))
+                return done(false);
+            r.bytes.assign(text.begin(), text.end());
+        } else if (!c.Text(m["base64"], where + ".base64", text) || !FromBase64(text, r.bytes)) {
+            return done(c.Fail(where + ".base64", "base64 inválido"));
+        }
+        r.version = std::int32_t(ver), r.sign = std::int16_t(sign);
+        p.moduleData[name] = std::move(r);
+    }
+
+    const Value& selection = json["selection"];
+    if (!selection.IsNull() && !c.Array(selection, "selection"))
+        return done(false);
+    for (std::size_t i = 0; i < selection.Size(); ++i) {
+        API_Guid g;
+        if (!c.Guid(selection.At(i), At("selection", i), g, true))
+            return done(false);
+        if (p.model.elements.find(g) == p.model.elements.end())
+            return done(c.Fail(At("selection", i), "elemento selecionado não existe"));
+        p.selection.push_back(g);
+    }
+    if (!json["areas"].IsNull() && !c.Object(json["areas"], "areas"))
+        return done(false);
+    if (!json["undoableAreas"].IsNull() && !c.Object(json["undoableAreas"], "undoableAreas"))
+        return done(false);
+    p.areas = json["areas"];
+    p.model.areas = json["undoableAreas"];
+    return done(true);
+}
+
+bool Read(const std::filesystem::path& file, Project& project, std::string& error) {
+    std::string text, why;
+    if (!ReadWholeFile(file, text, why, MaxProjectBytes)) {
+        error = "não foi possível ler o projeto " + file.string() + " (" + why + ")";
+        return false;
+    }
+    Value json;
+    if (!Json::Read(text, json, why)) {
+        error = "projeto " + file.string() + " não é JSON válido: " + why;
+        return false;
+    }
+    if (!FromJson(json, project, why)) {
+        error = "projeto " + file.string() + " inválido: " + why;
+        return false;
+    }
+    return true;
+}
+
+bool Open(const std::filesystem::path& file, std::string& error) {
+    Project project;
+    if (!Read(file, project, error))
+        return false;
+    Session& session = TheSession();
+    session.project = std::move(project);
+    session.projectFile = file;
+    session.undo.clear();
+    session.redo.clear();
+    return true;
+}
+
+bool Save(const Project& project, const std::filesystem::path& file, std::string& error) {
+    std::string why;
+    if (!WriteFileAtomically(file, Json::Write(ToJson(project)), why)) {
+        error = "não foi possível gravar o projeto " + file.string() + " (" + why + ")";
+        return false;
+    }
+    return true;
+}
+
+} // namespace Host::ProjectFile

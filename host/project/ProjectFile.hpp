@@ -1,0 +1,25 @@
+#pragma once
+// The project as one JSON document (see host/README.md for its layout), written atomically and read with clear
+// errors.
+
+#include "project/Project.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace Host::ProjectFile {
+
+constexpr const char* FormatName = "solvane-projeto";
+constexpr std::int64_t FormatVersion = 1;
+
+Value ToJson(const Project& project);
+// Checks every field; on failure the project is untouched and error says what and where.
+bool FromJson(const Value& json, Project& project, std::string& error);
+
+// Reads a project file into the session (replacing the open project, clearing undo) when it is sound.
+bool Open(const std::filesystem::path& file, std::string& error);
+bool Read(const std::filesystem::path& file, Project& project, std::string& error);
+// Writes atomically: the old file stays whole until the new one is complete.
+bool Save(const Project& project, const std::filesystem::path& file, std::string& error);
+
+} // namespace Host::ProjectFile

@@ -1,0 +1,31 @@
+#include "api/Undo.hpp"
+#include "project/Project.hpp"
+
+using namespace Host;
+
+GSErrCode HostCallUndoableCommand(const GS::UniString& name, const std::function<GSErrCode()>& body) {
+    if (SwitchedOff("HostCallUndoableCommand"))
+        return APIERR_NOTOFFERED;
+    Session& session = TheSession();
+    if (session.insideStep || !body)
+        return session.insideStep ? APIERR_REFUSEDCMD : APIERR_BADPARS;
+    const std::string stepName = name.ToCStr(GS::CC_UTF8);
+    session.stepNames.push_back(stepName);
+    UndoableState before = session.project.model;
+    session.insideStep = true;
+    GSErrCode result = APIERR_GENERAL;
+    try {
+        result = body();
+    } catch (...) {
+        result = APIERR_GENERAL;
+    }
+    session.insideStep = false;
+    if (result != NoError) {
+        session.project.model = std::move(before);
+        session.failedSteps.push_back(stepName);
+        return result;
+    }
+    session.undo.push_back({stepName, std::move(before), session.project.model});
+    session.redo.clear();
+    return NoError;
+}

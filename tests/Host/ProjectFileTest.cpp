@@ -1,0 +1,131 @@
+#include "project/ProjectFile.hpp"
+#include "Support/TempEnv.hpp"
+#include "testing/HostFixture.hpp"
+#include "testing/ProjectFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace Fixture = Host::Fixture;
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class ProjectFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Fixture::ResetHost();
+        Fixture::SeedGuids(11);
+        Fixture::AddStorey(0, 0.0, "Térreo");
+        Fixture::AddStorey(1, 3.0, "1º pavimento");
+        Fixture::SetCurrentStorey(1);
+        auto layer = Fixture::AddLayer("Solvane - Isolux", 0x1);
+        Fixture::ElementSpec zone;
+        zone.type = API_ZoneID;
+        zone.storey = 1;
+        zone.layer = layer;
+        zone.fields["name"] = "Escritório";
+        zone.fields["height"] = 2.8;
+        zone.memo["polygon"]["coords"] = Host::Value::Array{Host::Value::Array{0.0, 0.0}};
+        auto z = Fixture::AddElement(zone);
+        auto section = Fixture::AddDatabase(APIWind_SectionID, "Corte A", z);
+        Fixture::AddSectionElement(z, section);
+        Fixture::SetCurrentWindow(APIWind_SectionID, section);
+        Fixture::Select({z});
+        Host::TheProject().moduleData["Texto"] = {1, 0x5757, {'a', 'b'}};
+        Host::TheProject().moduleData["Binario"] = {2, 0, {0, 255, 1}};
+        Host::TheProject().areas["library"]["folders"] = Host::Value::Array{"Solvane Library"};
+    }
+    TestSupport::TempEnv temp;
+};
+
+TEST_F(ProjectFileTest, SaveAndOpenRoundTrip) {
+    const std::string before = Fixture::ProjectJson();
+    auto file = temp.root / "projeto.json";
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
+    EXPECT_EQ(Slurp(file), before);
+    Fixture::NewProject();
+    ASSERT_TRUE(Host::ProjectFile::Open(file, error)) << error;
+    EXPECT_EQ(Fixture::ProjectJson(), before);
+    EXPECT_EQ(Host::TheProject().moduleData["Binario"].bytes, (std::vector<std::uint8_t>{0, 255, 1}));
+    EXPECT_EQ(Host::TheProject().currentWindow.typeID, APIWind_SectionID);
+}
+
+TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileWhole) {
+    auto file = temp.root / "projeto.json";
+    std::ofstream(file) << "antigo";
+    // A file-size limit makes the write fail half-way, as a full disk would (and works for root too).
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::string error;
+    bool saved = Host::ProjectFile::Save(Host::TheProject(), file, error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(error.find("não foi possível gravar"), std::string::npos) << error;
+    EXPECT_EQ(Slurp(file), "antigo");
+    std::size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(temp.root))
+        entries += e.path().filename().string().rfind(".projeto", 0) == 0;
+    EXPECT_EQ(entries, 0u); // no temporary file left behind
+}
+
+TEST_F(ProjectFileTest, BadInputGivesOneClearErrorAndChangesNothing) {
+    const std::string good = Fixture::ProjectJson();
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"{", "linha 1, coluna 2"},
+        {"[]", "projeto: deve ser um objeto"},
+        {with("solvane-projeto", "outro"), "formato"},
+        {with("\"versao\": 1", "\"versao\": 9"), "versao: fora do intervalo"},
+        {with("\"storeys\"", "\"pisos\""), "campo desconhecido \"pisos\""},
+        {with("\"currentStorey\": 1", "\"currentStorey\": 5"), "currentStorey"},
+        {with("\"type\": 17", "\"type\": \"zona\""), "elements[0].type: deve ser um número inteiro"},
+        {with("\"layer\": 1", "\"layer\": 4"), "camada que não existe"},
+        {with("\"height\": 2.8", "\"height\": 2.8, \"height\": 3"), "repetido"},
+        {with("\"selection\": [", "\"selection\": [\"0-0\", "), "selection[0]: GUID inválido"},
+        {with("\"base64\": \"AP8B\"", "\"base64\": \"A*8B\""), "base64 inválido"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Fixture::LoadProjectJson(c.text, error)) << c.expected;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.expected << " -> " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_EQ(Fixture::ProjectJson(), good);
+    }
+}
+
+TEST_F(ProjectFileTest, OpenReportsMissingAndBrokenFiles) {
+    std::string error;
+    const std::string before = Fixture::ProjectJson();
+    EXPECT_FALSE(Host::ProjectFile::Open(temp.root / "nada.json", error));
+    EXPECT_NE(error.find("nada.json"), std::string::npos);
+    auto broken = temp.root / "quebrado.json";
+    std::ofstream(broken) << "{\"formato\": \"solvane-projeto\",\n \"versao\": 1,\n \"elements\": [}";
+    EXPECT_FALSE(Host::ProjectFile::Open(broken, error));
+    EXPECT_NE(error.find("linha 3"), std::string::npos) << error;
+    EXPECT_EQ(Fixture::ProjectJson(), before);
+}
+
+} // namespace
