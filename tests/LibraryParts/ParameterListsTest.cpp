@@ -1,7 +1,7 @@
 #include "LibraryParts/ParameterLists.hpp"
 
 #include "Photometry/ContractWriter.hpp"
-#include "library/MemoryTesting.hpp"
+#include "testing/HostFixture.hpp"
 
 #include <gtest/gtest.h>
 
