@@ -1,5 +1,5 @@
 #include "library/PartFile.hpp"
-#include "library/MemoryTesting.hpp"
+#include "testing/HostFixture.hpp"
 #include "library/ParameterSection.hpp"
 
 #include <gtest/gtest.h>
