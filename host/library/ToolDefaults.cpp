@@ -31,7 +31,7 @@ GSErrCode HostGetElementDefaults(API_Element* element, API_ElementMemo* memo) {
     element->header = API_ElemHead{};
     element->header.typeID = type;
     element->header.floorInd = Host::TheProject().currentStorey;
-    element->header.layer = static_cast<API_AttributeIndex>(stored["layer"].AsInt(1));
+    element->header.layer = static_cast<API_AttributeIndex>(stored["layer"].AsInt(0));
     element->fields = stored["fields"].IsObject() ? stored["fields"] : Host::Value::MakeObject();
     if (type == API_ObjectID || type == API_LampID)
         ElementFields::SetObject(*element, ElementFields::GetObject(*element));

@@ -3,6 +3,7 @@
 #include "AddOn/Log.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"
+#include "LibraryParts/PartReplacement.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/LibraryParts.hpp"
@@ -212,7 +213,8 @@ void InsertUgrObserver() {
         HostShowSessionReport();
         return;
     }
-    Log::Report(std::string(created ? "objeto" : "objeto existente") + " \"" + Archicad::kUgrObserverPartName +
+    Log::Report(std::string(created ? "objeto" : "objeto existente") + " \"" +
+                Archicad::ToUtf8(Archicad::LibraryPartName(index)) +
                 "\" ativo na ferramenta Objeto: clique onde a pessoa fica e gire para onde ela olha (eixo X do "
                 "objeto). O proximo \"Calcular iluminacao\" com UGR calcula cada observador sobre uma Zona.");
 }

@@ -116,10 +116,10 @@ TEST_F(LibraryPartWriterTest, StandardParametersAndSortOrder) {
     HostLibrary::ParameterSection section;
     // The part's own parameters in writing order, the surface parameters with overrideSurfaces first, then the
     // hidden parameters of the definition's list.
-    EXPECT_EQ(ParameterNames(part, &section),
-              (std::vector<std::string>{"ZZYZX", "matVidro", "overrideSurfaces", "mat", "seoSplit", "symFill",
-                                        "symFillPen", "symBackPen", "symRep", "useMVO", "showAxis",
-                                        "kdObserverVersion"}));
+    EXPECT_EQ(
+        ParameterNames(part, &section),
+        (std::vector<std::string>{"ZZYZX", "matVidro", "overrideSurfaces", "mat", "seoSplit", "symFill", "symFillPen",
+                                  "symBackPen", "symRep", "useMVO", "showAxis", "kdObserverVersion"}));
     EXPECT_EQ(section.a, 0.3);
     EXPECT_EQ(section.b, 1.0);
     EXPECT_EQ(FindAddParByName(section.addPars, "ZZYZX")->value.real, 1.0);
