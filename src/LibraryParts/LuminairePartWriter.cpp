@@ -272,10 +272,12 @@ GSErrCode CreateLuminairePart(const LuminairePartRequest& request, LuminairePart
     for (const std::string& name : ApplyContractParameters(merged, request.parameterValues))
         messages.push_back("parametro " + name + " nao existe na peca e nao foi alterado");
 
+    // Names inside our own generated blocks (an earlier HIDEPARAMETER line) are not uses by the part's scripts;
+    // counting them would unhide the parameters on every regeneration.
     std::string allScripts;
     for (const CopiedSection& section : sections)
         if (section.isText && section.header.sectType != API_SectionCode("CTXT"))
-            allScripts += ToUtf8(section.text) + "\n";
+            allScripts += ReplaceGeneratedBlock(ToUtf8(section.text)) + "\n";
     const std::vector<std::string> hidden = UnusedStandardParameters(merged, allScripts);
     bool hasParameterScript = false;
     for (CopiedSection& section : sections)
