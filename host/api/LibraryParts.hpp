@@ -91,12 +91,14 @@ GSErrCode HostCreateLibraryPart(const API_LibPart& part);
 GSErrCode HostNewLibraryPartSection(const API_LibPartSection& section);
 GSErrCode HostWriteLibraryPartSection(const char* bytes, std::int32_t length);
 GSErrCode HostEndLibraryPartSection();
-// A whole section: from `text` (UTF-8 bytes) when given and `data` is null, else from `data`.
+// A whole section: from `text` (as UTF-8 bytes) when given, else from `data`.
 GSErrCode HostAddLibraryPartSection(const API_LibPartSection& section, GSHandle data, const GS::UniString* text);
 // The parameter section of the open part from a list and sizes; `sectionHandle` receives a new handle.
 GSErrCode HostBuildParameterSection(const API_LibPart& part, API_AddParType** addPars, double a, double b,
                                     GSHandle drawing2D, const char* password, GSHandle* sectionHandle);
 GSErrCode HostSetLibraryPartDetails(GSHandle sectionHandle, const API_LibPartDetails& details);
+// Closes the open part without writing anything (a part that cannot be completed is not saved).
+void HostAbortLibraryPart();
 // Writes the open part's file (name + ".gsm" in its folder, replacing a file of that name), loads it and fills
 // part.index and part.ownUnID. part.location must be null by now.
 GSErrCode HostRegisterLibraryPart(API_LibPart& part);

@@ -2,6 +2,7 @@
 
 #include "api/GSGuid.hpp"
 #include "api/GSUniString.hpp"
+#include "library/LibrarySession.hpp"
 #include "library/ParameterSection.hpp"
 
 #include <optional>
@@ -16,7 +17,6 @@ struct Writing {
     std::optional<PartSection> section; // the text section opened by NewSection
 };
 
-LoadedLibrary library;
 std::optional<Writing> writing;
 bool builtInIdsAvailable = true;
 
@@ -28,11 +28,11 @@ constexpr const char* kNullUnId = "{00000000-0000-0000-0000-000000000000}-{00000
 } // namespace
 
 LoadedLibrary& Library() {
-    return library;
+    return SyncedLibrary();
 }
 
 void ResetLibrary() {
-    library = LoadedLibrary{};
+    ForgetLibraryCache();
     writing.reset();
     builtInIdsAvailable = true;
 }
@@ -114,9 +114,10 @@ GSErrCode RegisterPart(std::int32_t& index, std::string& ownUnId) {
     std::string error;
     if (!WritePartFile(file, done.part, error))
         return APIERR_GENERAL;
-    const int loaded = LoadPartFile(library, file, error);
+    const int loaded = LoadPartFile(Library(), file, error);
     if (loaded == 0)
         return APIERR_GENERAL;
+    StoreLibrary();
     index = loaded;
     ownUnId = done.part.ownUnId;
     return NoError;
@@ -129,7 +130,7 @@ void AbandonPart() {
 GSErrCode ReadParameters(std::int32_t index, double& a, double& b, API_LibPartDetails& details,
                          API_AddParType**& addPars) {
     addPars = nullptr;
-    const LoadedPart* loaded = PartAt(library, index);
+    const LoadedPart* loaded = PartAt(Library(), index);
     if (loaded == nullptr || loaded->missing)
         return APIERR_BADINDEX;
     const PartSection* pard = FindSection(loaded->part, FourCC("PARD"));
