@@ -3,7 +3,6 @@
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
 #include "project/Project.hpp"
-#include "project/SpecialFolders.hpp"
 
 namespace Host::Fixture {
 
@@ -13,7 +12,6 @@ void ResetHost() {
     TheSession() = Session{};
     TheAddOnRegistry() = AddOnRegistry{};
     TheScriptedUser() = ScriptedUser{};
-    UserDataFolderSetting().clear();
 }
 
 const std::vector<ReportLine>& ReportLines() {

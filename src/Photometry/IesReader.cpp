@@ -1,0 +1,341 @@
+#include "Photometry/IesPhotometry.hpp"
+#include "Photometry/NumberText.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Kandelor::Photometry {
+
+namespace {
+
+bool IsIesSpace(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+const char kQuote = '"';
+
+struct Identification {
+    const char* prefix;
+    std::int32_t version;
+};
+
+// Tested in this order; the first matching prefix decides.
+const Identification kKnownIdentifications[] = {
+    {"IESNA:LM-63-1995", 2}, {"IESNA:LM-63-2002", 3}, {"IES:LM-63-2019", 4}, {"IESNA91", 1}, {"IESNA:LM-63-1991", 1},
+};
+
+bool ReadHeaderLines(const std::vector<std::string_view>& lines, std::size_t start, IesPhotometry& photometry,
+                     IesReadResult& result, std::size_t& dataStart) {
+    for (std::size_t i = start; i < lines.size(); ++i) {
+        std::string t = TrimSpaces(lines[i]);
+        std::string u = UpperCaseText(t);
+        if (StartsWithText(u, "TILT")) {
+            std::size_t eq = t.find('=');
+            if (eq == std::string::npos) {
+                result.error = std::string("linha TILT sem ") + kQuote + "=" + kQuote;
+                return false;
+            }
+            std::string mode = TrimSpaces(std::string_view(t).substr(eq + 1));
+            std::string modeUpper = UpperCaseText(mode);
+            if (modeUpper == "NONE") {
+                photometry.tiltMode = 0;
+            } else if (modeUpper == "INCLUDE") {
+                photometry.tiltMode = 1;
+            } else {
+                photometry.tiltMode = 2;
+                photometry.tiltFile = mode;
+                result.warnings.push_back("TILT aponta para arquivo externo (" + std::string(1, kQuote) + mode +
+                                          kQuote + "), que nao e lido");
+            }
+            dataStart = i + 1;
+            return true;
+        }
+        if (t.empty())
+            continue;
+        std::size_t close = t.find(']');
+        if (t[0] == '[' && close != std::string::npos) {
+            std::string name = UpperCaseText(TrimSpaces(std::string_view(t).substr(1, close - 1)));
+            std::string value = TrimSpaces(std::string_view(t).substr(close + 1));
+            if (name == "MORE") {
+                if (photometry.keywords.empty()) {
+                    result.warnings.emplace_back("[MORE] sem palavra-chave anterior, ignorado");
+                } else {
+                    std::string& last = photometry.keywords.back().value;
+                    last += '\n';
+                    last += value;
+                }
+            } else {
+                photometry.keywords.push_back({std::move(name), std::move(value)});
+            }
+            continue;
+        }
+        photometry.otherLines.push_back(std::move(t));
+    }
+    result.error = "linha TILT= nao encontrada - nao parece um arquivo IES";
+    return false;
+}
+
+bool ReadTiltData(IesTokenCursor& cursor, IesPhotometry& photometry, std::string& error) {
+    if (!ReadIntegerToken(cursor, photometry.tiltGeometry, error, "geometria do TILT"))
+        return false;
+    std::int32_t count = 0;
+    if (!ReadIntegerToken(cursor, count, error, "numero de angulos do TILT"))
+        return false;
+    if (count < 1) {
+        error = "numero de angulos do TILT invalido";
+        return false;
+    }
+    auto n = static_cast<std::size_t>(count);
+    return ReadNumberTokens(cursor, photometry.tiltAngles, n, error, "angulos do TILT") &&
+           ReadNumberTokens(cursor, photometry.tiltFactors, n, error, "fatores do TILT");
+}
+
+void AddWarnings(const IesTokenCursor& cursor, const IesPhotometry& photometry, std::vector<std::string>& warnings) {
+    std::size_t unread = cursor.tokens.size() - cursor.index;
+    if (unread > 0)
+        warnings.push_back(std::to_string(unread) + " valor(es) depois da tabela de candela, ignorado(s)");
+    if (photometry.numberOfLamps < 1)
+        warnings.emplace_back("numero de lampadas menor que 1");
+    if (photometry.candelaMultiplier <= 0.0)
+        warnings.emplace_back("multiplicador de candela nao positivo");
+    bool negative = std::any_of(photometry.candela.begin(), photometry.candela.end(), [](const auto& row) {
+        return std::any_of(row.begin(), row.end(), [](double v) { return v < 0.0; });
+    });
+    if (negative)
+        warnings.emplace_back("ha valores de candela negativos");
+    if (photometry.photometricType == 1)
+        CheckTypeCAngles(photometry, warnings);
+    else
+        warnings.emplace_back("fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C");
+}
+
+} // namespace
+
+std::vector<std::string_view> SplitIesLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char ch = text[i];
+        if (ch == '\r' || ch == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string TrimSpaces(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsIesSpace(text[begin]))
+        ++begin;
+    while (end > begin && IsIesSpace(text[end - 1]))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string UpperCaseText(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return out;
+}
+
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+std::vector<std::string_view> SplitTokens(const std::vector<std::string_view>& lines) {
+    std::vector<std::string_view> tokens;
+    for (std::string_view line : lines) {
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && (IsIesSpace(line[i]) || line[i] == ','))
+                ++i;
+            std::size_t start = i;
+            while (i < line.size() && !IsIesSpace(line[i]) && line[i] != ',')
+                ++i;
+            if (i > start)
+                tokens.push_back(line.substr(start, i - start));
+        }
+    }
+    return tokens;
+}
+
+bool ReadNumberToken(IesTokenCursor& cursor, double& value, std::string& error, std::string_view what) {
+    if (cursor.index >= cursor.tokens.size()) {
+        error = "arquivo termina antes de " + std::string(what);
+        return false;
+    }
+    std::string_view token = cursor.tokens[cursor.index++];
+    double parsed = 0.0;
+    std::size_t used = 0;
+    // Infinities and not-a-numbers are no photometric values: they are refused like any other non-number.
+    if (!ParseNumberPrefix(token, parsed, used) || used != token.size() || !std::isfinite(parsed)) {
+        error = std::string("valor nao numerico ") + kQuote + std::string(token) + kQuote + " em " + std::string(what);
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+bool ReadIntegerToken(IesTokenCursor& cursor, std::int32_t& value, std::string& error, std::string_view what) {
+    double number = 0.0;
+    if (!ReadNumberToken(cursor, number, error, what))
+        return false;
+    double nearest = std::round(number);
+    if (std::fabs(number - nearest) > 1e-9 || std::fabs(nearest) > 1e9) {
+        error = "esperado numero inteiro em " + std::string(what);
+        return false;
+    }
+    value = static_cast<std::int32_t>(nearest);
+    return true;
+}
+
+bool ReadNumberTokens(IesTokenCursor& cursor, std::vector<double>& values, std::size_t n, std::string& error,
+                      std::string_view what) {
+    // The list grows only with values actually present, so a count far beyond the text allocates nothing extra.
+    values.clear();
+    values.reserve(std::min(n, cursor.tokens.size() - cursor.index));
+    for (std::size_t i = 0; i < n; ++i) {
+        double value = 0.0;
+        if (!ReadNumberToken(cursor, value, error, what))
+            return false;
+        values.push_back(value);
+    }
+    return true;
+}
+
+bool IsAscending(const std::vector<double>& values) {
+    for (std::size_t i = 1; i < values.size(); ++i)
+        if (!(values[i] > values[i - 1]))
+            return false;
+    return true;
+}
+
+void CheckTypeCAngles(const IesPhotometry& photometry, std::vector<std::string>& warnings) {
+    const auto& v = photometry.verticalAngles;
+    const auto& h = photometry.horizontalAngles;
+    bool verticalUsual = !v.empty() && (AnglesEqual(v.front(), 0.0) || AnglesEqual(v.front(), 90.0)) &&
+                         (AnglesEqual(v.back(), 90.0) || AnglesEqual(v.back(), 180.0));
+    if (!verticalUsual)
+        warnings.emplace_back("angulos verticais fora das faixas usuais do tipo C (0-90, 90-180 ou 0-180)");
+    bool horizontalUsual =
+        h.size() == 1 ||
+        (!h.empty() && AnglesEqual(h.front(), 0.0) &&
+         (AnglesEqual(h.back(), 90.0) || AnglesEqual(h.back(), 180.0) || AnglesEqual(h.back(), 360.0))) ||
+        (!h.empty() && AnglesEqual(h.front(), 90.0) && AnglesEqual(h.back(), 270.0));
+    if (!horizontalUsual)
+        warnings.emplace_back("angulos horizontais fora das simetrias usuais do tipo C");
+}
+
+IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
+    IesReadResult result;
+    photometry = IesPhotometry{};
+
+    if (StartsWithText(text, "\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::vector<std::string_view> lines = SplitIesLines(text);
+
+    photometry.formatVersion = 0;
+    std::size_t start = 0;
+    if (!lines.empty()) {
+        std::string first = TrimSpaces(lines[0]);
+        std::string upper = UpperCaseText(first);
+        bool matched = false;
+        for (const auto& known : kKnownIdentifications) {
+            if (StartsWithText(upper, known.prefix)) {
+                photometry.formatVersion = known.version;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched && (StartsWithText(upper, "IESNA") || StartsWithText(upper, "IES:"))) {
+            photometry.formatVersion = 3;
+            result.warnings.push_back("versao do formato nao reconhecida (" + std::string(1, kQuote) + first + kQuote +
+                                      "), lido como LM-63-2002");
+            matched = true;
+        }
+        if (matched || StartsWithText(upper, "IES"))
+            start = 1;
+    }
+
+    std::size_t dataStart = 0;
+    if (!ReadHeaderLines(lines, start, photometry, result, dataStart))
+        return result;
+
+    std::vector<std::string_view> dataLines(lines.begin() + static_cast<std::ptrdiff_t>(dataStart), lines.end());
+    IesTokenCursor cursor;
+    cursor.tokens = SplitTokens(dataLines);
+    std::string& error = result.error;
+
+    if (photometry.tiltMode == 1 && !ReadTiltData(cursor, photometry, error))
+        return result;
+
+    std::int32_t nV = 0;
+    std::int32_t nH = 0;
+    std::int32_t photometricType = 0;
+    std::int32_t unitsType = 0;
+    if (!ReadIntegerToken(cursor, photometry.numberOfLamps, error, "numero de lampadas") ||
+        !ReadNumberToken(cursor, photometry.lumensPerLamp, error, "lumens por lampada") ||
+        !ReadNumberToken(cursor, photometry.candelaMultiplier, error, "multiplicador de candela") ||
+        !ReadIntegerToken(cursor, nV, error, "numero de angulos verticais") ||
+        !ReadIntegerToken(cursor, nH, error, "numero de angulos horizontais") ||
+        !ReadIntegerToken(cursor, photometricType, error, "tipo fotometrico") ||
+        !ReadIntegerToken(cursor, unitsType, error, "tipo de unidade") ||
+        !ReadNumberToken(cursor, photometry.width, error, "largura") ||
+        !ReadNumberToken(cursor, photometry.length, error, "comprimento") ||
+        !ReadNumberToken(cursor, photometry.height, error, "altura") ||
+        !ReadNumberToken(cursor, photometry.ballastFactor, error, "fator de reator") ||
+        !ReadNumberToken(cursor, photometry.futureUse, error, "campo reservado") ||
+        !ReadNumberToken(cursor, photometry.inputWatts, error, "potencia de entrada"))
+        return result;
+
+    if (nV < 1 || nH < 1) {
+        error = "numero de angulos verticais/horizontais invalido";
+        return result;
+    }
+    if (photometricType < 1 || photometricType > 3) {
+        error = "tipo fotometrico " + std::to_string(photometricType) + " invalido (esperado 1, 2 ou 3)";
+        return result;
+    }
+    if (unitsType < 1 || unitsType > 2) {
+        error = "tipo de unidade " + std::to_string(unitsType) + " invalido (esperado 1 = pes ou 2 = metros)";
+        return result;
+    }
+    photometry.photometricType = photometricType;
+    photometry.unitsType = unitsType;
+
+    auto verticalCount = static_cast<std::size_t>(nV);
+    auto horizontalCount = static_cast<std::size_t>(nH);
+    if (!ReadNumberTokens(cursor, photometry.verticalAngles, verticalCount, error, "angulos verticais") ||
+        !ReadNumberTokens(cursor, photometry.horizontalAngles, horizontalCount, error, "angulos horizontais"))
+        return result;
+    // Rows are added one at a time as they are read: a table declared larger than the text never gets allocated.
+    photometry.candela.reserve(horizontalCount);
+    for (std::size_t h = 0; h < horizontalCount; ++h) {
+        photometry.candela.emplace_back();
+        if (!ReadNumberTokens(cursor, photometry.candela.back(), verticalCount, error, "valores de candela"))
+            return result;
+    }
+
+    if (!IsAscending(photometry.verticalAngles) || !IsAscending(photometry.horizontalAngles)) {
+        error = "angulos fora de ordem crescente";
+        return result;
+    }
+
+    AddWarnings(cursor, photometry, result.warnings);
+    result.ok = true;
+    return result;
+}
+
+} // namespace Kandelor::Photometry

@@ -1,0 +1,453 @@
+#include "Photometry/IesPhotometry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace Kandelor::Photometry;
+
+namespace {
+
+// A small, valid type C file: three vertical angles, one horizontal angle.
+const std::string kData = "1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n";
+
+std::string File(const std::string& header, const std::string& data = kData) {
+    return header + "TILT=NONE\n" + data;
+}
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    bool ok;
+    std::string error;
+    std::vector<std::string> warnings;
+    std::function<void(const IesPhotometry&)> check;
+};
+
+const std::string kQ = "\"";
+
+std::vector<ReadCase> ReadCases() {
+    return {
+        {"empty text", "", false, "linha TILT= nao encontrada - nao parece um arquivo IES", {}, {}},
+        {"no tilt line",
+         "IESNA:LM-63-2002\n[TEST] a\n1 2 3\n",
+         false,
+         "linha TILT= nao encontrada - nao parece um arquivo IES",
+         {},
+         {}},
+        {"lm-63-1995",
+         File("IESNA:LM-63-1995\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 2); }},
+        {"lm-63-2002 lower case",
+         File("iesna:lm-63-2002\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 3); }},
+        {"lm-63-2002 with suffix",
+         File("IESNA:LM-63-2002 (rev. 1)\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 3); }},
+        {"lm-63-2019",
+         File("IES:LM-63-2019\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 4); }},
+        {"iesna91", File("IESNA91\n"), true, "", {}, [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 1); }},
+        {"lm-63-1991",
+         File("  IESNA:LM-63-1991  \n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 1); }},
+        {"unknown iesna version",
+         File("IESNA:LM-63-2005\n"),
+         true,
+         "",
+         {"versao do formato nao reconhecida (" + kQ + "IESNA:LM-63-2005" + kQ + "), lido como LM-63-2002"},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 3); }},
+        {"unknown ies: version quoted in its own case",
+         File("ies:Future \n"),
+         true,
+         "",
+         {"versao do formato nao reconhecida (" + kQ + "ies:Future" + kQ + "), lido como LM-63-2002"},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.formatVersion, 3); }},
+        {"other ies line is dropped",
+         File("IES photometry\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.formatVersion, 0);
+             EXPECT_TRUE(p.otherLines.empty());
+         }},
+        {"1986 form starting with a keyword",
+         File("[TEST] first\nsome label\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.formatVersion, 0);
+             ASSERT_EQ(p.keywords.size(), 1u);
+             EXPECT_EQ(p.keywords[0].name, "TEST");
+             EXPECT_EQ(p.keywords[0].value, "first");
+             EXPECT_EQ(p.otherLines, std::vector<std::string>{"some label"});
+         }},
+        {"more before any keyword",
+         File("IESNA:LM-63-2002\n[MORE] x\n"),
+         true,
+         "",
+         {"[MORE] sem palavra-chave anterior, ignorado"},
+         [](const IesPhotometry& p) {
+             EXPECT_TRUE(p.keywords.empty());
+             EXPECT_TRUE(p.otherLines.empty());
+         }},
+        {"more continues the last keyword",
+         File("IESNA:LM-63-2002\n[TEST] a\n[OTHER] o\n[TEST] c\n[more]   b  \n\n[MORE]\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             ASSERT_EQ(p.keywords.size(), 3u);
+             EXPECT_EQ(p.keywords[0].value, "a");
+             EXPECT_EQ(p.keywords[2].name, "TEST");
+             EXPECT_EQ(p.keywords[2].value, "c\nb\n");
+         }},
+        {"keyword forms",
+         File("IESNA:LM-63-2002\n[ lumcat ]  X-1 \n[TEST]\n[abc\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             ASSERT_EQ(p.keywords.size(), 2u);
+             EXPECT_EQ(p.keywords[0].name, "LUMCAT");
+             EXPECT_EQ(p.keywords[0].value, "X-1");
+             EXPECT_EQ(p.keywords[1].name, "TEST");
+             EXPECT_EQ(p.keywords[1].value, "");
+             EXPECT_EQ(p.otherLines, std::vector<std::string>{"[abc"});
+         }},
+        {"tilt line without equals",
+         "IESNA:LM-63-2002\nTilted lamp\n" + kData,
+         false,
+         "linha TILT sem " + kQ + "=" + kQ,
+         {},
+         {}},
+        {"tilt in lower case with blanks",
+         "IESNA:LM-63-2002\n tilt = none \n" + kData,
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.tiltMode, 0); }},
+        {"tilt names a file",
+         "IESNA:LM-63-2002\nTILT= Lamp.TLT \n3 1000 1 3 1 1 2 0 0 0 1 1 10 0 45 90 0 1 2 3",
+         true,
+         "",
+         {"TILT aponta para arquivo externo (" + kQ + "Lamp.TLT" + kQ + "), que nao e lido"},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.tiltMode, 2);
+             EXPECT_EQ(p.tiltFile, "Lamp.TLT");
+             EXPECT_EQ(p.numberOfLamps, 3);
+         }},
+        {"tilt include",
+         "IESNA:LM-63-2002\nTILT=INCLUDE\n2\n3\n0 45 90\n1 0.9 0.75\n" + kData,
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.tiltMode, 1);
+             EXPECT_EQ(p.tiltGeometry, 2);
+             EXPECT_EQ(p.tiltAngles, (std::vector<double>{0, 45, 90}));
+             EXPECT_EQ(p.tiltFactors, (std::vector<double>{1, 0.9, 0.75}));
+             EXPECT_EQ(p.numberOfLamps, 1);
+         }},
+        {"tilt include without angles",
+         "IESNA:LM-63-2002\nTILT=INCLUDE\n1\n0\n" + kData,
+         false,
+         "numero de angulos do TILT invalido",
+         {},
+         {}},
+        {"tilt include declaring more angles than present",
+         "IESNA:LM-63-2002\nTILT=INCLUDE\n1\n1000000000\n0 1 2\n",
+         false,
+         "arquivo termina antes de angulos do TILT",
+         {},
+         {}},
+        {"tilt include factors run out",
+         "IESNA:LM-63-2002\nTILT=INCLUDE\n1\n2\n0 90 1\n",
+         false,
+         "arquivo termina antes de fatores do TILT",
+         {},
+         {}},
+        {"commas, tabs and values spread over lines",
+         File("IESNA:LM-63-2002\n", "1,1000,\t1\n3\n1 1 2 0 0 0\n1\t1 10\n0,45,90,0\n100\n80\n50\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.verticalAngles, (std::vector<double>{0, 45, 90}));
+             EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{100, 80, 50}}));
+         }},
+        {"carriage returns alone end lines",
+         "IESNA:LM-63-2002\r[A] x\rTILT=NONE\r1 1000 1 3 1 1 2 0 0 0\r1 1 10\r0 45 "
+         "90\r0\r100 80 50",
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             ASSERT_EQ(p.keywords.size(), 1u);
+             EXPECT_EQ(p.keywords[0].value, "x");
+         }},
+        {"token with two decimal points",
+         File("IESNA:LM-63-2002\n", "1 1.5.3 1 3 1 1 2 0 0 0\n1 1 10\n"),
+         false,
+         "valor nao numerico " + kQ + "1.5.3" + kQ + " em lumens por lampada",
+         {},
+         {}},
+        {"infinity is not a value",
+         File("", "1 1000 inf 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+         false,
+         "valor nao numerico " + kQ + "inf" + kQ + " em multiplicador de candela",
+         {},
+         {}},
+        {"nan is not a value",
+         File("", kData.substr(0, kData.size() - 3) + "NaN\n"),
+         false,
+         "valor nao numerico " + kQ + "NaN" + kQ + " em valores de candela",
+         {},
+         {}},
+        {"overflowing number is not a value",
+         File("", "1 1e999 1 3 1 1 2 0 0 0\n"),
+         false,
+         "valor nao numerico " + kQ + "1e999" + kQ + " em lumens por lampada",
+         {},
+         {}},
+        {"hexadecimal and signed numbers",
+         File("", "+1 0x3E8 1e0 3 1 1 2 0 0 -0.5\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.numberOfLamps, 1);
+             EXPECT_EQ(p.lumensPerLamp, 1000.0);
+             EXPECT_EQ(p.height, -0.5);
+         }},
+        {"integer within 1e-9",
+         File("", "2.0000000001 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.numberOfLamps, 2); }},
+        {"integer in exponent form",
+         File("", "1e0 1000 1 3 1 1.0 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.photometricType, 1); }},
+        {"fractional lamp count",
+         File("", "2.5 1000 1 3 1 1 2 0 0 0\n"),
+         false,
+         "esperado numero inteiro em numero de lampadas",
+         {},
+         {}},
+        {"integer too large",
+         File("", "1 1000 1 3e9 1 1 2 0 0 0\n"),
+         false,
+         "esperado numero inteiro em numero de angulos verticais",
+         {},
+         {}},
+        {"header runs out",
+         File("", "1 1000 1 3 1 1 2 0 0 0\n1 1\n"),
+         false,
+         "arquivo termina antes de potencia de entrada",
+         {},
+         {}},
+        {"zero vertical angles",
+         File("", "1 1000 1 0 1 1 2 0 0 0\n1 1 10\n"),
+         false,
+         "numero de angulos verticais/horizontais invalido",
+         {},
+         {}},
+        {"negative horizontal count",
+         File("", "1 1000 1 3 -1 1 2 0 0 0\n1 1 10\n"),
+         false,
+         "numero de angulos verticais/horizontais invalido",
+         {},
+         {}},
+        {"photometric type 0",
+         File("", "1 1000 1 3 1 0 2 0 0 0\n1 1 10\n"),
+         false,
+         "tipo fotometrico 0 invalido (esperado 1, 2 ou 3)",
+         {},
+         {}},
+        {"photometric type -4",
+         File("", "1 1000 1 3 1 -4 2 0 0 0\n1 1 10\n"),
+         false,
+         "tipo fotometrico -4 invalido (esperado 1, 2 ou 3)",
+         {},
+         {}},
+        {"units type 3",
+         File("", "1 1000 1 3 1 1 3 0 0 0\n1 1 10\n"),
+         false,
+         "tipo de unidade 3 invalido (esperado 1 = pes ou 2 = metros)",
+         {},
+         {}},
+        {"vertical count beyond the text",
+         File("", "1 1000 1 1000000000 1 1 2 0 0 0\n1 1 10\n0 45 90\n"),
+         false,
+         "arquivo termina antes de angulos verticais",
+         {},
+         {}},
+        {"horizontal count beyond the text",
+         File("", "1 1000 1 1 1000000000 1 2 0 0 0\n1 1 10\n0\n0 1 2\n"),
+         false,
+         "arquivo termina antes de angulos horizontais",
+         {},
+         {}},
+        {"table beyond the text",
+         File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n0 90\n0 90\n1 2 3\n"),
+         false,
+         "arquivo termina antes de valores de candela",
+         {},
+         {}},
+        {"oversized count still reports a bad token first",
+         File("", "1 1000 1 1000000000 1 1 2 0 0 0\n1 1 10\n0 4x5\n"),
+         false,
+         "valor nao numerico " + kQ + "4x5" + kQ + " em angulos verticais",
+         {},
+         {}},
+        {"equal horizontal angles",
+         File("", "1 1000 1 2 3 1 2 0 0 0\n1 1 10\n0 90\n0 90 90\n1 2 3 4 5 6\n"),
+         false,
+         "angulos fora de ordem crescente",
+         {},
+         {}},
+        {"descending vertical angles",
+         File("", "1 1000 1 2 1 1 2 0 0 0\n1 1 10\n90 0\n0\n1 2\n"),
+         false,
+         "angulos fora de ordem crescente",
+         {},
+         {}},
+        {"values after the table",
+         File("", kData + "1 2,3\n"),
+         true,
+         "",
+         {"3 valor(es) depois da tabela de candela, ignorado(s)"},
+         {}},
+        {"quadrant to full circle is usual",
+         File("", "1 1000 1 2 3 1 2 0 0 0\n1 1 10\n0 90\n0 180 360\n1 1 1 1 1 1\n"),
+         true,
+         "",
+         {},
+         {}},
+        {"unusual type C ranges",
+         File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n0 60\n0 45\n1 1 1 1\n"),
+         true,
+         "",
+         {"angulos verticais fora das faixas usuais do tipo C (0-90, 90-180 ou 0-180)",
+          "angulos horizontais fora das simetrias usuais do tipo C"},
+         {}},
+        {"90 to 270 is usual", File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n90 180\n90 270\n1 1 1 1\n"), true, "", {}, {}},
+        {"warnings in order",
+         File("IESNA:LM-63-2002\n[MORE] x\n", "0 -1 0 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 30\n1 -2 3 -4 5 6 7\n"),
+         true,
+         "",
+         {"[MORE] sem palavra-chave anterior, ignorado", "1 valor(es) depois da tabela de candela, ignorado(s)",
+          "numero de lampadas menor que 1", "multiplicador de candela nao positivo", "ha valores de candela negativos",
+          "angulos horizontais fora das simetrias usuais do tipo C"},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.lumensPerLamp, -1.0);
+             EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{1, -2, 3}, {-4, 5, 6}}));
+         }},
+        {"type B",
+         File("", "1 1000 1 2 2 2 1 0 0 0\n1 1 10\n-90 90\n-45 45\n1 1 1 1\n"),
+         true,
+         "",
+         {"fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C"},
+         [](const IesPhotometry& p) {
+             EXPECT_EQ(p.photometricType, 2);
+             EXPECT_EQ(p.unitsType, 1);
+         }},
+        {"absolute photometry",
+         File("", "1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+         true,
+         "",
+         {},
+         [](const IesPhotometry& p) { EXPECT_EQ(p.lumensPerLamp, -1.0); }},
+        {"warnings before an error stay",
+         File("IESNA:LM-63-2099\n", "1 1000 1 3 1 9 2 0 0 0\n1 1 10\n"),
+         false,
+         "tipo fotometrico 9 invalido (esperado 1, 2 ou 3)",
+         {"versao do formato nao reconhecida (" + kQ + "IESNA:LM-63-2099" + kQ + "), lido como LM-63-2002"},
+         {}},
+    };
+}
+
+} // namespace
+
+TEST(IesReader, CasesGiveTheirResultErrorAndWarnings) {
+    for (const ReadCase& c : ReadCases()) {
+        SCOPED_TRACE(c.name);
+        IesPhotometry p;
+        p.keywords.push_back({"STALE", "x"});
+        IesReadResult r = ReadIesText(c.text, p);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.warnings, c.warnings);
+        if (c.ok) {
+            EXPECT_EQ(p.candela.size(), p.horizontalAngles.size());
+            for (const auto& row : p.candela)
+                EXPECT_EQ(row.size(), p.verticalAngles.size());
+        }
+        if (c.check)
+            c.check(p);
+    }
+}
+
+TEST(IesReader, NoDataFileReportsTheFirstMissingValue) {
+    IesPhotometry p;
+    IesReadResult r = ReadIesText("TILT=NONE\n", p);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "arquivo termina antes de numero de lampadas");
+}
+
+TEST(IesReader, ByteOrderMarkAndLineBreaksChangeNothing) {
+    const std::string text = File("IESNA:LM-63-2002\n[TEST] a\n[MORE] b\nlabel\n");
+    std::string crlf;
+    for (char ch : text)
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    IesPhotometry plain;
+    ASSERT_TRUE(ReadIesText(text, plain).ok);
+    for (const std::string& variant : {"\xEF\xBB\xBF" + text, crlf, "\xEF\xBB\xBF" + crlf}) {
+        IesPhotometry other;
+        IesReadResult r = ReadIesText(variant, other);
+        ASSERT_TRUE(r.ok);
+        EXPECT_TRUE(r.warnings.empty());
+        EXPECT_EQ(other.formatVersion, plain.formatVersion);
+        ASSERT_EQ(other.keywords.size(), 1u);
+        EXPECT_EQ(other.keywords[0].value, "a\nb");
+        EXPECT_EQ(other.otherLines, plain.otherLines);
+        EXPECT_EQ(other.candela, plain.candela);
+    }
+}
+
+TEST(IesReader, TextOperations) {
+    EXPECT_EQ(SplitIesLines("a\r\nb\rc\n\nd"), (std::vector<std::string_view>{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(SplitIesLines("a\n"), (std::vector<std::string_view>{"a"}));
+    EXPECT_EQ(SplitIesLines("\n\r\r\n"), (std::vector<std::string_view>{"", "", ""}));
+    EXPECT_EQ(TrimSpaces(" \t\v\fx y\r\n"), "x y");
+    EXPECT_EQ(UpperCaseText("tilt\xE9z"), "TILT\xE9Z");
+    EXPECT_TRUE(StartsWithText("TILT=", "TILT"));
+    EXPECT_FALSE(StartsWithText("TIL", "TILT"));
+    EXPECT_EQ(SplitTokens({",1,,2 ,", "\t3"}), (std::vector<std::string_view>{"1", "2", "3"}));
+    EXPECT_TRUE(IsAscending({}));
+    EXPECT_TRUE(IsAscending({5}));
+    EXPECT_FALSE(IsAscending({1, 1}));
+}
