@@ -59,6 +59,8 @@ struct UndoableState {
     std::map<API_Guid, ElementRecord> elements;
     std::uint64_t nextSerial = 1;
     std::vector<AttributeRecord> attributes;
+    // Highest index ever given per attribute type, so that indices are never reused.
+    std::map<std::int32_t, std::int32_t> highestAttributeIndex;
     Value areas; // per-area data rolled back with the elements (keyed by area name)
     friend bool operator==(const UndoableState&, const UndoableState&);
 };
