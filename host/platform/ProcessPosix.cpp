@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Children are checked for their end this often while the runner waits.
+// Without a pidfd (old kernels), children are checked for their end this often while the runner waits.
 constexpr std::chrono::milliseconds kReapStep{10};
 // After a kill, how long RunAndCapture waits for the child to be reaped.
 constexpr std::chrono::milliseconds kKillGrace{2000};
@@ -53,9 +54,20 @@ struct RunningChild {
     pid_t pid = -1;
     bool reaped = false;
     bool killed = false;
-    FileDescriptor errorPipe; // read end, non-blocking
+    FileDescriptor errorPipe;  // read end, non-blocking
+    FileDescriptor exitSignal; // a pidfd: readable once the child has ended
     ChildResult result;
 };
+
+// A descriptor that becomes readable when the child ends (close-on-exec by definition); -1 where the kernel has none.
+int OpenExitSignal(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
 
 int OpenFile(const std::string& path, bool forWriting) {
     if (path.empty())
@@ -171,10 +183,19 @@ void WaitSlice(std::vector<RunningChild>& children, std::chrono::milliseconds sl
     for (;;) {
         std::vector<pollfd> fds;
         std::vector<RunningChild*> owners;
+        bool blind = false; // a running child without a pidfd: its end can only be seen by looking
         for (RunningChild& c : children) {
             if (c.errorPipe.Valid()) {
                 fds.push_back({c.errorPipe.fd, POLLIN, 0});
                 owners.push_back(&c);
+            }
+        }
+        for (RunningChild& c : children) {
+            if (c.pid > 0 && !c.reaped) {
+                if (c.exitSignal.Valid())
+                    fds.push_back({c.exitSignal.fd, POLLIN, 0});
+                else
+                    blind = true;
             }
         }
         const auto now = Clock::now();
@@ -182,12 +203,11 @@ void WaitSlice(std::vector<RunningChild>& children, std::chrono::milliseconds sl
             return;
         auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + std::chrono::milliseconds(1);
-        // A child may end while something it started keeps its pipe open, so the pipes alone cannot say when it
-        // ended: children are looked at every few milliseconds.
-        wait = std::min(wait, kReapStep);
+        if (blind)
+            wait = std::min(wait, kReapStep);
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
         if (ready > 0) {
-            for (std::size_t i = 0; i < fds.size(); ++i) {
+            for (std::size_t i = 0; i < owners.size(); ++i) {
                 if (fds[i].revents != 0)
                     Drain(owners[i]->errorPipe, owners[i]->result.errorOutput);
             }
@@ -226,6 +246,7 @@ void StartChild(const ChildJob& job, RunningChild& child) {
         return;
     }
     child.pid = pid;
+    child.exitSignal = FileDescriptor(OpenExitSignal(pid));
     child.result.started = true;
 }
 
@@ -307,6 +328,7 @@ CaptureResult RunAndCapture(const ChildJob& job, std::chrono::milliseconds timeo
 
     RunningChild child;
     child.pid = pid;
+    child.exitSignal = FileDescriptor(OpenExitSignal(pid));
     child.errorPipe = std::move(readEnd);
     std::vector<RunningChild> one;
     one.push_back(std::move(child));

@@ -15,7 +15,11 @@ std::string Coordinate(double value) {
 }
 
 std::string MaterialIdentifier(std::size_t index, const Simulation::Material& material) {
-    return "m" + std::to_string(index) + "_" + SanitizeName(material.name);
+    std::string id = "m";
+    id += std::to_string(index);
+    id += '_';
+    id += SanitizeName(material.name);
+    return id;
 }
 
 void AppendSensorLine(std::string& text, double x, double y, double z, double dx, double dy, double dz) {
@@ -63,7 +67,9 @@ std::string WriteMaterials(const Simulation::Scene& scene) {
             // Specular reflection only on the side the polygon's normal faces; transmission on both; no diffuse part.
             for (const auto& [suffix, reflectance] :
                  {std::pair<const char*, double>{"", m.frontReflectance}, {"_ext", m.backReflectance}}) {
-                const std::string e = "if(Rdot," + FormatNumber(reflectance, kMaterialDecimals) + ",0)";
+                std::string e = "if(Rdot,";
+                e += FormatNumber(reflectance, kMaterialDecimals);
+                e += ",0)";
                 text += "void BRTDfunc " + id + suffix + "\n10 " + e + " " + e + " " + e + " " + rgb +
                         " 0 0 0 .\n0\n9 0 0 0 0 0 0 0 0 0\n\n";
             }
@@ -83,8 +89,10 @@ std::string WriteGeometry(const Simulation::Scene& scene) {
         if (p.exteriorFace && Simulation::IsOneSidedGlass(m))
             text += "_ext";
         text += " polygon p" + std::to_string(k) + "\n0\n0\n" + std::to_string(3 * p.vertices.size()) + "\n";
-        for (const Simulation::Point3D& v : p.vertices)
-            text += "\t" + Coordinate(v.x) + " " + Coordinate(v.y) + " " + Coordinate(v.z) + "\n";
+        for (const Simulation::Point3D& v : p.vertices) {
+            text += '\t';
+            text += Coordinate(v.x) + " " + Coordinate(v.y) + " " + Coordinate(v.z) + "\n";
+        }
         text += "\n";
     }
     return text;

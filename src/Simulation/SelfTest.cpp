@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Simulation/SimulationRun.hpp"
+#include "api/PlatformFiles.hpp"
 
 namespace Kandelor::Simulation {
 
@@ -41,6 +42,10 @@ Scene SelfTestScene() {
         strip, 0.0, GridOptions{.workPlaneHeight = 0.0, .statisticsBorder = 0.0, .wallOffset = 0.05, .spacing = 1.0});
     scene.planes.push_back(plane);
     return scene;
+}
+
+bool SelfTestWorkFolder(std::filesystem::path& folder, std::string& error) {
+    return Platform::PrivateTemporarySubfolder("Solvane/teste_radiance", folder, error);
 }
 
 SelfTestResult RadianceSelfTest(const std::filesystem::path& binFolder, const std::filesystem::path& libFolder,

@@ -19,6 +19,8 @@ struct SelfTestResult {
 
 // The scene of the self-test: an isotropic 1000 lm source 3 m above a strip of floor points, nothing else.
 Scene SelfTestScene();
+// The self-test's scratch folder: "Solvane/teste_radiance" in the user's private temporary folder.
+bool SelfTestWorkFolder(std::filesystem::path& folder, std::string& error);
 // Runs that scene through the normal simulation and compares every value with the exact inverse-square value.
 SelfTestResult RadianceSelfTest(const std::filesystem::path& binFolder, const std::filesystem::path& libFolder,
                                 const std::filesystem::path& workFolder);

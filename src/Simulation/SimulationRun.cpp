@@ -13,6 +13,7 @@
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/SceneFiles.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "api/PlatformFiles.hpp"
 
 namespace Kandelor::Simulation {
 
@@ -185,11 +186,13 @@ SimulationResult Run::Execute() {
     } else if (pointCount > 0) {
         // 9. Seed pass for the reflected light, then one slice of the points per process.
         const std::string sensors = Radiance::WriteSensors(scene);
-        for (const auto& entry : std::filesystem::directory_iterator(work, ec)) {
-            std::error_code ignored;
-            if (entry.path().extension() == ".amb")
-                std::filesystem::remove(entry.path(), ignored);
+        std::vector<std::filesystem::path> stale;
+        for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() == ".amb")
+                stale.push_back(it->path());
         }
+        for (const std::filesystem::path& file : stale)
+            std::filesystem::remove(file, ec);
         const std::string seed = SeedPoints(sensors);
         if (!Write("seed.pts", seed))
             return Fail("nao foi possivel gravar os pontos da semente");
@@ -304,6 +307,10 @@ SimulationResult Run::Execute() {
 }
 
 } // namespace
+
+bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error) {
+    return Platform::PrivateTemporarySubfolder("Solvane/calculo", folder, error);
+}
 
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
     std::uint64_t count = 0;

@@ -24,6 +24,9 @@ SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& opti
                                const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
                                const std::function<void(SimulationStage, double)>& progress);
 
+// The working folder of the calculation commands: "Solvane/calculo" in the user's private temporary folder.
+bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error);
+
 // Line feeds in the files, read from their start in blocks of 64 KiB; a file that cannot be opened counts 0.
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files);
 

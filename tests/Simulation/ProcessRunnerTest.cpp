@@ -171,11 +171,16 @@ TEST(ProcessRunner, CancelTerminatesEveryChildWithinOneDeadline) {
     const auto slow = f.Script("slow", "sleep 30");
     int calls = 0;
     const auto start = Clock::now();
+    Clock::time_point cancelledAt{};
     const auto results = RunProcessBatch({Job(quick), Job(slow), Job(slow)}, [&] {
         // Cancel once the quick child has surely ended.
-        return ++calls >= 3;
+        if (++calls >= 3 && Clock::now() - start > std::chrono::seconds(1)) {
+            cancelledAt = Clock::now();
+            return true;
+        }
+        return false;
     });
-    const auto elapsed = Clock::now() - start;
+    const auto elapsed = Clock::now() - cancelledAt;
     ASSERT_EQ(results.size(), 3u);
     for (const ProcessResult& r : results) {
         EXPECT_TRUE(r.started);

@@ -10,8 +10,10 @@
 #include "Photometry/Orientation.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SelfTest.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/TempEnv.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -386,4 +388,60 @@ TEST_F(SimulationRunTest, LoosePointsOnlyAndNoLuminaires) {
     EXPECT_TRUE(r.zones[0].illuminance.empty());
     ASSERT_EQ(r.looseIlluminance.size(), 1u);
     EXPECT_DOUBLE_EQ(r.looseIlluminance[0], 0.0);
+}
+
+TEST(SimulationRecords, Defaults) {
+    const Luminaire lum;
+    EXPECT_DOUBLE_EQ(lum.dimming, 1.0);
+    EXPECT_DOUBLE_EQ(lum.lengthFactor, 1.0);
+    EXPECT_EQ(lum.arrayCountX, 1);
+    EXPECT_EQ(lum.arrayCountY, 1);
+    EXPECT_DOUBLE_EQ(lum.settings.maintenanceFactor, 0.8);
+    const SimulationOptions options;
+    EXPECT_EQ(options.quality, 1);
+    EXPECT_EQ(options.processCount, 0);
+    EXPECT_FALSE(options.useEngineSettings);
+    EXPECT_TRUE(MatchesPreset(options.engine, ProfilePreset(Design)));
+    EXPECT_EQ(options.engine.processes, 0);
+    const SensorPoint up;
+    EXPECT_DOUBLE_EQ(up.dz, 1.0);
+}
+
+TEST(SimulationRecords, WorkFoldersLiveInThePrivateTemporaryFolder) {
+    TestSupport::TempEnv env;
+    std::filesystem::path calculation, selfTest;
+    std::string error;
+    ASSERT_TRUE(CalculationWorkFolder(calculation, error)) << error;
+    ASSERT_TRUE(SelfTestWorkFolder(selfTest, error)) << error;
+    EXPECT_EQ(calculation.filename(), "calculo");
+    EXPECT_EQ(calculation.parent_path().filename(), "Solvane");
+    EXPECT_EQ(selfTest.filename(), "teste_radiance");
+    EXPECT_EQ(calculation.parent_path(), selfTest.parent_path());
+    EXPECT_EQ(calculation.string().rfind(env.root.string(), 0), 0u);
+    EXPECT_EQ(std::filesystem::status(calculation).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+}
+
+TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0, 4.0}, 0.0, 0.5));
+    SimulationOptions options = DirectOnly();
+    // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
+    const auto real = (radiance.binFolder / "rtrace").string();
+    options.binFolder = WrappedBin(
+        folder, radiance, "'" + real + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+    std::vector<double> points;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
+        if (s == SimulationStage::Points)
+            points.push_back(f);
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points.front(), 0.0);
+    EXPECT_EQ(points.back(), 1.0);
+    const bool partial = std::any_of(points.begin() + 1, points.end() - 1, [](double f) { return f > 0.0 && f < 1.0; });
+    EXPECT_TRUE(partial);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_GE(points[i], points[i - 1]);
 }

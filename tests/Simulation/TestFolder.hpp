@@ -35,6 +35,7 @@ struct TestFolder {
 
     std::filesystem::path Write(const std::string& name, const std::string& text) const {
         const auto file = path / name;
+        std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
         return file;
     }

@@ -1,0 +1,291 @@
+#include "Photometry/ContractReader.hpp"
+#include "Photometry/ContractWriter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace Kandelor::Photometry {
+namespace {
+
+using Type = ContractParameterType;
+using Parameters = std::vector<ContractParameter>;
+
+IesPhotometry SmallPhotometry() {
+    IesPhotometry ies;
+    ies.keywords = {{"MANUFAC", "Solvane"}, {"LUMCAT", "X-1"}};
+    ies.verticalAngles = {0, 45, 90};
+    ies.horizontalAngles = {0, 90, 180};
+    ies.candela = {{100, 80, 10}, {100, 70, 5}, {100, 60, 0}};
+    ies.inputWatts = 12.5;
+    return ies;
+}
+
+Parameters Written() {
+    return WriteContractParameters(SmallPhotometry(), LuminaireSettings{});
+}
+
+ContractParameter& Get(Parameters& parameters, const std::string& name) {
+    for (ContractParameter& p : parameters)
+        if (p.name == name)
+            return p;
+    throw std::runtime_error("no parameter " + name);
+}
+
+void Remove(Parameters& parameters, const std::string& name) {
+    std::erase_if(parameters, [&](const ContractParameter& p) { return p.name == name; });
+}
+
+void SetTable(Parameters& parameters, const std::string& name, std::vector<double> values) {
+    ContractParameter& p = Get(parameters, name);
+    p.rows = static_cast<std::int32_t>(values.size());
+    p.columns = 1;
+    p.values = std::move(values);
+}
+
+TEST(ContractReader, EveryVersionFromOneToSevenReads) {
+    for (int version = 1; version <= 7; ++version) {
+        Parameters parameters = Written();
+        Get(parameters, "kdContractVersion").value = version;
+        IesPhotometry ies;
+        const ContractReadResult result = ReadContractParameters(parameters, ies);
+        EXPECT_TRUE(result.ok) << version << ": " << result.error;
+        EXPECT_EQ(result.contractVersion, version);
+        EXPECT_TRUE(result.error.empty());
+        EXPECT_EQ(ies.candela, SmallPhotometry().candela) << version;
+    }
+}
+
+struct Failure {
+    const char* name;
+    std::function<void(Parameters&)> change;
+    const char* error;
+    std::int32_t version;
+};
+
+TEST(ContractReader, Failures) {
+    const Failure failures[] = {
+        {"too new", [](Parameters& p) { Get(p, "kdContractVersion").value = 8; },
+         "luminaria com versao de contrato 8 (este Solvane entende ate a 7)", 8},
+        {"version 0", [](Parameters& p) { Get(p, "kdContractVersion").value = 0; },
+         "luminaria com versao de contrato 0 (este Solvane entende ate a 7)", 0},
+        {"version rounds away from zero", [](Parameters& p) { Get(p, "kdContractVersion").value = 7.5; },
+         "luminaria com versao de contrato 8 (este Solvane entende ate a 7)", 8},
+        {"huge version", [](Parameters& p) { Get(p, "kdContractVersion").value = 1e300; },
+         "luminaria com versao de contrato 2147483647 (este Solvane entende ate a 7)", 2147483647},
+        {"no version", [](Parameters& p) { Remove(p, "kdContractVersion"); },
+         "parametro ausente ou de tipo errado: kdContractVersion", 0},
+        {"version as text", [](Parameters& p) { Get(p, "kdContractVersion").type = Type::String; },
+         "parametro ausente ou de tipo errado: kdContractVersion", 0},
+        {"version as table", [](Parameters& p) { Get(p, "kdContractVersion").type = Type::RealArray; },
+         "parametro ausente ou de tipo errado: kdContractVersion", 0},
+        {"lamp count missing", [](Parameters& p) { Remove(p, "kdLampCount"); },
+         "parametro ausente ou de tipo errado: kdLampCount", 7},
+        {"input watts as text", [](Parameters& p) { Get(p, "kdInputWatts").type = Type::String; },
+         "parametro ausente ou de tipo errado: kdInputWatts", 7},
+        {"tilt mode missing", [](Parameters& p) { Remove(p, "kdTiltMode"); },
+         "parametro ausente ou de tipo errado: kdTiltMode", 7},
+        {"photometric type 4", [](Parameters& p) { Get(p, "kdPhotometricType").value = 4; },
+         "tipo fotometrico, unidade ou modo de TILT fora da faixa", 7},
+        {"photometric type 0", [](Parameters& p) { Get(p, "kdPhotometricType").value = 0; },
+         "tipo fotometrico, unidade ou modo de TILT fora da faixa", 7},
+        {"units type 0", [](Parameters& p) { Get(p, "kdUnitsType").value = 0; },
+         "tipo fotometrico, unidade ou modo de TILT fora da faixa", 7},
+        {"units type 3", [](Parameters& p) { Get(p, "kdUnitsType").value = 3; },
+         "tipo fotometrico, unidade ou modo de TILT fora da faixa", 7},
+        {"tilt mode 3", [](Parameters& p) { Get(p, "kdTiltMode").value = 3; },
+         "tipo fotometrico, unidade ou modo de TILT fora da faixa", 7},
+        {"tilt mode -1", [](Parameters& p) { Get(p, "kdTiltMode").value = -1; },
+         "tipo fotometrico, unidade ou modo de TILT fora da faixa", 7},
+        {"tilt factors short",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             SetTable(p, "kdTiltAngles", {0, 10, 20, 30, 40});
+             SetTable(p, "kdTiltFactors", {1, 1, 1, 1});
+         },
+         "tabela kdTiltFactors com 4 valores, esperados 5", 7},
+        {"tilt angles missing",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             Remove(p, "kdTiltAngles");
+         },
+         "tabela ausente: kdTiltAngles", 7},
+        {"tilt geometry missing",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             Remove(p, "kdTiltGeometry");
+         },
+         "parametro ausente ou de tipo errado: kdTiltGeometry", 7},
+        {"empty vertical angles", [](Parameters& p) { SetTable(p, "kdVerticalAngles", {}); },
+         "tabela ausente: kdVerticalAngles", 7},
+        {"horizontal angles as text table",
+         [](Parameters& p) { Get(p, "kdHorizontalAngles").type = Type::StringArray; },
+         "tabela ausente: kdHorizontalAngles", 7},
+        {"candela missing", [](Parameters& p) { Remove(p, "kdCandela"); }, "tabela ausente: kdCandela", 7},
+        {"candela of the wrong size",
+         [](Parameters& p) {
+             SetTable(p, "kdVerticalAngles", {0, 45, 90, 135});
+         },
+         "tabela kdCandela com 9 valores, esperados 12", 7},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        Parameters parameters = Written();
+        f.change(parameters);
+        IesPhotometry ies = SmallPhotometry();
+        const ContractReadResult result = ReadContractParameters(parameters, ies);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, f.error);
+        EXPECT_EQ(result.contractVersion, f.version);
+    }
+}
+
+TEST(ContractReader, ValuesReadBeforeAFailureStay) {
+    Parameters parameters = Written();
+    Get(parameters, "kdLampCount").value = 3;
+    Get(parameters, "kdUnitsType").value = 1;
+    Get(parameters, "kdTiltMode").value = 5;
+    IesPhotometry ies = SmallPhotometry();
+    ies.keywords.clear();
+    ASSERT_FALSE(ReadContractParameters(parameters, ies).ok);
+    EXPECT_EQ(ies.numberOfLamps, 3);
+    EXPECT_EQ(ies.inputWatts, 12.5);
+    EXPECT_EQ(ies.unitsType, 2); // held back: the range check failed
+    EXPECT_TRUE(ies.verticalAngles.empty());
+}
+
+TEST(ContractReader, VersionAsPenOrTitleIsRead) {
+    for (Type type : {Type::Pen, Type::Title, Type::Real, Type::Boolean, Type::Angle}) {
+        Parameters parameters = Written();
+        Get(parameters, "kdContractVersion").type = type;
+        IesPhotometry ies;
+        EXPECT_TRUE(ReadContractParameters(parameters, ies).ok) << static_cast<int>(type);
+    }
+}
+
+TEST(ContractReader, TiltModes) {
+    Parameters parameters = Written();
+    Get(parameters, "kdTiltMode").value = 1;
+    Get(parameters, "kdTiltGeometry").value = 2.4;
+    SetTable(parameters, "kdTiltAngles", {0, 90});
+    SetTable(parameters, "kdTiltFactors", {1, 0.5});
+    Get(parameters, "kdTiltFile").text = "ignored.tlt";
+    IesPhotometry ies;
+    ASSERT_TRUE(ReadContractParameters(parameters, ies).ok);
+    EXPECT_EQ(ies.tiltMode, 1);
+    EXPECT_EQ(ies.tiltGeometry, 2);
+    EXPECT_EQ(ies.tiltAngles, (std::vector<double>{0, 90}));
+    EXPECT_EQ(ies.tiltFactors, (std::vector<double>{1, 0.5}));
+    EXPECT_TRUE(ies.tiltFile.empty());
+
+    Get(parameters, "kdTiltMode").value = 2;
+    ASSERT_TRUE(ReadContractParameters(parameters, ies).ok);
+    EXPECT_EQ(ies.tiltFile, "ignored.tlt");
+    EXPECT_TRUE(ies.tiltAngles.empty());
+    EXPECT_EQ(ies.tiltGeometry, 1);
+    Remove(parameters, "kdTiltFile");
+    EXPECT_TRUE(ReadContractParameters(parameters, ies).ok);
+}
+
+TEST(ContractReader, KeywordsAreOptional) {
+    Parameters parameters = Written();
+    Remove(parameters, "kdIesKeywords");
+    IesPhotometry ies;
+    ASSERT_TRUE(ReadContractParameters(parameters, ies).ok);
+    EXPECT_TRUE(ies.keywords.empty());
+    EXPECT_EQ(ies.formatVersion, 3);
+}
+
+TEST(ContractReader, ParseKeywordLines) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::pair<std::string, std::string>> keywords;
+    } cases[] = {
+        {"continuation", {"[MANUFAC] A", "[MORE] B"}, {{"MANUFAC", "A\nB"}}},
+        {"continuation first", {"[MORE] B", "[LAMP] L"}, {{"MORE", "B"}, {"LAMP", "L"}}},
+        {"key alone", {"[TEST]"}, {{"TEST", ""}}},
+        {"no blank after bracket", {"[TEST]x"}, {{"TEST", "x"}}},
+        {"two blanks", {"[TEST]  x"}, {{"TEST", " x"}}},
+        {"key kept as written", {"[ lower ] v"}, {{" lower ", "v"}}},
+        {"skipped lines", {"", "[", "no bracket", "[unclosed value", "x[A] b"}, {}},
+        {"empty continuation", {"[A] a", "[MORE] "}, {{"A", "a\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto keywords = ParseKeywordLines(c.lines);
+        ASSERT_EQ(keywords.size(), c.keywords.size());
+        for (size_t i = 0; i < keywords.size(); ++i) {
+            EXPECT_EQ(keywords[i].name, c.keywords[i].first);
+            EXPECT_EQ(keywords[i].value, c.keywords[i].second);
+        }
+    }
+}
+
+TEST(ContractReader, LuminaireSettings) {
+    const LuminaireSettings defaults = ReadLuminaireSettings({});
+    EXPECT_EQ(defaults.maintenanceFactor, 0.8);
+    EXPECT_EQ(defaults.centerX, 0.0);
+    EXPECT_TRUE(defaults.iesFileName.empty());
+
+    const LuminaireSettings written{.iesFileName = "x.ies",
+                                    .centerX = 1,
+                                    .centerY = 2,
+                                    .centerZ = 3,
+                                    .c0Rotation = 4,
+                                    .tiltAngle = 5,
+                                    .tiltDirection = 6,
+                                    .flangeDepth = 7,
+                                    .maintenanceFactor = 0.65,
+                                    .colourRendering = 80,
+                                    .symbolFill = 12};
+    Parameters parameters = WriteContractParameters(SmallPhotometry(), written);
+    LuminaireSettings read = ReadLuminaireSettings(parameters);
+    EXPECT_EQ(read.iesFileName, "x.ies");
+    EXPECT_EQ(read.centerX, 1);
+    EXPECT_EQ(read.centerY, 2);
+    EXPECT_EQ(read.centerZ, 3);
+    EXPECT_EQ(read.c0Rotation, 4);
+    EXPECT_EQ(read.tiltAngle, 5);
+    EXPECT_EQ(read.tiltDirection, 6);
+    EXPECT_EQ(read.flangeDepth, 7);
+    EXPECT_EQ(read.maintenanceFactor, 0.65);
+    EXPECT_EQ(read.colourRendering, 0); // not written by the contract
+    EXPECT_EQ(read.symbolFill, 0);      // not read
+
+    parameters.push_back(MakeParameter("kdColourRendering", Type::Real, 85, "", false));
+    Get(parameters, "kdCenterX").type = Type::String; // whatever its kind
+    read = ReadLuminaireSettings(parameters);
+    EXPECT_EQ(read.colourRendering, 85);
+    EXPECT_EQ(read.centerX, 1);
+}
+
+TEST(ContractReader, FindAndSmallReaders) {
+    Parameters parameters = Written();
+    parameters.push_back(MakeParameter("kdContractVersion", Type::Integer, 3, "", false));
+    ASSERT_NE(FindContractParameter(parameters, "kdContractVersion"), nullptr);
+    EXPECT_EQ(FindContractParameter(parameters, "kdContractVersion")->value, 7); // the first wins
+    EXPECT_EQ(FindContractParameter(parameters, "kdcontractversion"), nullptr);
+
+    ContractReadResult result;
+    ContractReadContext context{parameters, result};
+    std::int32_t lamps = 0;
+    Get(parameters, "kdLampCount").value = -2.5;
+    EXPECT_TRUE(ReadIntegerParameter(context, "kdLampCount", lamps));
+    EXPECT_EQ(lamps, -3);
+    std::vector<double> values;
+    EXPECT_FALSE(ReadTableParameterOfSize(context, "kdLampCount", 1, values));
+    EXPECT_EQ(result.error, "tabela ausente: kdLampCount");
+    EXPECT_FALSE(FailContractRead(context, "motivo"));
+    EXPECT_EQ(result.error, "motivo");
+    double out = 42;
+    ReadNumberIfPresent(parameters, "kdNada", out);
+    EXPECT_EQ(out, 42);
+    EXPECT_EQ(RoundToInt32(std::nan("")), 0);
+    EXPECT_EQ(RoundToInt32(-1e20), INT32_MIN);
+    EXPECT_EQ(RoundToInt32(2.5), 3);
+}
+
+} // namespace
+} // namespace Kandelor::Photometry
