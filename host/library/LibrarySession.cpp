@@ -1,0 +1,92 @@
+#include "library/LibrarySession.hpp"
+
+#include "project/Project.hpp"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace HostLibrary {
+namespace {
+
+LoadedLibrary cache;
+Host::Value lastStored;
+std::filesystem::path userDataOverride;
+
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path PathOf(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+} // namespace
+
+LoadedLibrary& SyncedLibrary() {
+    const Host::Project& project = Host::TheProject();
+    const Host::Value& stored = project.areas["library"];
+    if (stored == lastStored)
+        return cache;
+    cache = LoadedLibrary{};
+    for (const Host::Value& folder : stored["folders"].AsArray())
+        cache.folders.push_back(PathOf(folder.AsString()));
+    for (const Host::Value& file : stored["parts"].AsArray()) {
+        std::string error;
+        if (LoadPartFile(cache, PathOf(file.AsString()), error) == 0)
+            cache.parts.push_back({PathOf(file.AsString()), PartFile{}, true});
+    }
+    ReloadLibrary(cache);
+    StoreLibrary();
+    return cache;
+}
+
+void StoreLibrary() {
+    Host::Value value = Host::Value::MakeObject();
+    Host::Value folders = Host::Value::MakeArray();
+    for (const std::filesystem::path& folder : cache.folders)
+        folders.Push(PathText(folder));
+    Host::Value parts = Host::Value::MakeArray();
+    for (const LoadedPart& part : cache.parts)
+        parts.Push(PathText(part.file));
+    value["folders"] = folders;
+    value["parts"] = parts;
+    if (cache.folders.empty() && cache.parts.empty())
+        Host::TheProject().areas.Erase("library");
+    else
+        Host::TheProject().areas["library"] = value;
+    lastStored = Host::TheProject().areas["library"];
+}
+
+void ForgetLibraryCache() {
+    cache = LoadedLibrary{};
+    lastStored = Host::Value();
+}
+
+bool UserDataFolder(std::filesystem::path& folder) {
+    if (!userDataOverride.empty()) {
+        folder = userDataOverride;
+    } else if (const char* dir = std::getenv("SOLVANE_DATA_DIR"); dir != nullptr && *dir != '\0') {
+        folder = dir;
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        folder = std::filesystem::path(xdg) / "solvane";
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+        folder = std::filesystem::path(home) / ".local" / "share" / "solvane";
+    } else {
+        return false;
+    }
+    std::error_code failure;
+    if (!std::filesystem::exists(folder, failure)) {
+        std::filesystem::create_directories(folder.parent_path(), failure);
+        if (::mkdir(folder.c_str(), 0700) != 0 && !std::filesystem::is_directory(folder, failure))
+            return false;
+    }
+    return std::filesystem::is_directory(folder, failure);
+}
+
+void SetUserDataFolder(const std::filesystem::path& folder) {
+    userDataOverride = folder;
+}
+
+} // namespace HostLibrary

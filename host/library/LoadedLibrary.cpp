@@ -1,0 +1,83 @@
+#include "library/LoadedLibrary.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace HostLibrary {
+namespace {
+
+bool IsPartFile(const std::filesystem::directory_entry& entry) {
+    std::error_code failure;
+    return entry.is_regular_file(failure) && entry.path().extension() == ".gsm";
+}
+
+LoadedPart* Loaded(LoadedLibrary& library, const std::filesystem::path& file) {
+    for (LoadedPart& loaded : library.parts)
+        if (loaded.file == file)
+            return &loaded;
+    return nullptr;
+}
+
+} // namespace
+
+void ReloadLibrary(LoadedLibrary& library) {
+    library.loadErrors.clear();
+    for (LoadedPart& loaded : library.parts)
+        loaded.missing = true;
+    for (const std::filesystem::path& folder : library.folders) {
+        std::vector<std::filesystem::path> files;
+        std::error_code failure;
+        for (std::filesystem::recursive_directory_iterator it(folder, failure), end; !failure && it != end;
+             it.increment(failure))
+            if (IsPartFile(*it))
+                files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const std::filesystem::path& file : files) {
+            std::string error;
+            if (LoadPartFile(library, file, error) == 0)
+                library.loadErrors.push_back(error);
+        }
+    }
+}
+
+int LoadPartFile(LoadedLibrary& library, const std::filesystem::path& file, std::string& error) {
+    PartFile part;
+    if (!ReadPartFile(file, part, error))
+        return 0;
+    if (LoadedPart* loaded = Loaded(library, file)) {
+        loaded->part = std::move(part);
+        loaded->missing = false;
+        return static_cast<int>(loaded - library.parts.data()) + 1;
+    }
+    library.parts.push_back({file, std::move(part), false});
+    return static_cast<int>(library.parts.size());
+}
+
+const LoadedPart* PartAt(const LoadedLibrary& library, int index) {
+    if (index < 1 || index > static_cast<int>(library.parts.size()))
+        return nullptr;
+    return &library.parts[static_cast<std::size_t>(index - 1)];
+}
+
+int FindPartByName(const LoadedLibrary& library, const std::u16string& name) {
+    for (std::size_t i = 0; i < library.parts.size(); ++i)
+        if (!library.parts[i].missing && library.parts[i].part.name == name)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int FindPartByUnId(const LoadedLibrary& library, const std::string& unId) {
+    for (std::size_t i = 0; i < library.parts.size(); ++i)
+        if (!library.parts[i].missing && library.parts[i].part.ownUnId == unId)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int FindPartByFileName(const LoadedLibrary& library, const std::u16string& fileName) {
+    for (std::size_t i = 0; i < library.parts.size(); ++i)
+        if (!library.parts[i].missing && library.parts[i].file.filename().u16string() == fileName)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+} // namespace HostLibrary

@@ -1,0 +1,18 @@
+#pragma once
+
+// Parameter lists as host values, so that the project file keeps the parameters of placed objects and lamps, and
+// the tool defaults, in a form people can read.
+
+#include "api/HostValue.hpp"
+#include "api/ParameterList.hpp"
+
+namespace HostLibrary {
+
+Host::Value AddParsToValue(API_AddParType** addPars);
+// A new list (the caller releases it); false when the value is not a parameter list or memory is short.
+bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars);
+
+// Makes the element memo keep its parameter list (memo mask 4) through this codec.
+void RegisterParameterMemoCodec();
+
+} // namespace HostLibrary

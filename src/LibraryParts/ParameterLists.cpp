@@ -1,0 +1,326 @@
+#include "LibraryParts/ParameterLists.hpp"
+
+#include "LibraryParts/Utf16Text.hpp"
+#include "Photometry/ContractWriter.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace Kandelor::Archicad {
+namespace {
+
+using Photometry::ContractParameter;
+using Photometry::ContractParameterType;
+
+constexpr double kPi = 3.141592653589793;
+constexpr std::size_t kRecordSize = sizeof(API_AddParType);
+
+std::string RecordName(const API_AddParType& record) {
+    return std::string(record.name, strnlen(record.name, sizeof(record.name)));
+}
+
+std::string UnitsToUtf8(const char16_t* units, std::size_t maxUnits) {
+    std::size_t length = 0;
+    while (length < maxUnits && units[length] != 0)
+        ++length;
+    return Utf16ToUtf8(std::u16string_view(units, length));
+}
+
+// Copies at most `capacity` - 1 units of `text` and terminates.
+void PutUnits(const std::u16string& text, char16_t* buffer, std::size_t capacity) {
+    const std::size_t count = std::min(text.size(), capacity - 1);
+    std::copy_n(text.data(), count, buffer);
+    buffer[count] = 0;
+}
+
+ContractParameter ReadRecord(const API_AddParType& record) {
+    ContractParameter parameter;
+    parameter.name = RecordName(record);
+    parameter.hidden = (record.flags & API_ParFlg_Hidden) != 0;
+    if (record.typeMod != API_ParArray) {
+        switch (record.typeID) {
+        case APIParT_Integer:
+            parameter.type = ContractParameterType::Integer;
+            parameter.value = record.value.real;
+            break;
+        case APIParT_Length:
+            parameter.type = ContractParameterType::Length;
+            parameter.value = record.value.real;
+            break;
+        case APIParT_Angle:
+            parameter.type = ContractParameterType::Angle;
+            parameter.value = record.value.real * 180.0 / kPi;
+            break;
+        case APIParT_CString:
+            parameter.type = ContractParameterType::String;
+            parameter.text = UnitsToUtf8(record.value.uStr, API_UAddParStrLen);
+            break;
+        case APIParT_Boolean:
+            parameter.type = ContractParameterType::Boolean;
+            parameter.value = record.value.real;
+            break;
+        default:
+            parameter.type = ContractParameterType::Real;
+            parameter.value = record.value.real;
+            break;
+        }
+        return parameter;
+    }
+    parameter.rows = record.dim1;
+    parameter.columns = record.dim2;
+    const GSHandle array = record.value.array;
+    if (array == nullptr) {
+        parameter.type = ContractParameterType::Real;
+        return parameter;
+    }
+    const std::int64_t count = std::int64_t(record.dim1) * std::max<std::int64_t>(record.dim2, 1);
+    const std::int64_t size = BMGetHandleSize(array);
+    if (record.typeID == APIParT_CString) {
+        parameter.type = ContractParameterType::StringArray;
+        const char16_t* units = reinterpret_cast<const char16_t*>(*array);
+        const std::size_t unitCount = static_cast<std::size_t>(size / 2);
+        std::size_t at = 0;
+        while (std::int64_t(parameter.texts.size()) < count && at < unitCount) {
+            std::size_t end = at;
+            while (end < unitCount && units[end] != 0)
+                ++end;
+            parameter.texts.push_back(Utf16ToUtf8(std::u16string_view(units + at, end - at)));
+            at = end + 1;
+        }
+    } else {
+        parameter.type = ContractParameterType::RealArray;
+        const std::int64_t take = std::max<std::int64_t>(0, std::min(count, size / 8));
+        parameter.values.resize(static_cast<std::size_t>(take));
+        if (take > 0)
+            std::memcpy(parameter.values.data(), *array, static_cast<std::size_t>(take) * 8);
+    }
+    return parameter;
+}
+
+bool IsOverrideSurfaces(const std::string& name) {
+    return name == "overrideSurfaces";
+}
+
+} // namespace
+
+std::int64_t CountAddPars(API_AddParType** handle) {
+    return handle == nullptr ? 0 : BMGetHandleSize(AddParsAsHandle(handle)) / static_cast<std::int64_t>(kRecordSize);
+}
+
+API_AddParType* AddParAt(API_AddParType** handle, std::int64_t i) {
+    return *handle + i;
+}
+
+const std::vector<std::string>& ContractParameterNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const ContractParameter& parameter :
+             Photometry::WriteContractParameters(Photometry::IesPhotometry{}, Photometry::LuminaireSettings{}))
+            list.push_back(parameter.name);
+        list.push_back("kdColourRendering");
+        return list;
+    }();
+    return names;
+}
+
+bool IsContractParameterName(const char* name) {
+    if (name == nullptr)
+        return false;
+    const std::vector<std::string>& names = ContractParameterNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<ContractParameter> ConvertAddPars(API_AddParType** handle, const std::function<bool(const char*)>& filter) {
+    std::vector<ContractParameter> parameters;
+    const std::int64_t count = CountAddPars(handle);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const API_AddParType& record = *AddParAt(handle, i);
+        const std::string name = RecordName(record);
+        if (filter(name.c_str()))
+            parameters.push_back(ReadRecord(record));
+    }
+    return parameters;
+}
+
+std::vector<ContractParameter> FromAddPars(API_AddParType** handle) {
+    return ConvertAddPars(handle, [](const char* name) { return IsContractParameterName(name); });
+}
+
+std::vector<ContractParameter> FromAddPars(API_AddParType** handle, const std::vector<std::string>& names) {
+    return ConvertAddPars(
+        handle, [&names](const char* name) { return std::find(names.begin(), names.end(), name) != names.end(); });
+}
+
+void ToAddPar(const ContractParameter& parameter, API_AddParType& record) {
+    const std::size_t nameLength = std::min(parameter.name.size(), sizeof(record.name) - 1);
+    std::memcpy(record.name, parameter.name.data(), nameLength);
+    record.name[nameLength] = 0;
+    PutUnits(Utf8ToUtf16(parameter.description), record.uDescname, API_UAddParDescLen);
+    record.flags = parameter.hidden ? API_ParFlg_Hidden : 0;
+    record.typeMod = API_ParSimple;
+    switch (parameter.type) {
+    case ContractParameterType::Integer:
+        record.typeID = APIParT_Integer;
+        record.value.real = parameter.value;
+        break;
+    case ContractParameterType::Real:
+        record.typeID = APIParT_RealNum;
+        record.value.real = parameter.value;
+        break;
+    case ContractParameterType::Length:
+        record.typeID = APIParT_Length;
+        record.value.real = parameter.value;
+        break;
+    case ContractParameterType::Angle:
+        record.typeID = APIParT_Angle;
+        record.value.real = parameter.value * kPi / 180.0;
+        break;
+    case ContractParameterType::Boolean:
+        record.typeID = APIParT_Boolean;
+        record.value.real = parameter.value;
+        break;
+    case ContractParameterType::String:
+        record.typeID = APIParT_CString;
+        PutUnits(Utf8ToUtf16(parameter.text), record.value.uStr, API_UAddParStrLen);
+        break;
+    case ContractParameterType::RealArray: {
+        record.typeID = APIParT_RealNum;
+        record.typeMod = API_ParArray;
+        record.dim1 = parameter.rows;
+        record.dim2 = parameter.columns;
+        record.value.array =
+            BMAllocateHandle(static_cast<std::int64_t>(parameter.values.size() * 8), ALLOCATE_CLEAR, 0);
+        if (record.value.array != nullptr && !parameter.values.empty())
+            std::memcpy(*record.value.array, parameter.values.data(), parameter.values.size() * 8);
+        break;
+    }
+    case ContractParameterType::StringArray: {
+        record.typeID = APIParT_CString;
+        record.typeMod = API_ParArray;
+        record.dim1 = static_cast<std::int32_t>(parameter.texts.size());
+        record.dim2 = 1;
+        std::u16string units;
+        for (const std::string& text : parameter.texts) {
+            std::u16string converted = Utf8ToUtf16(text);
+            if (converted.size() > API_UAddParStrLen - 1)
+                converted.resize(API_UAddParStrLen - 1);
+            units += converted;
+            units += u'\0';
+        }
+        record.value.array = BMAllocateHandle(static_cast<std::int64_t>(units.size() * 2), ALLOCATE_CLEAR, 0);
+        if (record.value.array != nullptr && !units.empty())
+            std::memcpy(*record.value.array, units.data(), units.size() * 2);
+        break;
+    }
+    case ContractParameterType::Pen:
+        record.typeID = APIParT_PenCol;
+        record.value.real = parameter.value;
+        break;
+    case ContractParameterType::Title:
+        record.typeID = APIParT_Title;
+        record.flags = API_ParFlg_TitleRow;
+        break;
+    }
+}
+
+std::vector<std::string> ApplyContractParameters(API_AddParType** handle,
+                                                 const std::vector<ContractParameter>& parameters) {
+    std::vector<std::string> missing;
+    const std::int64_t count = CountAddPars(handle);
+    for (const ContractParameter& parameter : parameters) {
+        API_AddParType* record = nullptr;
+        for (std::int64_t i = 0; i < count && record == nullptr; ++i)
+            if (RecordName(*AddParAt(handle, i)) == parameter.name)
+                record = AddParAt(handle, i);
+        if (record == nullptr) {
+            missing.push_back(parameter.name);
+            continue;
+        }
+        if (record->typeMod == API_ParArray)
+            BMKillHandle(&record->value.array);
+        const std::int16_t index = record->index;
+        const std::int16_t flags = record->flags;
+        *record = API_AddParType{};
+        ToAddPar(parameter, *record);
+        record->index = index;
+        record->flags = flags;
+    }
+    return missing;
+}
+
+bool IsSurfaceParameterName(const std::string& name) {
+    static const char* const kStandard[] = {"overrideSurfaces", "symFill", "symFillPen", "symBackPen",
+                                            "symRep",           "useMVO",  "showAxis",   "seoSplit"};
+    if (name.rfind("mat", 0) == 0 &&
+        std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return true;
+    return std::find(std::begin(kStandard), std::end(kStandard), name) != std::end(kStandard);
+}
+
+void SortAddParsByContract(API_AddParType** handle, const std::vector<ContractParameter>& parameters) {
+    const std::int64_t count = CountAddPars(handle);
+    if (count == 0)
+        return;
+    std::map<std::string, std::int64_t> contractPosition;
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+        contractPosition[parameters[i].name] = static_cast<std::int64_t>(i);
+
+    struct Entry {
+        int group = 0;
+        std::int64_t rank = 0;
+        API_AddParType record;
+    };
+    std::vector<Entry> entries(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        Entry& entry = entries[static_cast<std::size_t>(i)];
+        entry.record = *AddParAt(handle, i);
+        const std::string name = RecordName(entry.record);
+        const auto contract = contractPosition.find(name);
+        if (contract != contractPosition.end()) {
+            entry.group = (entry.record.flags & API_ParFlg_Hidden) != 0 ? 3 : 1;
+            entry.rank = contract->second;
+            if (entry.record.typeID != APIParT_Title)
+                entry.record.flags |= API_ParFlg_Child;
+        } else if (IsSurfaceParameterName(name)) {
+            entry.group = 2;
+            entry.rank = IsOverrideSurfaces(name) ? 0 : i + 1;
+            entry.record.flags |= API_ParFlg_Child;
+        } else {
+            entry.group = 0;
+            entry.rank = i;
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.group != b.group ? a.group < b.group : a.rank < b.rank;
+    });
+    for (std::int64_t i = 0; i < count; ++i)
+        *AddParAt(handle, i) = entries[static_cast<std::size_t>(i)].record;
+}
+
+std::string ToUtf8(const GS::UniString& text) {
+    return Utf16ToUtf8(text.ToUStr());
+}
+
+GS::UniString ToUniString(const std::string& text) {
+    return GS::UniString(Utf8ToUtf16(text));
+}
+
+void CopyToUcsBuffer(const GS::UniString& text, char16_t* buffer, int n) {
+    if (buffer == nullptr || n < 1)
+        return;
+    const std::u16string& units = text.ToUStr();
+    std::size_t count = n < 2 ? 0 : std::min(units.size(), static_cast<std::size_t>(n - 1));
+    std::copy_n(units.data(), count, buffer);
+    buffer[count] = 0;
+}
+
+API_AddParType* FindAddParByName(API_AddParType** handle, const char* name) {
+    const std::int64_t count = CountAddPars(handle);
+    for (std::int64_t i = 0; i < count; ++i)
+        if (RecordName(*AddParAt(handle, i)) == name)
+            return AddParAt(handle, i);
+    return nullptr;
+}
+
+} // namespace Kandelor::Archicad

@@ -1,0 +1,193 @@
+#include "library/PartFile.hpp"
+#include "library/ParameterSection.hpp"
+#include "testing/HostFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace HostLibrary {
+namespace {
+
+PartFile SamplePart() {
+    PartFile part;
+    part.type = 5;
+    part.name = u"Luminária Ω";
+    part.ownUnId = "{11111111-2222-3333-4444-555555555555}-{66666666-7777-8888-9999-AAAAAAAAAAAA}";
+    part.parentUnId = "{AAAAAAAA-0000-0000-0000-000000000118}-{00000000-0000-0000-0000-000000000000}";
+    part.sections = {
+        {FourCC("3DSC"), 0, "BLOCK 1, 1, 1\r\n"},
+        {FourCC("GDLP"), 7, std::string("image/png\0\x89PNG\0\xff", 15)},
+        {FourCC("2DSC"), 0, ""},
+        {FourCC("XYZW"), 65535, std::string(300, '\0')},
+    };
+    return part;
+}
+
+void ExpectSameParts(const PartFile& a, const PartFile& b) {
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.isTemplate, b.isTemplate);
+    EXPECT_EQ(a.isPlaceable, b.isPlaceable);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.ownUnId, b.ownUnId);
+    EXPECT_EQ(a.parentUnId, b.parentUnId);
+    ASSERT_EQ(a.sections.size(), b.sections.size());
+    for (std::size_t i = 0; i < a.sections.size(); ++i) {
+        EXPECT_EQ(a.sections[i].code, b.sections[i].code) << i;
+        EXPECT_EQ(a.sections[i].subIdent, b.sections[i].subIdent) << i;
+        EXPECT_EQ(a.sections[i].data, b.sections[i].data) << i;
+    }
+}
+
+TEST(PartFile, FourLetterCodes) {
+    EXPECT_EQ(FourCC("PARD"), 0x50415244u);
+    EXPECT_EQ(FourCCText(FourCC("2DDR")), "2DDR");
+}
+
+TEST(PartFile, EverySectionRoundTripsThroughTheDisk) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "partfile-roundtrip";
+    std::filesystem::create_directories(folder);
+    const PartFile part = SamplePart();
+    std::string error;
+    ASSERT_TRUE(WritePartFile(folder / "a.gsm", part, error)) << error;
+    PartFile read;
+    ASSERT_TRUE(ReadPartFile(folder / "a.gsm", read, error)) << error;
+    ExpectSameParts(part, read);
+    EXPECT_EQ(EncodePartFile(read), EncodePartFile(part));
+    // No temporary file is left beside the part.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST(PartFile, EveryTruncationIsRefused) {
+    const std::string bytes = EncodePartFile(SamplePart());
+    for (std::size_t length = 0; length < bytes.size(); ++length) {
+        PartFile read;
+        std::string error;
+        EXPECT_FALSE(DecodePartFile(std::string_view(bytes).substr(0, length), read, error)) << length;
+        EXPECT_FALSE(error.empty()) << length;
+    }
+    PartFile read;
+    std::string error;
+    EXPECT_FALSE(DecodePartFile(bytes + "x", read, error));
+}
+
+TEST(PartFile, HugeDeclaredCountsAreRefusedBeforeAllocating) {
+    std::string bytes = EncodePartFile(PartFile{});
+    // The section count is the last field of an empty part.
+    const std::uint32_t huge = 0xFFFFFFFFu;
+    std::memcpy(bytes.data() + bytes.size() - 4, &huge, 4);
+    PartFile read;
+    std::string error;
+    EXPECT_FALSE(DecodePartFile(bytes, read, error));
+}
+
+API_AddParType** SampleParameters() {
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(3 * sizeof(API_AddParType), ALLOCATE_CLEAR, 0));
+    API_AddParType* records = *list;
+    records[0].typeID = APIParT_Angle;
+    std::strcpy(records[0].name, "kdTiltAngle");
+    records[0].value.real = 1.5707963267948966;
+    records[0].flags = API_ParFlg_Hidden;
+    records[1].typeID = APIParT_RealNum;
+    records[1].typeMod = API_ParArray;
+    std::strcpy(records[1].name, "kdCandela");
+    records[1].dim1 = 2;
+    records[1].dim2 = 2;
+    records[1].value.array = BMAllocateHandle(4 * sizeof(double), ALLOCATE_CLEAR, 0);
+    const double values[4] = {1, 2.5, -3, 1e300};
+    std::memcpy(*records[1].value.array, values, sizeof(values));
+    records[2].typeID = APIParT_CString;
+    std::strcpy(records[2].name, "kdName");
+    std::u16string text = u"Lâmpada";
+    std::memcpy(records[2].value.uStr, text.data(), text.size() * 2);
+    std::u16string description = u"Descrição";
+    std::memcpy(records[2].uDescname, description.data(), description.size() * 2);
+    return list;
+}
+
+TEST(ParameterSection, ListWithArraysRoundTrips) {
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    API_AddParType** list = SampleParameters();
+    API_LibPartDetails details;
+    details.fixSize = true;
+    const std::string bytes = EncodeParameterSection(list, 0.3, 0.4, details);
+    ParameterSection section;
+    std::string error;
+    ASSERT_TRUE(DecodeParameterSection(bytes, section, error)) << error;
+    EXPECT_EQ(section.a, 0.3);
+    EXPECT_EQ(section.b, 0.4);
+    EXPECT_TRUE(section.details.fixSize);
+    EXPECT_EQ(DescribeAddPars(section.addPars), DescribeAddPars(list));
+    EXPECT_EQ(EncodeParameterSection(section.addPars, 0.3, 0.4, details), bytes);
+    EXPECT_NE(DescribeAddPars(list).find("kdName type 12 flags 0x0 \"Descrição\" = \"Lâmpada\""), std::string::npos)
+        << DescribeAddPars(list);
+    HostDisposeAddPars(&section.addPars);
+    HostDisposeAddPars(&list);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
+}
+
+TEST(ParameterSection, TruncationsFreeWhatWasRead) {
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    API_AddParType** list = SampleParameters();
+    const std::string bytes = EncodeParameterSection(list, 1, 1, API_LibPartDetails{});
+    HostDisposeAddPars(&list);
+    for (std::size_t length = 0; length < bytes.size(); length += 7) {
+        ParameterSection section;
+        std::string error;
+        EXPECT_FALSE(DecodeParameterSection(std::string_view(bytes).substr(0, length), section, error)) << length;
+        EXPECT_EQ(section.addPars, nullptr);
+    }
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
+}
+
+TEST(ParameterSection, CopyDuplicatesArraysAndFailsCleanly) {
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    API_AddParType** list = SampleParameters();
+    API_AddParType** copy = CopyAddPars(list);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE((*copy)[1].value.array, (*list)[1].value.array);
+    EXPECT_EQ(DescribeAddPars(copy), DescribeAddPars(list));
+    HostDisposeAddPars(&copy);
+    // The list's block is allocated, its array's copy is refused: nothing may leak or be freed twice.
+    Host::Fixture::FailAllocationAfter(1);
+    API_AddParType** failed = CopyAddPars(list);
+    Host::Fixture::FailAllocationAfter(-1);
+    HostDisposeAddPars(&list);
+    EXPECT_EQ(failed, nullptr);
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
+}
+
+} // namespace
+} // namespace HostLibrary
+
+#include "library/PartDump.hpp"
+
+namespace HostLibrary {
+namespace {
+
+TEST(PartDump, SectionsScriptsAndParameters) {
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "dump.gsm";
+    PartFile part = SamplePart();
+    API_AddParType** list = SampleParameters();
+    part.sections.push_back({FourCC("PARD"), 0, EncodeParameterSection(list, 0.3, 0.4, API_LibPartDetails{})});
+    HostDisposeAddPars(&list);
+    std::string error, out;
+    ASSERT_TRUE(WritePartFile(file, part, error)) << error;
+    ASSERT_TRUE(DumpPartFile(file, "", out, error)) << error;
+    EXPECT_NE(out.find("type 5 placeable\nname Luminária Ω\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("GDLP 7 15 bytes\n"), std::string::npos) << out;
+    ASSERT_TRUE(DumpPartFile(file, "3d", out, error));
+    EXPECT_EQ(out, "BLOCK 1, 1, 1\r\n");
+    ASSERT_TRUE(DumpPartFile(file, "parameters", out, error));
+    EXPECT_NE(out.find("A 0.3 B 0.4\n0 kdTiltAngle type 3 flags 0x80 = 1.5707963267948966\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kdCandela type 4 flags 0x0 array 2 x 2 = 1 2.5 -3 1e+300"), std::string::npos) << out;
+    EXPECT_FALSE(DumpPartFile(file, "parameter-script", out, error));
+    EXPECT_FALSE(DumpPartFile(file, "nonsense", out, error));
+    EXPECT_FALSE(DumpPartFile(file.string() + ".missing", "", out, error));
+}
+
+} // namespace
+} // namespace HostLibrary
