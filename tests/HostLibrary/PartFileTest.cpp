@@ -1,6 +1,6 @@
 #include "library/PartFile.hpp"
-#include "testing/HostFixture.hpp"
 #include "library/ParameterSection.hpp"
+#include "testing/HostFixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +157,36 @@ TEST(ParameterSection, CopyDuplicatesArraysAndFailsCleanly) {
     HostDisposeAddPars(&list);
     EXPECT_EQ(failed, nullptr);
     EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
+}
+
+} // namespace
+} // namespace HostLibrary
+
+#include "library/PartDump.hpp"
+
+namespace HostLibrary {
+namespace {
+
+TEST(PartDump, SectionsScriptsAndParameters) {
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "dump.gsm";
+    PartFile part = SamplePart();
+    API_AddParType** list = SampleParameters();
+    part.sections.push_back({FourCC("PARD"), 0, EncodeParameterSection(list, 0.3, 0.4, API_LibPartDetails{})});
+    HostDisposeAddPars(&list);
+    std::string error, out;
+    ASSERT_TRUE(WritePartFile(file, part, error)) << error;
+    ASSERT_TRUE(DumpPartFile(file, "", out, error)) << error;
+    EXPECT_NE(out.find("type 5 placeable\nname Luminária Ω\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("GDLP 7 15 bytes\n"), std::string::npos) << out;
+    ASSERT_TRUE(DumpPartFile(file, "3d", out, error));
+    EXPECT_EQ(out, "BLOCK 1, 1, 1\r\n");
+    ASSERT_TRUE(DumpPartFile(file, "parameters", out, error));
+    EXPECT_NE(out.find("A 0.3 B 0.4\n0 kdTiltAngle type 3 flags 0x80 = 1.5707963267948966\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("kdCandela type 4 flags 0x0 array 2 x 2 = 1 2.5 -3 1e+300"), std::string::npos) << out;
+    EXPECT_FALSE(DumpPartFile(file, "parameter-script", out, error));
+    EXPECT_FALSE(DumpPartFile(file, "nonsense", out, error));
+    EXPECT_FALSE(DumpPartFile(file.string() + ".missing", "", out, error));
 }
 
 } // namespace
