@@ -5,7 +5,12 @@
 // Answers file (JSON):
 //   {"dialogs": [{"dialog": 32650, "actions": [{"item": 3, "text": "abc"}, {"item": 5, "value": 0.7},
 //                 {"item": 7, "check": true}, {"item": 12, "select": 2}, {"item": 12, "doubleClick": 2},
-//                 {"press": 1}, {"close": true}]}],
+//                 {"press": 1}, {"close": true},
+//                 {"item": 29, "mouseDown": [10, 20], "button": "left" | "right" | "wheel"}, {"item": 29, "mouseMove":
+//                 [30, 20]},
+//                 {"item": 29, "mouseUp": [30, 20]}, {"item": 29, "mouseExit": true}, {"item": 29, "doubleClickAt": [5,
+//                 5]},
+//                 {"item": 29, "wheel": 1, "at": [160, 105]}]}],
 //    "alerts": [2, 1],
 //    "files": ["/caminho/luminaria.ies", null],
 //    "folders": ["/caminho/catalogo"]}
