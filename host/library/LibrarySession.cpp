@@ -2,8 +2,6 @@
 
 #include "project/Project.hpp"
 
-#include <cstdlib>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace HostLibrary {
@@ -11,7 +9,6 @@ namespace {
 
 LoadedLibrary cache;
 Host::Value lastStored;
-std::filesystem::path userDataOverride;
 
 std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -62,31 +59,6 @@ void StoreLibrary() {
 void ForgetLibraryCache() {
     cache = LoadedLibrary{};
     lastStored = Host::Value();
-}
-
-bool UserDataFolder(std::filesystem::path& folder) {
-    if (!userDataOverride.empty()) {
-        folder = userDataOverride;
-    } else if (const char* dir = std::getenv("SOLVANE_DATA_DIR"); dir != nullptr && *dir != '\0') {
-        folder = dir;
-    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
-        folder = std::filesystem::path(xdg) / "solvane";
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
-        folder = std::filesystem::path(home) / ".local" / "share" / "solvane";
-    } else {
-        return false;
-    }
-    std::error_code failure;
-    if (!std::filesystem::exists(folder, failure)) {
-        std::filesystem::create_directories(folder.parent_path(), failure);
-        if (::mkdir(folder.c_str(), 0700) != 0 && !std::filesystem::is_directory(folder, failure))
-            return false;
-    }
-    return std::filesystem::is_directory(folder, failure);
-}
-
-void SetUserDataFolder(const std::filesystem::path& folder) {
-    userDataOverride = folder;
 }
 
 } // namespace HostLibrary

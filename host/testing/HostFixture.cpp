@@ -1,6 +1,9 @@
 #include "testing/HostFixture.hpp"
+#include "dg/ScriptedUser.hpp"
+#include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
 #include "project/Project.hpp"
+#include "project/SpecialFolders.hpp"
 
 namespace Host::Fixture {
 
@@ -8,6 +11,9 @@ void ResetHost() {
     TheReportWindow() = ReportWindow{};
     ThePreferenceKeeper() = PreferenceKeeper{};
     TheSession() = Session{};
+    TheAddOnRegistry() = AddOnRegistry{};
+    TheScriptedUser() = ScriptedUser{};
+    UserDataFolderSetting().clear();
 }
 
 const std::vector<ReportLine>& ReportLines() {

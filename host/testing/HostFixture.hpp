@@ -9,7 +9,8 @@
 
 namespace Host::Fixture {
 
-// Back to a fresh host: empty report window, no preference block (kept in memory), switches off.
+// Back to a fresh host: empty report window, no preference block (kept in memory), an empty project, no add-on
+// registrations, light mode, no scripted answers, switches off.
 void ResetHost();
 
 void SeedGuids(std::uint64_t seed);

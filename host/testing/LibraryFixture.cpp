@@ -3,16 +3,17 @@
 #include "library/LibraryHost.hpp"
 #include "library/LibrarySession.hpp"
 #include "project/Project.hpp"
+#include "project/SpecialFolders.hpp"
 
 namespace Host::Fixture {
 
 void ResetLibrary() {
     HostLibrary::ResetLibrary();
-    HostLibrary::SetUserDataFolder({});
+    Host::UserDataFolderSetting().clear();
 }
 
 void SetSpecialFolder6(const std::filesystem::path& folder) {
-    HostLibrary::SetUserDataFolder(folder);
+    Host::UserDataFolderSetting() = folder;
 }
 
 void SetBuiltInPartIds(bool available) {

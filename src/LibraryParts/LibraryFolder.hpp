@@ -5,6 +5,7 @@
 
 #include "api/Errors.hpp"
 #include "api/Folders.hpp"
+#include "api/ProjectEvents.hpp"
 
 #include <cstdint>
 
@@ -23,7 +24,7 @@ GSErrCode EnsureAddOnLibraryLoaded();
 GSErrCode OpenAddOnLibraryFolder(IO::Location& location);
 
 // Project events: 1 new project, 4 project opened run the migration; every event returns 0.
-GSErrCode OnProjectEvent(std::int32_t event);
+GSErrCode OnProjectEvent(API_NotifyEventID event, std::int32_t param);
 void MigrateLibraryFolder();
 
 } // namespace Kandelor::Archicad
