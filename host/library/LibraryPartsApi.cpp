@@ -110,6 +110,15 @@ GSErrCode HostGetLibraryPartCount(std::int32_t& count) {
     return NoError;
 }
 
+GS::UniString HostGetLibraryPartUnIdFromFile(const IO::Location& file) {
+    std::filesystem::path path;
+    PartFile part;
+    std::string error;
+    if (file.ToPath(&path) != NoError || !ReadPartFile(path, part, error))
+        return GS::UniString();
+    return GS::UniString(std::string_view(part.ownUnId), GS::CC_UTF8);
+}
+
 void HostFreeLocation(IO::Location*& location) {
     delete location;
     location = nullptr;

@@ -1,6 +1,7 @@
 #include "library/LibrarySession.hpp"
 
 #include "project/Project.hpp"
+#include "project/SpecialFolders.hpp"
 
 #include <system_error>
 
@@ -24,9 +25,11 @@ std::filesystem::path PathOf(const std::string& text) {
 LoadedLibrary& SyncedLibrary() {
     const Host::Project& project = Host::TheProject();
     const Host::Value& stored = project.areas["library"];
-    if (stored == lastStored)
+    const std::filesystem::path embedded = Host::EmbeddedLibraryFolder();
+    if (stored == lastStored && embedded == cache.embeddedFolder)
         return cache;
     cache = LoadedLibrary{};
+    cache.embeddedFolder = embedded;
     for (const Host::Value& folder : stored["folders"].AsArray())
         cache.folders.push_back(PathOf(folder.AsString()));
     for (const Host::Value& file : stored["parts"].AsArray()) {
