@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using namespace Kandelor::Photometry;
@@ -61,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!result.ok)
         return 0;
     CheckRoundTrip(photometry);
+    // Keyword values also come from library parts and edited texts: whatever bytes they hold, the written header
+    // must keep its lines and the numbers must come back.
+    IesPhotometry withText = photometry;
+    withText.keywords.push_back({"FUZZ", std::string(text)});
+    CheckRoundTrip(withText);
 
     volatile double sink = TotalLuminousFlux(photometry) + PeakIntensity(photometry) +
                            IntensityAt(photometry, 37.5, 123.0) + BeamHalfAngle(photometry) +

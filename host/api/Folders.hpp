@@ -1,29 +1,30 @@
 #pragma once
-// File locations and the host's special folders.
+// File locations (IO::Location), folders opened through the host, and the host's special folders.
 
 #include "api/Errors.hpp"
 #include "api/GSUniString.hpp"
 
+#include <cstdint>
 #include <filesystem>
 
 namespace IO {
 
-// A file or folder location. Text forms are UTF-8 paths.
+// A place in the file system. Equality compares the normalised paths, as the host compares locations.
 class Location {
 public:
     Location() = default;
-    explicit Location(const std::filesystem::path& path) : path(path) {}
-    explicit Location(const GS::UniString& path) : path(std::filesystem::path(path.ToUStr())) {}
+    explicit Location(std::filesystem::path path);
 
     bool IsEmpty() const { return path.empty(); }
-    // The path; NoError, or APIERR_BADPARS for an empty location.
+    // APIERR_BADPARS for an empty location.
     GSErrCode ToPath(std::filesystem::path* result) const;
-    GS::UniString ToDisplayText() const;
+    GSErrCode ToDisplayText(GS::UniString* text) const;
+    // One plain name (no separator, not "." or ".."); APIERR_BADPARS otherwise.
     GSErrCode AppendToLocal(const GS::UniString& name);
     GSErrCode GetLastLocalName(GS::UniString* name) const;
     GSErrCode DeleteLastLocalName();
-    GSErrCode DeleteExtension(); // of the last name
-    friend bool operator==(const Location&, const Location&) = default;
+
+    friend bool operator==(const Location& a, const Location& b);
 
 private:
     std::filesystem::path path;
@@ -31,11 +32,9 @@ private:
 
 } // namespace IO
 
-using API_SpecFolderID = std::int32_t;
-constexpr API_SpecFolderID API_UserDocumentsFolderID = 6; // per-user data folder of the add-on's library
-constexpr API_SpecFolderID API_TemporaryFolderID = 7;     // the per-user private temporary folder
-constexpr API_SpecFolderID API_EmbeddedProjectLibraryFolderID = 13;
+// Special folders: 6 the per-user folder that holds the add-on's library folder, 7 the per-user private temporary
+// folder, 13 the project's embedded library (beside the project file). APIERR_BADPARS for any other id.
+GSErrCode HostGetSpecialFolder(std::int32_t id, IO::Location* location);
 
-// The location of the add-on's own module file.
+// The location of the add-on's own module file; APIERR_GENERAL before a module was loaded.
 GSErrCode HostGetOwnLocation(IO::Location* location);
-GSErrCode HostGetSpecialFolder(API_SpecFolderID folderID, IO::Location* location);

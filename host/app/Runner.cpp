@@ -1,5 +1,7 @@
 #include "app/Runner.hpp"
 
+#include "app/Terminal.hpp"
+
 #include "api/Resources.hpp"
 #include "dg/ScriptedUser.hpp"
 #include "project/AddOnLoader.hpp"
@@ -37,6 +39,7 @@ std::filesystem::path SampleProject() {
 
 // Report lines as they come: plain lines on standard output, alerts on standard error.
 void ShowReportLines() {
+    InstallProgressDisplay();
     Host::TheReportWindow().sink = [](const Host::ReportLine& line) {
         if (line.alert)
             std::cerr << line.text << std::endl;

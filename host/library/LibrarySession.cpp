@@ -1,7 +1,9 @@
 #include "library/LibrarySession.hpp"
 
 #include "project/Project.hpp"
-#include "project/SpecialFolders.hpp"
+
+#include <cstdlib>
+#include <sys/stat.h>
 
 #include <system_error>
 
@@ -10,6 +12,7 @@ namespace {
 
 LoadedLibrary cache;
 Host::Value lastStored;
+std::filesystem::path userDataOverride;
 
 std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
@@ -25,7 +28,7 @@ std::filesystem::path PathOf(const std::string& text) {
 LoadedLibrary& SyncedLibrary() {
     const Host::Project& project = Host::TheProject();
     const Host::Value& stored = project.areas["library"];
-    const std::filesystem::path embedded = Host::EmbeddedLibraryFolder();
+    const std::filesystem::path embedded = EmbeddedLibraryFolder();
     if (stored == lastStored && embedded == cache.embeddedFolder)
         return cache;
     cache = LoadedLibrary{};
@@ -62,6 +65,38 @@ void StoreLibrary() {
 void ForgetLibraryCache() {
     cache = LoadedLibrary{};
     lastStored = Host::Value();
+}
+
+bool UserDataFolder(std::filesystem::path& folder) {
+    if (!userDataOverride.empty()) {
+        folder = userDataOverride;
+    } else if (const char* dir = std::getenv("SOLVANE_DATA_DIR"); dir != nullptr && *dir != '\0') {
+        folder = dir;
+    } else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg == '/') {
+        folder = std::filesystem::path(xdg) / "solvane";
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+        folder = std::filesystem::path(home) / ".local" / "share" / "solvane";
+    } else {
+        return false;
+    }
+    std::error_code failure;
+    if (!std::filesystem::exists(folder, failure)) {
+        std::filesystem::create_directories(folder.parent_path(), failure);
+        if (::mkdir(folder.c_str(), 0700) != 0 && !std::filesystem::is_directory(folder, failure))
+            return false;
+    }
+    return std::filesystem::is_directory(folder, failure);
+}
+
+void SetUserDataFolder(const std::filesystem::path& folder) {
+    userDataOverride = folder;
+}
+
+std::filesystem::path EmbeddedLibraryFolder() {
+    const std::filesystem::path& project = Host::TheSession().projectFile;
+    if (project.empty())
+        return {};
+    return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
 }
 
 } // namespace HostLibrary

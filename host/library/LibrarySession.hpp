@@ -16,4 +16,11 @@ LoadedLibrary& SyncedLibrary();
 void StoreLibrary();
 void ForgetLibraryCache();
 
+// Special folder 6: the folder set by a test, else $SOLVANE_DATA_DIR, else $XDG_DATA_HOME/solvane, else
+// ~/.local/share/solvane; created 0700 when missing.
+bool UserDataFolder(std::filesystem::path& folder);
+void SetUserDataFolder(const std::filesystem::path& folder);
+// Special folder 13: "<project> - Biblioteca Inserida" beside the project file; empty for an unsaved project.
+std::filesystem::path EmbeddedLibraryFolder();
+
 } // namespace HostLibrary

@@ -2,8 +2,8 @@
 #include "dg/ScriptedUser.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
+#include "project/ProgressWindow.hpp"
 #include "project/Project.hpp"
-#include "project/SpecialFolders.hpp"
 
 namespace Host::Fixture {
 
@@ -13,7 +13,17 @@ void ResetHost() {
     TheSession() = Session{};
     TheAddOnRegistry() = AddOnRegistry{};
     TheScriptedUser() = ScriptedUser{};
-    UserDataFolderSetting().clear();
+    TheProgressWindow() = ProgressWindow{};
+}
+
+const ProgressWindow& Progress() {
+    return TheProgressWindow();
+}
+void CancelProgressAtPhase(int phase) {
+    TheProgressWindow().cancelAtPhase = phase;
+}
+void CancelProgressAfterValues(int values) {
+    TheProgressWindow().cancelAfterValues = values;
 }
 
 const std::vector<ReportLine>& ReportLines() {

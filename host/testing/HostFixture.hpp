@@ -1,6 +1,7 @@
 #pragma once
 // Fixture API of the host core, for tests: set up the host's state and read back every effect.
 
+#include "project/ProgressWindow.hpp"
 #include "project/ReportWindow.hpp"
 
 #include <cstdint>
@@ -32,5 +33,11 @@ void FailPreferenceWrite(bool fail);
 // Memory handles still allocated, and an injected allocation failure after n more allocations (-1: none).
 std::size_t LiveHandleCount();
 void FailAllocationAfter(int allocations);
+
+// The progress windows opened, with their phases and values; a scripted cancel (the user presses cancel at the
+// start of phase n, from 1, or after n values in all).
+const ProgressWindow& Progress();
+void CancelProgressAtPhase(int phase);
+void CancelProgressAfterValues(int values);
 
 } // namespace Host::Fixture

@@ -3,17 +3,16 @@
 #include "library/LibraryHost.hpp"
 #include "library/LibrarySession.hpp"
 #include "project/Project.hpp"
-#include "project/SpecialFolders.hpp"
 
 namespace Host::Fixture {
 
 void ResetLibrary() {
     HostLibrary::ResetLibrary();
-    Host::UserDataFolderSetting().clear();
+    HostLibrary::SetUserDataFolder({});
 }
 
 void SetSpecialFolder6(const std::filesystem::path& folder) {
-    Host::UserDataFolderSetting() = folder;
+    HostLibrary::SetUserDataFolder(folder);
 }
 
 void SetBuiltInPartIds(bool available) {

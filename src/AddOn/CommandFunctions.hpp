@@ -6,6 +6,16 @@
 #include "api/Errors.hpp"
 #include "api/ProjectEvents.hpp"
 
+#include <cstdint>
+#include <vector>
+
+namespace Kandelor {
+
+// The commands this build does not have (each reports so in one line).
+std::vector<std::int16_t> UnavailableCommandIds();
+
+} // namespace Kandelor
+
 namespace Kandelor::Commands {
 
 // New light sources
@@ -53,7 +63,8 @@ void DiagnoseActiveSection();
 
 namespace Kandelor::Archicad {
 
-// Project events 1 (new project) and 4 (project opened): the migration of the add-on's library folder.
+// The host's project-event callback: events 1 (new project) and 4 (project opened) run the migration of the
+// add-on's library folder.
 GSErrCode OnProjectEvent(API_NotifyEventID event, std::int32_t param);
 
 } // namespace Kandelor::Archicad

@@ -8,8 +8,15 @@
 #include "api/Palettes.hpp"
 
 #include <string>
+#include <vector>
 
 namespace Kandelor {
+
+// Keep in step with the functions below: a command moved out of this file leaves this list too.
+std::vector<std::int16_t> UnavailableCommandIds() {
+    return {32520, 32519, 32504, 32503, 32513, 32514, 32508, 32505, 32507, 32509, 32512,
+            32510, 32518, 32521, 32516, 32517, 32515, 32500, 32501, 32502, 32506};
+}
 
 namespace {
 void Unavailable(const std::string& command) {

@@ -80,8 +80,8 @@ GSErrCode OpenAddOnLibraryFolder(IO::Location& location) {
     return AddLibraryFolderToProject(location);
 }
 
-GSErrCode OnProjectEvent(API_NotifyEventID event, std::int32_t) {
-    if (event == APINotify_New || event == APINotify_Open)
+GSErrCode OnProjectEvent(std::int32_t event) {
+    if (event == 1 || event == 4)
         MigrateLibraryFolder();
     return NoError;
 }

@@ -5,7 +5,6 @@
 
 #include "api/Errors.hpp"
 #include "api/Folders.hpp"
-#include "api/ProjectEvents.hpp"
 
 #include <cstdint>
 
@@ -24,7 +23,7 @@ GSErrCode EnsureAddOnLibraryLoaded();
 GSErrCode OpenAddOnLibraryFolder(IO::Location& location);
 
 // Project events: 1 new project, 4 project opened run the migration; every event returns 0.
-GSErrCode OnProjectEvent(API_NotifyEventID event, std::int32_t param);
+GSErrCode OnProjectEvent(std::int32_t event);
 void MigrateLibraryFolder();
 
 } // namespace Kandelor::Archicad

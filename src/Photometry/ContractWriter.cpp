@@ -42,13 +42,27 @@ ContractParameter ColumnList(const char* name, const std::vector<double>& values
 void AppendKeywordLines(std::vector<std::string>& lines, const std::string& key, const std::string& value) {
     const std::string shownKey = key.size() > MaxKeyBytes ? TruncateUtf8(key, MaxKeyBytes) : key;
     const std::string ownPrefix = "[" + shownKey + "] ";
-    const std::size_t firstRoom = std::min(KeywordLineRoom - shownKey.size(), MoreLineRoom);
+    // The keyword's own row fills up to 255 bytes; the "[MORE] " rows that continue the same physical line are
+    // never wider than that first piece, so a short key gets one wider first row and no overlong continuation.
+    const std::size_t ownRoom = KeywordLineRoom - shownKey.size();
+    const std::size_t firstContinuationRoom = std::min(ownRoom, MoreLineRoom);
 
     std::size_t start = 0;
     for (bool firstPhysical = true;; firstPhysical = false) {
         const std::size_t end = value.find('\n', start);
         const std::string physical = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::vector<std::string> pieces = SplitUtf8Chunks(physical, firstPhysical ? firstRoom : MoreLineRoom);
+        std::vector<std::string> pieces;
+        if (firstPhysical) {
+            // As in SplitUtf8Chunks: a piece that holds no character of a non-empty line ends the line.
+            const std::string first = TruncateUtf8(physical, ownRoom);
+            if (!first.empty() || physical.empty())
+                pieces.push_back(first);
+            if (!first.empty() && first.size() < physical.size())
+                for (std::string& piece : SplitUtf8Chunks(physical.substr(first.size()), firstContinuationRoom))
+                    pieces.push_back(std::move(piece));
+        } else {
+            pieces = SplitUtf8Chunks(physical, MoreLineRoom);
+        }
         for (std::size_t i = 0; i < pieces.size(); ++i)
             lines.push_back((firstPhysical && i == 0 ? ownPrefix : MorePrefix) + pieces[i]);
         if (end == std::string::npos)

@@ -28,6 +28,13 @@ void AppendInteger(std::string& out, long long value) {
     out += std::to_string(value);
 }
 
+// Texts written on a header line of their own must not end that line: a break inside would let a name, an other
+// line or a TILT file name start a new header line (or the data) when read back.
+void AppendOnOneLine(std::string& out, std::string_view text) {
+    for (char ch : text)
+        out += ch == '\r' || ch == '\n' ? ' ' : ch;
+}
+
 } // namespace
 
 std::string FormatNumber(double value) {
@@ -101,31 +108,25 @@ std::string WriteIesText(const IesPhotometry& photometry) {
     out += kLineEnd;
 
     for (const IesKeyword& keyword : photometry.keywords) {
-        std::vector<std::string_view> lines;
-        std::string_view value = keyword.value;
-        std::size_t start = 0;
-        while (start < value.size()) {
-            std::size_t feed = value.find('\n', start);
-            if (feed == std::string_view::npos) {
-                lines.push_back(value.substr(start));
-                break;
-            }
-            lines.push_back(value.substr(start, feed - start));
-            start = feed + 1;
-        }
+        // A value is cut at every break the reader knows (a carriage return too, not only a line feed), so each
+        // piece goes behind its own prefix and no text of a value can become a header line of its own.
+        std::vector<std::string_view> lines = SplitIesLines(keyword.value);
+        out += '[';
+        AppendOnOneLine(out, keyword.name);
+        out += ']';
         if (lines.empty()) {
-            out += "[" + keyword.name + "]";
             out += kLineEnd;
             continue;
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            out += i == 0 ? "[" + keyword.name + "] " : std::string("[MORE] ");
+            out += i == 0 ? " " : "[MORE] ";
             out += lines[i];
             out += kLineEnd;
         }
     }
     for (const std::string& line : photometry.otherLines) {
-        out += "[OTHER] " + line;
+        out += "[OTHER] ";
+        AppendOnOneLine(out, line);
         out += kLineEnd;
     }
 
@@ -145,7 +146,8 @@ std::string WriteIesText(const IesPhotometry& photometry) {
         WriteNumberList(out, photometry.tiltFactors);
         break;
     case 2:
-        out += "TILT=" + photometry.tiltFile;
+        out += "TILT=";
+        AppendOnOneLine(out, photometry.tiltFile);
         out += kLineEnd;
         break;
     default:

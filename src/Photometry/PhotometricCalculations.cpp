@@ -60,6 +60,10 @@ double FoldHorizontalAngle(const IesPhotometry& photometry, double c) {
             c = 180.0 - c;
         else if (c > 270.0)
             c = 540.0 - c;
+    } else if (AnglesEqual(first, 180.0) && AnglesEqual(last, 360.0)) {
+        // The other half of the 0-180 mirror, as the flux counts it twice; clamping would send C0 (= C360) to C180.
+        if (c < 180.0)
+            c = 360.0 - c;
     }
     return std::clamp(c, first, std::max(first, last));
 }

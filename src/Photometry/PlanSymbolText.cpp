@@ -109,7 +109,10 @@ bool ReadPrimitive(const std::string& word, std::istream& stream, PlanSymbol& sy
 } // namespace
 
 void WritePlanSymbolText(std::ostream& stream, const PlanSymbol& symbol) {
-    stream << "symbol " << symbol.id << ' ' << symbol.name << '\n';
+    // A line feed in a name would end the symbol line and make the whole library unreadable at the next load.
+    std::string name = symbol.name;
+    std::replace(name.begin(), name.end(), '\n', ' ');
+    stream << "symbol " << symbol.id << ' ' << name << '\n';
     for (const SymbolPrimitive& primitive : symbol.primitives)
         WritePrimitive(stream, primitive);
 }

@@ -90,24 +90,27 @@ TEST_F(MenuDispatchTest, ItemsOutsideTheMenusReachNothing) {
 }
 
 TEST_F(MenuDispatchTest, HandlerRunsTheCommandOnceAndAnswersZero) {
+    ASSERT_EQ(K::RegisterToolbarPalette(), NoError);
     API_MenuParams params;
-    params.menuItemRef = {33533, 1}; // dark copy of "4. Calculo", whatever the current mode
+    params.menuItemRef = {33535, 1}; // dark copy of the toolbar menu, whatever the current mode
     EXPECT_EQ(K::MenuCommandHandler(&params), NoError);
-    ASSERT_EQ(Fixture::ReportLines().size(), 1u);
-    EXPECT_EQ(Fixture::ReportLines()[0].text, "Solvane: o comando \"Calcular iluminacao (Zonas selecionadas ou do "
-                                              "pavimento)\" não está disponível nesta versão.");
-    EXPECT_TRUE(Fixture::ReportLines()[0].alert);
+    Host::PanelState* palette = Fixture::FindPalette(K::ToolbarPaletteGuid());
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->visible);
+    EXPECT_EQ(palette->showCalls, 1);
+    params.menuItemRef = {32535, 1};
+    EXPECT_EQ(K::MenuCommandHandler(&params), NoError);
+    EXPECT_FALSE(palette->visible);
 }
 
 TEST_F(MenuDispatchTest, UnavailableCommandsEachSayOneLine) {
-    for (const Route& r : Routes) {
-        // The toolbar toggle and the commands of subsystems in this build do their own work.
-        if (r.command == 32523 || r.command == 32511)
-            continue;
+    for (std::int16_t id : K::UnavailableCommandIds()) {
         Fixture::ClearReport();
-        K::DispatchCommand(r.command);
-        ASSERT_EQ(Fixture::ReportLines().size(), 1u) << r.command;
+        ASSERT_NE(K::CommandFunctionFor(id), nullptr) << id;
+        K::DispatchCommand(id);
+        ASSERT_EQ(Fixture::ReportLines().size(), 1u) << id;
         EXPECT_NE(Fixture::ReportLines()[0].text.find("não está disponível nesta versão"), std::string::npos);
+        EXPECT_TRUE(Fixture::ReportLines()[0].alert);
     }
 }
 

@@ -59,7 +59,7 @@ TEST_F(LibraryFolderTest, LegacyFolderIsRenamedAndTheProjectSwitched) {
     list.push_back({IO::Location(special / "x" / "Kandelor Library")}); // a second legacy entry, missing on disk
     ASSERT_EQ(HostSetLibraries(list), NoError);
 
-    EXPECT_EQ(OnProjectEvent(4, 0), NoError);
+    EXPECT_EQ(OnProjectEvent(4), NoError);
     EXPECT_FALSE(std::filesystem::exists(legacy));
     EXPECT_TRUE(std::filesystem::is_directory(LibraryFolder()));
     EXPECT_EQ(Host::Fixture::LibraryFolders(), (std::vector<std::filesystem::path>{other, LibraryFolder()}));
@@ -117,9 +117,9 @@ TEST_F(LibraryFolderTest, FailedListSwitchIsReported) {
 TEST_F(LibraryFolderTest, OtherEventsDoNothing) {
     std::filesystem::create_directories(special / "Kandelor Library");
     for (std::int32_t event : {0, 2, 3, 5, 8})
-        EXPECT_EQ(OnProjectEvent(event, 0), NoError);
+        EXPECT_EQ(OnProjectEvent(event), NoError);
     EXPECT_TRUE(std::filesystem::exists(special / "Kandelor Library"));
-    EXPECT_EQ(OnProjectEvent(1, 0), NoError);
+    EXPECT_EQ(OnProjectEvent(1), NoError);
     EXPECT_TRUE(std::filesystem::exists(LibraryFolder()));
 }
 

@@ -47,10 +47,11 @@ TEST_F(ModuleLoadTest, StartsRunsCommandsAndUnloads) {
         EXPECT_EQ(Host::InvokeMenuHandler(dark ? 33535 : 32535, 1), NoError);
         ASSERT_NE(Fixture::FindPalette(ToolbarGuid), nullptr);
         EXPECT_EQ(Fixture::FindPalette(ToolbarGuid)->Item(1)->icon, dark ? 10122 : 10022);
-        EXPECT_TRUE(Host::RunAddOnCommand(32505));
-        ASSERT_EQ(Fixture::ReportLines().size(), 1u);
-        EXPECT_NE(Fixture::ReportLines()[0].text.find("Calcular iluminacao"), std::string::npos);
+        EXPECT_TRUE(Fixture::FindPalette(ToolbarGuid)->visible);
+        EXPECT_TRUE(Host::RunAddOnCommand(32523));
+        EXPECT_FALSE(Fixture::FindPalette(ToolbarGuid)->visible);
         EXPECT_FALSE(Host::RunAddOnCommand(1));
+        EXPECT_FALSE(Host::RunAddOnCommand(32522));
 
         Host::UnloadAddOn();
         EXPECT_FALSE(Host::AddOnLoaded());

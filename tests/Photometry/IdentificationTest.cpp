@@ -1,4 +1,5 @@
 #include "Photometry/Identification.hpp"
+#include "ExternalIesFiles.hpp"
 #include "Photometry/LuminaireTypeKey.hpp"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,26 @@ TEST(LuminaireTypeKey, Normalisation) {
                                "b"),
               "a\x1F"
               "b");
+}
+
+// A Latin-1 byte in a real file's keyword is kept as it is, and only ASCII letters of it change in the type key.
+TEST(Identification, RealFileKeepsItsBytes) {
+    IesPhotometry p;
+    ASSERT_TRUE(ReadIesText(Kandelor::Photometry::Testing::ReadWholeFile(
+                                Kandelor::Photometry::Testing::ExternalIesFolder() / "cu-4.ies"),
+                            p)
+                    .ok);
+    LuminaireIdentification id = IdentificationFromKeywords(p);
+    EXPECT_EQ(id.catalogCode, "\xA0"
+                              "BAYLED78W+GDBAYLED78FP (with standoffs installed)");
+    EXPECT_EQ(id.manufacturer, "RAB LIGHTING, INC.");
+    EXPECT_EQ(id.lamp, "THREE WHITE MULTI-CHIP LIGHT EMITTING DIODES (LEDS), TILTED\n"
+                       "30-DEGREES FROM VERTICAL BASE-UP POSITION.");
+    EXPECT_EQ(id.colourRendering, 0.0);
+    std::string key = LuminaireTypeKey(id.catalogCode, id.description, id.lamp, "cu-4.ies");
+    EXPECT_TRUE(key.starts_with("\xA0"
+                                "bayled78w+gdbayled78fp (with standoffs installed)\x1F"
+                                "cast 2-piece white painted finnded metal housing, 3 flat metal heat sinks"));
+    EXPECT_TRUE(key.ends_with("\x1Fthree white multi-chip light emitting diodes (leds), tilted 30-degrees from "
+                              "vertical base-up position."));
 }

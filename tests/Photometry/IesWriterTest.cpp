@@ -107,6 +107,39 @@ TEST(IesWriter, KeywordsOtherLinesAndTilt) {
     EXPECT_EQ(WriteIesText(p).find("TILT"), std::string::npos);
 }
 
+// Texts from outside the reader (keyword rows of a library part, edited identification texts) may hold carriage
+// returns: they must not add header lines, end the header early or turn into data.
+TEST(IesWriter, LineBreaksInsideTextsKeepTheHeaderLines) {
+    IesPhotometry p;
+    p.keywords = {{"LUMINAIRE", "a\rTILT=NONE\r9 9"}, {"LAMP", "b\r\nc\r"}, {"N\rTILT=NONE", "v"}};
+    p.otherLines = {"x\ry"};
+    p.tiltMode = 2;
+    p.tiltFile = "f.tlt\n5";
+    p.verticalAngles = {0, 90};
+    p.horizontalAngles = {0};
+    p.candela = {{100, 50}};
+    std::string text = WriteIesText(p);
+    EXPECT_EQ(text, "IESNA:LM-63-2002\r\n"
+                    "[LUMINAIRE] a\r\n[MORE] TILT=NONE\r\n[MORE] 9 9\r\n"
+                    "[LAMP] b\r\n[MORE] c\r\n"
+                    "[N TILT=NONE] v\r\n"
+                    "[OTHER] x y\r\n"
+                    "TILT=f.tlt 5\r\n"
+                    "1 1000 1 2 1 1 2 0 0 0\r\n1 1 0\r\n0 90\r\n0\r\n100 50\r\n");
+    IesPhotometry back;
+    IesReadResult r = ReadIesText(text, back);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(back.tiltMode, 2);
+    EXPECT_EQ(back.tiltFile, "f.tlt 5");
+    EXPECT_EQ(back.numberOfLamps, 1);
+    EXPECT_EQ(back.candela, p.candela);
+    ASSERT_EQ(back.keywords.size(), 4u);
+    EXPECT_EQ(back.keywords[0].value, "a\nTILT=NONE\n9 9");
+    EXPECT_EQ(back.keywords[1].value, "b\nc");
+    EXPECT_EQ(back.keywords[2].name, "N TILT=NONE");
+    EXPECT_EQ(back.keywords[3].value, "x y");
+}
+
 TEST(IesWriter, ListsTakeTenValuesALine) {
     IesPhotometry p;
     for (int i = 0; i < 11; ++i)

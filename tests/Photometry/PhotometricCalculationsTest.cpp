@@ -116,11 +116,14 @@ TEST(PhotometricCalculations, HorizontalFolding) {
         double c;
         double plane;
     };
+    // A half table from 180 to 360 mirrors about the 0-180 plane: C0 is C360, C90 reads C270.
     const Case cases[] = {
-        {Steps(0, 90, 10), 100, 80},    {Steps(0, 90, 10), 200, 20},   {Steps(0, 90, 10), 350, 10},
-        {Steps(0, 90, 10), -10, 10},    {Steps(0, 180, 10), 270, 90},  {Steps(90, 270, 10), 0, 180},
-        {Steps(90, 270, 10), 300, 240}, {Steps(90, 270, 10), 80, 100}, {Steps(0, 360, 5), 365, 5},
-        {Steps(0, 45, 5), 60, 45},      {Steps(0, 360, 5), -90, 270},
+        {Steps(0, 90, 10), 100, 80},     {Steps(0, 90, 10), 200, 20},     {Steps(0, 90, 10), 350, 10},
+        {Steps(0, 90, 10), -10, 10},     {Steps(0, 180, 10), 270, 90},    {Steps(90, 270, 10), 0, 180},
+        {Steps(90, 270, 10), 300, 240},  {Steps(90, 270, 10), 80, 100},   {Steps(0, 360, 5), 365, 5},
+        {Steps(0, 45, 5), 60, 45},       {Steps(0, 360, 5), -90, 270},    {Steps(180, 360, 10), 0, 360},
+        {Steps(180, 360, 10), 90, 270},  {Steps(180, 360, 10), 170, 190}, {Steps(180, 360, 10), 200, 200},
+        {Steps(180, 360, 10), 359, 359},
     };
     for (const Case& c : cases) {
         IesPhotometry p = PlaneTable(c.horizontal);

@@ -109,10 +109,9 @@ TEST_F(ProgramTest, UnreadableInputGivesOneLineAndStatusOneAndLeavesTheFile) {
 
 TEST_F(ProgramTest, RunsACommandAndSavesTheProject) {
     auto project = CopySample();
-    auto r = Run({"run", project.string(), "--command", "32505", "--select", Lamp});
+    auto r = Run({"run", project.string(), "--command", "32523", "--select", Lamp});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "Solvane: o comando \"Calcular iluminacao (Zonas selecionadas ou do pavimento)\" não está "
-                     "disponível nesta versão.\n");
+    EXPECT_EQ(r.err, "");
     Host::Value saved = Parse(project);
     ASSERT_EQ(saved["selection"].Size(), 1u);
     EXPECT_EQ(saved["selection"].At(0).AsString(), Lamp);

@@ -87,6 +87,17 @@ TEST(PlanSymbolText, RoundTripReducesTo12SignificantDigits) {
     EXPECT_EQ(read.customSymbols[0].primitives[1].endAngle, 212.5);
 }
 
+TEST(PlanSymbolText, LineFeedInANameCannotBreakTheText) {
+    PlanSymbolLibrary library;
+    library.customSymbols.push_back({.id = 1000, .name = "duas\nlinhas", .primitives = {MakeSymbolLine(0, 0, 1, 1)}});
+    library.nextCustomId = 1001;
+    PlanSymbolLibrary read;
+    ASSERT_TRUE(ParsePlanSymbolLibrary(WritePlanSymbolLibrary(library), read));
+    ASSERT_EQ(read.customSymbols.size(), 1u);
+    EXPECT_EQ(read.customSymbols[0].name, "duas linhas");
+    EXPECT_EQ(read.customSymbols[0].primitives.size(), 1u);
+}
+
 TEST(PlanSymbolText, AcceptedTexts) {
     struct Case {
         const char* name;

@@ -1,0 +1,187 @@
+// Our simulation run against the same Radiance commands typed by hand, for one and several rtrace processes.
+// Reports the run's seconds and, as counters, the bare commands' seconds and the overhead ratio (ours / bare).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "Photometry/IesPhotometry.hpp"
+#include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/RadianceInstallation.hpp"
+#include "Simulation/SimulationRun.hpp"
+#include "Simulation/ToolInvocation.hpp"
+
+using namespace Kandelor;
+using namespace Kandelor::Simulation;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+Scene BenchScene() {
+    std::ifstream in(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    Photometry::IesPhotometry photometry;
+    Photometry::ReadIesText(text, photometry);
+
+    Scene scene;
+    scene.materials = {{.name = "Piso", .r = 0.2, .g = 0.2, .b = 0.2},
+                       {.name = "Parede", .r = 0.5, .g = 0.5, .b = 0.5},
+                       {.name = "Teto", .r = 0.7, .g = 0.7, .b = 0.7}};
+    const double w = 12.0, d = 10.0, h = 3.0;
+    scene.polygons = {
+        {0, {{0, 0, 0}, {w, 0, 0}, {w, d, 0}, {0, d, 0}}, false},
+        {2, {{0, 0, h}, {0, d, h}, {w, d, h}, {w, 0, h}}, false},
+        {1, {{0, 0, 0}, {0, 0, h}, {w, 0, h}, {w, 0, 0}}, false},
+        {1, {{w, 0, 0}, {w, 0, h}, {w, d, h}, {w, d, 0}}, false},
+        {1, {{w, d, 0}, {w, d, h}, {0, d, h}, {0, d, 0}}, false},
+        {1, {{0, d, 0}, {0, d, h}, {0, 0, h}, {0, 0, 0}}, false},
+    };
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            Luminaire lum;
+            lum.name = "lum_" + std::to_string(i * 4 + j);
+            lum.photometry = photometry;
+            lum.x = 1.2 + i * 2.4;
+            lum.y = 1.25 + j * 2.5;
+            lum.z = h - 0.01;
+            // Two kinds of dimming, so that the conversion cache leaves two conversions.
+            lum.dimming = (i + j) % 2 == 0 ? 1.0 : 0.8;
+            scene.luminaires.push_back(lum);
+        }
+    }
+    CalculationPlane plane;
+    plane.name = "sala";
+    plane.grid = CalculationGridFor({{{0, 0}, {w, 0}, {w, d}, {0, d}}, {}}, 0.0, GridOptions{.spacing = 0.2});
+    scene.planes.push_back(plane);
+    return scene;
+}
+
+std::string Quoted(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
+
+std::string Command(const std::filesystem::path& bin, const std::string& program,
+                    const std::vector<std::string>& args) {
+    std::string line = Quoted(bin / program);
+    for (const std::string& a : args)
+        line += " " + a;
+    return line;
+}
+
+// The commands a user would type for this scene, with the files our run prepared (IES texts, scene, point slices).
+std::string ByHandScript(const Scene& scene, const SimulationOptions& options, const std::filesystem::path& folder) {
+    std::string s = "set -e\ncd " + Quoted(folder) + "\nexport RAYPATH=.:" + Quoted(options.libFolder) + "\n";
+    std::vector<std::string> converted;
+    std::string placed;
+    for (std::size_t i = 0; i < scene.luminaires.size(); ++i) {
+        const std::string base = "lum" + std::to_string(i + 1);
+        std::string source = base;
+        if (std::filesystem::exists(folder / (base + ".ies")))
+            s += Command(options.binFolder, "ies2rad", Radiance::Ies2radArguments(scene.luminaires[i], base)) + "\n";
+        else
+            source = "lum1"; // same photometry; dimming kinds alternate, lum2 holds the other
+        if (!std::filesystem::exists(folder / (base + ".ies")) && scene.luminaires[i].dimming != 1.0)
+            source = "lum2";
+        s += Command(options.binFolder, "xform", Radiance::LuminaireSceneFiles(scene.luminaires[i], source + ".rad")) +
+             " > " + base + "_placed.rad\n";
+        placed += " " + base + "_placed.rad";
+    }
+    s += Command(options.binFolder, "oconv", {"materials.rad", "geometry.rad"}) + placed + " > scene.oct\n";
+    const std::int32_t k = options.processCount;
+    if (k < 2) {
+        s += Command(options.binFolder, "rtrace", WithFlushEveryRay(Radiance::RtraceOptions(options))) +
+             " < sensors.pts > illuminance.txt\n";
+        return s;
+    }
+    s += "rm -f *.amb\n";
+    s += Command(options.binFolder, "rtrace", WithAmbientFile(options, "ambient.amb")) + " < seed.pts > seed.txt\n";
+    for (std::int32_t j = 1; j <= k; ++j) {
+        const std::string n = std::to_string(j);
+        s += "cp ambient.amb ambient_" + n + ".amb\n";
+        s += Command(options.binFolder, "rtrace", WithAmbientFile(options, "ambient_" + n + ".amb")) + " < sensors_" +
+             n + ".pts > illuminance_" + n + ".txt &\n";
+    }
+    s += "wait\ncat";
+    for (std::int32_t j = 1; j <= k; ++j)
+        s += " illuminance_" + std::to_string(j) + ".txt";
+    s += " > illuminance.txt\n";
+    return s;
+}
+
+void BM_RunAgainstBareRadiance(benchmark::State& state) {
+    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
+        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
+    const Radiance::Installation radiance = Radiance::FindInstallation({});
+    if (!radiance.complete) {
+        state.SkipWithError("Radiance not found; run scripts/setup.sh");
+        return;
+    }
+    const Scene scene = BenchScene();
+    const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-" + std::to_string(::getpid()));
+    SimulationOptions options;
+    options.workFolder = root / "calculo";
+    options.binFolder = radiance.binFolder;
+    options.libFolder = radiance.libFolder;
+    options.processCount = static_cast<std::int32_t>(state.range(0));
+    options.useEngineSettings = true;
+    options.engine = ProfilePreset(QuickStudy);
+    options.engine.ambientBounces = 1;
+
+    // One run of ours prepares the inputs the by-hand commands start from.
+    const SimulationResult prepared = RunSimulation(scene, options, {}, {}, {});
+    if (!prepared.ok) {
+        state.SkipWithError(prepared.error.c_str());
+        return;
+    }
+    const auto manual = root / "manual";
+    std::filesystem::create_directories(manual);
+    for (const auto& e : std::filesystem::directory_iterator(options.workFolder)) {
+        const auto ext = e.path().extension();
+        if (ext == ".ies" || ext == ".pts" || e.path().filename() == "materials.rad" ||
+            e.path().filename() == "geometry.rad")
+            std::filesystem::copy_file(e.path(), manual / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    const auto script = root / "manual.sh";
+    std::ofstream(script) << ByHandScript(scene, options, manual);
+
+    double ours = 0.0, bare = 0.0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            break;
+        }
+        t0 = Clock::now();
+        const int rc = std::system(("sh " + Quoted(script) + " 2>/dev/null").c_str());
+        const double bareSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (rc != 0) {
+            state.SkipWithError("the by-hand commands failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        bare += bareSeconds;
+    }
+    if (bare > 0.0) {
+        state.counters["points"] = static_cast<double>(GridPointCount(scene.planes[0].grid));
+        state.counters["luminaires"] = static_cast<double>(scene.luminaires.size());
+        state.counters["bare_s"] = bare / static_cast<double>(state.iterations());
+        state.counters["overhead_ratio"] = ours / bare;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+
+} // namespace
+
+BENCHMARK(BM_RunAgainstBareRadiance)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,66 @@
+#pragma once
+
+// Child processes for the add-on: programs started directly from their argument vector (never through a shell),
+// with redirected files, an environment of their own and a cancel, the way the Windows host runs them.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+enum class ChildStartFailure { None, RedirectFile, Spawn };
+
+struct ChildJob {
+    std::string program;                  // path of the executable; run as given, never looked up in PATH
+    std::vector<std::string> arguments;   // after the program name
+    std::string workingFolder;            // empty: the host's current folder
+    std::string inputFile;                // standard input, must exist; empty: /dev/null
+    std::string outputFile;               // standard output, created or emptied; empty: /dev/null
+    bool ownEnvironment = false;          // false: the child inherits the host's environment
+    std::vector<std::string> environment; // "NAME=value" entries when ownEnvironment is set
+};
+
+struct ChildResult {
+    bool started = false;
+    bool cancelled = false;     // the batch was cancelled (set on every job of that batch)
+    std::uint32_t exitCode = 0; // see the constants below; 0 when not started
+    ChildStartFailure failure = ChildStartFailure::None;
+    std::string errorOutput; // the child's standard error, byte for byte
+};
+
+// Exit code of a child terminated by a cancel, as the Windows host's TerminateProcess(…, 1) reports it.
+inline constexpr std::uint32_t kExitCodeTerminated = 1;
+// Exit code of a child that had not ended when the cancel deadline passed (Windows' STILL_ACTIVE).
+inline constexpr std::uint32_t kExitCodeStillRunning = 259;
+// A child ended by a signal it did not get from a cancel reports 128 + the signal number, as a shell does.
+inline constexpr std::uint32_t kExitCodeSignalBase = 128;
+
+struct ChildTiming {
+    std::chrono::milliseconds poll{200};            // pause between polls; the cancel test runs before each
+    std::chrono::milliseconds cancelDeadline{5000}; // one deadline for all children after a cancel
+};
+
+// Starts every job at once and returns one result per job, in job order, when no child runs any more or after a
+// cancel has terminated them. Standard error is drained while the children run, so none blocks on a full pipe.
+std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const std::function<bool()>& cancel,
+                                       const ChildTiming& timing = {});
+
+struct CaptureResult {
+    bool started = false;
+    bool ended = false; // the child ended within the time-out
+    std::string output; // standard output and standard error together, in the order they arrived
+};
+
+// Runs one job with its output captured; the input and output files of the job are ignored. The time-out bounds the
+// whole call, reading included; a child still running then is killed.
+CaptureResult RunAndCapture(const ChildJob& job, std::chrono::milliseconds timeout);
+
+// The host process's environment as "NAME=value" entries, in their order.
+std::vector<std::string> EnvironmentEntries();
+// The value of one variable; empty when unset.
+std::string EnvironmentValue(const std::string& name);
+
+} // namespace Platform

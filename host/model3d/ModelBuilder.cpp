@@ -1,0 +1,273 @@
+#include "model3d/ModelBuilder.hpp"
+
+#include "project/Project.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Host::Model3D {
+
+namespace {
+
+struct P3 {
+    double x = 0, y = 0, z = 0;
+};
+struct P2 {
+    double x = 0, y = 0;
+};
+
+// Shares each vertex pair between the polygons that use it; new edges are numbered in order of first use.
+class BodyMaker {
+public:
+    std::int32_t Vertex(const P3& p) {
+        body.vertices.push_back({p.x, p.y, p.z});
+        return static_cast<std::int32_t>(body.vertices.size()); // 1-based
+    }
+    // Loops of 1-based vertex indices; the first is the outline, the rest holes.
+    void Polygon(const std::vector<std::vector<std::int32_t>>& loops, std::int32_t material, std::int32_t status = 0) {
+        Model3D::Polygon polygon;
+        polygon.material = material;
+        polygon.status = status;
+        for (size_t l = 0; l < loops.size(); ++l) {
+            if (l > 0)
+                polygon.edgeRefs.push_back(0);
+            const auto& loop = loops[l];
+            for (size_t i = 0; i < loop.size(); ++i)
+                polygon.edgeRefs.push_back(EdgeRef(loop[i], loop[(i + 1) % loop.size()]));
+        }
+        body.polygons.push_back(std::move(polygon));
+    }
+    Body body;
+
+private:
+    std::int32_t EdgeRef(std::int32_t a, std::int32_t b) {
+        const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+        auto it = edgeOf.find(key);
+        if (it == edgeOf.end()) {
+            body.edges.push_back({key.first, key.second, 0});
+            it = edgeOf.emplace(key, static_cast<std::int32_t>(body.edges.size())).first;
+        }
+        return a == key.first ? it->second : -it->second;
+    }
+    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> edgeOf;
+};
+
+double SignedArea(const std::vector<P2>& ring) {
+    double s = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const P2& a = ring[i];
+        const P2& b = ring[(i + 1) % ring.size()];
+        s += a.x * b.y - a.y * b.x;
+    }
+    return s / 2;
+}
+
+// Outline counter-clockwise and holes clockwise, seen from above.
+Body Prism(std::vector<std::vector<P2>> rings, double z0, double z1, std::int32_t material) {
+    BodyMaker maker;
+    std::vector<std::vector<std::int32_t>> bottom, top;
+    for (size_t r = 0; r < rings.size(); ++r) {
+        std::vector<P2>& ring = rings[r];
+        const double area = SignedArea(ring);
+        if ((r == 0) != (area > 0))
+            std::reverse(ring.begin(), ring.end());
+        std::vector<std::int32_t> lo, hi;
+        for (const P2& p : ring) {
+            lo.push_back(maker.Vertex({p.x, p.y, z0}));
+            hi.push_back(maker.Vertex({p.x, p.y, z1}));
+        }
+        top.push_back(hi);
+        std::reverse(lo.begin(), lo.end());
+        bottom.push_back(lo);
+        std::reverse(lo.begin(), lo.end());
+        for (size_t i = 0; i < ring.size(); ++i) {
+            const size_t j = (i + 1) % ring.size();
+            maker.Polygon({{lo[i], lo[j], hi[j], hi[i]}}, material);
+        }
+    }
+    maker.Polygon(bottom, material);
+    maker.Polygon(top, material);
+    return std::move(maker.body);
+}
+
+// The memo polygon: outline and holes, each ring without its closing repeat.
+std::vector<std::vector<P2>> MemoRings(const Value& polygon) {
+    std::vector<std::vector<P2>> rings;
+    const Value::Array& coords = polygon["coords"].AsArray();
+    const Value::Array& pends = polygon["pends"].AsArray();
+    for (size_t k = 0; k + 1 < pends.size(); ++k) {
+        const std::int64_t from = pends[k].AsInt() + 1, to = pends[k + 1].AsInt();
+        std::vector<P2> ring;
+        for (std::int64_t i = from; i <= to; ++i) {
+            if (i < 1 || static_cast<size_t>(i) > coords.size())
+                break;
+            const Value& c = coords[static_cast<size_t>(i - 1)];
+            ring.push_back({c.At(0).AsNumber(), c.At(1).AsNumber()});
+        }
+        if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y)
+            ring.pop_back();
+        if (ring.size() >= 3)
+            rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+std::int32_t SurfaceMaterial(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, std::int64_t surface) {
+    if (surface <= 0)
+        return 0;
+    auto it = bySurface.find(surface);
+    if (it != bySurface.end())
+        return it->second;
+    API_UmatType umat;
+    umat.surfaceIndex = static_cast<std::int32_t>(surface);
+    model.materials.push_back(umat);
+    const std::int32_t index = static_cast<std::int32_t>(model.materials.size());
+    bySurface.emplace(surface, index);
+    return index;
+}
+
+double StoreyLevel(std::int16_t index) {
+    const StoreyRecord* storey = FindStorey(index);
+    return storey ? storey->level : 0.0;
+}
+
+bool MeshBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, const ElementRecord& element,
+              const Value& mesh, Body& body) {
+    if (!mesh.IsObject())
+        return false;
+    BodyMaker maker;
+    for (const Value& v : mesh["vertices"].AsArray())
+        maker.Vertex({v.At(0).AsNumber(), v.At(1).AsNumber(), v.At(2).AsNumber()});
+    std::vector<std::int32_t> materialIndex;
+    for (const Value& m : mesh["materials"].AsArray()) {
+        const std::int64_t surface = m["surface"].AsInt();
+        if (surface > 0) {
+            materialIndex.push_back(SurfaceMaterial(model, bySurface, surface));
+            continue;
+        }
+        API_UmatType umat;
+        umat.name = m["name"].AsString();
+        for (size_t k = 0; k < 3; ++k)
+            umat.surfaceRGB[k] = m["color"].At(k).AsNumber(0.7);
+        umat.diffusePercent = m["diffuse"].AsNumber(80.0);
+        umat.transparencyPercent = m["transparency"].AsNumber(0.0);
+        model.materials.push_back(umat);
+        materialIndex.push_back(static_cast<std::int32_t>(model.materials.size()));
+    }
+    const std::int32_t vertexCount = static_cast<std::int32_t>(maker.body.vertices.size());
+    for (const Value& p : mesh["polygons"].AsArray()) {
+        std::vector<std::vector<std::int32_t>> loops;
+        bool valid = true;
+        for (const Value& loop : p["loops"].AsArray()) {
+            std::vector<std::int32_t> indices;
+            for (const Value& i : loop.AsArray()) {
+                const std::int64_t v = i.AsInt(-1);
+                valid = valid && v >= 0 && v < vertexCount;
+                indices.push_back(static_cast<std::int32_t>(v + 1));
+            }
+            loops.push_back(std::move(indices));
+        }
+        if (!valid)
+            continue;
+        const std::int64_t m = p["material"].AsInt(-1);
+        const std::int32_t material =
+            m >= 0 && static_cast<size_t>(m) < materialIndex.size() ? materialIndex[static_cast<size_t>(m)] : 0;
+        maker.Polygon(loops, material, static_cast<std::int32_t>(p["status"].AsInt()));
+    }
+    body = std::move(maker.body);
+    const std::int64_t own = mesh["bodyMaterial"].AsInt(-1);
+    if (own >= 0 && static_cast<size_t>(own) < materialIndex.size())
+        body.head.iumat = materialIndex[static_cast<size_t>(own)];
+    // Placement: rotation about z, optional mirror in x, then the position with absolute z.
+    const double angle = element.fields["angle"].AsNumber();
+    const double mirror = element.fields["mirrored"].AsBool() ? -1.0 : 1.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double z = StoreyLevel(element.head.floorInd) + element.fields["level"].AsNumber();
+    body.head.tranmat = {c * mirror, -s, 0, element.fields["x"].AsNumber(),
+                         s * mirror, c,  0, element.fields["y"].AsNumber(),
+                         0,          0,  1, z};
+    return true;
+}
+
+} // namespace
+
+Model BuildModel() {
+    Model model;
+    std::map<std::int64_t, std::int32_t> bySurface;
+    std::vector<const ElementRecord*> elements;
+    for (const auto& entry : TheProject().model.elements)
+        elements.push_back(&entry.second);
+    std::sort(elements.begin(), elements.end(),
+              [](const ElementRecord* a, const ElementRecord* b) { return a->serial < b->serial; });
+    for (const ElementRecord* element : elements) {
+        if (element->database != 0)
+            continue;
+        const Value& f = element->fields;
+        const double level = StoreyLevel(element->head.floorInd);
+        std::vector<Body> bodies;
+        switch (element->head.typeID) {
+        case API_WallID: {
+            const double dx = f["endX"].AsNumber() - f["begX"].AsNumber();
+            const double dy = f["endY"].AsNumber() - f["begY"].AsNumber();
+            const double length = std::hypot(dx, dy);
+            const double half = f["thickness"].AsNumber() / 2;
+            if (length <= 0 || half <= 0 || f["height"].AsNumber() <= 0)
+                break;
+            const double nx = -dy / length * half, ny = dx / length * half;
+            const double bx = f["begX"].AsNumber(), by = f["begY"].AsNumber();
+            const double ex = f["endX"].AsNumber(), ey = f["endY"].AsNumber();
+            const double z0 = level + f["bottomOffset"].AsNumber();
+            bodies.push_back(Prism({{{bx - nx, by - ny}, {ex - nx, ey - ny}, {ex + nx, ey + ny}, {bx + nx, by + ny}}},
+                                   z0, z0 + f["height"].AsNumber(),
+                                   SurfaceMaterial(model, bySurface, f["surface"].AsInt())));
+            break;
+        }
+        case API_SlabID:
+        case API_RoofID:
+        case API_ZoneID: {
+            const auto rings = MemoRings(element->memo["polygon"]);
+            const bool zone = element->head.typeID == API_ZoneID;
+            const double z0 = level + (zone ? f["baseOffset"].AsNumber() : f["offset"].AsNumber());
+            const double h = zone ? f["height"].AsNumber() : f["thickness"].AsNumber();
+            if (rings.empty() || h <= 0)
+                break;
+            bodies.push_back(Prism(rings, z0, z0 + h, SurfaceMaterial(model, bySurface, f["surface"].AsInt())));
+            break;
+        }
+        case API_ObjectID:
+        case API_LampID: {
+            // One body per mesh; "mesh3d" may also hold a list of meshes.
+            const Value& mesh = f["mesh3d"];
+            std::vector<const Value*> meshes;
+            if (mesh.IsArray())
+                for (const Value& m : mesh.AsArray())
+                    meshes.push_back(&m);
+            else
+                meshes.push_back(&mesh);
+            for (const Value* m : meshes) {
+                Body body;
+                if (MeshBody(model, bySurface, *element, *m, body))
+                    bodies.push_back(std::move(body));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        API_ElemInfo3D info;
+        for (Body& body : bodies) {
+            body.head.nVert = static_cast<std::int32_t>(body.vertices.size());
+            body.head.nEdge = static_cast<std::int32_t>(body.edges.size());
+            body.head.nPgon = static_cast<std::int32_t>(body.polygons.size());
+            model.bodies.push_back(std::move(body));
+            const std::int32_t index = static_cast<std::int32_t>(model.bodies.size());
+            if (info.fbody == 0)
+                info.fbody = index;
+            info.lbody = index;
+        }
+        model.ranges[element->head.guid] = info;
+    }
+    return model;
+}
+
+} // namespace Host::Model3D

@@ -1,0 +1,32 @@
+#pragma once
+// The 3D model built from the project's elements, in creation order.
+
+#include "api/Model3D.hpp"
+
+#include <map>
+#include <vector>
+
+namespace Host::Model3D {
+
+struct Polygon {
+    std::int32_t status = 0;
+    std::int32_t material = 0; // model material index, 0 for none
+    std::vector<std::int32_t> edgeRefs;
+};
+
+struct Body {
+    API_BodyType head;
+    std::vector<API_VertType> vertices;
+    std::vector<API_EdgeType> edges; // 1-based vertex indices
+    std::vector<Polygon> polygons;
+};
+
+struct Model {
+    std::vector<Body> bodies;
+    std::vector<API_UmatType> materials;
+    std::map<API_Guid, API_ElemInfo3D> ranges;
+};
+
+Model BuildModel();
+
+} // namespace Host::Model3D

@@ -1,0 +1,383 @@
+#include "Analysis/Isobands.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "Analysis/Isolines.hpp"
+
+namespace Kandelor::Simulation {
+
+namespace {
+
+constexpr int kCornerDi[4] = {0, 1, 1, 0};
+constexpr int kCornerDj[4] = {0, 0, 1, 1};
+constexpr int kEdgeStart[4] = {0, 1, 3, 0};
+constexpr int kEdgeEnd[4] = {1, 2, 2, 3};
+
+struct PerimeterEntry {
+    std::int32_t vertex = 0;
+    int edge = 0;   // corner number for a corner entry, edge number for a crossing
+    int level = -1; // level index of a crossing; -1 for a corner
+    bool inside = false;
+    int chord = -1; // linked perimeter position
+    bool visited = false;
+};
+
+std::int32_t Vertex(IsobandContext& context, std::int32_t level, std::int64_t index, std::int32_t kind, Point2D at) {
+    const auto [it, inserted] = context.vertexNumbers.emplace(std::make_tuple(level, index, kind),
+                                                              static_cast<std::int32_t>(context.vertices.size()));
+    if (inserted) {
+        context.vertices.push_back(at);
+    }
+    return it->second;
+}
+
+void AddPieceEdges(BandEdgeTable& table, const std::vector<std::int32_t>& piece) {
+    for (std::size_t m = 0; m < piece.size(); ++m) {
+        const std::int32_t from = piece[m];
+        const std::int32_t to = piece[(m + 1) % piece.size()];
+        if (from == to) {
+            continue;
+        }
+        const auto reverse = table.find({to, from});
+        if (reverse != table.end()) {
+            if (--reverse->second == 0) {
+                table.erase(reverse);
+            }
+        } else {
+            ++table[{from, to}];
+        }
+    }
+}
+
+double Cross(Point2D a, Point2D b) {
+    return a.x * b.y - a.y * b.x;
+}
+double Dot(Point2D a, Point2D b) {
+    return a.x * b.x + a.y * b.y;
+}
+Point2D Minus(Point2D a, Point2D b) {
+    return {a.x - b.x, a.y - b.y};
+}
+
+} // namespace
+
+bool RingContainsPoint(const Polygon2D& polygon, const Point2D& point) {
+    const std::vector<Point2D>& ring = polygon.outer;
+    bool inside = false;
+    if (ring.empty()) {
+        return false;
+    }
+    Point2D q = ring.back();
+    for (const Point2D& p : ring) {
+        if ((p.y > point.y) != (q.y > point.y)) {
+            const double x = (point.y - p.y) * (q.x - p.x) / (q.y - p.y) + p.x;
+            if (x > point.x) {
+                inside = !inside;
+            }
+        }
+        q = p;
+    }
+    return inside;
+}
+
+double RingArea(const std::vector<Point2D>& ring) {
+    if (ring.empty()) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    Point2D q = ring.back();
+    for (const Point2D& p : ring) {
+        sum += q.x * p.y - p.x * q.y;
+        q = p;
+    }
+    return sum * 0.5;
+}
+
+std::vector<Point2D> SimplifyRing(const std::vector<Point2D>& ring) {
+    std::vector<Point2D> points = ring;
+    bool removed = true;
+    while (removed && points.size() >= 3) {
+        removed = false;
+        std::size_t k = 0;
+        while (k < points.size() && points.size() >= 3) {
+            const std::size_t n = points.size();
+            const Point2D prev = points[(k + n - 1) % n];
+            const Point2D cur = points[k];
+            const Point2D next = points[(k + 1) % n];
+            const Point2D a = Minus(cur, prev);
+            const Point2D b = Minus(next, cur);
+            const double la = std::hypot(a.x, a.y);
+            const double lb = std::hypot(b.x, b.y);
+            if (la < 0.0001 || (lb > 1e-12 && std::abs(Cross(a, b)) <= la * 1e-9 * lb && Dot(a, b) > 0.0)) {
+                points.erase(points.begin() + static_cast<std::ptrdiff_t>(k));
+                removed = true;
+            } else {
+                ++k;
+            }
+        }
+    }
+    return points;
+}
+
+void ClipCellToBand(IsobandContext& context, int i, int j) {
+    const GridValues& values = *context.values;
+    const CalculationGrid& grid = *values.grid;
+    const std::vector<double>& levels = *context.levels;
+    const int n = static_cast<int>(levels.size());
+
+    double c[4];
+    std::int64_t node[4];
+    for (int k = 0; k < 4; ++k) {
+        node[k] = (i + kCornerDi[k]) + static_cast<std::int64_t>(grid.nx) * (j + kCornerDj[k]);
+        c[k] = values.values[static_cast<std::size_t>(node[k])];
+        if (std::isnan(c[k])) {
+            return;
+        }
+    }
+    const double vmin = std::min(std::min(c[0], c[1]), std::min(c[2], c[3]));
+    const double vmax = std::max(std::max(c[0], c[1]), std::max(c[2], c[3]));
+
+    std::vector<PerimeterEntry> perimeter;
+    std::vector<std::int32_t> piece;
+    for (int k = 0; k <= n; ++k) {
+        if ((k > 0 && levels[k - 1] > vmax) || (k < n && vmin >= levels[k])) {
+            continue;
+        }
+        const bool hasLower = k > 0;
+        const bool hasUpper = k < n;
+        auto inBand = [&](double v) { return (!hasLower || v >= levels[k - 1]) && (!hasUpper || v < levels[k]); };
+
+        perimeter.clear();
+        for (int corner = 0; corner < 4; ++corner) {
+            PerimeterEntry entry;
+            entry.vertex =
+                Vertex(context, -1, node[corner], 0,
+                       {grid.x0 + (i + kCornerDi[corner]) * grid.dx, grid.y0 + (j + kCornerDj[corner]) * grid.dy});
+            entry.edge = corner;
+            entry.inside = inBand(c[corner]);
+            perimeter.push_back(entry);
+
+            // Walk from this corner to the next along edge `corner`.
+            const int edge = corner;
+            const int nextCorner = (corner + 1) % 4;
+            const int s = kEdgeStart[edge];
+            const int e = kEdgeEnd[edge];
+            PerimeterEntry crossings[2];
+            int count = 0;
+            for (int which = 0; which < 2; ++which) {
+                const int m = which == 0 ? k - 1 : k;
+                if ((which == 0 && !hasLower) || (which == 1 && !hasUpper)) {
+                    continue;
+                }
+                const double L = levels[m];
+                if ((c[s] >= L) == (c[e] >= L)) {
+                    continue;
+                }
+                const double t = (L - c[s]) / (c[e] - c[s]);
+                const Point2D a{grid.x0 + (i + kCornerDi[s]) * grid.dx, grid.y0 + (j + kCornerDj[s]) * grid.dy};
+                const Point2D b{grid.x0 + (i + kCornerDi[e]) * grid.dx, grid.y0 + (j + kCornerDj[e]) * grid.dy};
+                PerimeterEntry crossing;
+                crossing.vertex =
+                    Vertex(context, m, EdgeKey(grid, i, j, edge), 1, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+                crossing.edge = edge;
+                crossing.level = m;
+                crossing.inside = (c[nextCorner] >= L) == (which == 0);
+                crossings[count++] = crossing;
+            }
+            if (count == 2 && !(c[nextCorner] >= c[corner])) {
+                std::swap(crossings[0], crossings[1]); // falling along the walk: the upper level comes first
+            }
+            for (int q = 0; q < count; ++q) {
+                perimeter.push_back(crossings[q]);
+            }
+        }
+
+        // Chords: the marching-squares segments of each bounding level join crossings across the cell.
+        for (int which = 0; which < 2; ++which) {
+            const int m = which == 0 ? k - 1 : k;
+            if ((which == 0 && !hasLower) || (which == 1 && !hasUpper)) {
+                continue;
+            }
+            int edges[4];
+            const int segments = MarchingSquaresCase(c[0], c[1], c[2], c[3], levels[m], edges);
+            for (int sgm = 0; sgm < segments; ++sgm) {
+                int posA = -1;
+                int posB = -1;
+                for (int p = 0; p < static_cast<int>(perimeter.size()); ++p) {
+                    if (perimeter[p].level == m && perimeter[p].edge == edges[2 * sgm]) {
+                        posA = p;
+                    }
+                    if (perimeter[p].level == m && perimeter[p].edge == edges[2 * sgm + 1]) {
+                        posB = p;
+                    }
+                }
+                if (posA >= 0 && posB >= 0) {
+                    perimeter[posA].chord = posB;
+                    perimeter[posB].chord = posA;
+                }
+            }
+        }
+
+        const int size = static_cast<int>(perimeter.size());
+        for (int start = 0; start < size; ++start) {
+            if (!perimeter[start].inside || perimeter[start].visited) {
+                continue;
+            }
+            piece.clear();
+            int current = start;
+            bool complete = false;
+            for (int steps = 0; steps <= 4 * size + 4; ++steps) {
+                if (steps > 0 && current == start) {
+                    complete = true;
+                    break;
+                }
+                piece.push_back(perimeter[current].vertex);
+                perimeter[current].visited = true;
+                const int next = (current + 1) % size;
+                if (perimeter[next].inside) {
+                    current = next;
+                    continue;
+                }
+                piece.push_back(perimeter[next].vertex);
+                const int linked = perimeter[next].chord;
+                if (linked < 0 || !perimeter[linked].inside) {
+                    break;
+                }
+                current = linked;
+            }
+            if (complete && piece.size() >= 3) {
+                AddPieceEdges(context.bands[static_cast<std::size_t>(k)], piece);
+            }
+        }
+    }
+}
+
+std::vector<Polygon2D> AssembleBandRings(const IsobandContext& context, const BandEdgeTable& edges) {
+    std::multimap<std::int32_t, std::int32_t> remaining;
+    for (const auto& [edge, count] : edges) {
+        for (std::int32_t c = 0; c < count; ++c) {
+            remaining.emplace(edge.first, edge.second);
+        }
+    }
+    const std::size_t stepLimit = edges.size() + 1;
+    std::vector<std::vector<Point2D>> outers;
+    std::vector<std::vector<Point2D>> holes;
+    while (!remaining.empty()) {
+        const auto first = remaining.begin();
+        const std::int32_t s = first->first;
+        std::int32_t prev = s;
+        std::int32_t cur = first->second;
+        remaining.erase(first);
+        std::vector<Point2D> ring{context.vertices[static_cast<std::size_t>(s)]};
+        bool abandoned = false;
+        std::size_t steps = 0;
+        while (cur != s) {
+            if (++steps > stepLimit) {
+                abandoned = true;
+                break;
+            }
+            const Point2D pc = context.vertices[static_cast<std::size_t>(cur)];
+            ring.push_back(pc);
+            const auto range = remaining.equal_range(cur);
+            if (range.first == range.second) {
+                abandoned = true;
+                break;
+            }
+            const Point2D din = Minus(pc, context.vertices[static_cast<std::size_t>(prev)]);
+            auto best = range.second;
+            double bestTurn = -1e9;
+            for (auto it = range.first; it != range.second; ++it) {
+                const Point2D dout = Minus(context.vertices[static_cast<std::size_t>(it->second)], pc);
+                const double turn = std::atan2(Cross(din, dout), Dot(din, dout));
+                if (turn > bestTurn) {
+                    bestTurn = turn;
+                    best = it;
+                }
+            }
+            prev = cur;
+            cur = best->second;
+            remaining.erase(best);
+        }
+        if (abandoned) {
+            continue;
+        }
+        std::vector<Point2D> simple = SimplifyRing(ring);
+        if (simple.size() < 3) {
+            continue;
+        }
+        const double area = RingArea(simple);
+        if (area > 0.0) {
+            outers.push_back(std::move(simple));
+        } else if (area < 0.0) {
+            holes.push_back(std::move(simple));
+        }
+    }
+
+    std::vector<Polygon2D> polygons;
+    std::vector<double> areas;
+    for (std::vector<Point2D>& outer : outers) {
+        areas.push_back(std::abs(RingArea(outer)));
+        polygons.push_back(Polygon2D{std::move(outer), {}});
+    }
+    const CalculationGrid& grid = *context.values->grid;
+    const double offset = 1e-6 * std::min(grid.dx, grid.dy);
+    for (std::vector<Point2D>& hole : holes) {
+        const Point2D p0 = hole[0];
+        const Point2D p1 = hole[1];
+        const Point2D d = Minus(p1, p0);
+        const double length = std::hypot(d.x, d.y);
+        const Point2D probe{(p0.x + p1.x) / 2 - d.y / length * offset, (p0.y + p1.y) / 2 + d.x / length * offset};
+        std::size_t owner = polygons.size();
+        for (std::size_t k = 0; k < polygons.size(); ++k) {
+            if (RingContainsPoint(polygons[k], probe) && (owner == polygons.size() || areas[k] < areas[owner])) {
+                owner = k;
+            }
+        }
+        if (owner < polygons.size()) {
+            polygons[owner].holes.push_back(std::move(hole));
+        }
+    }
+    return polygons;
+}
+
+std::vector<Isoband> ComputeIsobandRow(IsobandContext& context) {
+    const CalculationGrid& grid = *context.values->grid;
+    for (int j = 0; j + 1 < grid.ny; ++j) {
+        for (int i = 0; i + 1 < grid.nx; ++i) {
+            ClipCellToBand(context, i, j);
+        }
+    }
+    const std::vector<double>& levels = *context.levels;
+    std::vector<Isoband> result;
+    for (std::size_t k = 0; k < context.bands.size(); ++k) {
+        std::vector<Polygon2D> polygons = AssembleBandRings(context, context.bands[k]);
+        if (polygons.empty()) {
+            continue;
+        }
+        Isoband band;
+        band.band = k;
+        band.lower = k == 0 ? -std::numeric_limits<double>::infinity() : levels[k - 1];
+        band.upper = k == levels.size() ? std::numeric_limits<double>::infinity() : levels[k];
+        band.polygons = std::move(polygons);
+        result.push_back(std::move(band));
+    }
+    return result;
+}
+
+std::vector<Isoband> ComputeIsobands(const GridValues& values, const std::vector<double>& levels) {
+    if (values.grid == nullptr || values.grid->nx < 2 || values.grid->ny < 2) {
+        return {};
+    }
+    const std::size_t nodes = static_cast<std::size_t>(values.grid->nx) * static_cast<std::size_t>(values.grid->ny);
+    if (values.values.size() < nodes) {
+        return {};
+    }
+    IsobandContext context;
+    context.values = &values;
+    context.levels = &levels;
+    context.bands.resize(levels.size() + 1);
+    return ComputeIsobandRow(context);
+}
+
+} // namespace Kandelor::Simulation

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Simulation/PlanGeometry.hpp"
+
+namespace Kandelor::Simulation {
+
+struct GridOptions {
+    double workPlaneHeight = 0.75;
+    double statisticsBorder = 0.5;
+    double wallOffset = 0.05;
+    double spacing = 0.0; // 0 or less: automatic
+};
+
+// Regular nodes over a polygon's bounding box; node (i, j) has index j*nx + i (rows of constant y).
+struct CalculationGrid {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double dx = 0.25;
+    double dy = 0.25;
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    double z = 0.0;
+    bool borderDropped = false;
+    std::vector<bool> calculationMask;
+    std::vector<bool> statisticsMask;
+};
+
+// One named grid of sensors as the scene carries it.
+struct CalculationPlane {
+    std::string name;
+    CalculationGrid grid;
+    bool vertical = false;
+    bool facesDown = false;
+    double originX = 0.0;
+    double originY = 0.0;
+    double axisX = 1.0;
+    double axisY = 0.0;
+    double normalX = 0.0;
+    double normalY = 1.0;
+};
+
+double AutomaticSpacing(double width, double height);
+CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, const GridOptions& options);
+
+std::uint64_t GridPointCount(const CalculationGrid& grid);
+// The calculated points, in index order: the order of sensors and of every list of computed values.
+std::vector<Point2D> GridPoints(const CalculationGrid& grid);
+// One entry per calculated point: whether it counts in the statistics.
+std::vector<bool> StatisticsMaskIndex(const CalculationGrid& grid);
+
+} // namespace Kandelor::Simulation

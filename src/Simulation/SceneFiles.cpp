@@ -1,0 +1,130 @@
+#include "Simulation/SceneFiles.hpp"
+
+#include <charconv>
+#include <system_error>
+
+namespace Kandelor::Radiance {
+
+namespace {
+
+constexpr int kCoordinateDecimals = 6;
+constexpr int kMaterialDecimals = 4;
+
+std::string Coordinate(double value) {
+    return FormatNumber(value, kCoordinateDecimals);
+}
+
+std::string MaterialIdentifier(std::size_t index, const Simulation::Material& material) {
+    std::string id = "m";
+    id += std::to_string(index);
+    id += '_';
+    id += SanitizeName(material.name);
+    return id;
+}
+
+void AppendSensorLine(std::string& text, double x, double y, double z, double dx, double dy, double dz) {
+    text += Coordinate(x) + " " + Coordinate(y) + " " + Coordinate(z) + " " + Coordinate(dx) + " " + Coordinate(dy) +
+            " " + Coordinate(dz) + "\n";
+}
+
+} // namespace
+
+std::string FormatNumber(double value, int decimals) {
+    char buffer[400]; // the largest double in fixed notation needs 309 digits plus the decimals
+    const auto [ptr, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
+    std::string text = ec == std::errc() ? std::string(buffer, ptr) : std::string("0");
+    if (text == "-0.000000" || text == "-0")
+        text.erase(0, 1);
+    return text;
+}
+
+std::string SanitizeName(const std::string& name) {
+    if (name.empty())
+        return "x";
+    std::string out = name;
+    for (char& c : out) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit)
+            c = '_';
+    }
+    return out;
+}
+
+std::string WriteMaterials(const Simulation::Scene& scene) {
+    std::string text = "# Solvane: superficies difusas (plastic sem especular) e vidros (glass)\n";
+    for (std::size_t i = 0; i < scene.materials.size(); ++i) {
+        const Simulation::Material& m = scene.materials[i];
+        const std::string id = MaterialIdentifier(i, m);
+        const std::string rgb = FormatNumber(m.r, kMaterialDecimals) + " " + FormatNumber(m.g, kMaterialDecimals) +
+                                " " + FormatNumber(m.b, kMaterialDecimals);
+        if (!m.glass) {
+            text += "void plastic " + id + "\n0\n0\n5 " + rgb + " 0 0\n\n";
+        } else if (!Simulation::IsOneSidedGlass(m)) {
+            text += "void glass " + id + "\n0\n0\n3 " + rgb + "\n\n";
+        } else {
+            // Specular reflection only on the side the polygon's normal faces; transmission on both; no diffuse part.
+            for (const auto& [suffix, reflectance] :
+                 {std::pair<const char*, double>{"", m.frontReflectance}, {"_ext", m.backReflectance}}) {
+                std::string e = "if(Rdot,";
+                e += FormatNumber(reflectance, kMaterialDecimals);
+                e += ",0)";
+                text += "void BRTDfunc " + id + suffix + "\n10 " + e + " " + e + " " + e + " " + rgb +
+                        " 0 0 0 .\n0\n9 0 0 0 0 0 0 0 0 0\n\n";
+            }
+        }
+    }
+    return text;
+}
+
+std::string WriteGeometry(const Simulation::Scene& scene) {
+    std::string text = "# Solvane: geometria do ambiente\n";
+    for (std::size_t k = 0; k < scene.polygons.size(); ++k) {
+        const Simulation::ScenePolygon& p = scene.polygons[k];
+        if (p.vertices.size() < 3 || p.material < 0 || static_cast<std::size_t>(p.material) >= scene.materials.size())
+            continue;
+        const Simulation::Material& m = scene.materials[static_cast<std::size_t>(p.material)];
+        text += MaterialIdentifier(static_cast<std::size_t>(p.material), m);
+        if (p.exteriorFace && Simulation::IsOneSidedGlass(m))
+            text += "_ext";
+        text += " polygon p" + std::to_string(k) + "\n0\n0\n" + std::to_string(3 * p.vertices.size()) + "\n";
+        for (const Simulation::Point3D& v : p.vertices) {
+            text += '\t';
+            text += Coordinate(v.x) + " " + Coordinate(v.y) + " " + Coordinate(v.z) + "\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+std::string WriteSensors(const Simulation::Scene& scene) {
+    std::string text;
+    for (const Simulation::CalculationPlane& plane : scene.planes) {
+        for (const Simulation::Point2D& p : Simulation::GridPoints(plane.grid)) {
+            if (plane.vertical)
+                AppendSensorLine(text, plane.originX + p.x * plane.axisX, plane.originY + p.x * plane.axisY, p.y,
+                                 plane.normalX, plane.normalY, 0.0);
+            else
+                AppendSensorLine(text, p.x, p.y, plane.grid.z, 0.0, 0.0, plane.facesDown ? -1.0 : 1.0);
+        }
+    }
+    return text;
+}
+
+std::string WriteLoosePoints(const Simulation::Scene& scene) {
+    std::string text;
+    for (const Simulation::SensorPoint& s : scene.loosePoints)
+        AppendSensorLine(text, s.x, s.y, s.z, s.dx, s.dy, s.dz);
+    return text;
+}
+
+} // namespace Kandelor::Radiance
+
+namespace Kandelor::Simulation {
+
+bool IsOneSidedGlass(const Material& material) {
+    return material.glass && material.frontReflectance >= 0.0;
+}
+
+} // namespace Kandelor::Simulation

@@ -1,0 +1,28 @@
+#pragma once
+
+// The text of the Radiance scene and point files of a run. Lines end with a single line feed; numbers always use a
+// point as decimal separator.
+
+#include <string>
+
+#include "Simulation/SimulationRecords.hpp"
+
+namespace Kandelor::Radiance {
+
+std::string WriteMaterials(const Simulation::Scene& scene);   // "materials.rad"
+std::string WriteGeometry(const Simulation::Scene& scene);    // "geometry.rad"
+std::string WriteSensors(const Simulation::Scene& scene);     // "sensors.pts": the grid points of all planes
+std::string WriteLoosePoints(const Simulation::Scene& scene); // "points.pts"
+
+// Fixed-point text with exactly `decimals` digits; "-0.000000" and "-0" lose their sign.
+std::string FormatNumber(double value, int decimals);
+// Every byte that is not an ASCII letter or digit becomes '_'; an empty name becomes "x".
+std::string SanitizeName(const std::string& name);
+
+} // namespace Kandelor::Radiance
+
+namespace Kandelor::Simulation {
+
+bool IsOneSidedGlass(const Material& material);
+
+} // namespace Kandelor::Simulation

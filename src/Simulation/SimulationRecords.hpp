@@ -1,0 +1,118 @@
+#pragma once
+
+// What crosses the boundary of the Radiance simulation: the scene that goes in, the options of one run, the result
+// that comes out, the progress stages and the callbacks through which the caller watches and stops a run.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Photometry/IesPhotometry.hpp"
+#include "Photometry/LuminaireRecords.hpp"
+#include "Simulation/CalculationGrid.hpp"
+#include "Simulation/EngineSettings.hpp"
+#include "Simulation/GridStatistics.hpp"
+
+namespace Kandelor::Simulation {
+
+struct Point3D {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+struct Material {
+    std::string name;
+    double r = 0.0; // per channel: reflectance of an opaque surface, transmissivity of glass
+    double g = 0.0;
+    double b = 0.0;
+    bool glass = false;
+    double frontReflectance = -1.0; // one-sided glass when 0 or more; negative: plain glass
+    double backReflectance = 0.0;
+};
+
+struct ScenePolygon {
+    std::int32_t material = 0; // position in Scene::materials; out of range leaves the polygon out
+    std::vector<Point3D> vertices;
+    bool exteriorFace = false;
+};
+
+// A single measuring point and the direction its measuring surface faces.
+struct SensorPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double dx = 0.0;
+    double dy = 0.0;
+    double dz = 1.0;
+};
+
+// One placed luminaire, or one piece of a linear luminaire. A local point (px, py, pz) lies in the model at
+// (qx cos r - py sin r + x, qx sin r + py cos r + y, pz + z), r = rotation, qx = -px when mirrored, else px.
+struct Luminaire {
+    std::string name; // short identifier used in error texts
+    std::string displayName;
+    std::string guidText;
+    std::string manufacturer;
+    std::string lamp;
+    std::string typeKey;
+    double inputWatts = 0.0;
+    Photometry::IesPhotometry photometry;
+    Photometry::LuminaireSettings settings;
+    double dimming = 1.0; // share of the full light output, 0..1
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+    double rotation = 0.0; // radians, counter-clockwise seen from above
+    bool mirrored = false;
+    std::int32_t arrayCountX = 1;
+    std::int32_t arrayCountY = 1;
+    double arraySpacingX = 0.0;
+    double arraySpacingY = 0.0;
+    double lengthFactor = 1.0; // linear piece length over the length measured in its IES file
+    double pieceLength = 0.0;
+};
+
+struct Scene {
+    std::vector<Material> materials;
+    std::vector<ScenePolygon> polygons;
+    std::vector<Luminaire> luminaires;
+    std::vector<CalculationPlane> planes;
+    std::vector<SensorPoint> loosePoints;
+};
+
+struct SimulationOptions {
+    std::int32_t quality = 1; // rtrace preset 0, 1 or 2 when useEngineSettings is false
+    std::filesystem::path workFolder;
+    std::filesystem::path binFolder; // holds ies2rad, xform, oconv and rtrace
+    std::filesystem::path libFolder; // second entry of RAYPATH
+    std::int32_t processCount = 0;   // 0 or less: the run chooses
+    bool useEngineSettings = false;
+    EngineSettings engine;
+};
+
+struct ZoneResult {
+    std::string name;
+    std::vector<double> illuminance; // lux per calculated point of the plane, in grid order
+    GridStatistics statistics;
+};
+
+struct SimulationResult {
+    bool ok = false;
+    bool cancelled = false;
+    std::string error;
+    std::vector<ZoneResult> zones;
+    std::vector<double> looseIlluminance;
+    std::vector<double> looseDirectIlluminance;
+    std::vector<std::string> log;
+};
+
+enum class SimulationStage : std::int32_t { Preparation = 0, Seed = 1, Points = 2, Observers = 3 };
+
+using CancelCallback = std::function<bool()>;
+using LogCallback = std::function<void(const std::string&)>;
+using ProgressCallback = std::function<void(SimulationStage, double)>;
+
+} // namespace Kandelor::Simulation

@@ -1,0 +1,340 @@
+#include "Simulation/SimulationRun.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <system_error>
+#include <thread>
+
+#include "Photometry/IesPhotometry.hpp"
+#include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/ProcessRunner.hpp"
+#include "Simulation/RadianceOutput.hpp"
+#include "Simulation/SceneFiles.hpp"
+#include "Simulation/ToolInvocation.hpp"
+#include "api/PlatformFiles.hpp"
+
+namespace Kandelor::Simulation {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Growing outputs are counted at most this often: each count reads the files from their start.
+constexpr std::chrono::nanoseconds kLineCountInterval{500'000'000};
+constexpr std::size_t kCountBlock = 65536;
+
+std::string Decimal(std::uint64_t n) {
+    return std::to_string(n);
+}
+
+// The IES text that ies2rad converts holds only the photometric data: keywords could reach a shell inside ies2rad,
+// and a tilt file would be looked for beside it.
+bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry& photometry) {
+    photometry = PiecePhotometry(luminaire);
+    if (photometry.tiltMode != 0 && photometry.tiltMode != 1)
+        return false;
+    photometry.keywords.clear();
+    photometry.otherLines.clear();
+    return true;
+}
+
+struct Run {
+    const Scene& scene;
+    const SimulationOptions& options;
+    const std::function<bool()>& cancel;
+    const std::function<void(const std::string&)>& log;
+    const std::function<void(SimulationStage, double)>& progress;
+
+    SimulationResult result;
+    PollState poll;
+    Clock::time_point lastCount = Clock::now();
+    std::function<bool()> pollCallback;
+    std::filesystem::path work;
+
+    void LogLine(const std::string& line) {
+        result.log.push_back(line);
+        if (log)
+            log(line);
+    }
+
+    SimulationResult Fail(const std::string& text) {
+        result.error = text;
+        return result;
+    }
+
+    void ReportProgress(SimulationStage stage, double fraction) {
+        if (progress)
+            progress(stage, std::clamp(fraction, 0.0, 1.0));
+    }
+
+    void BeginStage(SimulationStage stage, std::vector<std::filesystem::path> outputs, std::uint64_t expectedLines) {
+        poll.stage = static_cast<std::int32_t>(stage);
+        poll.outputs = std::move(outputs);
+        poll.expectedLines = expectedLines;
+        if (progress)
+            progress(stage, 0.0);
+    }
+
+    bool Poll() {
+        if (progress && poll.expectedLines > 0 && Clock::now() - lastCount >= kLineCountInterval) {
+            lastCount = Clock::now();
+            const std::uint64_t lines = CountLineFeeds(poll.outputs);
+            ReportProgress(static_cast<SimulationStage>(poll.stage),
+                           static_cast<double>(lines) / static_cast<double>(poll.expectedLines));
+        }
+        return cancel ? cancel() : false;
+    }
+
+    bool Write(const std::string& name, const std::string& text) { return WriteTextFile(work / name, text); }
+
+    SimulationResult Execute();
+};
+
+SimulationResult Run::Execute() {
+    pollCallback = [this] { return Poll(); };
+    work = options.workFolder;
+
+    // 1. Working folder and tool context.
+    std::error_code ec;
+    std::filesystem::create_directories(work, ec);
+    if (work.empty() || !std::filesystem::is_directory(work, ec))
+        return Fail("nao foi possivel criar a pasta de trabalho do calculo");
+    const std::string rayPath = work.native() + ":" + options.libFolder.native();
+    const ToolContext tools{options.binFolder, work, rayPath, pollCallback, result};
+
+    std::uint64_t pointCount = 0;
+    for (const CalculationPlane& plane : scene.planes)
+        pointCount += GridPointCount(plane.grid);
+    const std::uint64_t looseCount = scene.loosePoints.size();
+
+    // 2-4. Scene files.
+    LogLine("cena: " + Decimal(scene.polygons.size()) + " superficie(s), " + Decimal(scene.materials.size()) +
+            " material(is), " + Decimal(scene.luminaires.size()) + " luminaria(s)");
+    if (!Write("materials.rad", Radiance::WriteMaterials(scene)) ||
+        !Write("geometry.rad", Radiance::WriteGeometry(scene)) || !Write("sensors.pts", Radiance::WriteSensors(scene)))
+        return Fail("nao foi possivel gravar os arquivos da cena");
+    if (pointCount == 0 && looseCount == 0)
+        return Fail("nenhum ponto de calculo nas zonas");
+
+    // 5. Luminaires: equal photometries with equal conversion arguments share one ies2rad run.
+    std::map<std::string, std::string> conversions;
+    std::vector<std::string> placedFiles;
+    const std::size_t luminaireCount = scene.luminaires.size();
+    for (std::size_t i = 0; i < luminaireCount; ++i) {
+        const Luminaire& luminaire = scene.luminaires[i];
+        const std::string base = "lum" + Decimal(i + 1);
+        ReportProgress(SimulationStage::Preparation, static_cast<double>(i) / static_cast<double>(luminaireCount + 1));
+
+        Photometry::IesPhotometry photometry;
+        if (!ConversionPhotometry(luminaire, photometry))
+            return Fail(luminaire.name + ": a fotometria usa TILT de um arquivo externo, que o calculo nao aceita");
+        const std::string iesText = Photometry::WriteIesText(photometry);
+        std::string key = iesText;
+        for (const std::string& a : Radiance::Ies2radArguments(luminaire, "x"))
+            key += "\n" + a;
+
+        std::string source;
+        std::string error;
+        if (const auto found = conversions.find(key); found != conversions.end()) {
+            source = found->second;
+        } else {
+            if (!Write(base + ".ies", iesText))
+                return Fail("nao foi possivel gravar o IES de " + luminaire.name);
+            if (!RunTool(tools, "ies2rad", Radiance::Ies2radArguments(luminaire, base), {}, {}, error))
+                return Fail(luminaire.name + ": " + error);
+            conversions.emplace(key, base);
+            source = base;
+        }
+        if (!RunTool(tools, "xform", Radiance::LuminaireSceneFiles(luminaire, source + ".rad"), {},
+                     work / (base + "_placed.rad"), error))
+            return Fail(luminaire.name + ": " + error);
+        placedFiles.push_back(base + "_placed.rad");
+    }
+    LogLine(Decimal(placedFiles.size()) + " luminaria(s) convertida(s) e posicionada(s)");
+
+    // 6. Octree.
+    std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad"};
+    octreeInputs.insert(octreeInputs.end(), placedFiles.begin(), placedFiles.end());
+    if (std::string error; !RunTool(tools, "oconv", octreeInputs, {}, work / "scene.oct", error))
+        return Fail("montagem da cena (oconv): " + error);
+    ReportProgress(SimulationStage::Preparation, 1.0);
+    LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
+
+    // 7. Number of rtrace processes.
+    const unsigned hardwareThreads = std::thread::hardware_concurrency();
+    std::int32_t processes = 0;
+    if (options.processCount > 0)
+        processes = options.processCount;
+    else if (options.useEngineSettings && options.engine.processes > 0)
+        processes = options.engine.processes;
+    else
+        processes = AutomaticProcessCount(pointCount, static_cast<std::int32_t>(hardwareThreads));
+    std::string processLine = "rtrace em " + Decimal(static_cast<std::uint64_t>(processes)) + " processo(s)";
+    if (hardwareThreads != 0)
+        processLine += " (" + Decimal(hardwareThreads) + " nucleos logicos)";
+    LogLine(processLine);
+
+    if (pointCount > 0 && processes < 2) {
+        // 8. All points in one process.
+        BeginStage(SimulationStage::Points, {work / "illuminance.txt"}, pointCount);
+        if (std::string error; !RunTool(tools, "rtrace", WithFlushEveryRay(Radiance::RtraceOptions(options)),
+                                        work / "sensors.pts", work / "illuminance.txt", error))
+            return Fail("calculo (rtrace): " + error);
+        ReportProgress(SimulationStage::Points, 1.0);
+    } else if (pointCount > 0) {
+        // 9. Seed pass for the reflected light, then one slice of the points per process.
+        const std::string sensors = Radiance::WriteSensors(scene);
+        std::vector<std::filesystem::path> stale;
+        for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() == ".amb")
+                stale.push_back(it->path());
+        }
+        for (const std::filesystem::path& file : stale)
+            std::filesystem::remove(file, ec);
+        const std::string seed = SeedPoints(sensors);
+        if (!Write("seed.pts", seed))
+            return Fail("nao foi possivel gravar os pontos da semente");
+        LogLine("rtrace: semente da luz refletida");
+        BeginStage(SimulationStage::Seed, {work / "seed.txt"},
+                   static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n')));
+        if (std::string error; !RunTool(tools, "rtrace", WithAmbientFile(options, "ambient.amb"), work / "seed.pts",
+                                        work / "seed.txt", error))
+            return Fail("calculo (rtrace, semente): " + error);
+
+        const std::vector<std::string> slices = SplitPoints(sensors, processes);
+        std::vector<Radiance::ProcessJob> jobs;
+        std::vector<std::filesystem::path> outputs;
+        for (std::int32_t j = 1; j <= processes; ++j) {
+            const std::string n = Decimal(static_cast<std::uint64_t>(j));
+            if (!Write("sensors_" + n + ".pts", slices[static_cast<std::size_t>(j - 1)]))
+                return Fail("nao foi possivel gravar os pontos do processo " + n);
+            std::error_code ignored;
+            std::filesystem::copy_file(work / "ambient.amb", work / ("ambient_" + n + ".amb"),
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
+            Radiance::ProcessJob job;
+            job.program = options.binFolder / "rtrace";
+            job.arguments = WithAmbientFile(options, "ambient_" + n + ".amb");
+            job.workingFolder = work;
+            job.inputFile = work / ("sensors_" + n + ".pts");
+            job.outputFile = work / ("illuminance_" + n + ".txt");
+            job.rayPath = rayPath;
+            outputs.push_back(job.outputFile);
+            jobs.push_back(std::move(job));
+        }
+        ReportProgress(SimulationStage::Seed, 1.0);
+        BeginStage(SimulationStage::Points, outputs, pointCount);
+        const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(jobs, pollCallback);
+        ReportProgress(SimulationStage::Points, 1.0);
+
+        for (std::size_t j = 0; j < ran.size(); ++j) {
+            const Radiance::ProcessResult& r = ran[j];
+            if (r.cancelled) {
+                result.cancelled = true;
+                return Fail("calculo cancelado");
+            }
+            if (!r.started || r.exitCode != 0) {
+                std::string text = "calculo (rtrace, processo " + Decimal(j + 1) + "): ";
+                if (r.started)
+                    text += "erro " + Decimal(r.exitCode) + " ";
+                return Fail(text + FirstLine(r.errorText));
+            }
+        }
+        std::vector<std::string> texts;
+        for (std::size_t j = 0; j < outputs.size(); ++j) {
+            std::string text;
+            if (!ReadTextFile(outputs[j], text))
+                return Fail("nao foi possivel ler a saida do processo " + Decimal(j + 1));
+            texts.push_back(std::move(text));
+        }
+        std::string joined;
+        if (!JoinOutputs(texts, pointCount, joined) || !Write("illuminance.txt", joined))
+            return Fail("as saidas dos processos do rtrace nao fecham com os pontos");
+    }
+
+    // 10-11. Values per plane, in the order of the planes' grid points.
+    std::vector<double> values;
+    if (pointCount > 0) {
+        std::string text;
+        if (!ReadTextFile(work / "illuminance.txt", text) || !Radiance::ParseIlluminance(text, pointCount, values))
+            return Fail("a saida do rtrace nao tem um valor por ponto");
+    }
+    std::size_t next = 0;
+    for (const CalculationPlane& plane : scene.planes) {
+        ZoneResult zone;
+        zone.name = plane.name;
+        if (pointCount > 0) {
+            const std::size_t count = GridPointCount(plane.grid);
+            zone.illuminance.assign(values.begin() + static_cast<std::ptrdiff_t>(next),
+                                    values.begin() + static_cast<std::ptrdiff_t>(next + count));
+            next += count;
+        }
+        zone.statistics = ZoneStatistics(plane.grid, zone.illuminance);
+        result.zones.push_back(std::move(zone));
+    }
+
+    // 12. Loose points: all light, then direct light only.
+    if (looseCount > 0) {
+        if (!Write("points.pts", Radiance::WriteLoosePoints(scene)))
+            return Fail("nao foi possivel gravar os pontos avulsos");
+        std::vector<std::string> direct = Radiance::RtraceOptions(options);
+        for (std::size_t i = 0; i + 1 < direct.size(); ++i) {
+            if (direct[i] == "-ab")
+                direct[i + 1] = "0";
+        }
+        direct = WithFlushEveryRay(std::move(direct));
+        BeginStage(SimulationStage::Observers, {work / "points.txt", work / "points_direct.txt"}, 2 * looseCount);
+
+        std::string error;
+        std::string text;
+        if (!RunTool(tools, "rtrace", WithFlushEveryRay(Radiance::RtraceOptions(options)), work / "points.pts",
+                     work / "points.txt", error) ||
+            !ReadTextFile(work / "points.txt", text) ||
+            !Radiance::ParseIlluminance(text, looseCount, result.looseIlluminance))
+            return Fail("pontos avulsos (rtrace): " + error);
+        text.clear();
+        if (!RunTool(tools, "rtrace", direct, work / "points.pts", work / "points_direct.txt", error) ||
+            !ReadTextFile(work / "points_direct.txt", text) ||
+            !Radiance::ParseIlluminance(text, looseCount, result.looseDirectIlluminance))
+            return Fail("pontos avulsos, luz direta (rtrace): " + error);
+        LogLine(Decimal(looseCount) + " ponto(s) avulso(s) calculado(s)");
+    }
+
+    LogLine("calculo concluido");
+    result.ok = true;
+    return result;
+}
+
+} // namespace
+
+bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error) {
+    return Platform::PrivateTemporarySubfolder("Solvane/calculo", folder, error);
+}
+
+std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
+    std::uint64_t count = 0;
+    std::vector<char> block(kCountBlock);
+    for (const std::filesystem::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in)
+            continue;
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            const std::streamsize got = in.gcount();
+            if (got <= 0)
+                break;
+            count += static_cast<std::uint64_t>(std::count(block.data(), block.data() + got, '\n'));
+        }
+    }
+    return count;
+}
+
+SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& options,
+                               const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
+                               const std::function<void(SimulationStage, double)>& progress) {
+    Run run{scene, options, cancel, log, progress, {}, {}, Clock::now(), {}, {}};
+    return run.Execute();
+}
+
+} // namespace Kandelor::Simulation

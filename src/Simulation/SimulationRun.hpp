@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Simulation/SimulationRecords.hpp"
+
+namespace Kandelor::Simulation {
+
+// What the progress of the current stage is measured by: the growing output files and the lines they will hold.
+struct PollState {
+    std::int32_t stage = static_cast<std::int32_t>(SimulationStage::Preparation);
+    std::vector<std::filesystem::path> outputs;
+    std::uint64_t expectedLines = 0;
+};
+
+// Writes the scene, converts and places the luminaires, builds the octree and runs rtrace on the calculation points
+// (in one process, or a seed pass and several processes) and on the loose points. Every failure comes back as a
+// result with `ok` false and `error` set.
+SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& options,
+                               const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
+                               const std::function<void(SimulationStage, double)>& progress);
+
+// The working folder of the calculation commands: "Solvane/calculo" in the user's private temporary folder.
+bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error);
+
+// Line feeds in the files, read from their start in blocks of 64 KiB; a file that cannot be opened counts 0.
+std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files);
+
+} // namespace Kandelor::Simulation

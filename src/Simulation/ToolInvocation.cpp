@@ -1,0 +1,156 @@
+#include "Simulation/ToolInvocation.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/ProcessRunner.hpp"
+#include "api/PlatformFiles.hpp"
+
+namespace Kandelor::Simulation {
+
+namespace {
+
+// Points per automatic rtrace process: below this a process costs more to start than it saves.
+constexpr std::uint64_t kPointsPerProcess = 150;
+// Hardware threads left to the host and the system when the process count is automatic.
+constexpr std::int32_t kSpareThreads = 2;
+constexpr std::int32_t kMaximumProcesses = 64;
+
+} // namespace
+
+bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,
+             const std::filesystem::path& inputFile, const std::filesystem::path& outputFile, std::string& error) {
+    Radiance::ProcessJob job;
+    job.program = context.binFolder / tool;
+    job.arguments = arguments;
+    job.workingFolder = context.workFolder;
+    job.inputFile = inputFile;
+    job.outputFile = outputFile;
+    job.rayPath = context.rayPath;
+    const Radiance::ProcessResult r = Radiance::RunProcess(job, context.cancel);
+    if (r.cancelled) {
+        context.result.cancelled = true;
+        error = "calculo cancelado";
+        return false;
+    }
+    if (!r.started) {
+        error = tool + ": " + r.errorText;
+        return false;
+    }
+    if (r.exitCode == 0)
+        return true;
+    error = tool + " terminou com erro " + std::to_string(r.exitCode);
+    if (!r.errorText.empty())
+        error += ": " + FirstLine(r.errorText);
+    return false;
+}
+
+std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments) {
+    arguments.insert(arguments.end() - (arguments.empty() ? 0 : 1), {"-x", "1"});
+    return arguments;
+}
+
+std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile) {
+    std::vector<std::string> args = WithFlushEveryRay(Radiance::RtraceOptions(options));
+    args.insert(args.end() - 1, {"-af", ambientFile});
+    return args;
+}
+
+std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads) {
+    std::int64_t byPoints = static_cast<std::int32_t>(points / kPointsPerProcess);
+    byPoints = std::max<std::int64_t>(byPoints, 1);
+    const std::int64_t spare = std::max<std::int64_t>(static_cast<std::int64_t>(hardwareThreads) - kSpareThreads, 1);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min(byPoints, spare), 1, kMaximumProcesses));
+}
+
+std::vector<std::string> NonEmptyLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string piece = text.substr(start, end - start);
+        if (!piece.empty() && piece.back() == '\r')
+            piece.pop_back();
+        if (!piece.empty())
+            lines.push_back(std::move(piece));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string SeedPoints(const std::string& sensorsText) {
+    const std::vector<std::string> lines = NonEmptyLines(sensorsText);
+    const std::size_t k = std::clamp<std::size_t>(lines.size() / 100, 2, 24);
+    std::string seed;
+    for (std::size_t i = 0; i < lines.size(); i += k)
+        seed += lines[i] + "\n";
+    return seed;
+}
+
+std::vector<std::string> SplitPoints(const std::string& sensorsText, std::int32_t count) {
+    const std::uint64_t slices = static_cast<std::uint64_t>(std::max<std::int32_t>(count, 1));
+    std::vector<std::string> texts(slices);
+    const std::vector<std::string> lines = NonEmptyLines(sensorsText);
+    const std::uint64_t n = lines.size();
+    for (std::uint64_t c = 0; c < slices; ++c) {
+        for (std::uint64_t i = n * c / slices; i < n * (c + 1) / slices; ++i)
+            texts[c] += lines[i] + "\n";
+    }
+    return texts;
+}
+
+bool JoinOutputs(const std::vector<std::string>& outputs, std::uint64_t expectedLines, std::string& joined) {
+    joined.clear();
+    std::uint64_t count = 0;
+    for (const std::string& output : outputs) {
+        for (const std::string& line : NonEmptyLines(output)) {
+            joined += line + "\n";
+            ++count;
+        }
+    }
+    return count == expectedLines;
+}
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+std::wstring WidenAscii(const std::string& text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (char c : text)
+        wide.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return wide;
+}
+
+bool ReadTextFile(const std::filesystem::path& file, std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    text = std::move(content);
+    return true;
+}
+
+bool WriteTextFile(const std::filesystem::path& file, const std::string& text) {
+    std::string error;
+    return Platform::WriteFileNoFollow(file, text, Platform::WriteMode::Truncate, error);
+}
+
+} // namespace Kandelor::Simulation
+
+namespace Kandelor::Radiance {
+
+std::vector<std::string> RtraceOptions(const Simulation::SimulationOptions& options) {
+    if (options.useEngineSettings)
+        return Simulation::EngineRtraceArguments(options.engine, "scene.oct");
+    return RtracePresetOptions(options.quality, "scene.oct");
+}
+
+} // namespace Kandelor::Radiance

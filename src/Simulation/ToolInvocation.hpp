@@ -1,0 +1,51 @@
+#pragma once
+
+// Running one Radiance program, the rtrace option lists, the number of rtrace processes, the seed and the slices of
+// the calculation points, and the run's text files.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Simulation/SimulationRecords.hpp"
+
+namespace Kandelor::Simulation {
+
+// What the run gives every single program run.
+struct ToolContext {
+    std::filesystem::path binFolder;
+    std::filesystem::path workFolder;
+    std::string rayPath; // RAYPATH of the child: the working folder and the Radiance library folder
+    const std::function<bool()>& cancel;
+    SimulationResult& result; // its `cancelled` is set when a program was cancelled
+};
+
+// True when the program ran and exited with code 0; otherwise `error` says why.
+bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,
+             const std::filesystem::path& inputFile, const std::filesystem::path& outputFile, std::string& error);
+
+std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments);
+std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile);
+std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads);
+
+std::vector<std::string> NonEmptyLines(const std::string& text);
+std::string SeedPoints(const std::string& sensorsText);
+std::vector<std::string> SplitPoints(const std::string& sensorsText, std::int32_t count);
+bool JoinOutputs(const std::vector<std::string>& outputs, std::uint64_t expectedLines, std::string& joined);
+std::string FirstLine(const std::string& text);
+std::wstring WidenAscii(const std::string& text);
+
+// Raw bytes, no line-end translation. Files are written without following a link at their last component.
+bool ReadTextFile(const std::filesystem::path& file, std::string& text);
+bool WriteTextFile(const std::filesystem::path& file, const std::string& text);
+
+} // namespace Kandelor::Simulation
+
+namespace Kandelor::Radiance {
+
+// The engine's or the quality preset's rtrace options, always ending with "scene.oct".
+std::vector<std::string> RtraceOptions(const Simulation::SimulationOptions& options);
+
+} // namespace Kandelor::Radiance

@@ -1,0 +1,173 @@
+#include "Analysis/RoomModel.hpp"
+
+#include <gtest/gtest.h>
+
+#include "LuminaireFixtures.hpp"
+#include "Photometry/IesPhotometry.hpp"
+
+using namespace Kandelor;
+using namespace Kandelor::Simulation;
+using namespace AnalysisFixtures;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Exitance of every patch of a box lit by the given luminaires, through the model's own steps.
+double TotalExitance(const RoomBox& box, const std::vector<Luminaire>& luminaires, double patchSize, double& emitted) {
+    const std::vector<RoomPatch> patches = BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, patchSize);
+    std::vector<CalculationLuminaire> calculation;
+    emitted = 0;
+    for (const Luminaire& l : luminaires) {
+        calculation.emplace_back(l);
+        emitted += Photometry::TotalLuminousFlux(calculation.back().photometry) * calculation.back().fluxFactor;
+    }
+    std::vector<PreparedLuminaire> prepared;
+    for (const CalculationLuminaire& c : calculation) {
+        prepared.push_back(PrepareLuminaire(c.luminaire, c.photometry));
+    }
+    std::vector<double> E = DirectPatchIlluminance(patches, prepared);
+    ScaleToEmittedFlux(patches, emitted, E);
+    std::vector<float> f;
+    std::string error;
+    EXPECT_TRUE(BuildFormFactors(patches, f, error));
+    const std::vector<double> M = SolveExitance(patches, E, f);
+    double total = 0;
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        total += M[k] * patches[k].area;
+    }
+    return total;
+}
+
+} // namespace
+
+TEST(RoomModel, IntegratingCavityHoldsRhoPhiOverOneMinusRho) {
+    const auto isotropic = PhotometryOf([](double, double) { return 100.0; });
+    for (const double rho : {0.2, 0.5, 0.8}) {
+        const RoomBox box{4, 3, 2.8, rho, rho, rho};
+        double emitted = 0;
+        const double total = TotalExitance(box, {LuminaireAt(isotropic, 1.3, 1.1, 2.0)}, 0.5, emitted);
+        EXPECT_NEAR(emitted, 4 * kPi * 100, 0.01 * 4 * kPi * 100);
+        EXPECT_NEAR(total, rho * emitted / (1 - rho), 1e-4 * rho * emitted / (1 - rho)) << rho;
+    }
+}
+
+TEST(RoomModel, BlackRoomReflectsNothing) {
+    const auto isotropic = PhotometryOf([](double, double) { return 100.0; });
+    const RoomBox box{4, 3, 2.8, 0, 0, 0};
+    double fraction = -1;
+    const std::vector<double> E = ComputeRoomIlluminance(
+        box, {LuminaireAt(isotropic, 2, 1.5, 2.5)}, {{2, 1.5, 1.2, 1, 0, 0}, {1, 1, 0.8, 0, 0, 1}}, 0.5, &fraction);
+    ASSERT_EQ(E.size(), 2u);
+    EXPECT_EQ(E[0], 0.0);
+    EXPECT_EQ(E[1], 0.0);
+    EXPECT_NEAR(fraction, 1.0, 0.03) << "an isotropic source inside a closed box lights only its surfaces";
+
+    double none = -1;
+    const std::vector<double> dark =
+        ComputeRoomIlluminance(RoomBox{4, 3, 2.8, 0.7, 0.5, 0.2}, {}, {{2, 1.5, 1.2, 1, 0, 0}}, 0.5, &none);
+    ASSERT_EQ(dark.size(), 1u);
+    EXPECT_EQ(dark[0], 0.0);
+    EXPECT_EQ(none, 0.0);
+}
+
+TEST(RoomModel, ReflectedLightGrowsWithReflectance) {
+    const auto down = Downlight(500, 0.3, 0.3);
+    const std::vector<Luminaire> luminaires{LuminaireAt(down, 1, 1, 2.8), LuminaireAt(down, 3, 2, 2.8)};
+    const std::vector<SensorPoint> eye{{0.01, 1.5, 1.2, 1, 0, 0}};
+    const double low = ComputeRoomIlluminance(RoomBox{4, 3, 2.8, 0.3, 0.3, 0.2}, luminaires, eye, 0.5, nullptr)[0];
+    const double high = ComputeRoomIlluminance(RoomBox{4, 3, 2.8, 0.7, 0.5, 0.2}, luminaires, eye, 0.5, nullptr)[0];
+    EXPECT_GT(low, 0.0);
+    EXPECT_GT(high, low);
+}
+
+TEST(RoomModel, CubeFaceFormFactorsAreAboutOneFifth) {
+    const RoomBox box{1, 1, 1, 0.5, 0.5, 0.5};
+    // One patch per face samples the whole face from its centre only: about 0.2 within 0.04; finer patches close in
+    // on the exact 0.1998 (opposite) and 0.2000 (adjacent).
+    for (const double patchSize : {1.0, 0.5, 0.25}) {
+        const std::vector<RoomPatch> patches = BuildRoomPatches(1, 1, 1, box, patchSize);
+        std::vector<float> f;
+        std::string error;
+        ASSERT_TRUE(BuildFormFactors(patches, f, error));
+        const std::size_t n = patches.size();
+        const std::size_t perFace = n / 6;
+        // Factor from the whole floor (face 0) to each other face: area-weighted over the floor's patches.
+        for (std::size_t face = 1; face < 6; ++face) {
+            double factor = 0;
+            for (std::size_t i = 0; i < perFace; ++i) {
+                for (std::size_t j = face * perFace; j < (face + 1) * perFace; ++j) {
+                    factor += f[i * n + j] * patches[i].area;
+                }
+            }
+            EXPECT_NEAR(factor, 0.2, patchSize == 1.0 ? 0.04 : 0.01) << "patch size " << patchSize << ", face " << face;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            double row = 0;
+            for (std::size_t j = 0; j < n; ++j) {
+                row += f[i * n + j];
+            }
+            EXPECT_NEAR(row, 1.0, 1e-5);
+        }
+    }
+}
+
+TEST(RoomModel, PointToPatchFactor) {
+    // A small square far above a point facing it: cos * cos * A / (pi r^2).
+    const RoomPatch patch{{0, 0, 1}, {0, 0, -1}, {0.1, 0, 0}, {0, 0.1, 0}, 0.04, 0.5};
+    EXPECT_NEAR(PatchViewFactor({0, 0, 0}, {0, 0, 1}, patch), 0.04 / kPi, 1e-12);
+    // A large square close above: the finer sampling approaches the exact corner-formula value.
+    const RoomPatch large{{0, 0, 0.5}, {0, 0, -1}, {0.5, 0, 0}, {0, 0.5, 0}, 1.0, 0.5};
+    const double A = 1.0; // half side over distance
+    const double exact = 4 / (2 * kPi) * 2 * (A / std::sqrt(1 + A * A) * std::atan(A / std::sqrt(1 + A * A)));
+    EXPECT_NEAR(PatchViewFactor({0, 0, 0}, {0, 0, 1}, large), exact, 0.03 * exact);
+    EXPECT_EQ(PatchViewFactor({0, 0, 0}, {0, 0, -1}, large), 0.0) << "facing away";
+}
+
+TEST(RoomModel, PatchLayout) {
+    const double H = 2.0;
+    const RoomBox box{2 * H, 2 * H, H + 1.2, 0.7, 0.5, 0.2};
+    const std::vector<RoomPatch> patches = BuildRoomPatches(2 * H, 2 * H, H + 1.2, box, H / 2);
+    ASSERT_EQ(patches.size(), 16u + 16u + 4 * 4 * 4);
+    EXPECT_DOUBLE_EQ(patches[0].centre.x, 0.5);
+    EXPECT_DOUBLE_EQ(patches[0].centre.y, 0.5);
+    EXPECT_EQ(patches[0].reflectance, 0.2);
+    EXPECT_EQ(patches[16].reflectance, 0.7);
+    EXPECT_EQ(patches[32].reflectance, 0.5);
+    EXPECT_EQ(patches[16].normal.z, -1.0);
+
+    const std::vector<RoomPatch> longRoom = BuildRoomPatches(40, 1, 1, box, 1.0);
+    std::size_t floor = 0;
+    for (const RoomPatch& p : longRoom) {
+        floor += p.normal.z == 1.0 ? 1 : 0;
+    }
+    EXPECT_EQ(floor, 32u) << "a surface longer than 32 patch sizes is cut into 32 equal patches";
+    EXPECT_DOUBLE_EQ(longRoom[0].area, 40.0 / 32);
+}
+
+TEST(AnalysisLuminaire, IntensityAndFluxFactor) {
+    auto p = Downlight(1000, 0.2, 0.2);
+    EXPECT_EQ(LuminaireFluxFactor(p), 1.0);
+    p.ballastFactor = 0.9;
+    p.futureUse = 0.0;
+    EXPECT_DOUBLE_EQ(LuminaireFluxFactor(p), 0.9);
+    p.ballastFactor = 0.0;
+    EXPECT_EQ(LuminaireFluxFactor(p), 1.0);
+    p.ballastFactor = 0.9;
+    p.futureUse = 1.0;
+
+    Luminaire luminaire = LuminaireAt(p, 1, 2, 3);
+    luminaire.dimming = 0.5;
+    const CalculationLuminaire c(luminaire);
+    EXPECT_EQ(CalculationLuminaireCentre(c).z, 3.0);
+    EXPECT_DOUBLE_EQ(c.fluxFactor, 0.45);
+    EXPECT_NEAR(LuminaireIntensityToward(c, {1, 2, 0}), 1000 * 0.45, 1e-9) << "straight down";
+    EXPECT_EQ(LuminaireIntensityToward(c, {1, 2, 3}), 0.0) << "at the centre";
+    EXPECT_NEAR(LuminaireIntensityToward(c, {4, 2, 0}), 1000 * 0.45 * std::cos(kPi / 4), 2.0);
+
+    luminaire.rotation = kPi / 2;
+    luminaire.mirrored = true;
+    const Point3D local = WorldToLuminaireDirection(luminaire, {0, 1, 0});
+    EXPECT_NEAR(local.x, -1.0, 1e-12);
+    EXPECT_NEAR(local.y, 0.0, 1e-12);
+}

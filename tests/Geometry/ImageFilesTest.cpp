@@ -1,0 +1,148 @@
+#include "LibraryParts/ImageFiles.hpp"
+
+#include "Geometry/ImageOutput.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+using namespace Kandelor::Archicad;
+
+namespace {
+
+RgbaImage Gradient(int32_t w, int32_t h) {
+    RgbaImage img{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4)};
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = &img.pixels[(static_cast<size_t>(y) * w + x) * 4];
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x ^ y);
+            p[3] = static_cast<uint8_t>(255 - (x + y) % 200);
+        }
+    return img;
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+uint32_t Crc32(const std::string& bytes) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string BigEndian(uint32_t v) {
+    return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+}
+
+class ImageFiles : public ::testing::Test {
+protected:
+    std::filesystem::path folder = Kandelor::TestImages::OutputFolder();
+};
+
+} // namespace
+
+TEST_F(ImageFiles, PngRoundTripKeepsEveryByteAndWrites72Dpi) {
+    const RgbaImage img = Gradient(37, 21);
+    const auto file = folder / "roundtrip.png";
+    ASSERT_EQ(WritePngFile(img, file), NoError);
+    RgbaImage back;
+    ASSERT_EQ(LoadImageFile(file, 1000, back), NoError);
+    EXPECT_EQ(back.width, 37);
+    EXPECT_EQ(back.height, 21);
+    EXPECT_EQ(back.pixels, img.pixels);
+    const std::string bytes = ReadAll(file);
+    const size_t at = bytes.find("pHYs");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.substr(at + 4, 9), BigEndian(2835) + BigEndian(2835) + std::string(1, '\1'));
+}
+
+TEST_F(ImageFiles, LoadSamplesDownByWholeSteps) {
+    struct Case {
+        int32_t w, h, maxSize, ew, eh;
+    };
+    const Case cases[] = {{250, 120, 100, 84, 40},
+                          {100, 50, 100, 100, 50},
+                          {100, 50, 500, 100, 50},
+                          {100, 50, 0, 1, 1},
+                          {100, 50, -5, 1, 1}};
+    for (const Case& c : cases) {
+        const auto file = folder / "sampled.png";
+        const RgbaImage img = Gradient(c.w, c.h);
+        ASSERT_EQ(WritePngFile(img, file), NoError);
+        RgbaImage back;
+        ASSERT_EQ(LoadImageFile(file, c.maxSize, back), NoError);
+        EXPECT_EQ(back.width, c.ew) << c.w << "x" << c.h << " max " << c.maxSize;
+        EXPECT_EQ(back.height, c.eh) << c.w << "x" << c.h << " max " << c.maxSize;
+        // Nearest pixel: result (x, y) is source (x * step, y * step).
+        const int32_t step = (std::max(c.w, c.h) + std::max(c.maxSize, 1) - 1) / std::max(c.maxSize, 1);
+        const int32_t x = back.width - 1, y = back.height - 1;
+        EXPECT_EQ(back.pixels[(static_cast<size_t>(y) * back.width + x) * 4],
+                  img.pixels[(static_cast<size_t>(y * step) * c.w + x * step) * 4]);
+    }
+}
+
+TEST_F(ImageFiles, EmptyImageIsNotWritten) {
+    const auto file = folder / "never.png";
+    std::filesystem::remove(file);
+    EXPECT_EQ(WritePngFile(RgbaImage{}, file), APIERR_BADPARS);
+    EXPECT_EQ(WritePngFile(RgbaImage{2, 2, {1, 2, 3}}, file), APIERR_BADPARS);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(ImageFiles, UnreadableAndOversizedFilesAreRefused) {
+    RgbaImage img;
+    EXPECT_EQ(LoadImageFile(folder / "missing.png", 100, img), APIERR_GENERAL);
+    WriteAll(folder / "garbage.png", "not an image at all");
+    EXPECT_EQ(LoadImageFile(folder / "garbage.png", 100, img), APIERR_GENERAL);
+
+    // A valid PNG header claiming 100000 x 100000 pixels in a file of a few dozen bytes.
+    std::string ihdr = "IHDR" + BigEndian(100000) + BigEndian(100000) + std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian(13) + ihdr + BigEndian(Crc32(ihdr)) +
+                            BigEndian(0) + "IEND" + BigEndian(Crc32("IEND"));
+    WriteAll(folder / "huge.png", png);
+    EXPECT_EQ(LoadImageFile(folder / "huge.png", 100, img), APIERR_GENERAL);
+
+    // A GIF whose logical screen is 65535 x 65535.
+    const std::string gif = std::string("GIF89a\xff\xff\xff\xff\x80\x00\x00", 13) + std::string(6, '\0') +
+                            std::string("\x2c\0\0\0\0\x01\0\x01\0\0\x02\x02\x44\x01\0\x3b", 16);
+    WriteAll(folder / "huge.gif", gif);
+    EXPECT_EQ(LoadImageFile(folder / "huge.gif", 100, img), APIERR_GENERAL);
+}
+
+TEST_F(ImageFiles, GifFirstFrameWithTransparency) {
+    // 2 x 1 pixels: red, then the transparent index 1.
+    const std::string gif = std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00", 13) +
+                            std::string("\xff\x00\x00\x00\x00\xff", 6) +
+                            std::string("\x21\xf9\x04\x01\x00\x00\x01\x00", 8) +
+                            std::string("\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00\x3b", 16);
+    WriteAll(folder / "two.gif", gif);
+    RgbaImage img;
+    ASSERT_EQ(LoadImageFile(folder / "two.gif", 100, img), NoError);
+    ASSERT_EQ(img.width, 2);
+    EXPECT_EQ(img.pixels[0], 255);
+    EXPECT_EQ(img.pixels[3], 255);
+    EXPECT_EQ(img.pixels[7], 0);
+}
+
+TEST(PixMapChannelOrder, HostPixmapIsBlueGreenRedAlpha) {
+    GX::PixMap* pixMap = GX::CreatePixMap(3, 2, 72, 72);
+    ASSERT_NE(pixMap, nullptr);
+    EXPECT_EQ(PixMapChannelOrder(pixMap), 1);
+    GX::DeletePixMap(pixMap);
+    EXPECT_EQ(PixMapChannelOrder(nullptr), 0);
+}

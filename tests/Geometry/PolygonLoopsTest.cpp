@@ -1,0 +1,199 @@
+#include "LibraryParts/PolygonLoops.hpp"
+#include "LibraryParts/BodyMesh.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace Kandelor::Archicad;
+
+namespace {
+
+// A body model holding the given closed loops as edges 1.., one polygon with them (holes after 0 separators).
+ElementMesh LoopsBody(const std::vector<std::vector<Point3D>>& loops) {
+    ElementMesh body;
+    MeshPolygon polygon;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        if (l > 0)
+            polygon.edgeRefs.push_back(0);
+        const int32_t base = static_cast<int32_t>(body.points.size());
+        const int32_t n = static_cast<int32_t>(loops[l].size());
+        for (int32_t i = 0; i < n; ++i) {
+            body.points.push_back(loops[l][static_cast<size_t>(i)]);
+            body.edges.push_back({base + i, base + (i + 1) % n, 0});
+            polygon.edgeRefs.push_back(static_cast<int32_t>(body.edges.size()));
+        }
+    }
+    body.polygons.push_back(polygon);
+    return body;
+}
+
+std::vector<Point3D> Square(double cx, double cy, double half, bool ccw = true) {
+    std::vector<Point3D> s = {
+        {cx - half, cy - half, 0}, {cx + half, cy - half, 0}, {cx + half, cy + half, 0}, {cx - half, cy + half, 0}};
+    if (!ccw)
+        std::swap(s[1], s[3]);
+    return s;
+}
+
+double TriangleArea(const TriangleMesh& m) {
+    double sum = 0;
+    for (const MeshTriangle& t : m.triangles) {
+        const Point3D &a = m.vertices[t.a], &b = m.vertices[t.b], &c = m.vertices[t.c];
+        sum += 0.5 * ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST(PolygonVertexLoops, SeparatorsAndShortLoops) {
+    ElementMesh body;
+    body.points.resize(6);
+    body.edges = {{0, 1, 0}, {1, 2, 0}, {2, 0, 0}, {3, 4, 0}, {4, 5, 0}};
+    struct Case {
+        const char* name;
+        std::vector<int32_t> refs;
+        std::vector<std::vector<int32_t>> loops;
+    };
+    const Case cases[] = {
+        {"square-like no separator", {1, 2, 3}, {{0, 1, 2}}},
+        {"short last loop removed", {1, 2, 3, 0, 4, 5}, {{0, 1, 2}}},
+        {"backwards uses second vertex", {-3, -2, -1}, {{0, 2, 1}}},
+        {"leading, doubled, trailing separators", {0, 1, 2, 3, 0, 0, -3, -2, -1, 0}, {{0, 1, 2}, {0, 2, 1}}},
+        {"reference beyond edges", {1, 2, 9}, {}},
+    };
+    for (const Case& c : cases) {
+        MeshPolygon p;
+        p.edgeRefs = c.refs;
+        EXPECT_EQ(PolygonVertexLoops(body, p), c.loops) << c.name;
+    }
+}
+
+TEST(ProjectToDominantPlane, VerticalRingFacingMinusYStaysCounterClockwise) {
+    // Counter-clockwise seen from -y, where x grows to the right and z upwards.
+    const std::vector<Point3D> ring = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+    const Point3D n = BestFitPlane(ring);
+    EXPECT_LT(n.y, 0);
+    EXPECT_GT(SignedPolygonArea(ProjectRing(n, ring)), 0);
+}
+
+TEST(SegmentsCross, StrictOnly) {
+    EXPECT_TRUE(SegmentsCross({0, 0}, {2, 2}, {0, 2}, {2, 0}));
+    EXPECT_FALSE(SegmentsCross({0, 0}, {1, 1}, {1, 1}, {2, 0})); // shared end point
+    EXPECT_FALSE(SegmentsCross({0, 0}, {2, 0}, {1, 0}, {3, 0})); // collinear overlap
+    EXPECT_FALSE(SegmentsCross({0, 0}, {2, 0}, {1, 0}, {1, 1})); // touching
+}
+
+TEST(BridgePolygonHoles, SquareWithHoleGivesTenPointsAndKeepsNetArea) {
+    const ElementMesh body = LoopsBody({Square(0, 0, 5), Square(0, 0, 1, true)});
+    const auto loops = PolygonVertexLoops(body, body.polygons[0]);
+    std::vector<std::string> warnings;
+    const std::vector<Point3D> ring = BridgePolygonHoles(body.points, loops, &warnings);
+    ASSERT_EQ(ring.size(), 10u);
+    EXPECT_TRUE(warnings.empty());
+    std::vector<Point2D> r2;
+    for (const Point3D& p : ring)
+        r2.push_back({p.x, p.y});
+    EXPECT_NEAR(SignedPolygonArea(r2), 100.0 - 4.0, 1e-9);
+    // The bridge joins a nearest visible pair of corners: (-5,-5) and (-1,-1).
+    EXPECT_EQ(ring[1].x, -1);
+    EXPECT_EQ(ring[1].y, -1);
+}
+
+TEST(BridgePolygonHoles, HoleOrientationAndEdgeCases) {
+    for (bool holeCcw : {true, false}) {
+        const ElementMesh body = LoopsBody({Square(0, 0, 5), Square(0, 0, 1, holeCcw)});
+        const auto ring = BridgePolygonHoles(body.points, PolygonVertexLoops(body, body.polygons[0]));
+        std::vector<Point2D> r2;
+        for (const Point3D& p : ring)
+            r2.push_back({p.x, p.y});
+        EXPECT_NEAR(SignedPolygonArea(r2), 96.0, 1e-9) << holeCcw;
+    }
+    std::vector<Point3D> points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.1, 0.1, 0}, {0.2, 0.1, 0}, {0.1, 0.2, 0}};
+    EXPECT_TRUE(BridgePolygonHoles(points, {{0, 1}, {3, 4, 5}}).empty());
+    EXPECT_TRUE(BridgePolygonHoles(points, {{0, 1, 9}}).empty());
+}
+
+TEST(BridgePolygonHoles, TwoHolesKeepNetArea) {
+    const ElementMesh body = LoopsBody({Square(0, 0, 5), Square(-2, 0, 1), Square(2, 0, 1)});
+    const auto ring = BridgePolygonHoles(body.points, PolygonVertexLoops(body, body.polygons[0]));
+    EXPECT_EQ(ring.size(), 4u + 4 + 2 + 4 + 2);
+    std::vector<Point2D> r2;
+    for (const Point3D& p : ring)
+        r2.push_back({p.x, p.y});
+    EXPECT_NEAR(SignedPolygonArea(r2), 100.0 - 8.0, 1e-9);
+}
+
+TEST(BridgePolygonHoles, CollinearOuterLoopProjectsAsXY) {
+    const std::vector<Point3D> points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0.5, 0.5, 0}, {0.6, 0.5, 0}, {0.5, 0.6, 0}};
+    const Point3D n = BestFitPlane({points[0], points[1], points[2]});
+    EXPECT_EQ(n.x, 0);
+    EXPECT_EQ(n.y, 0);
+    EXPECT_EQ(n.z, 0);
+    EXPECT_EQ(BridgePolygonHoles(points, {{0, 1, 2}, {3, 4, 5}}).size(), 8u);
+}
+
+TEST(BridgePolygonHoles, NoVisiblePairFallsBackToNearestWithWarning) {
+    // A second hole between the first hole and every outer corner blocks each bridge of the first.
+    const std::vector<Point3D> diamond = {{0, -4, 0}, {4, 0, 0}, {0, 4, 0}, {-4, 0, 0}};
+    const ElementMesh body = LoopsBody({Square(0, 0, 10), Square(0, 0, 1), diamond});
+    std::vector<std::string> warnings;
+    const auto ring = BridgePolygonHoles(body.points, PolygonVertexLoops(body, body.polygons[0]), &warnings);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(ring.size(), 4u + 4 + 2 + 4 + 2);
+}
+
+// Ear clipping over the bridged ring: triangles cover outer area minus holes, and keep the outer winding.
+TEST(TriangulateElementMesh, ConcaveAndHoledPolygonsKeepTheirArea) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point3D>> loops;
+        double area;
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {"square", {Square(0, 0, 1)}, 4.0, 2},
+        {"L shape", {{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}}}, 3.0, 4},
+        {"square with hole", {Square(0, 0, 5), Square(0, 0, 1)}, 96.0, 8},
+        {"square with two holes", {Square(0, 0, 5), Square(-2, 0, 1), Square(2, 0, 1)}, 92.0, 14},
+        {"comb",
+         {{{0, 0, 0},
+           {5, 0, 0},
+           {5, 3, 0},
+           {4, 3, 0},
+           {4, 1, 0},
+           {3, 1, 0},
+           {3, 3, 0},
+           {2, 3, 0},
+           {2, 1, 0},
+           {1, 1, 0},
+           {1, 3, 0},
+           {0, 3, 0}}},
+         11.0,
+         10},
+    };
+    for (const Case& c : cases) {
+        const ElementMesh body = LoopsBody(c.loops);
+        TriangulationCounts counts;
+        const TriangleMesh m = TriangulateElementMesh(body, &counts);
+        EXPECT_NEAR(TriangleArea(m), c.area, 1e-9) << c.name;
+        EXPECT_EQ(m.triangles.size(), c.triangles) << c.name;
+        EXPECT_EQ(counts.triangulated, 1u) << c.name;
+        for (const MeshTriangle& t : m.triangles) {
+            const Point3D &a = m.vertices[t.a], &b = m.vertices[t.b], &cc = m.vertices[t.c];
+            EXPECT_GT((b.x - a.x) * (cc.y - a.y) - (cc.x - a.x) * (b.y - a.y), 0) << c.name;
+        }
+    }
+}
+
+TEST(TriangulateElementMesh, BadPolygonsGiveNothing) {
+    ElementMesh body = LoopsBody({Square(0, 0, 1)});
+    body.polygons[0].edgeRefs.push_back(99);
+    MeshPolygon two;
+    two.edgeRefs = {1, 2};
+    body.polygons.push_back(two);
+    TriangulationCounts counts;
+    EXPECT_TRUE(TriangulateElementMesh(body, &counts).triangles.empty());
+    EXPECT_EQ(counts.triangulated, 0u);
+}

@@ -1,0 +1,224 @@
+#include "Simulation/ProcessRunner.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "Simulation/TestFolder.hpp"
+#include "api/PlatformProcess.hpp"
+
+using namespace Kandelor::Radiance;
+using SimulationTest::TestFolder;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+ProcessJob Job(std::filesystem::path program, std::filesystem::path output = {}, std::filesystem::path input = {}) {
+    ProcessJob job;
+    job.program = std::move(program);
+    job.outputFile = std::move(output);
+    job.inputFile = std::move(input);
+    return job;
+}
+
+Platform::ChildJob Capture(const std::filesystem::path& program) {
+    Platform::ChildJob job;
+    job.program = program.string();
+    return job;
+}
+
+} // namespace
+
+TEST(ProcessRunner, RedirectsFilesAndReturnsErrorOutputByteForByte) {
+    TestFolder f;
+    f.Write("in.txt", "linha 1\nlinha 2\n");
+    const auto prog = f.Script("child", "cat\nprintf 'primeira\\r\\nsegunda \\377\\n' >&2\nexit 3");
+    const ProcessResult r = RunProcess({.program = prog,
+                                        .arguments = {},
+                                        .workingFolder = f.path,
+                                        .inputFile = f.path / "in.txt",
+                                        .outputFile = f.path / "out.txt",
+                                        .rayPath = ""},
+                                       nullptr);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.exitCode, 3u);
+    EXPECT_EQ(r.errorText, "primeira\r\nsegunda \377\n");
+    EXPECT_EQ(f.Read("out.txt"), "linha 1\nlinha 2\n");
+}
+
+TEST(ProcessRunner, ArgumentsReachTheChildUnchangedAndItRunsInItsFolder) {
+    TestFolder f;
+    std::filesystem::create_directories(f.path / "work dir");
+    const auto prog = f.Script("child", "pwd\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done");
+    const ProcessResult r = RunProcess({.program = prog,
+                                        .arguments = {"a b", "", "$HOME", "*", "\"q\""},
+                                        .workingFolder = f.path / "work dir",
+                                        .inputFile = {},
+                                        .outputFile = f.path / "out.txt",
+                                        .rayPath = ""},
+                                       nullptr);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(f.Read("out.txt"), (f.path / "work dir").string() + "\n[a b]\n[]\n[$HOME]\n[*]\n[\"q\"]\n");
+}
+
+TEST(ProcessRunner, StartFailures) {
+    TestFolder f;
+    f.Write("out.txt", "old content");
+    const auto prog = f.Script("child", "exit 0");
+    int cancelCalls = 0;
+    const auto results = RunProcessBatch(
+        {
+            Job(prog, f.path / "out.txt", f.path / "missing.pts"),
+            Job(f.path / "no-such-program", f.path / "out2.txt"),
+            Job(prog, f.path / "no-such-folder" / "out.txt"),
+        },
+        [&] {
+            ++cancelCalls;
+            return false;
+        });
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_FALSE(results[0].started);
+    EXPECT_EQ(results[0].errorText, kRedirectFileFailure);
+    EXPECT_EQ(results[0].exitCode, 0u);
+    // The output was opened before the input was found missing.
+    EXPECT_TRUE(std::filesystem::exists(f.path / "out.txt"));
+    EXPECT_EQ(f.Read("out.txt"), "");
+    EXPECT_FALSE(results[1].started);
+    EXPECT_EQ(results[1].errorText, kStartFailure);
+    EXPECT_FALSE(results[2].started);
+    EXPECT_EQ(results[2].errorText, kRedirectFileFailure);
+    EXPECT_EQ(cancelCalls, 0);
+
+    EXPECT_TRUE(RunProcessBatch({}, [&] {
+                    ++cancelCalls;
+                    return true;
+                }).empty());
+    EXPECT_EQ(cancelCalls, 0);
+}
+
+TEST(ProcessRunner, NoRedirectionMeansNoStreams) {
+    TestFolder f;
+    // Without an input the child reads end-of-file at once; its output goes nowhere.
+    const auto prog = f.Script("child", "cat\necho done >&2");
+    const ProcessResult r = RunProcess(Job(prog), nullptr);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.errorText, "done\n");
+}
+
+TEST(ProcessRunner, ChildGetsItsOwnRaypath) {
+    TestFolder f;
+    ::setenv("RAYPATH", "/host/raypath", 1);
+    ::setenv("raypath", "/lower", 1);
+    const auto prog = f.Script("child", "env | grep -i '^raypath=' | sort");
+    ProcessJob job = Job(prog, f.path / "own.txt");
+    job.rayPath = "/work:/usr/radiance/lib";
+    const ProcessResult own = RunProcess(job, nullptr);
+    EXPECT_EQ(own.exitCode, 0u);
+    EXPECT_EQ(f.Read("own.txt"), "RAYPATH=/work:/usr/radiance/lib\n");
+
+    const ProcessResult inherited = RunProcess(Job(prog, f.path / "host.txt"), nullptr);
+    EXPECT_EQ(inherited.exitCode, 0u);
+    EXPECT_EQ(f.Read("host.txt"), "RAYPATH=/host/raypath\nraypath=/lower\n");
+    ::unsetenv("RAYPATH");
+    ::unsetenv("raypath");
+}
+
+TEST(ProcessRunner, EnvironmentBlockRules) {
+    const auto env = EnvironmentWithRaypath(
+        {"PATH=/bin", "RayPath=/old", "=C:=C:\\", "HOME=/root", "raypath=x", "RAYPATHX=keep"}, "/new");
+    const std::vector<std::string> expected{"=C:=C:\\", "HOME=/root", "PATH=/bin", "RAYPATH=/new", "RAYPATHX=keep"};
+    EXPECT_EQ(env, expected);
+    EXPECT_TRUE(EnvironmentEntryLess("abc", "ABD"));
+    EXPECT_TRUE(EnvironmentEntryLess("AB", "ab="));
+    EXPECT_FALSE(EnvironmentEntryLess("ab", "AB"));
+    EXPECT_EQ(EnvironmentKeyUpper("path=/usr/bin"), "PATH=/USR/BIN");
+}
+
+TEST(ProcessRunner, QuoteArgumentRules) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    const Case cases[] = {
+        {L"", L"\"\""},
+        {L"C:\\Radiance\\bin", L"C:\\Radiance\\bin"},
+        {L"C:\\Program Files\\Radiance\\", L"\"C:\\Program Files\\Radiance\\\\\""},
+        {L"a\"b", L"\"a\\\"b\""},
+        {L"a\\\\\"b", L"\"a\\\\\\\\\\\"b\""},
+        {L"tab\there", L"\"tab\there\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuoteArgument(c.in), c.out);
+}
+
+TEST(ProcessRunner, ErrorOutputIsDrainedWhileTheChildRuns) {
+    TestFolder f;
+    // Four times what a pipe holds: a runner that read only at the end would wait for ever.
+    const auto prog = f.Script("child", "head -c 262144 /dev/zero >&2\nexit 0");
+    const auto start = Clock::now();
+    const ProcessResult r = RunProcess(Job(prog), [&] { return Clock::now() - start > std::chrono::seconds(20); });
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(r.errorText.size(), 262144u);
+}
+
+TEST(ProcessRunner, CancelTerminatesEveryChildWithinOneDeadline) {
+    TestFolder f;
+    const auto quick = f.Script("quick", "exit 4");
+    const auto slow = f.Script("slow", "sleep 30");
+    int calls = 0;
+    const auto start = Clock::now();
+    Clock::time_point cancelledAt{};
+    const auto results = RunProcessBatch({Job(quick), Job(slow), Job(slow)}, [&] {
+        // Cancel once the quick child has surely ended.
+        if (++calls >= 3 && Clock::now() - start > std::chrono::seconds(1)) {
+            cancelledAt = Clock::now();
+            return true;
+        }
+        return false;
+    });
+    const auto elapsed = Clock::now() - cancelledAt;
+    ASSERT_EQ(results.size(), 3u);
+    for (const ProcessResult& r : results) {
+        EXPECT_TRUE(r.started);
+        EXPECT_TRUE(r.cancelled);
+    }
+    EXPECT_EQ(results[0].exitCode, 4u);
+    EXPECT_EQ(results[1].exitCode, 1u);
+    EXPECT_EQ(results[2].exitCode, 1u);
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+TEST(ProcessRunner, ChildKilledBySignalReportsDocumentedCode) {
+    TestFolder f;
+    const auto prog = f.Script("child", "kill -9 $$");
+    const ProcessResult r = RunProcess(Job(prog), nullptr);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, Platform::kExitCodeSignalBase + 9);
+}
+
+TEST(ProcessRunner, CaptureTimeOutIsReal) {
+    TestFolder f;
+    // The child leaves a process behind that keeps the output pipe open.
+    const auto lingering = f.Script("lingering", "sleep 5 &\necho 'versao 1'\necho aviso >&2");
+    auto start = Clock::now();
+    Platform::CaptureResult c = Platform::RunAndCapture(Capture(lingering), std::chrono::milliseconds(5000));
+    EXPECT_TRUE(c.started);
+    EXPECT_TRUE(c.ended);
+    EXPECT_EQ(c.output, "versao 1\naviso\n");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+
+    const auto hanging = f.Script("hanging", "echo parcial\nsleep 30");
+    start = Clock::now();
+    c = Platform::RunAndCapture(Capture(hanging), std::chrono::milliseconds(300));
+    EXPECT_TRUE(c.started);
+    EXPECT_FALSE(c.ended);
+    EXPECT_EQ(c.output, "parcial\n");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+
+    c = Platform::RunAndCapture(Capture(f.path / "missing"), std::chrono::milliseconds(300));
+    EXPECT_FALSE(c.started);
+}

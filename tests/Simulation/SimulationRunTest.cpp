@@ -1,0 +1,447 @@
+#include "Simulation/SimulationRun.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <numeric>
+
+#include "Photometry/IesPhotometry.hpp"
+#include "Photometry/Orientation.hpp"
+#include "Simulation/RadianceSetup.hpp"
+#include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SelfTest.hpp"
+#include "Simulation/TestFolder.hpp"
+#include "Simulation/ToolInvocation.hpp"
+#include "Support/TempEnv.hpp"
+
+using namespace Kandelor::Simulation;
+using namespace SimulationTest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class SimulationRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        radiance = ProjectRadiance();
+        ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
+    }
+
+    // Direct light only: nothing reflects, so every value has an exact answer.
+    SimulationOptions DirectOnly() const {
+        SimulationOptions o;
+        o.workFolder = folder.path / "calculo";
+        o.binFolder = radiance.binFolder;
+        o.libFolder = radiance.libFolder;
+        o.processCount = 1;
+        o.useEngineSettings = true;
+        o.engine.ambientBounces = 0;
+        return o;
+    }
+
+    // One reflection with few rays: quick, but with the reflected-light noise of a real calculation.
+    SimulationOptions OneBounce(std::int32_t processes) const {
+        SimulationOptions o = DirectOnly();
+        o.processCount = processes;
+        o.engine = ProfilePreset(Design);
+        o.engine.ambientBounces = 1;
+        return o;
+    }
+
+    Kandelor::Radiance::Installation radiance;
+    TestFolder folder;
+};
+
+Scene BlackFloorScene() {
+    Scene scene;
+    scene.materials.push_back({.name = "preto", .r = 0, .g = 0, .b = 0});
+    scene.polygons.push_back(Floor(0, 10.0, 0.0));
+    return scene;
+}
+
+} // namespace
+
+TEST_F(SimulationRunTest, PointSourceOverBlackFloorFollowsCosineCubedLaw) {
+    const double candela = 800.0;
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("fonte", candela, 0.0, 0.0, 3.0));
+    const std::vector<double> xs{0.0, 0.75, 1.5, 2.25, 3.0, 3.75};
+    scene.planes.push_back(PointRow("piso", xs, 0.0, 0.75));
+
+    const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones.size(), 1u);
+    ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+    // The converted sphere's centre lies half its height and 0.5 mm below the luminaire's point.
+    const double h = 3.0 - 0.025 - 0.0005 - 0.75;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double d = std::hypot(xs[i], h);
+        const double cosGamma = h / d;
+        const double exact = candela * cosGamma * cosGamma * cosGamma / (h * h);
+        EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.01 * exact) << "x = " << xs[i];
+    }
+}
+
+TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIntensities) {
+    std::ifstream in(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    Kandelor::Photometry::IesPhotometry photometry;
+    ASSERT_TRUE(Kandelor::Photometry::ReadIesText(text, photometry).ok);
+
+    Scene scene = BlackFloorScene();
+    Luminaire a;
+    a.name = "a";
+    a.photometry = photometry;
+    a.settings.maintenanceFactor = 1.0;
+    a.x = 0.0;
+    a.y = 0.0;
+    a.z = 3.0;
+    Luminaire b = a;
+    b.name = "b";
+    b.x = 2.5;
+    b.y = 1.0;
+    b.rotation = 3.141592653589793 / 6.0; // its C0 plane turned 30 degrees
+    b.settings.c0Rotation = 15.0;
+    scene.luminaires = {a, b};
+    const std::vector<double> xs{-2.0, -0.5, 1.0, 2.5, 4.0, 5.5};
+    scene.planes.push_back(PointRow("piso", xs, 0.5, 0.8));
+
+    const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        double exact = 0.0;
+        for (const Luminaire& lum : scene.luminaires) {
+            // Lowered by half the opening's height (0 here) and the 0.5 mm clearance.
+            const double sx = lum.x, sy = lum.y, sz = lum.z - 0.0005;
+            const Kandelor::Photometry::Vector3 toPoint{xs[i] - sx, 0.5 - sy, 0.8 - sz};
+            const double d2 = toPoint.x * toPoint.x + toPoint.y * toPoint.y + toPoint.z * toPoint.z;
+            // The luminaire's own axes: its settings' orientation, then its rotation about the vertical.
+            const double c = std::cos(-lum.rotation), s = std::sin(-lum.rotation);
+            const Kandelor::Photometry::Vector3 local{toPoint.x * c - toPoint.y * s, toPoint.x * s + toPoint.y * c,
+                                                      toPoint.z};
+            double gamma = 0.0, cAngle = 0.0;
+            Kandelor::Photometry::DirectionToAngles(Kandelor::Photometry::OrientationMatrix(lum.settings), local, gamma,
+                                                    cAngle);
+            const double cosIncidence = -toPoint.z / std::sqrt(d2);
+            exact += Kandelor::Photometry::IntensityAt(lum.photometry, gamma, cAngle) * cosIncidence / d2;
+        }
+        EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.02 * exact) << "x = " << xs[i];
+    }
+}
+
+namespace {
+
+// A bin folder whose programs log each call to "calls.log" in the working folder and then run the real program;
+// `rtraceBody` may replace rtrace's behaviour before it does.
+std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::Installation& real,
+                                 const std::string& rtraceBody = "") {
+    const auto bin = f.path / "bin";
+    std::filesystem::create_directories(bin);
+    for (const std::string p : {"ies2rad", "xform", "oconv", "rtrace"}) {
+        std::string body = "echo \"" + p + " $*\" >> calls.log\n";
+        if (p == "rtrace")
+            body += rtraceBody + "\n";
+        body += "exec '" + (real.binFolder / p).string() + "' \"$@\"";
+        f.Script("bin/" + p, body);
+    }
+    return bin;
+}
+
+std::vector<std::string> CallsOf(const std::string& log, const std::string& program) {
+    std::vector<std::string> calls;
+    for (const std::string& line : NonEmptyLines(log)) {
+        if (line.rfind(program + " ", 0) == 0)
+            calls.push_back(line);
+    }
+    return calls;
+}
+
+} // namespace
+
+TEST_F(SimulationRunTest, EqualLuminairesShareOneConversion) {
+    Scene scene = BlackFloorScene();
+    for (int i = 0; i < 3; ++i)
+        scene.luminaires.push_back(IsotropicSource("igual" + std::to_string(i), 500.0, i * 1.0, 0.0, 3.0));
+    Luminaire dimmed = IsotropicSource("dimerizada", 500.0, 5.0, 0.0, 3.0);
+    dimmed.dimming = 0.5;
+    scene.luminaires.push_back(dimmed);
+    // Keywords do not take part in the conversion: they are not handed to ies2rad at all.
+    scene.luminaires[1].photometry.keywords.push_back({"MANUFAC", "Outra"});
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0}, 0.0, 0.0));
+
+    SimulationOptions options = DirectOnly();
+    options.binFolder = WrappedBin(folder, radiance);
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string calls = folder.Read("calculo/calls.log");
+    const auto conversions = CallsOf(calls, "ies2rad");
+    ASSERT_EQ(conversions.size(), 2u) << calls;
+    EXPECT_EQ(conversions[0], "ies2rad -dm -c 1 1 1 -m 1.000000 -o lum1 lum1.ies");
+    EXPECT_EQ(conversions[1], "ies2rad -dm -c 1 1 1 -m 0.500000 -o lum4 lum4.ies");
+    const auto placements = CallsOf(calls, "xform");
+    ASSERT_EQ(placements.size(), 4u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(placements[i].substr(placements[i].size() - 9), " lum1.rad") << placements[i];
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "lum3_placed.rad"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "lum2.ies"));
+    EXPECT_EQ(CallsOf(calls, "oconv").front(),
+              "oconv materials.rad geometry.rad lum1_placed.rad lum2_placed.rad lum3_placed.rad lum4_placed.rad");
+    const std::string ies = folder.Read("calculo/lum1.ies");
+    EXPECT_EQ(ies.find("MANUFAC"), std::string::npos);
+    EXPECT_EQ(ies.rfind("IESNA:LM-63-2002\r\nTILT=NONE\r\n", 0), 0u);
+}
+
+TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
+    Scene scene;
+    scene.materials.push_back({.name = "Parede", .r = 0.5, .g = 0.5, .b = 0.5});
+    scene.polygons = Room(0, 4.0, 3.0, 2.8);
+    scene.luminaires.push_back(IsotropicSource("a", 300.0, 1.0, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("b", 300.0, 3.0, 1.5, 2.7));
+    scene.planes.push_back(PointRow("piso", {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}, 1.5, 0.75));
+
+    const SimulationResult one = RunSimulation(scene, OneBounce(1), {}, {}, {});
+    ASSERT_TRUE(one.ok) << one.error;
+    const std::string sensors = folder.Read("calculo/sensors.pts");
+
+    std::vector<std::string> lines;
+    const SimulationResult three =
+        RunSimulation(scene, OneBounce(3), {}, [&](const std::string& l) { lines.push_back(l); }, {});
+    ASSERT_TRUE(three.ok) << three.error;
+    EXPECT_EQ(lines, three.log);
+    EXPECT_EQ(three.log[3].rfind("rtrace em 3 processo(s)", 0), 0u);
+    EXPECT_EQ(three.log[4], "rtrace: semente da luz refletida");
+
+    // Points 1-2, 3-4 and 5-7 in the slices; the seed takes every second point.
+    const auto all = NonEmptyLines(sensors);
+    ASSERT_EQ(all.size(), 7u);
+    auto join = [&](std::initializer_list<int> numbers) {
+        std::string t;
+        for (int n : numbers)
+            t += all[static_cast<std::size_t>(n - 1)] + "\n";
+        return t;
+    };
+    EXPECT_EQ(folder.Read("calculo/sensors_1.pts"), join({1, 2}));
+    EXPECT_EQ(folder.Read("calculo/sensors_2.pts"), join({3, 4}));
+    EXPECT_EQ(folder.Read("calculo/sensors_3.pts"), join({5, 6, 7}));
+    EXPECT_EQ(folder.Read("calculo/seed.pts"), join({1, 3, 5, 7}));
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "ambient_3.amb"));
+
+    // Same light within the noise of the reflected-light sampling.
+    ASSERT_EQ(three.zones[0].illuminance.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 0.05 * one.zones[0].illuminance[i])
+            << "point " << i;
+    EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
+}
+
+TEST_F(SimulationRunTest, ProgressStagesMoveForwardAndLoosePointsGetBothPasses) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
+    scene.luminaires.push_back(IsotropicSource("b", 400.0, 1.0, 0.0, 2.5));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0}, 0.0, 0.5));
+    scene.planes.push_back(PointRow("vazio", {}, 0.0, 0.5));
+    scene.loosePoints.push_back({.x = 0.5, .y = 0.0, .z = 1.2, .dx = 0.0, .dy = 0.0, .dz = 1.0});
+    scene.loosePoints.push_back({.x = 0.5, .y = 0.0, .z = 1.2, .dx = 1.0, .dy = 0.0, .dz = 0.0});
+
+    std::vector<std::pair<SimulationStage, double>> reports;
+    SimulationOptions options = DirectOnly();
+    options.processCount = 2;
+    const SimulationResult r =
+        RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) { reports.emplace_back(s, f); });
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones.size(), 2u);
+    EXPECT_EQ(r.zones[1].name, "vazio");
+    EXPECT_TRUE(r.zones[1].illuminance.empty());
+    EXPECT_EQ(r.zones[0].statistics.count, 4u);
+    ASSERT_EQ(r.looseIlluminance.size(), 2u);
+    ASSERT_EQ(r.looseDirectIlluminance.size(), 2u);
+    // Nothing reflects: all light is direct light. Upwards the sensor sees nothing of sources above... it faces them.
+    EXPECT_GT(r.looseIlluminance[0], 0.0);
+    EXPECT_NEAR(r.looseIlluminance[0], r.looseDirectIlluminance[0], 1e-6 * r.looseIlluminance[0]);
+    EXPECT_EQ(r.log.back(), "calculo concluido");
+    EXPECT_EQ(r.log[r.log.size() - 2], "2 ponto(s) avulso(s) calculado(s)");
+    EXPECT_EQ(r.log[2], "octree montado; calculando 6 ponto(s)");
+
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_EQ(reports[0], std::make_pair(SimulationStage::Preparation, 0.0));
+    EXPECT_NEAR(reports[1].second, 1.0 / 3.0, 1e-12);
+    EXPECT_EQ(reports[2], std::make_pair(SimulationStage::Preparation, 1.0));
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_GE(static_cast<int>(reports[i].first), static_cast<int>(reports[i - 1].first));
+        EXPECT_GE(reports[i].second, 0.0);
+        EXPECT_LE(reports[i].second, 1.0);
+    }
+    EXPECT_EQ(reports.back().first, SimulationStage::Observers);
+}
+
+TEST_F(SimulationRunTest, CancelDuringAnyStageEndsWithinTheDeadline) {
+    struct Case {
+        const char* name;
+        std::function<bool(SimulationStage, const std::vector<std::string>&)> when;
+        std::int32_t processes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ies2rad", [](SimulationStage, const std::vector<std::string>& log) { return log.size() == 1; }, 1,
+         "a: calculo cancelado"},
+        {"oconv", [](SimulationStage, const std::vector<std::string>& log) { return log.size() == 2; }, 1,
+         "montagem da cena (oconv): calculo cancelado"},
+        {"one rtrace", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Points; },
+         1, "calculo (rtrace): calculo cancelado"},
+        {"seed", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Seed; }, 2,
+         "calculo (rtrace, semente): calculo cancelado"},
+        {"batch", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Points; }, 2,
+         "calculo cancelado"},
+        {"loose points",
+         [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Observers; }, 1,
+         "pontos avulsos (rtrace): calculo cancelado"},
+    };
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0}, 0.0, 0.5));
+    scene.loosePoints.push_back({});
+
+    for (const Case& c : cases) {
+        SimulationStage stage = SimulationStage::Preparation;
+        std::vector<std::string> log;
+        SimulationOptions options = OneBounce(c.processes);
+        // Each rtrace waits a moment first, so that every stage is still running when it is cancelled.
+        options.binFolder = WrappedBin(folder, radiance, "sleep 1");
+        Clock::time_point cancelledAt{};
+        const auto cancel = [&] {
+            if (cancelledAt == Clock::time_point{} && c.when(stage, log))
+                cancelledAt = Clock::now();
+            return cancelledAt != Clock::time_point{};
+        };
+        const SimulationResult r = RunSimulation(
+            scene, options, cancel, [&](const std::string& l) { log.push_back(l); },
+            [&](SimulationStage s, double) { stage = s; });
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.cancelled) << c.name;
+        EXPECT_EQ(r.error, c.error) << c.name;
+        ASSERT_NE(cancelledAt, Clock::time_point{}) << c.name;
+        EXPECT_LT(Clock::now() - cancelledAt, std::chrono::seconds(5)) << c.name;
+    }
+}
+
+TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}, 0.0, 0.5));
+    SimulationOptions options = OneBounce(4);
+    options.binFolder = WrappedBin(
+        folder, radiance,
+        "case \"$*\" in *ambient_2.amb*) printf 'rtrace: falha simulada\\r\\nsegunda linha\\n' >&2; exit 1;; esac");
+    SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.error, "calculo (rtrace, processo 2): erro 1 rtrace: falha simulada");
+
+    // A tool that fails without error output gives its exit code alone.
+    options.processCount = 1;
+    options.binFolder = WrappedBin(folder, radiance, "exit 2");
+    r = RunSimulation(scene, options, {}, {}, {});
+    EXPECT_EQ(r.error, "calculo (rtrace): rtrace terminou com erro 2");
+
+    // A missing program is named with the runner's message.
+    options.binFolder = folder.path / "nada";
+    r = RunSimulation(scene, options, {}, {}, {});
+    EXPECT_EQ(r.error, "a: ies2rad: o programa nao pode ser iniciado");
+    EXPECT_EQ(r.log.size(), 1u);
+}
+
+TEST_F(SimulationRunTest, SceneFaults) {
+    SimulationOptions options = DirectOnly();
+    Scene empty;
+    empty.planes.push_back(PointRow("vazio", {}, 0.0, 0.0));
+    SimulationResult r = RunSimulation(empty, options, {}, {}, {});
+    EXPECT_EQ(r.error, "nenhum ponto de calculo nas zonas");
+
+    Scene tilted = BlackFloorScene();
+    tilted.luminaires.push_back(IsotropicSource("inclinada", 400.0, 0.0, 0.0, 2.5));
+    tilted.luminaires.back().photometry.tiltMode = 2;
+    tilted.luminaires.back().photometry.tiltFile = "$(rm -rf ~).tlt";
+    tilted.planes.push_back(PointRow("piso", {0.0}, 0.0, 0.5));
+    r = RunSimulation(tilted, options, {}, {}, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "inclinada: a fotometria usa TILT de um arquivo externo, que o calculo nao aceita");
+
+    options.workFolder = folder.Write("arquivo", "x");
+    r = RunSimulation(tilted, options, {}, {}, {});
+    EXPECT_EQ(r.error, "nao foi possivel criar a pasta de trabalho do calculo");
+}
+
+TEST_F(SimulationRunTest, LoosePointsOnlyAndNoLuminaires) {
+    Scene scene = BlackFloorScene();
+    scene.planes.push_back(PointRow("vazio", {}, 0.0, 0.0));
+    scene.loosePoints.push_back({.x = 0, .y = 0, .z = 1, .dx = 0, .dy = 0, .dz = 1});
+    SimulationOptions options = DirectOnly();
+    options.processCount = 0;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.log[1], "0 luminaria(s) convertida(s) e posicionada(s)");
+    EXPECT_EQ(r.log[3].rfind("rtrace em 1 processo(s)", 0), 0u);
+    ASSERT_EQ(r.zones.size(), 1u);
+    EXPECT_TRUE(r.zones[0].illuminance.empty());
+    ASSERT_EQ(r.looseIlluminance.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.looseIlluminance[0], 0.0);
+}
+
+TEST(SimulationRecords, Defaults) {
+    const Luminaire lum;
+    EXPECT_DOUBLE_EQ(lum.dimming, 1.0);
+    EXPECT_DOUBLE_EQ(lum.lengthFactor, 1.0);
+    EXPECT_EQ(lum.arrayCountX, 1);
+    EXPECT_EQ(lum.arrayCountY, 1);
+    EXPECT_DOUBLE_EQ(lum.settings.maintenanceFactor, 0.8);
+    const SimulationOptions options;
+    EXPECT_EQ(options.quality, 1);
+    EXPECT_EQ(options.processCount, 0);
+    EXPECT_FALSE(options.useEngineSettings);
+    EXPECT_TRUE(MatchesPreset(options.engine, ProfilePreset(Design)));
+    EXPECT_EQ(options.engine.processes, 0);
+    const SensorPoint up;
+    EXPECT_DOUBLE_EQ(up.dz, 1.0);
+}
+
+TEST(SimulationRecords, WorkFoldersLiveInThePrivateTemporaryFolder) {
+    TestSupport::TempEnv env;
+    std::filesystem::path calculation, selfTest;
+    std::string error;
+    ASSERT_TRUE(CalculationWorkFolder(calculation, error)) << error;
+    ASSERT_TRUE(SelfTestWorkFolder(selfTest, error)) << error;
+    EXPECT_EQ(calculation.filename(), "calculo");
+    EXPECT_EQ(calculation.parent_path().filename(), "Solvane");
+    EXPECT_EQ(selfTest.filename(), "teste_radiance");
+    EXPECT_EQ(calculation.parent_path(), selfTest.parent_path());
+    EXPECT_EQ(calculation.string().rfind(env.root.string(), 0), 0u);
+    EXPECT_EQ(std::filesystem::status(calculation).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+}
+
+TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0, 4.0}, 0.0, 0.5));
+    SimulationOptions options = DirectOnly();
+    // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
+    const auto real = (radiance.binFolder / "rtrace").string();
+    options.binFolder = WrappedBin(
+        folder, radiance, "'" + real + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+    std::vector<double> points;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
+        if (s == SimulationStage::Points)
+            points.push_back(f);
+    });
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(points.front(), 0.0);
+    EXPECT_EQ(points.back(), 1.0);
+    const bool partial = std::any_of(points.begin() + 1, points.end() - 1, [](double f) { return f > 0.0 && f < 1.0; });
+    EXPECT_TRUE(partial);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        EXPECT_GE(points[i], points[i - 1]);
+}

@@ -1,0 +1,136 @@
+#include "Simulation/ToolInvocation.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Simulation/TestFolder.hpp"
+
+using namespace Kandelor;
+using namespace Kandelor::Simulation;
+using SimulationTest::TestFolder;
+
+namespace {
+
+std::string Lines(int first, int last, int step = 1) {
+    std::string t;
+    for (int i = first; i <= last; i += step)
+        t += "p" + std::to_string(i) + "\n";
+    return t;
+}
+
+} // namespace
+
+TEST(ToolInvocation, LineHelpers) {
+    EXPECT_EQ(FirstLine(""), "");
+    EXPECT_EQ(FirstLine("sem fim"), "sem fim");
+    EXPECT_EQ(FirstLine("\nsegunda"), "");
+    EXPECT_EQ(FirstLine("um\r\ndois"), "um");
+    EXPECT_EQ(NonEmptyLines("a\r\n\r\nb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(WidenAscii("-ab"), L"-ab");
+}
+
+TEST(ToolInvocation, SeedPoints) {
+    EXPECT_EQ(SeedPoints(Lines(1, 99)), Lines(1, 99, 2));
+    EXPECT_EQ(NonEmptyLines(SeedPoints(Lines(1, 1000))).size(), 100u);
+    EXPECT_EQ(NonEmptyLines(SeedPoints(Lines(1, 1000)))[1], "p11");
+    const auto big = NonEmptyLines(SeedPoints(Lines(1, 10000)));
+    EXPECT_EQ(big.size(), 417u);
+    EXPECT_EQ(big[1], "p25");
+    EXPECT_EQ(SeedPoints(""), "");
+}
+
+TEST(ToolInvocation, SplitPoints) {
+    EXPECT_EQ(SplitPoints(Lines(1, 7), 3), (std::vector<std::string>{Lines(1, 2), Lines(3, 4), Lines(5, 7)}));
+    EXPECT_EQ(SplitPoints(Lines(1, 5), 0), std::vector<std::string>{Lines(1, 5)});
+    EXPECT_EQ(SplitPoints(Lines(1, 5), 1), std::vector<std::string>{Lines(1, 5)});
+    const auto sparse = SplitPoints(Lines(1, 2), 4);
+    ASSERT_EQ(sparse.size(), 4u);
+    EXPECT_EQ(sparse[0] + sparse[1] + sparse[2] + sparse[3], Lines(1, 2));
+    EXPECT_EQ(std::count(sparse.begin(), sparse.end(), ""), 2);
+}
+
+TEST(ToolInvocation, JoinOutputs) {
+    std::string joined;
+    EXPECT_TRUE(JoinOutputs({"1 1 1\n2 2 2\n\n", "3 3 3"}, 3, joined));
+    EXPECT_EQ(joined, "1 1 1\n2 2 2\n3 3 3\n");
+    EXPECT_FALSE(JoinOutputs({"1 1 1\n", "3 3 3\n"}, 3, joined));
+    EXPECT_EQ(joined, "1 1 1\n3 3 3\n");
+}
+
+TEST(ToolInvocation, AutomaticProcessCount) {
+    struct Case {
+        std::uint64_t points;
+        std::int32_t threads;
+        std::int32_t expected;
+    };
+    const Case cases[] = {{100000, 128, 64}, {1000, 4, 2}, {149, 32, 1}, {0, 16, 1},
+                          {5000, 0, 1},      {1000, 8, 6}, {200, 8, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(AutomaticProcessCount(c.points, c.threads), c.expected) << c.points << " / " << c.threads;
+}
+
+TEST(ToolInvocation, RtraceArgumentLists) {
+    EXPECT_EQ(WithFlushEveryRay({"-ab", "2", "scene.oct"}),
+              (std::vector<std::string>{"-ab", "2", "-x", "1", "scene.oct"}));
+    SimulationOptions options;
+    options.quality = 5;
+    EXPECT_EQ(WithAmbientFile(options, "ambient_2.amb"),
+              (std::vector<std::string>{"-h", "-I+", "-dj", "0", "-lr", "8", "-x", "1", "-af", "ambient_2.amb",
+                                        "scene.oct"}));
+    options.useEngineSettings = true;
+    EXPECT_EQ(Radiance::RtraceOptions(options).size(), 19u);
+    EXPECT_EQ(Radiance::RtraceOptions(options).back(), "scene.oct");
+}
+
+TEST(ToolInvocation, RunToolErrorTexts) {
+    TestFolder f;
+    f.Script("bin/quiet", "exit 2");
+    f.Script("bin/noisy", "printf 'linha um\\nlinha dois\\n' >&2; exit 7");
+    f.Script("bin/ok", "cat");
+    f.Write("in.txt", "dados\n");
+    SimulationResult result;
+    const std::function<bool()> never = [] { return false; };
+    const ToolContext context{f.path / "bin", f.path, "", never, result};
+    std::string error = "antes";
+    EXPECT_TRUE(RunTool(context, "ok", {}, f.path / "in.txt", f.path / "out.txt", error));
+    EXPECT_EQ(error, "antes");
+    EXPECT_EQ(f.Read("out.txt"), "dados\n");
+    EXPECT_FALSE(RunTool(context, "quiet", {}, {}, {}, error));
+    EXPECT_EQ(error, "quiet terminou com erro 2");
+    EXPECT_FALSE(RunTool(context, "noisy", {}, {}, {}, error));
+    EXPECT_EQ(error, "noisy terminou com erro 7: linha um");
+    EXPECT_FALSE(RunTool(context, "ausente", {}, {}, {}, error));
+    EXPECT_EQ(error, "ausente: o programa nao pode ser iniciado");
+    EXPECT_FALSE(RunTool(context, "ok", {}, f.path / "nao-existe.txt", {}, error));
+    EXPECT_EQ(error, "ok: nao foi possivel abrir o arquivo de entrada ou de saida");
+    EXPECT_FALSE(result.cancelled);
+
+    f.Script("bin/slow", "sleep 10");
+    const std::function<bool()> always = [] { return true; };
+    const ToolContext cancelling{f.path / "bin", f.path, "", always, result};
+    EXPECT_FALSE(RunTool(cancelling, "slow", {}, {}, {}, error));
+    EXPECT_EQ(error, "calculo cancelado");
+    EXPECT_TRUE(result.cancelled);
+}
+
+TEST(ToolInvocation, TextFilesAreRawBytesAndNeverFollowLinks) {
+    TestFolder f;
+    const std::string bytes = "a\r\nb\n\0c"
+                              "\xff";
+    ASSERT_TRUE(WriteTextFile(f.path / "t.txt", bytes));
+    std::string back = "x";
+    ASSERT_TRUE(ReadTextFile(f.path / "t.txt", back));
+    EXPECT_EQ(back, bytes);
+    ASSERT_TRUE(WriteTextFile(f.path / "t.txt", ""));
+    ASSERT_TRUE(ReadTextFile(f.path / "t.txt", back));
+    EXPECT_EQ(back, "");
+
+    back = "inalterado";
+    EXPECT_FALSE(ReadTextFile(f.path / "nao-existe.txt", back));
+    EXPECT_EQ(back, "inalterado");
+
+    f.Write("alvo.txt", "original");
+    std::filesystem::create_symlink(f.path / "alvo.txt", f.path / "link.rad");
+    EXPECT_FALSE(WriteTextFile(f.path / "link.rad", "novo"));
+    EXPECT_EQ(f.Read("alvo.txt"), "original");
+    EXPECT_FALSE(WriteTextFile(f.path / "sem-pasta" / "x.txt", "novo"));
+}
