@@ -30,6 +30,9 @@ struct DatabaseRecord {
     std::string ref;
     API_Guid linkedElement; // the view marker for section-type windows
     std::int32_t drawingScale = 100;
+    // How model positions map to this view's drawing x (tests vary them): offset + sign x projection.
+    double drawingOffset = 0.0;
+    double drawingSign = 1.0;
 };
 
 struct ElementRecord {

@@ -174,6 +174,10 @@ Value ToJson(const Project& project) {
         if (!d.linkedElement.IsNull())
             v["linkedElement"] = GuidValue(d.linkedElement);
         v["drawingScale"] = d.drawingScale;
+        if (d.drawingOffset != 0.0)
+            v["drawingOffset"] = d.drawingOffset;
+        if (d.drawingSign != 1.0)
+            v["drawingSign"] = d.drawingSign;
         databases.Push(std::move(v));
     }
     root["databases"] = std::move(databases);
@@ -340,7 +344,9 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         DatabaseRecord r;
         std::int64_t id = 0, type = 0, dscale = 100;
         if (!c.Object(d, where) ||
-            !c.Keys(d, where, {"id", "type", "guid", "name", "ref", "linkedElement", "drawingScale"}) ||
+            !c.Keys(d, where,
+                    {"id", "type", "guid", "name", "ref", "linkedElement", "drawingScale", "drawingOffset",
+                     "drawingSign"}) ||
             !c.Int(d["id"], where + ".id", 1, INT32_MAX, id) || !c.Int(d["type"], where + ".type", 1, 100, type) ||
             !c.Guid(d["guid"], where + ".guid", r.guid, true) || !c.OptText(d["name"], where + ".name", r.name) ||
             !c.OptText(d["ref"], where + ".ref", r.ref) ||
@@ -353,6 +359,11 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         for (const auto& other : p.databases)
             if (other.id == id || other.guid == r.guid)
                 return done(c.Fail(where, "banco de desenho repetido"));
+        if (d.Has("drawingOffset") && !c.Number(d["drawingOffset"], where + ".drawingOffset", r.drawingOffset))
+            return done(false);
+        if (d.Has("drawingSign") && (!c.Number(d["drawingSign"], where + ".drawingSign", r.drawingSign) ||
+                                     (r.drawingSign != 1.0 && r.drawingSign != -1.0)))
+            return done(c.Fail(where + ".drawingSign", "deve ser 1 ou -1"));
         r.id = std::int32_t(id), r.type = std::int32_t(type), r.drawingScale = std::int32_t(dscale);
         p.databases.push_back(r);
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 using Host::Value;
@@ -67,6 +70,65 @@ TEST(Json, DepthIsBounded) {
     std::string fine(100, '[');
     fine += std::string(100, ']');
     EXPECT_TRUE(Json::Read(fine, v, error)) << error;
+}
+
+} // namespace
+
+namespace {
+
+// Random documents (fixed seed): whatever the writer writes, the reader reads back as the same value.
+Host::Value RandomValue(std::mt19937& rng, int depth) {
+    std::uniform_int_distribution<int> kind(0, depth > 3 ? 4 : 6);
+    switch (kind(rng)) {
+    case 0:
+        return Host::Value();
+    case 1:
+        return Host::Value(rng() % 2 == 0);
+    case 2:
+        return Host::Value(std::int64_t(std::uint64_t(rng()) * std::uint64_t(rng()) * (rng() % 2 ? 1u : ~0ull)));
+    case 3: {
+        const double special[] = {0.0, -0.0, 1e-308, 4.9e-324, 1.7976931348623157e308, 0.1, -2.5e-7, 1e21};
+        if (rng() % 3 == 0)
+            return Host::Value(special[rng() % std::size(special)]);
+        return Host::Value(std::ldexp(double(rng()) / double(rng.max()), int(rng() % 200) - 100));
+    }
+    case 4: {
+        // Bytes of every kind a text may hold: controls, quotes, backslashes, accents, 4-byte characters.
+        const char* pieces[] = {"a", "\"", "\\", "/", "\n", "\t", "\x01", "\x1f", "ç", "ã", "€", "\xF0\x9F\x92\xA1",
+                                " "};
+        std::string s;
+        for (int n = int(rng() % 12); n > 0; --n)
+            s += pieces[rng() % std::size(pieces)];
+        return Host::Value(s);
+    }
+    case 5: {
+        Host::Value a = Host::Value::MakeArray();
+        for (int n = int(rng() % 5); n > 0; --n)
+            a.Push(RandomValue(rng, depth + 1));
+        return a;
+    }
+    default: {
+        Host::Value o = Host::Value::MakeObject();
+        for (int n = int(rng() % 5); n > 0; --n)
+            o[RandomValue(rng, 9).AsString("k" + std::to_string(rng() % 100))] = RandomValue(rng, depth + 1);
+        return o;
+    }
+    }
+}
+
+TEST(Json, RandomDocumentsRoundTrip) {
+    std::mt19937 rng(20261212);
+    for (int i = 0; i < 300; ++i) {
+        const Host::Value v = RandomValue(rng, 0);
+        for (bool pretty : {true, false}) {
+            const std::string text = Json::Write(v, pretty);
+            Host::Value back;
+            std::string error;
+            ASSERT_TRUE(Json::Read(text, back, error)) << error << "\n" << text;
+            EXPECT_EQ(back, v) << text;
+            EXPECT_EQ(Json::Write(back, pretty), text);
+        }
+    }
 }
 
 } // namespace
