@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
@@ -151,45 +152,98 @@ std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches
 
 std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
                                                  const std::vector<Point3D>& centres) {
+    // Sample points of a patch: s outer, t inner; the middle one is the patch centre itself.
     static constexpr double kOffsets[3] = {-2.0 / 3.0, 0.0, 2.0 / 3.0};
-    // Intensity toward an offset point - centre, keyed by the offset's exact bits.
-    struct OffsetHash {
-        std::size_t operator()(const std::array<std::uint64_t, 3>& k) const {
-            std::uint64_t h = k[0] * 0x9E3779B97F4A7C15ull;
-            h ^= k[1] + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-            h ^= k[2] + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-            return static_cast<std::size_t>(h);
+    constexpr int kSamples = 9;
+    constexpr int kMiddle = 4;
+
+    // The intensity toward a sample point depends only on the offset (point - centre), computed per axis. Offsets
+    // are named per axis by their exact bits, so the intensity of an offset met before is reused exactly.
+    std::vector<double> axisValues[3];
+    std::vector<std::int32_t> centreAxis[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<double>& values = axisValues[axis];
+        for (const Point3D& c : centres) {
+            values.push_back(axis == 0 ? c.x : axis == 1 ? c.y : c.z);
         }
-    };
-    std::unordered_map<std::array<std::uint64_t, 3>, double, OffsetHash> intensities;
-    intensities.reserve(1 << 16);
-    auto pointValue = [&](const RoomPatch& patch, Point3D q, Point3D centre) {
-        const Point3D e = Sub(centre, q);
-        const double e2 = Norm2(e);
-        if (e2 <= 1e-12) {
-            return 0.0;
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        for (const Point3D& c : centres) {
+            const double v = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
+            centreAxis[axis].push_back(
+                static_cast<std::int32_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin()));
         }
-        const double c = Dot(e, patch.normal) / std::sqrt(e2);
-        if (!(c > 0.0)) {
-            return 0.0;
+    }
+    std::unordered_map<std::uint64_t, std::int32_t> offsetIds[3];
+    // offsetId[axis][(patch * kSamples + sample) * count(axis) + value index]
+    std::vector<std::int32_t> offsetId[3];
+    std::vector<Point3D> samples(patches.size() * kSamples);
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        for (int s = 0; s < 3; ++s) {
+            for (int t = 0; t < 3; ++t) {
+                samples[k * kSamples + 3 * s + t] = Add(Add(patches[k].centre, Scale(patches[k].halfU, kOffsets[s])),
+                                                        Scale(patches[k].halfV, kOffsets[t]));
+            }
         }
-        const Point3D d{q.x - centre.x, q.y - centre.y, q.z - centre.z};
-        const std::array<std::uint64_t, 3> key{std::bit_cast<std::uint64_t>(d.x), std::bit_cast<std::uint64_t>(d.y),
-                                               std::bit_cast<std::uint64_t>(d.z)};
-        const auto [it, inserted] = intensities.try_emplace(key, 0.0);
-        if (inserted) {
-            PreparedLuminaire at = type;
-            at.centre = centre;
-            it->second = PreparedIntensityToward(at, q);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& values = axisValues[axis];
+        offsetId[axis].reserve(samples.size() * values.size());
+        for (const Point3D& q : samples) {
+            const double qa = axis == 0 ? q.x : axis == 1 ? q.y : q.z;
+            for (const double v : values) {
+                const auto [it, inserted] = offsetIds[axis].try_emplace(
+                    std::bit_cast<std::uint64_t>(qa - v), static_cast<std::int32_t>(offsetIds[axis].size()));
+                offsetId[axis].push_back(it->second);
+            }
         }
-        return it->second * c / e2;
-    };
+    }
+    const std::size_t nx = offsetIds[0].size();
+    const std::size_t ny = offsetIds[1].size();
+    const std::size_t nz = offsetIds[2].size();
+    // A standard room needs a few million entries; a layout whose offsets do not repeat gains nothing from the
+    // table, so it is computed pair by pair instead.
+    constexpr std::size_t kMaxTableEntries = std::size_t{1} << 24;
+    if (nx * ny * nz > kMaxTableEntries) {
+        std::vector<PreparedLuminaire> each(centres.size(), type);
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            each[i].centre = centres[i];
+        }
+        return DirectPatchIlluminance(patches, each);
+    }
+    std::vector<double> intensities(nx * ny * nz, std::numeric_limits<double>::quiet_NaN());
+
     std::vector<double> E(patches.size(), 0.0);
     for (std::size_t k = 0; k < patches.size(); ++k) {
         const RoomPatch& patch = patches[k];
         const double nearLimit = 36.0 * (Norm2(patch.halfU) + Norm2(patch.halfV));
+        auto pointValue = [&](int sample, std::size_t i) {
+            const Point3D q = samples[k * kSamples + sample];
+            const Point3D& centre = centres[i];
+            const Point3D e = Sub(centre, q);
+            const double e2 = Norm2(e);
+            if (e2 <= 1e-12) {
+                return 0.0;
+            }
+            const double c = Dot(e, patch.normal) / std::sqrt(e2);
+            if (!(c > 0.0)) {
+                return 0.0;
+            }
+            const std::size_t row = k * kSamples + static_cast<std::size_t>(sample);
+            const std::size_t ix = offsetId[0][row * axisValues[0].size() + centreAxis[0][i]];
+            const std::size_t iy = offsetId[1][row * axisValues[1].size() + centreAxis[1][i]];
+            const std::size_t iz = offsetId[2][row * axisValues[2].size() + centreAxis[2][i]];
+            double& intensity = intensities[(ix * ny + iy) * nz + iz];
+            if (std::isnan(intensity)) {
+                PreparedLuminaire at = type;
+                at.centre = centre;
+                intensity = PreparedIntensityToward(at, q);
+            }
+            return intensity * c / e2;
+        };
         double sum = 0.0;
-        for (const Point3D& centre : centres) {
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            const Point3D& centre = centres[i];
             // Box patches are axis-aligned, so every sample point of the patch lies exactly in its plane: a
             // luminaire not in front of that plane gives none of them light.
             if (!(Dot(Sub(centre, patch.centre), patch.normal) > 0.0)) {
@@ -197,15 +251,12 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
             }
             if (Norm2(Sub(centre, patch.centre)) <= nearLimit) {
                 double mean = 0.0;
-                for (const double s : kOffsets) {
-                    for (const double t : kOffsets) {
-                        mean += pointValue(patch, Add(Add(patch.centre, Scale(patch.halfU, s)), Scale(patch.halfV, t)),
-                                           centre);
-                    }
+                for (int sample = 0; sample < kSamples; ++sample) {
+                    mean += pointValue(sample, i);
                 }
                 sum += mean / 9.0;
             } else {
-                sum += pointValue(patch, patch.centre, centre);
+                sum += pointValue(kMiddle, i);
             }
         }
         E[k] = sum;
@@ -343,35 +394,42 @@ std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points,
 std::vector<double> ComputeRoomIlluminance(const RoomBox& box, const std::vector<Luminaire>& luminaires,
                                            const std::vector<SensorPoint>& points, double patchSize,
                                            double* directFraction, std::string* error) {
-    const std::vector<RoomPatch> patches = BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, patchSize);
-    std::vector<CalculationLuminaire> calculation;
-    calculation.reserve(luminaires.size());
-    double emitted = 0.0;
-    for (const Luminaire& luminaire : luminaires) {
-        calculation.emplace_back(luminaire);
-        emitted += Photometry::TotalLuminousFlux(calculation.back().photometry) *
-                   LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
-    }
-    std::vector<PreparedLuminaire> prepared;
-    prepared.reserve(calculation.size());
-    for (const CalculationLuminaire& luminaire : calculation) {
-        prepared.push_back(PrepareLuminaire(luminaire.luminaire, luminaire.photometry));
-    }
-    std::vector<double> E = DirectPatchIlluminance(patches, prepared);
-    const double fraction = ScaleToEmittedFlux(patches, emitted, E);
-    if (directFraction != nullptr) {
-        *directFraction = fraction;
-    }
-    std::vector<float> formFactors;
-    std::string problem;
-    if (!BuildFormFactors(patches, formFactors, problem)) {
+    try {
+        const std::vector<RoomPatch> patches = BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, patchSize);
+        std::vector<CalculationLuminaire> calculation;
+        calculation.reserve(luminaires.size());
+        double emitted = 0.0;
+        for (const Luminaire& luminaire : luminaires) {
+            calculation.emplace_back(luminaire);
+            emitted += Photometry::TotalLuminousFlux(calculation.back().photometry) *
+                       LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
+        }
+        std::vector<PreparedLuminaire> prepared;
+        prepared.reserve(calculation.size());
+        for (const CalculationLuminaire& luminaire : calculation) {
+            prepared.push_back(PrepareLuminaire(luminaire.luminaire, luminaire.photometry));
+        }
+        std::vector<double> E = DirectPatchIlluminance(patches, prepared);
+        const double fraction = ScaleToEmittedFlux(patches, emitted, E);
+        if (directFraction != nullptr) {
+            *directFraction = fraction;
+        }
+        std::vector<float> formFactors;
+        std::string problem;
+        if (!BuildFormFactors(patches, formFactors, problem)) {
+            if (error != nullptr) {
+                *error = problem;
+            }
+            return {};
+        }
+        const std::vector<double> M = SolveExitance(patches, E, formFactors);
+        return ReflectedIlluminance(points, patches, M);
+    } catch (const std::bad_alloc&) {
         if (error != nullptr) {
-            *error = problem;
+            *error = "memoria insuficiente para o modelo de radiosidade";
         }
         return {};
     }
-    const std::vector<double> M = SolveExitance(patches, E, formFactors);
-    return ReflectedIlluminance(points, patches, M);
 }
 
 } // namespace Kandelor::Simulation
