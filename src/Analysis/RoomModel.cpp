@@ -44,8 +44,11 @@ struct SurfaceFrame {
 };
 
 // Index of (i, j), i < j, in the packed upper triangle of an n x n matrix without its diagonal.
+std::size_t RowStart(std::size_t i, std::size_t n) {
+    return i * n - i * (i + 1) / 2;
+}
 std::size_t Packed(std::size_t i, std::size_t j, std::size_t n) {
-    return i * n - i * (i + 1) / 2 + (j - i - 1);
+    return RowStart(i, n) + (j - i - 1);
 }
 
 } // namespace
@@ -302,11 +305,14 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
         for (int round = 0; round < 100; ++round) {
             std::fill(rowSum.begin(), rowSum.end(), 0.0);
             for (std::size_t i = 0; i < n; ++i) {
+                const double* row = G.data() + RowStart(i, n);
+                double sum = 0.0;
                 for (std::size_t j = i + 1; j < n; ++j) {
-                    const double g = G[Packed(i, j, n)];
-                    rowSum[i] += g;
+                    const double g = row[j - i - 1];
+                    sum += g;
                     rowSum[j] += g;
                 }
+                rowSum[i] += sum;
             }
             double deviation = 0.0;
             for (std::size_t i = 0; i < n; ++i) {
@@ -318,15 +324,17 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
                 break;
             }
             for (std::size_t i = 0; i < n; ++i) {
+                double* row = G.data() + RowStart(i, n);
                 for (std::size_t j = i + 1; j < n; ++j) {
-                    G[Packed(i, j, n)] *= w[i] * w[j];
+                    row[j - i - 1] *= w[i] * w[j];
                 }
             }
         }
         formFactors.assign(n * n, 0.0f);
         for (std::size_t i = 0; i < n; ++i) {
+            const double* row = G.data() + RowStart(i, n);
             for (std::size_t j = i + 1; j < n; ++j) {
-                const double g = G[Packed(i, j, n)];
+                const double g = row[j - i - 1];
                 formFactors[i * n + j] = static_cast<float>(g / patches[i].area);
                 formFactors[j * n + i] = static_cast<float>(g / patches[j].area);
             }
@@ -342,37 +350,110 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
 
 std::vector<double> SolveExitance(const std::vector<RoomPatch>& patches, const std::vector<double>& E,
                                   const std::vector<float>& formFactors) {
-    const std::size_t n = patches.size();
-    std::vector<double> M(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        M[k] = patches[k].reflectance * E[k];
+    std::vector<double> reflectances(patches.size());
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        reflectances[k] = patches[k].reflectance;
     }
-    for (int sweep = 0; sweep < 200; ++sweep) {
-        double largestChange = 0.0;
-        double largestValue = 0.0;
+    return SolveExitanceSets(E, formFactors, {reflectances}).front();
+}
+
+namespace {
+
+// Gauss-Seidel sweeps for S systems at once; S fixed at compile time keeps the partial sums in registers.
+template <std::size_t S>
+void SweepSystems(const std::vector<double>& E, const std::vector<float>& formFactors,
+                  const std::vector<std::vector<double>>& reflectances, std::vector<double>& M) {
+    const std::size_t n = E.size();
+    std::array<bool, S> active{};
+    active.fill(true);
+    std::size_t remaining = S;
+    for (int sweep = 0; sweep < 200 && remaining > 0; ++sweep) {
+        std::array<double, S> largestChange{};
+        std::array<double, S> largestValue{};
         for (std::size_t k = 0; k < n; ++k) {
             const float* row = formFactors.data() + k * n;
-            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            // Four partial sums per system (j modulo 4, the tail into the first), added as (0 + 1) + (2 + 3).
+            std::array<std::array<double, S>, 4> lanes{};
             std::size_t j = 0;
             for (; j + 4 <= n; j += 4) {
-                s0 += row[j] * M[j];
-                s1 += row[j + 1] * M[j + 1];
-                s2 += row[j + 2] * M[j + 2];
-                s3 += row[j + 3] * M[j + 3];
+                for (std::size_t lane = 0; lane < 4; ++lane) {
+                    const double f = row[j + lane];
+                    const double* m = M.data() + (j + lane) * S;
+                    for (std::size_t s = 0; s < S; ++s) {
+                        lanes[lane][s] += f * m[s];
+                    }
+                }
             }
             for (; j < n; ++j) {
-                s0 += row[j] * M[j];
+                const double f = row[j];
+                const double* m = M.data() + j * S;
+                for (std::size_t s = 0; s < S; ++s) {
+                    lanes[0][s] += f * m[s];
+                }
             }
-            const double value = patches[k].reflectance * (E[k] + ((s0 + s1) + (s2 + s3)));
-            largestChange = std::max(largestChange, std::abs(value - M[k]));
-            largestValue = std::max(largestValue, value);
-            M[k] = value;
+            for (std::size_t s = 0; s < S; ++s) {
+                if (!active[s]) {
+                    continue;
+                }
+                const double sum = (lanes[0][s] + lanes[1][s]) + (lanes[2][s] + lanes[3][s]);
+                const double value = reflectances[s][k] * (E[k] + sum);
+                double& current = M[k * S + s];
+                largestChange[s] = std::max(largestChange[s], std::abs(value - current));
+                largestValue[s] = std::max(largestValue[s], value);
+                current = value;
+            }
         }
-        if (largestChange <= 1e-6 * largestValue) {
-            break;
+        for (std::size_t s = 0; s < S; ++s) {
+            if (active[s] && largestChange[s] <= 1e-6 * largestValue[s]) {
+                active[s] = false;
+                --remaining;
+            }
         }
     }
-    return M;
+}
+
+} // namespace
+
+std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E, const std::vector<float>& formFactors,
+                                                   const std::vector<std::vector<double>>& reflectances) {
+    const std::size_t n = E.size();
+    std::vector<std::vector<double>> result;
+    // Systems are solved in groups of up to five, each group reading every form-factor row once per sweep.
+    for (std::size_t first = 0; first < reflectances.size(); first += 5) {
+        const std::size_t S = std::min<std::size_t>(5, reflectances.size() - first);
+        const std::vector<std::vector<double>> group(reflectances.begin() + first, reflectances.begin() + first + S);
+        std::vector<double> M(n * S);
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t s = 0; s < S; ++s) {
+                M[k * S + s] = group[s][k] * E[k];
+            }
+        }
+        switch (S) {
+        case 1:
+            SweepSystems<1>(E, formFactors, group, M);
+            break;
+        case 2:
+            SweepSystems<2>(E, formFactors, group, M);
+            break;
+        case 3:
+            SweepSystems<3>(E, formFactors, group, M);
+            break;
+        case 4:
+            SweepSystems<4>(E, formFactors, group, M);
+            break;
+        default:
+            SweepSystems<5>(E, formFactors, group, M);
+            break;
+        }
+        for (std::size_t s = 0; s < S; ++s) {
+            std::vector<double> exitance(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                exitance[k] = M[k * S + s];
+            }
+            result.push_back(std::move(exitance));
+        }
+    }
+    return result;
 }
 
 std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,

@@ -66,6 +66,10 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
 // Exitance of every patch by Gauss-Seidel sweeps.
 std::vector<double> SolveExitance(const std::vector<RoomPatch>& patches, const std::vector<double>& E,
                                   const std::vector<float>& formFactors);
+// The same for several sets of patch reflectances over one geometry and one direct illuminance: one exitance list
+// per set, each exactly as SolveExitance gives it.
+std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E, const std::vector<float>& formFactors,
+                                                   const std::vector<std::vector<double>>& reflectances);
 // Illuminance that the patches of exitance M give at each sensor.
 std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,
                                          const std::vector<double>& M);

@@ -138,7 +138,7 @@ std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const Ug
         emitted += pieceFlux;
     }
 
-    std::vector<RoomPatch> patches = geometry->patches;
+    const std::vector<RoomPatch>& patches = geometry->patches;
     std::vector<double> E = DirectPatchIlluminanceOfType(patches, prepared, positions);
     ScaleToEmittedFlux(patches, emitted, E);
 
@@ -153,14 +153,16 @@ std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const Ug
         glare[k] = UgrGlareSum(observers[k], layout, options, counted[k]);
     }
 
+    std::vector<std::vector<double>> reflectances(sets.size(), std::vector<double>(patches.size()));
     for (std::size_t s = 0; s < sets.size(); ++s) {
-        for (RoomPatch& patch : patches) {
-            patch.reflectance = patch.normal.z > 0.5    ? sets[s].floor
-                                : patch.normal.z < -0.5 ? sets[s].ceiling
-                                                        : sets[s].walls;
+        for (std::size_t k = 0; k < patches.size(); ++k) {
+            const double nz = patches[k].normal.z;
+            reflectances[s][k] = nz > 0.5 ? sets[s].floor : nz < -0.5 ? sets[s].ceiling : sets[s].walls;
         }
-        const std::vector<double> indirect =
-            ReflectedIlluminance(sensors, patches, SolveExitance(patches, E, geometry->formFactors));
+    }
+    const std::vector<std::vector<double>> exitances = SolveExitanceSets(E, geometry->formFactors, reflectances);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::vector<double> indirect = ReflectedIlluminance(sensors, patches, exitances[s]);
         UgrObserverResult results[2] = {counted[0], counted[1]};
         for (std::size_t k = 0; k < observers.size(); ++k) {
             FinishUgr(results[k], glare[k], indirect[k]);

@@ -81,6 +81,33 @@ TEST(RoomModel, ReflectedLightGrowsWithReflectance) {
     EXPECT_GT(high, low);
 }
 
+TEST(RoomModel, SeveralReflectanceSetsSolveLikeOne) {
+    const auto down = Downlight(800, 0.3, 0.3);
+    RoomBox box{5, 4, 3, 0, 0, 0};
+    std::vector<RoomPatch> patches = BuildRoomPatches(5, 4, 3, box, 0.7);
+    CalculationLuminaire c(LuminaireAt(down, 2, 2, 3));
+    std::vector<double> E = DirectPatchIlluminance(patches, {PrepareLuminaire(c.luminaire, c.photometry)});
+    std::vector<float> f;
+    std::string error;
+    ASSERT_TRUE(BuildFormFactors(patches, f, error));
+    std::vector<std::vector<double>> sets;
+    for (int s = 0; s < 7; ++s) {
+        std::vector<double> rho;
+        for (const RoomPatch& p : patches) {
+            rho.push_back(p.normal.z > 0.5 ? 0.2 : 0.1 * s + 0.05 * (p.normal.z < -0.5));
+        }
+        sets.push_back(rho);
+    }
+    const std::vector<std::vector<double>> together = SolveExitanceSets(E, f, sets);
+    ASSERT_EQ(together.size(), sets.size());
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        for (std::size_t k = 0; k < patches.size(); ++k) {
+            patches[k].reflectance = sets[s][k];
+        }
+        EXPECT_EQ(SolveExitance(patches, E, f), together[s]) << "set " << s;
+    }
+}
+
 TEST(RoomModel, CubeFaceFormFactorsAreAboutOneFifth) {
     const RoomBox box{1, 1, 1, 0.5, 0.5, 0.5};
     // One patch per face samples the whole face from its centre only: about 0.2 within 0.04; finer patches close in
