@@ -30,21 +30,11 @@ private:
     std::filesystem::path path;
 };
 
-class Folder {
-public:
-    enum OpenMode { Read = 0, Create = 1 };
-    // In Create mode a missing folder is made, with its missing parents.
-    Folder(const Location& location, OpenMode mode = Read);
-    GSErrCode GetStatus() const { return status; }
-    bool IsWriteable() const { return writeable; }
-
-private:
-    GSErrCode status = APIERR_GENERAL;
-    bool writeable = false;
-};
-
 } // namespace IO
 
 // Special folders: 6 the per-user folder that holds the add-on's library folder, 7 the per-user private temporary
 // folder, 13 the project's embedded library (beside the project file). APIERR_BADPARS for any other id.
 GSErrCode HostGetSpecialFolder(std::int32_t id, IO::Location* location);
+
+// The location of the add-on's own module file; APIERR_GENERAL before a module was loaded.
+GSErrCode HostGetOwnLocation(IO::Location* location);

@@ -13,6 +13,7 @@
 //                     "materials": [{"name", "color": [r, g, b], "diffuse", "transparency", "surface"}, ...],
 //                     "bodyMaterial": m}, or a list of such meshes (one body each); vertices in the element's own
 //                     frame, material m indexing "materials" (-1 for none)
+//   morph (45):       memo part "body" as HostFinishBody stores it (api/BodyBuilding.hpp), z above the home storey
 // "surface" is a project surface attribute index (0 for none).
 
 #include "api/Elements.hpp"

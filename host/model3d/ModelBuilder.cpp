@@ -189,6 +189,36 @@ bool MeshBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, con
     return true;
 }
 
+// A Morph's body from its memo part "body" (z above the home storey), as HostFinishBody stores it.
+bool MorphBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, const ElementRecord& element,
+               Body& body) {
+    const Value& stored = element.memo["body"];
+    if (!stored.IsObject())
+        return false;
+    const double level = StoreyLevel(element.head.floorInd);
+    for (const Value& v : stored["vertices"].AsArray())
+        body.vertices.push_back({v.At(0).AsNumber(), v.At(1).AsNumber(), v.At(2).AsNumber() + level});
+    const std::int64_t vertexCount = static_cast<std::int64_t>(body.vertices.size());
+    for (const Value& e : stored["edges"].AsArray()) {
+        const std::int64_t a = e.At(0).AsInt(-1), b = e.At(1).AsInt(-1);
+        if (a < 0 || b < 0 || a >= vertexCount || b >= vertexCount)
+            return false;
+        body.edges.push_back({static_cast<std::int32_t>(a + 1), static_cast<std::int32_t>(b + 1), 0});
+    }
+    for (const Value& p : stored["polygons"].AsArray()) {
+        Polygon polygon;
+        for (const Value& r : p["edges"].AsArray()) {
+            const std::int64_t ref = r.AsInt();
+            if (std::abs(ref) > static_cast<std::int64_t>(body.edges.size()))
+                return false;
+            polygon.edgeRefs.push_back(static_cast<std::int32_t>(ref));
+        }
+        polygon.material = SurfaceMaterial(model, bySurface, p["surface"].AsInt());
+        body.polygons.push_back(std::move(polygon));
+    }
+    return !body.polygons.empty();
+}
+
 } // namespace
 
 Model BuildModel() {
@@ -249,6 +279,12 @@ Model BuildModel() {
                 if (MeshBody(model, bySurface, *element, *m, body))
                     bodies.push_back(std::move(body));
             }
+            break;
+        }
+        case API_MorphID: {
+            Body body;
+            if (MorphBody(model, bySurface, *element, body))
+                bodies.push_back(std::move(body));
             break;
         }
         default:

@@ -2,6 +2,7 @@
 
 #include "AddOn/Log.hpp"
 
+#include "api/IOFolder.hpp"
 #include "api/Library.hpp"
 
 #include <filesystem>

@@ -2,6 +2,7 @@
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/PolygonLoops.hpp"
 
+#include "api/BodyBuilding.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
@@ -184,4 +185,65 @@ TEST_F(ElementMeshReader, WallBox) {
     EXPECT_EQ(mesh.edges.size(), 12u);
     EXPECT_EQ(mesh.polygons.size(), 6u);
     EXPECT_EQ(mesh.polygons[0].material, -1);
+}
+
+// A Morph body built through the host's body operations comes back from the 3D model at its storey's height.
+TEST_F(ElementMeshReader, MorphBodyBuiltAndReadBack) {
+    API_Body* body = nullptr;
+    ASSERT_EQ(HostCreateBody(&body), NoError);
+    std::vector<std::int32_t> edges;
+    auto loop = [&](const std::vector<API_Coord3D>& ring) {
+        std::vector<std::uint32_t> vertices;
+        for (const API_Coord3D& p : ring) {
+            std::uint32_t v = 0;
+            ASSERT_EQ(HostAddBodyVertex(body, p, v), NoError);
+            vertices.push_back(v);
+        }
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            std::int32_t e = 0;
+            ASSERT_EQ(HostAddBodyEdge(body, vertices[i], vertices[(i + 1) % vertices.size()], e), NoError);
+            edges.push_back(e);
+        }
+    };
+    loop({{0, 0, 0.8}, {2, 0, 0.8}, {2, 2, 0.8}, {0, 2, 0.8}});
+    edges.push_back(0);
+    loop({{0.5, 0.5, 0.8}, {0.5, 1.5, 0.8}, {1.5, 1.5, 0.8}, {1.5, 0.5, 0.8}});
+    std::int32_t normal = 0;
+    EXPECT_EQ(HostAddBodyPolyNormal(body, {0, 0, 2}, normal), APIERR_BADPARS);
+    ASSERT_EQ(HostAddBodyPolyNormal(body, {0, 0, 1}, normal), NoError);
+    std::uint32_t polygon = 0;
+    EXPECT_EQ(HostAddBodyPolygon(body, {1, 2, 3}, normal, 4, polygon), APIERR_BADPOLY); // does not close
+    EXPECT_EQ(HostAddBodyPolygon(body, {1, 2, 3, 99}, normal, 4, polygon), APIERR_BADPOLY);
+    std::int32_t edge = 0;
+    EXPECT_EQ(HostAddBodyEdge(body, 0, 42, edge), APIERR_BADINDEX);
+    ASSERT_EQ(HostAddBodyPolygon(body, edges, normal, 4, polygon), NoError);
+    API_ElementMemo memo;
+    ASSERT_EQ(HostFinishBody(body, &memo), NoError);
+    EXPECT_EQ(HostDisposeBody(&body), NoError);
+    EXPECT_EQ(body, nullptr);
+
+    Host::Fixture::ElementSpec spec;
+    spec.type = API_MorphID;
+    spec.storey = 1;
+    spec.memo = Value::MakeObject();
+    spec.memo["body"] = memo.parts["body"];
+    ElementMesh mesh;
+    ASSERT_EQ(ReadElementMesh(Host::Fixture::AddElement(spec), mesh, nullptr), NoError);
+    ASSERT_EQ(mesh.points.size(), 8u);
+    EXPECT_NEAR(mesh.points[0].z, 3.8, 1e-12);
+    ASSERT_EQ(mesh.polygons.size(), 1u);
+    EXPECT_EQ(mesh.polygons[0].material, 4);
+    const TriangleMesh tri = TriangulateElementMesh(mesh);
+    double area = 0;
+    for (const MeshTriangle& t : tri.triangles) {
+        const Point3D &a = tri.vertices[t.a], &b = tri.vertices[t.b], &c = tri.vertices[t.c];
+        area += 0.5 * ((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y));
+    }
+    EXPECT_NEAR(area, 3.0, 1e-9);
+
+    API_Body* empty = nullptr;
+    ASSERT_EQ(HostCreateBody(&empty), NoError);
+    API_ElementMemo none;
+    EXPECT_EQ(HostFinishBody(empty, &none), APIERR_BADPOLY);
+    HostDisposeBody(&empty);
 }

@@ -1,0 +1,142 @@
+#include "gdl2d/GdlInterpreter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct Recorded {
+    API_Primitive primitive;
+    std::vector<API_Coord> coords;
+    std::vector<std::int32_t> ends;
+};
+
+struct Outcome {
+    Gdl2D::Result result;
+    std::vector<Recorded> primitives;
+};
+
+Outcome RunScript(const std::string& script, Gdl2D::Run run = {}) {
+    Outcome out;
+    out.result = Gdl2D::Interpret(
+        script, run,
+        [&](const API_Primitive& p, const std::vector<API_Coord>* c, const std::vector<std::int32_t>* e,
+            const std::vector<API_PolyArc>*) {
+            out.primitives.push_back({p, c ? *c : std::vector<API_Coord>{}, e ? *e : std::vector<std::int32_t>{}});
+            return NoError;
+        });
+    return out;
+}
+
+Gdl2D::Value Num(double v) {
+    return Gdl2D::Value{false, v, {}, {}};
+}
+
+} // namespace
+
+TEST(Gdl2DInterpreter, ControlFlowAndExpressions) {
+    struct Case {
+        const char* name;
+        const char* script;
+        size_t lines;
+    };
+    const Case cases[] = {
+        {"one-line IF", "x = 2\nIF x = 2 THEN LINE2 0, 0, 1, 1\nIF x <> 2 THEN LINE2 0, 0, 1, 1\n", 1},
+        {"block IF with ELSE", "IF 1 > 2 THEN\n LINE2 0,0,1,0\nELSE\n LINE2 0,0,0,1\n LINE2 0,0,1,1\nENDIF\n", 2},
+        {"nested IF skipped whole",
+         "IF 0 THEN\n IF 1 THEN\n  LINE2 0,0,1,0\n ENDIF\n LINE2 0,0,1,0\nENDIF\nLINE2 0,0,2,2", 1},
+        {"WHILE", "i = 1\nWHILE i <= 3 DO\n LINE2 0, 0, i, 0\n i = i + 1\nENDWHILE\n", 3},
+        {"FOR and NEXT", "FOR k = 1 TO 4\n LINE2 0, 0, k, 0\nNEXT k\n", 4},
+        {"FOR not entered", "FOR k = 5 TO 4\n LINE2 0, 0, k, 0\nNEXT k\nLINE2 0,0,1,1\n", 1},
+        {"END stops", "LINE2 0,0,1,0\nEND\nLINE2 0,0,1,0\n", 1},
+        {"AND OR NOT text compare", "t = \"\"\nIF t = \"\" AND NOT 0 OR 0 THEN LINE2 0,0,1,0\n", 1},
+        {"functions and precedence", "r = MAX (1, 2) * 2 + 2 ^ 2 - ABS(-1)\nIF r = 7 THEN LINE2 0,0,1,0\n", 1},
+        {"comments and CR LF", "! nada\r\nLINE2 0,0,1,0 ! fim\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        const Outcome out = RunScript(c.script);
+        EXPECT_TRUE(out.result.error.empty()) << c.name << ": " << out.result.error;
+        EXPECT_EQ(out.primitives.size(), c.lines) << c.name;
+    }
+}
+
+TEST(Gdl2DInterpreter, TransformationsAndPlacement) {
+    Gdl2D::Run run;
+    run.placement = {10.0, 20.0, 3.141592653589793 / 2, false};
+    const Outcome out = RunScript("ADD2 1, 0\nMUL2 2, 2\nROT2 90\nLINE2 0, 0, 1, 0\nDEL 3\nLINE2 0, 0, 1, 0\n", run);
+    ASSERT_EQ(out.primitives.size(), 2u);
+    // (1, 0) -> rot 90 -> (0, 1) -> *2 -> (0, 2) -> +(1, 0) -> (1, 2) -> placement turn 90 -> (-2, 1) -> (8, 21)
+    EXPECT_NEAR(out.primitives[0].primitive.c2.x, 8.0, 1e-12);
+    EXPECT_NEAR(out.primitives[0].primitive.c2.y, 21.0, 1e-12);
+    EXPECT_NEAR(out.primitives[1].primitive.c2.x, 10.0, 1e-12);
+    EXPECT_NEAR(out.primitives[1].primitive.c2.y, 21.0, 1e-12);
+    // A mirrored placement flips x and turns arcs the other way.
+    Gdl2D::Run mirrored;
+    mirrored.placement = {0, 0, 0, true};
+    const Outcome arc = RunScript("MUL2 0.5, 0.5\nARC2 1, 0, 2, 0, 90\n", mirrored);
+    ASSERT_EQ(arc.primitives.size(), 1u);
+    EXPECT_NEAR(arc.primitives[0].primitive.origC.x, -0.5, 1e-12);
+    EXPECT_NEAR(arc.primitives[0].primitive.r, 1.0, 1e-12);
+    EXPECT_NEAR(arc.primitives[0].primitive.begAng, 3.141592653589793 / 2, 1e-12);
+    EXPECT_NEAR(arc.primitives[0].primitive.endAng, 3.141592653589793, 1e-12);
+}
+
+TEST(Gdl2DInterpreter, PolygonsWithPutGetHolesAndFill) {
+    const Outcome out = RunScript("PEN 3\nSET FILL 5\n"
+                                  "PUT 0, 0, 1, 4, 0, 1, 4, 4, 1, 0, 4, 1, 0, 0, -1\n"
+                                  "PUT 1, 1, 1, 2, 1, 1, 2, 2, 1, 1, 1, -1\n"
+                                  "POLY2_B NSP / 3, 7, 9, 0, GET (NSP)\n"
+                                  "POLY2_B 3, 5, 9, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1\n");
+    ASSERT_TRUE(out.result.error.empty()) << out.result.error;
+    ASSERT_EQ(out.primitives.size(), 4u);
+    EXPECT_EQ(out.primitives[0].primitive.typeID, API_PrimHatchBorder);
+    EXPECT_EQ(out.primitives[0].primitive.hatch.fillPen, 9);
+    EXPECT_TRUE(out.primitives[0].primitive.hatch.contourDrawn);
+    const Recorded& polygon = out.primitives[1];
+    EXPECT_EQ(polygon.primitive.typeID, API_PrimPoly);
+    EXPECT_EQ(polygon.primitive.pen, 3);
+    EXPECT_EQ(polygon.primitive.nSubPolys, 2);
+    EXPECT_EQ(polygon.ends, (std::vector<std::int32_t>{0, 5, 9})); // a square and a triangular hole
+    EXPECT_EQ(polygon.coords[5].x, polygon.coords[1].x); // each contour closed by its first point
+    EXPECT_EQ(out.primitives[2].primitive.typeID, API_PrimHatchBorderEnd);
+    EXPECT_EQ(out.primitives[3].primitive.typeID, API_PrimPoly); // contour only
+    EXPECT_EQ(out.primitives[3].ends.back(), 4);
+}
+
+TEST(Gdl2DInterpreter, ParametersArraysAndLibraryGlobals) {
+    Gdl2D::Run run;
+    run.variables["TABELA"].rows = {{Num(1), Num(2)}, {Num(3), Num(4)}};
+    run.libraryGlobals["Objects_MVOSettings"]["iFixtureSymbol"] = Num(1);
+    const Outcome out = RunScript("rep = 3\nok = LIBRARYGLOBAL (\"Objects_MVOSettings\", \"iFixtureSymbol\", rep)\n"
+                                  "IF ok AND rep = 1 THEN LINE2 0, 0, tabela[2][1], Tabela[2][2]\n"
+                                  "ok2 = LIBRARYGLOBAL (\"Tessaro OVM\", \"tsrPlanRep\", rep)\n"
+                                  "IF ok2 = 0 THEN HOTSPOT2 0, 0\n",
+                                  run);
+    ASSERT_TRUE(out.result.error.empty()) << out.result.error;
+    ASSERT_EQ(out.primitives.size(), 2u);
+    EXPECT_EQ(out.primitives[0].primitive.c2.x, 3);
+    EXPECT_EQ(out.primitives[0].primitive.c2.y, 4);
+    EXPECT_EQ(out.primitives[1].primitive.typeID, API_PrimHotspot);
+}
+
+TEST(Gdl2DInterpreter, AnythingElseIsAClearError) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"LINE2 0,0,1,1\nPROJECT2 3, 270, 2\n", "instrucao nao suportada pelo interpretador 2D: PROJECT2 (linha 2)"},
+        {"RECT2 0, 0, 1, 1", "RECT2"},
+        {"IF 1 THEN\nLINE2 0,0,1,1\n", "IF sem ENDIF"},
+        {"x = 1 / 0", "divisao por zero"},
+        {"POLY2_B 3, 7, 1, 0, 0, 0, 1", "menos pontos"},
+        {"DEL 1", "DEL remove mais"},
+        {"t = \"aberto", "aspas"},
+    };
+    for (const Case& c : cases) {
+        const Outcome out = RunScript(c.script);
+        EXPECT_EQ(out.result.code, APIERR_GENERAL) << c.script;
+        EXPECT_NE(out.result.error.find(c.message), std::string::npos) << c.script << " -> " << out.result.error;
+    }
+}
