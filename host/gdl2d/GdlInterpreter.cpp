@@ -166,8 +166,13 @@ public:
         lines = &program;
         CheckBlocks(program);
         size_t pc = 0;
+        // A script that never ends would hang the host; a plan drawing needs far fewer steps than this.
+        constexpr std::uint64_t MaxSteps = 200'000;
+        std::uint64_t steps = 0;
         while (pc < program.size()) {
             lineNumber = program[pc].number;
+            if (++steps > MaxSteps)
+                Fail("o script passou de " + std::to_string(MaxSteps) + " passos");
             pc = Step(pc);
         }
     }

@@ -98,7 +98,7 @@ TEST(Gdl2DInterpreter, PolygonsWithPutGetHolesAndFill) {
     EXPECT_EQ(polygon.primitive.pen, 3);
     EXPECT_EQ(polygon.primitive.nSubPolys, 2);
     EXPECT_EQ(polygon.ends, (std::vector<std::int32_t>{0, 5, 9})); // a square and a triangular hole
-    EXPECT_EQ(polygon.coords[5].x, polygon.coords[1].x); // each contour closed by its first point
+    EXPECT_EQ(polygon.coords[5].x, polygon.coords[1].x);           // each contour closed by its first point
     EXPECT_EQ(out.primitives[2].primitive.typeID, API_PrimHatchBorderEnd);
     EXPECT_EQ(out.primitives[3].primitive.typeID, API_PrimPoly); // contour only
     EXPECT_EQ(out.primitives[3].ends.back(), 4);
@@ -133,10 +133,35 @@ TEST(Gdl2DInterpreter, AnythingElseIsAClearError) {
         {"POLY2_B 3, 7, 1, 0, 0, 0, 1", "menos pontos"},
         {"DEL 1", "DEL remove mais"},
         {"t = \"aberto", "aspas"},
+        {"WHILE 1 DO\nx = 1\nENDWHILE", "passos"},
     };
     for (const Case& c : cases) {
         const Outcome out = RunScript(c.script);
         EXPECT_EQ(out.result.code, APIERR_GENERAL) << c.script;
         EXPECT_NE(out.result.error.find(c.message), std::string::npos) << c.script << " -> " << out.result.error;
+    }
+}
+
+// Random cuts and splices of a real plan script never crash the interpreter: they run or stop with a message.
+TEST(Gdl2DInterpreter, MangledScriptsStopCleanly) {
+    const std::string script =
+        "kdRow = 1\nWHILE kdRow <= 3 DO\n\tIF kdRow = 2 THEN\n\t\tPUT 0, 0, 1, 1, 0, 1, 1, 1, 1\n"
+        "\t\tPOLY2_B NSP / 3, 7, 1, 0, GET (NSP)\n\tELSE\n\t\tCIRCLE2 0, 0, kdRow\n\tENDIF\n"
+        "\tFOR k = 1 TO 2\n\t\tLINE2 0, 0, k, kdRow\n\tNEXT k\n\tkdRow = kdRow + 1\nENDWHILE\n"
+        "t = \"texto\"\nIF t = \"texto\" THEN HOTSPOT2 MAX (1, 2), ABS (-3)\n";
+    const Outcome whole = RunScript(script);
+    ASSERT_TRUE(whole.result.error.empty()) << whole.result.error;
+    unsigned seed = 42;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    for (int trial = 0; trial < 60; ++trial) {
+        std::string mangled = script;
+        const size_t at = next() % mangled.size(), length = next() % 12;
+        if (trial % 2)
+            mangled.erase(at, length);
+        else
+            mangled.insert(at, script.substr(next() % script.size(), length));
+        const Outcome out = RunScript(mangled);
+        if (out.result.code != NoError)
+            EXPECT_FALSE(out.result.error.empty()) << mangled;
     }
 }
