@@ -35,3 +35,6 @@ private:
 // Special folders: 6 the per-user folder that holds the add-on's library folder, 7 the per-user private temporary
 // folder, 13 the project's embedded library (beside the project file). APIERR_BADPARS for any other id.
 GSErrCode HostGetSpecialFolder(std::int32_t id, IO::Location* location);
+
+// The location of the add-on's own module file; APIERR_GENERAL before a module was loaded.
+GSErrCode HostGetOwnLocation(IO::Location* location);

@@ -42,3 +42,10 @@ GSErrCode HostNewDatabase(API_DatabaseInfo* database, const GS::UniString& name,
 // Scale denominator of the current database (100 = 1:100).
 GSErrCode HostGetDrawingScale(std::int32_t* scale);
 GSErrCode HostSetDrawingScale(std::int32_t scale);
+
+// Zooms the current window to the elements (recorded); APIERR_BADID when one is unknown.
+GSErrCode HostZoomToElements(const std::vector<API_Guid>& guids);
+// Shows every element in the 3D window (recorded).
+GSErrCode HostShowAllIn3D();
+// Whether the current 3D projection is a perspective (otherwise an axonometry).
+GSErrCode HostGet3DProjection(bool* isPerspective);

@@ -15,7 +15,7 @@ bool operator==(const AttributeRecord& a, const AttributeRecord& b) {
 
 bool operator==(const UndoableState& a, const UndoableState& b) {
     return a.elements == b.elements && a.nextSerial == b.nextSerial && a.attributes == b.attributes &&
-           a.areas == b.areas;
+           a.highestAttributeIndex == b.highestAttributeIndex && a.areas == b.areas;
 }
 
 Session& TheSession() {

@@ -59,6 +59,8 @@ struct UndoableState {
     std::map<API_Guid, ElementRecord> elements;
     std::uint64_t nextSerial = 1;
     std::vector<AttributeRecord> attributes;
+    // Highest index ever given per attribute type, so that indices are never reused.
+    std::map<std::int32_t, std::int32_t> highestAttributeIndex;
     Value areas; // per-area data rolled back with the elements (keyed by area name)
     friend bool operator==(const UndoableState&, const UndoableState&);
 };
@@ -70,6 +72,21 @@ struct ModuleDataRecord {
     friend bool operator==(const ModuleDataRecord&, const ModuleDataRecord&) = default;
 };
 
+struct ViewRecord {
+    API_Guid guid;
+    std::int32_t itemType = 0;
+    std::int32_t windowType = 0;
+    std::int16_t floorNum = 0;
+    std::string name;
+    bool customName = false;
+    bool saveLaySet = false;
+    std::string layerCombination;
+    Value layerStats; // {"<index>": [flags, group]} or null when the view has none
+    bool saveDScale = false;
+    std::int32_t drawingScale = 0;
+    friend bool operator==(const ViewRecord&, const ViewRecord&) = default;
+};
+
 struct Project {
     std::vector<StoreyRecord> storeys; // ascending index
     std::int16_t currentStorey = 0;
@@ -79,6 +96,9 @@ struct Project {
     UndoableState model;
     std::map<std::string, ModuleDataRecord> moduleData;
     std::vector<API_Guid> selection;
+    std::vector<ViewRecord> views; // the view map, in map order
+    std::vector<std::string> fonts{"Arial", "Courier New"};
+    bool perspective3D = true;
     Value areas; // per-area data kept outside undo (library list, views, tool defaults...)
 };
 
@@ -97,6 +117,8 @@ struct Session {
     std::vector<std::string> stepNames; // every step called, in order, also failed ones
     std::vector<std::string> failedSteps;
     std::set<std::string, std::less<>> switchedOff; // operations a test has switched off
+    std::vector<std::vector<API_Guid>> zooms;       // HostZoomToElements calls
+    int showAllIn3DCalls = 0;
 };
 
 Session& TheSession();

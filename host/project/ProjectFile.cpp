@@ -243,6 +243,30 @@ Value ToJson(const Project& project) {
     for (const auto& g : project.selection)
         selection.Push(GuidValue(g));
     root["selection"] = std::move(selection);
+    Value views = Value::MakeArray();
+    for (const auto& v : project.views) {
+        Value o = Value::MakeObject();
+        o["guid"] = GuidValue(v.guid);
+        o["itemType"] = v.itemType;
+        o["windowType"] = v.windowType;
+        o["floorNum"] = int(v.floorNum);
+        o["name"] = v.name;
+        o["customName"] = v.customName;
+        o["saveLaySet"] = v.saveLaySet;
+        if (!v.layerCombination.empty())
+            o["layerCombination"] = v.layerCombination;
+        if (!v.layerStats.IsNull())
+            o["layerStats"] = v.layerStats;
+        o["saveDScale"] = v.saveDScale;
+        o["drawingScale"] = v.drawingScale;
+        views.Push(std::move(o));
+    }
+    root["views"] = std::move(views);
+    Value fonts = Value::MakeArray();
+    for (const auto& f : project.fonts)
+        fonts.Push(f);
+    root["fonts"] = std::move(fonts);
+    root["projection3D"] = project.perspective3D ? "perspectiva" : "axonometria";
     if (project.areas.Size() > 0)
         root["areas"] = project.areas;
     if (project.model.areas.Size() > 0)
@@ -265,7 +289,8 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         return done(false);
     if (!c.Keys(json, "projeto",
                 {"formato", "versao", "storeys", "currentStorey", "floorPlanScale", "databases", "currentWindow",
-                 "elements", "attributes", "moduleData", "selection", "areas", "undoableAreas"}))
+                 "elements", "attributes", "moduleData", "selection", "views", "fonts", "projection3D", "areas",
+                 "undoableAreas"}))
         return done(false);
     if (json["formato"].AsString() != FormatName)
         return done(c.Fail("formato", std::string("não é um projeto Solvane (esperado \"") + FormatName + "\")"));
@@ -466,6 +491,54 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         if (p.model.elements.find(g) == p.model.elements.end())
             return done(c.Fail(At("selection", i), "elemento selecionado não existe"));
         p.selection.push_back(g);
+    }
+    const Value& views = json["views"];
+    if (!views.IsNull() && !c.Array(views, "views"))
+        return done(false);
+    for (std::size_t i = 0; i < views.Size(); ++i) {
+        const Value& v = views.At(i);
+        std::string where = At("views", i);
+        ViewRecord r;
+        std::int64_t itemType = 0, windowType = 0, floorNum = 0, scale = 0;
+        if (!c.Object(v, where) ||
+            !c.Keys(v, where,
+                    {"guid", "itemType", "windowType", "floorNum", "name", "customName", "saveLaySet",
+                     "layerCombination", "layerStats", "saveDScale", "drawingScale"}) ||
+            !c.Guid(v["guid"], where + ".guid", r.guid, true) ||
+            !c.Int(v["itemType"], where + ".itemType", 1, 100, itemType) ||
+            !c.Int(v["windowType"], where + ".windowType", 1, 100, windowType) ||
+            !c.OptInt(v["floorNum"], where + ".floorNum", INT16_MIN, INT16_MAX, floorNum) ||
+            !c.Text(v["name"], where + ".name", r.name) ||
+            !c.Bool(v["customName"], where + ".customName", r.customName) ||
+            !c.Bool(v["saveLaySet"], where + ".saveLaySet", r.saveLaySet) ||
+            !c.OptText(v["layerCombination"], where + ".layerCombination", r.layerCombination) ||
+            !c.Bool(v["saveDScale"], where + ".saveDScale", r.saveDScale) ||
+            !c.OptInt(v["drawingScale"], where + ".drawingScale", 0, 1000000, scale))
+            return done(false);
+        if (!v["layerStats"].IsNull() && !c.Object(v["layerStats"], where + ".layerStats"))
+            return done(false);
+        r.itemType = std::int32_t(itemType), r.windowType = std::int32_t(windowType);
+        r.floorNum = std::int16_t(floorNum), r.drawingScale = std::int32_t(scale);
+        r.layerStats = v["layerStats"];
+        p.views.push_back(std::move(r));
+    }
+    const Value& fonts = json["fonts"];
+    if (!fonts.IsNull()) {
+        if (!c.Array(fonts, "fonts"))
+            return done(false);
+        p.fonts.clear();
+        for (std::size_t i = 0; i < fonts.Size(); ++i) {
+            std::string name;
+            if (!c.Text(fonts.At(i), At("fonts", i), name))
+                return done(false);
+            p.fonts.push_back(name);
+        }
+    }
+    const Value& projection = json["projection3D"];
+    if (!projection.IsNull()) {
+        if (projection.AsString() != "perspectiva" && projection.AsString() != "axonometria")
+            return done(c.Fail("projection3D", "deve ser \"perspectiva\" ou \"axonometria\""));
+        p.perspective3D = projection.AsString() == "perspectiva";
     }
     if (!json["areas"].IsNull() && !c.Object(json["areas"], "areas"))
         return done(false);

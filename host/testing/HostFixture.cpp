@@ -1,5 +1,8 @@
 #include "testing/HostFixture.hpp"
+#include "dg/ScriptedUser.hpp"
+#include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
+#include "project/ProgressWindow.hpp"
 #include "project/Project.hpp"
 
 namespace Host::Fixture {
@@ -8,6 +11,19 @@ void ResetHost() {
     TheReportWindow() = ReportWindow{};
     ThePreferenceKeeper() = PreferenceKeeper{};
     TheSession() = Session{};
+    TheAddOnRegistry() = AddOnRegistry{};
+    TheScriptedUser() = ScriptedUser{};
+    TheProgressWindow() = ProgressWindow{};
+}
+
+const ProgressWindow& Progress() {
+    return TheProgressWindow();
+}
+void CancelProgressAtPhase(int phase) {
+    TheProgressWindow().cancelAtPhase = phase;
+}
+void CancelProgressAfterValues(int values) {
+    TheProgressWindow().cancelAfterValues = values;
 }
 
 const std::vector<ReportLine>& ReportLines() {

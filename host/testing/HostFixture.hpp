@@ -1,6 +1,7 @@
 #pragma once
 // Fixture API of the host core, for tests: set up the host's state and read back every effect.
 
+#include "project/ProgressWindow.hpp"
 #include "project/ReportWindow.hpp"
 
 #include <cstdint>
@@ -9,7 +10,8 @@
 
 namespace Host::Fixture {
 
-// Back to a fresh host: empty report window, no preference block (kept in memory), switches off.
+// Back to a fresh host: empty report window, no preference block (kept in memory), an empty project, no add-on
+// registrations, light mode, no scripted answers, switches off.
 void ResetHost();
 
 void SeedGuids(std::uint64_t seed);
@@ -31,5 +33,11 @@ void FailPreferenceWrite(bool fail);
 // Memory handles still allocated, and an injected allocation failure after n more allocations (-1: none).
 std::size_t LiveHandleCount();
 void FailAllocationAfter(int allocations);
+
+// The progress windows opened, with their phases and values; a scripted cancel (the user presses cancel at the
+// start of phase n, from 1, or after n values in all).
+const ProgressWindow& Progress();
+void CancelProgressAtPhase(int phase);
+void CancelProgressAfterValues(int values);
 
 } // namespace Host::Fixture

@@ -22,18 +22,25 @@ void SetCurrentStorey(std::int16_t index) {
 }
 
 API_AttributeIndex AddLayer(const std::string& name, std::int32_t flags) {
-    auto& attributes = TheProject().model.attributes;
-    std::int32_t index = 0;
-    for (const auto& a : attributes)
-        if (a.type == 1)
+    Value fields = Value::MakeObject();
+    fields["flags"] = flags;
+    return AddAttribute(1, name, fields);
+}
+
+API_AttributeIndex AddAttribute(std::int32_t type, const std::string& name, Value fields, Value defs) {
+    auto& model = TheProject().model;
+    std::int32_t index = model.highestAttributeIndex[type];
+    for (const auto& a : model.attributes)
+        if (a.type == type)
             index = std::max(index, a.index);
     AttributeRecord r;
-    r.type = 1;
+    r.type = type;
     r.index = index + 1;
     r.name = name;
-    r.fields = Value::MakeObject();
-    r.fields["flags"] = flags;
-    attributes.push_back(r);
+    r.fields = fields.IsObject() ? std::move(fields) : Value::MakeObject();
+    r.defs = std::move(defs);
+    model.highestAttributeIndex[type] = r.index;
+    model.attributes.push_back(r);
     return r.index;
 }
 

@@ -19,6 +19,9 @@ void SetCurrentStorey(std::int16_t index);
 
 API_AttributeIndex AddLayer(const std::string& name, std::int32_t flags = 0);
 void SetLayerFlags(API_AttributeIndex layer, std::int32_t flags);
+// Any attribute: fields as in api/Attributes.hpp (flags among them), defs as stored (see AttributeOps.cpp).
+API_AttributeIndex AddAttribute(std::int32_t type, const std::string& name, Value fields = Value::MakeObject(),
+                                Value defs = {});
 
 struct ElementSpec {
     API_ElemTypeID type = API_ObjectID;

@@ -1,0 +1,152 @@
+#include "app/CommandLine.hpp"
+
+#include <charconv>
+
+namespace App {
+
+const char* const HelpText =
+    "Uso:\n"
+    "  solvane run PROJETO --command ID [--select GUID,...] [--answers ARQUIVO] [--dark] [--save-as ARQUIVO]\n"
+    "  solvane run PROJETO --menu RECURSO:ITEM [--select GUID,...] [--answers ARQUIVO] [--dark] [--save-as ARQUIVO]\n"
+    "  solvane demo [PASTA]\n"
+    "  solvane --help\n"
+    "  solvane --version\n"
+    "\n"
+    "run      abre o projeto (JSON), carrega o complemento Solvane, executa um comando pelo id (32500 a 32523)\n"
+    "         ou pelo item de menu (--menu 32533:1; os menus do modo escuro, 33530 a 33536, também valem),\n"
+    "         e grava o projeto no mesmo arquivo, ou em --save-as.\n"
+    "         --select   seleciona os elementos pelos GUIDs, nesta ordem\n"
+    "         --answers  respostas do usuário para diálogos, alertas e arquivos (JSON; veja host/README.md)\n"
+    "         --dark     interface no modo escuro\n"
+    "demo     executa o trabalho principal no projeto de exemplo e grava o resultado em PASTA\n"
+    "         (padrão: demo-output).\n"
+    "\n"
+    "As linhas do relatório vão para a saída padrão; os alertas, para a saída de erro.\n"
+    "Saída: 0 sucesso; 1 projeto ou entrada ilegível (o arquivo fica intacto); 2 erro de uso.\n";
+
+namespace {
+template <class T> bool ParseInt(const std::string& text, T& out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+} // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::string& error) {
+    o = Options{};
+    if (args.empty()) {
+        error = "falta o que fazer (run, demo, --help ou --version)";
+        return false;
+    }
+    const std::string& verb = args[0];
+    if (verb == "--help" || verb == "-h" || verb == "help") {
+        o.mode = Mode::Help;
+        return args.size() == 1 || (error = "--help não leva argumentos", false);
+    }
+    if (verb == "--version") {
+        o.mode = Mode::Version;
+        return args.size() == 1 || (error = "--version não leva argumentos", false);
+    }
+    if (verb == "demo") {
+        o.mode = Mode::Demo;
+        if (args.size() > 2) {
+            error = "demo leva no máximo uma pasta";
+            return false;
+        }
+        if (args.size() == 2) {
+            if (args[1].empty() || args[1][0] == '-') {
+                error = "opção desconhecida para demo: " + args[1];
+                return false;
+            }
+            o.demoFolder = args[1];
+        }
+        return true;
+    }
+    if (verb != "run") {
+        error = "ação desconhecida: " + verb;
+        return false;
+    }
+    o.mode = Mode::Run;
+    if (args.size() < 2 || args[1].empty() || args[1][0] == '-') {
+        error = "falta o arquivo do projeto depois de run";
+        return false;
+    }
+    o.project = args[1];
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " precisa de um valor";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--command") {
+            std::int16_t id = 0;
+            if (!value(v))
+                return false;
+            if (o.command || o.menu) {
+                error = "use só um --command ou um --menu";
+                return false;
+            }
+            if (!ParseInt(v, id) || id <= 0) {
+                error = "id de comando inválido: " + v;
+                return false;
+            }
+            o.command = id;
+        } else if (a == "--menu") {
+            if (!value(v))
+                return false;
+            if (o.command || o.menu) {
+                error = "use só um --command ou um --menu";
+                return false;
+            }
+            auto colon = v.find(':');
+            std::int32_t res = 0;
+            std::int32_t item = 0;
+            if (colon == std::string::npos || !ParseInt(v.substr(0, colon), res) ||
+                !ParseInt(v.substr(colon + 1), item)) {
+                error = "menu inválido: " + v + " (use RECURSO:ITEM, por exemplo 32533:1)";
+                return false;
+            }
+            o.menu = std::make_pair(res, item);
+        } else if (a == "--select") {
+            if (!value(v))
+                return false;
+            std::size_t start = 0;
+            while (start <= v.size()) {
+                std::size_t comma = v.find(',', start);
+                std::string part = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                if (part.empty()) {
+                    error = "GUID vazio em --select";
+                    return false;
+                }
+                o.select.push_back(part);
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else if (a == "--answers") {
+            if (!value(v))
+                return false;
+            o.answers = v;
+        } else if (a == "--save-as") {
+            if (!value(v))
+                return false;
+            o.saveAs = v;
+        } else if (a == "--dark") {
+            o.dark = true;
+        } else {
+            error = "opção desconhecida: " + a;
+            return false;
+        }
+    }
+    if (!o.command && !o.menu) {
+        error = "run precisa de --command ID ou --menu RECURSO:ITEM";
+        return false;
+    }
+    return true;
+}
+
+} // namespace App

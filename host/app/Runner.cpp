@@ -1,0 +1,228 @@
+#include "app/Runner.hpp"
+
+#include "app/Terminal.hpp"
+
+#include "api/Resources.hpp"
+#include "dg/ScriptedUser.hpp"
+#include "project/AddOnLoader.hpp"
+#include "project/AddOnRegistry.hpp"
+#include "project/PreferenceKeeper.hpp"
+#include "project/ProjectFile.hpp"
+#include "project/ReportWindow.hpp"
+#include "project/ResourceModule.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <unistd.h>
+
+namespace App {
+
+namespace {
+
+std::filesystem::path ExecutableFolder() {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : self.parent_path();
+}
+
+std::filesystem::path AddOnModule() {
+    if (const char* own = std::getenv("SOLVANE_ADDON"); own && own[0] != '\0')
+        return own;
+    return ExecutableFolder() / "Solvane.so";
+}
+
+std::filesystem::path SampleProject() {
+    if (const char* own = std::getenv("SOLVANE_SAMPLES"); own && own[0] != '\0')
+        return std::filesystem::path(own) / "projeto-exemplo.json";
+    return std::filesystem::path(SOLVANE_SAMPLES_DIR) / "projeto-exemplo.json";
+}
+
+// Report lines as they come: plain lines on standard output, alerts on standard error.
+void ShowReportLines() {
+    InstallProgressDisplay();
+    Host::TheReportWindow().sink = [](const Host::ReportLine& line) {
+        if (line.alert)
+            std::cerr << line.text << std::endl;
+        else
+            std::cout << line.text << std::endl;
+        if (!line.fault.empty())
+            std::cerr << "solvane: aviso: linha do relatório com formato inválido (" << line.fault << ")" << std::endl;
+    };
+}
+
+void ShowScriptFaults() {
+    for (const auto& fault : Host::TheScriptedUser().faults)
+        std::cerr << "solvane: aviso: " << fault << std::endl;
+    Host::TheScriptedUser().faults.clear();
+}
+
+// Loads the add-on and runs its start-up; false (after one line) when it cannot run at all.
+bool StartAddOn() {
+    Host::ThePreferenceKeeper().file = Host::DefaultPreferenceFile();
+    std::string error;
+    if (!Host::LoadAddOn(AddOnModule(), error)) {
+        Complain(error);
+        return false;
+    }
+    if (HostGetOwnResourceModule() == InvalidResModule) {
+        Complain("recursos do complemento ilegíveis: " + Host::TheResourceModule().error);
+        Host::UnloadAddOn();
+        return false;
+    }
+    Host::StartupResult started = Host::StartAddOn();
+    if (!started.loaded) {
+        Complain(started.error);
+        Host::UnloadAddOn();
+        return false;
+    }
+    if (started.registerInterface != NoError)
+        Complain("aviso: o registro dos menus falhou (código " + std::to_string(started.registerInterface) + ")");
+    else if (started.initialize != NoError)
+        Complain("aviso: a inicialização do complemento falhou (código " + std::to_string(started.initialize) + ")");
+    return true;
+}
+
+// Item count of a registered menu: its strings after the menu-bar title and the submenu title.
+std::int32_t MenuItemCount(std::int32_t menu) {
+    return std::max(0, RSGetStringCount(menu, HostGetOwnResourceModule()) - 2);
+}
+
+bool MenuHandled(std::int32_t menu) {
+    for (const auto& m : Host::TheAddOnRegistry().menus)
+        if (m.menuResID == menu && m.handler != nullptr)
+            return true;
+    return false;
+}
+
+std::string ItemText(std::int32_t menu, std::int32_t index) {
+    GS::UniString text;
+    RSGetIndString(&text, menu, index, HostGetOwnResourceModule());
+    std::string s = text.ToCStr(GS::CC_UTF8);
+    auto codes = s.find(" ^");
+    return codes == std::string::npos ? s : s.substr(0, codes);
+}
+
+} // namespace
+
+void Complain(const std::string& line) {
+    std::cerr << "solvane: " << line << std::endl;
+}
+
+int Run(const Options& o) {
+    Host::Project project;
+    std::string error;
+    if (!Host::ProjectFile::Read(o.project, project, error)) {
+        Complain(error);
+        return ExitInput;
+    }
+    std::vector<API_Guid> selection;
+    for (const auto& text : o.select) {
+        auto guid = GS::ParseGuid(text);
+        if (!guid) {
+            Complain("GUID inválido em --select: " + text);
+            return ExitUsage;
+        }
+        if (project.model.elements.find(*guid) == project.model.elements.end()) {
+            Complain("o elemento " + text + " de --select não existe no projeto");
+            return ExitInput;
+        }
+        selection.push_back(*guid);
+    }
+    if (o.answers && !Host::LoadAnswersFile(*o.answers, error)) {
+        Complain(error);
+        return ExitInput;
+    }
+    Host::TheAddOnRegistry().darkMode = o.dark;
+    ShowReportLines();
+    if (!StartAddOn())
+        return ExitInput;
+
+    Host::Session& session = Host::TheSession();
+    session.project = std::move(project);
+    session.projectFile = o.project;
+    Host::SendProjectEvent(APINotify_Open);
+    if (!o.select.empty())
+        session.project.selection = selection;
+
+    int status = ExitOk;
+    if (o.command) {
+        if (!Host::RunAddOnCommand(*o.command)) {
+            Complain("o complemento não tem o comando " + std::to_string(*o.command));
+            status = ExitUsage;
+        }
+    } else {
+        auto [menu, item] = *o.menu;
+        if (!MenuHandled(menu)) {
+            Complain("menu " + std::to_string(menu) + " não registrado pelo complemento" +
+                     (o.dark ? "" : (menu >= 33530 && menu <= 33536 ? " (os menus 335xx valem com --dark)" : "")));
+            status = ExitUsage;
+        } else if (item < 1 || item > MenuItemCount(menu)) {
+            Complain("o menu " + std::to_string(menu) + " tem os itens 1 a " + std::to_string(MenuItemCount(menu)));
+            status = ExitUsage;
+        } else {
+            Host::InvokeMenuHandler(menu, item);
+        }
+    }
+    ShowScriptFaults();
+    Host::UnloadAddOn();
+    if (status != ExitOk)
+        return status;
+
+    const std::filesystem::path target = o.saveAs ? *o.saveAs : o.project;
+    if (!Host::ProjectFile::Save(session.project, target, error)) {
+        Complain(error);
+        return ExitInput;
+    }
+    return ExitOk;
+}
+
+int Demo(const Options& o) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.demoFolder, ec);
+    if (ec) {
+        Complain("não foi possível criar a pasta " + o.demoFolder.string() + ": " + ec.message());
+        return ExitInput;
+    }
+    const std::filesystem::path sample = SampleProject();
+    const std::filesystem::path project = o.demoFolder / "projeto-exemplo.json";
+    Host::Project model;
+    std::string error;
+    if (!Host::ProjectFile::Read(sample, model, error)) {
+        Complain(error);
+        return ExitInput;
+    }
+    std::cout << "Projeto de exemplo: " << sample.string() << std::endl;
+    ShowReportLines();
+    if (!StartAddOn())
+        return ExitInput;
+    const API_EnvirParams& envir = Host::AddOnEnvironment();
+    std::cout << "Complemento: " << envir.addOnInfo.name.ToCStr(GS::CC_UTF8) << " - "
+              << envir.addOnInfo.description.ToCStr(GS::CC_UTF8) << std::endl;
+    std::cout << "Menus registrados:" << std::endl;
+    for (const auto& m : Host::TheAddOnRegistry().menus) {
+        GS::UniString title;
+        RSGetIndString(&title, m.menuResID, 2, HostGetOwnResourceModule());
+        std::cout << "  " << m.menuResID << "  " << title.ToCStr(GS::CC_UTF8) << std::endl;
+        for (std::int32_t i = 1; i <= MenuItemCount(m.menuResID); ++i)
+            std::cout << "      " << m.menuResID << ":" << i << "  " << ItemText(m.menuResID, i + 2) << std::endl;
+    }
+
+    Host::Session& session = Host::TheSession();
+    session.project = std::move(model);
+    session.projectFile = project;
+    Host::SendProjectEvent(APINotify_Open);
+    // The main job: the lighting calculation of the current storey's zones (menu "4. Calculo", item 1).
+    const std::int32_t calculationMenu = 32533;
+    std::cout << "Executando: " << ItemText(calculationMenu, 3) << std::endl;
+    Host::InvokeMenuHandler(calculationMenu, 1);
+    ShowScriptFaults();
+    Host::UnloadAddOn();
+    if (!Host::ProjectFile::Save(session.project, project, error)) {
+        Complain(error);
+        return ExitInput;
+    }
+    std::cout << "Projeto gravado em " << project.string() << std::endl;
+    return ExitOk;
+}
+
+} // namespace App

@@ -1,0 +1,56 @@
+#include "app/Terminal.hpp"
+
+#include "project/ProgressWindow.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace App {
+
+namespace {
+
+// While a progress window is open, Ctrl-C asks for a cancel; otherwise it ends the program as usual.
+extern "C" void OnInterrupt(int signal) {
+    if (Host::ProgressOpen) {
+        Host::UserInterrupt = 1;
+        return;
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void Draw(const Host::ProgressWindow& w) {
+    if (w.runs.empty())
+        return;
+    const Host::ProgressRun& run = w.runs.back();
+    std::string line = run.title;
+    if (!run.phases.empty()) {
+        const Host::ProgressPhase& phase = run.phases.back();
+        line += " - " + phase.text;
+        if (phase.showPercent && phase.maxValue > 0 && !phase.values.empty()) {
+            int percent = int(100.0 * double(phase.values.back()) / double(phase.maxValue) + 0.5);
+            percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+            line += " [" + std::string(std::size_t(percent / 5), '#') +
+                    std::string(std::size_t(20 - percent / 5), '.') + "] " + std::to_string(percent) + "%";
+        }
+    }
+    if (w.cancelRequested)
+        line += " (cancelando...)";
+    std::fprintf(stderr, "\r\033[K%s%s", line.c_str(), w.open ? "" : "\n");
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void InstallProgressDisplay() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    if (::isatty(2))
+        Host::TheProgressWindow().sink = Draw;
+}
+
+} // namespace App

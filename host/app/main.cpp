@@ -1,0 +1,29 @@
+// solvane: the stand-in host program. Loads the Solvane add-on, opens a project, runs a command and saves it.
+
+#include "app/CommandLine.hpp"
+#include "app/Runner.hpp"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    App::Options options;
+    std::string error;
+    if (!App::ParseCommandLine(args, options, error)) {
+        App::Complain(error + " (veja solvane --help)");
+        return App::ExitUsage;
+    }
+    switch (options.mode) {
+    case App::Mode::Help:
+        std::cout << App::HelpText;
+        return App::ExitOk;
+    case App::Mode::Version:
+        std::cout << "solvane " << SOLVANE_VERSION << std::endl;
+        return App::ExitOk;
+    case App::Mode::Demo:
+        return App::Demo(options);
+    case App::Mode::Run:
+        return App::Run(options);
+    }
+    return App::ExitUsage;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The dialog manager's state of one panel: its resource, the state of each item, the item objects and observers
+// attached, and whether it is shown.
+
+#include "api/DG.hpp"
+#include "api/HostValue.hpp"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace Host {
+
+struct TabField {
+    std::int32_t begin = 0, end = 0;
+    std::int32_t justification = 0, truncation = 0;
+    bool separator = false, status = true;
+    std::string header;
+};
+
+struct ItemState {
+    std::string type; // resource item type: button, iconButton, icon, text, groupBox, separator, checkBox,
+                      // textEdit, realEdit, lengthEdit, posIntEdit, popUp, listBox, userItem
+    DG::Rect rect;
+    std::string text;
+    std::int16_t icon = 0;
+    std::string tooltip;
+    bool enabled = true;
+    bool visible = true;
+    double real = 0.0;
+    double realMin = -std::numeric_limits<double>::max();
+    double realMax = std::numeric_limits<double>::max();
+    std::int32_t posInt = 1;
+    std::int32_t posIntMin = 1;
+    std::int32_t posIntMax = std::numeric_limits<std::int32_t>::max();
+    bool checked = false;
+    std::int32_t maxLength = 0; // text edits; 0 = no limit
+    std::vector<std::string> popUpRows;
+    std::vector<std::vector<std::string>> listRows;
+    std::vector<TabField> tabs;
+    std::int16_t selected = 0;
+    int redraws = 0;
+};
+
+struct PanelState {
+    DG::Panel* panel = nullptr;
+    GSResID resId = 0;
+    bool resourceFound = false;
+    std::string name;
+    std::string kind; // "modal", "palette"
+    std::string title;
+    std::int32_t width = 0, height = 0;
+    std::int16_t defaultButton = 1;
+    std::int16_t cancelButton = 2;
+    std::vector<ItemState> items; // index 0 is item 1
+    std::vector<DG::Item*> itemObjects;
+    std::vector<DG::PanelObserver*> observers;
+    // Palettes
+    GS::Guid guid;
+    bool visible = false;
+    bool processingEvents = false;
+    bool itemsEnabled = true;
+    int showCalls = 0;
+    int bringToFrontCalls = 0;
+    std::int16_t lastShowPosition = 0;
+    // Modal dialogs
+    bool open = false;
+    int response = 0; // DG::ModalDialog::ModalResponse once a close was requested
+
+    ItemState* Item(std::int16_t index) {
+        return index >= 1 && std::size_t(index) <= items.size() ? &items[std::size_t(index) - 1] : nullptr;
+    }
+};
+
+// Every panel alive, in creation order.
+std::vector<PanelState*>& LivePanels();
+
+// Builds the panel state from the dialog resource.
+void LoadPanelResource(PanelState& state, GSResModule module, GSResID resId);
+
+// The checks every dialog resource of the add-on must pass (header icon rule for modal dialogs, item kinds,
+// rectangles); empty when it passes.
+std::string CheckDialogResource(const Value& dialog);
+
+// Calls fn(observer) for every observer of every item object of the item that has the observer's kind.
+template <class Observer, class Fn> void NotifyItem(PanelState& state, std::int16_t index, Fn fn) {
+    std::vector<DG::Item*> objects;
+    for (DG::Item* item : state.itemObjects)
+        if (item->GetId() == index)
+            objects.push_back(item);
+    for (DG::Item* item : objects) {
+        std::vector<DG::ItemObserver*> observers = item->Observers();
+        for (DG::ItemObserver* o : observers)
+            if (auto* typed = dynamic_cast<Observer*>(o))
+                fn(*typed, item);
+    }
+}
+
+} // namespace Host

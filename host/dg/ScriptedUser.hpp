@@ -1,0 +1,62 @@
+#pragma once
+// The scripted user: answers modal dialogs, alerts and file dialogs from an answers file (or a test), in the order
+// they come up.
+//
+// Answers file (JSON):
+//   {"dialogs": [{"dialog": 32650, "actions": [{"item": 3, "text": "abc"}, {"item": 5, "value": 0.7},
+//                 {"item": 7, "check": true}, {"item": 12, "select": 2}, {"item": 12, "doubleClick": 2},
+//                 {"press": 1}, {"close": true}]}],
+//    "alerts": [2, 1],
+//    "files": ["/caminho/luminaria.ies", null],
+//    "folders": ["/caminho/catalogo"]}
+// Each opening of dialog D takes the next unused script for D. Without a script (or when its actions leave the
+// dialog open) the default button is pressed; a dialog still open after that is closed as cancelled and recorded as
+// a fault. An unscripted alert answers button 1; an unscripted file or folder dialog is cancelled (null cancels too).
+
+#include "api/HostValue.hpp"
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Host {
+
+struct DialogScript {
+    std::int32_t dialog = 0;
+    Value actions; // array
+    bool used = false;
+};
+
+struct AlertRecord {
+    std::int16_t type = 0;
+    std::string title, largeText, smallText;
+    std::vector<std::string> buttons;
+    std::int16_t answer = 0;
+};
+
+struct DialogRecord {
+    std::int32_t dialog = 0;
+    bool accepted = false;
+    bool scripted = false;
+};
+
+struct ScriptedUser {
+    std::vector<DialogScript> dialogs;
+    std::deque<std::int16_t> alerts;
+    std::deque<std::optional<std::filesystem::path>> files;
+    std::deque<std::optional<std::filesystem::path>> folders;
+    // What happened, for tests and the program.
+    std::vector<DialogRecord> dialogsShown;
+    std::vector<AlertRecord> alertsShown;
+    std::vector<std::string> faults;
+};
+
+ScriptedUser& TheScriptedUser();
+
+// Replaces the scripts with those of the answers document; false with a clear error for a malformed one.
+bool LoadAnswers(const Value& answers, std::string& error);
+bool LoadAnswersFile(const std::filesystem::path& file, std::string& error);
+
+} // namespace Host

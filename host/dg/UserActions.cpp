@@ -1,0 +1,162 @@
+#include "dg/UserActions.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Host {
+
+namespace {
+ItemState* Usable(PanelState& p, std::int16_t index, std::initializer_list<const char*> types) {
+    ItemState* s = p.Item(index);
+    if (s == nullptr || !s->enabled || !s->visible || !p.itemsEnabled)
+        return nullptr;
+    for (const char* t : types)
+        if (s->type == t)
+            return s;
+    return nullptr;
+}
+} // namespace
+
+bool UserPress(PanelState& p, std::int16_t item) {
+    if (!Usable(p, item, {"button", "iconButton"}))
+        return false;
+    NotifyItem<DG::ButtonItemObserver>(p, item, [](DG::ButtonItemObserver& o, DG::Item* source) {
+        DG::ButtonClickEvent e;
+        e.source = source;
+        o.ButtonClicked(e);
+    });
+    return true;
+}
+
+bool UserType(PanelState& p, std::int16_t item, const std::string& text) {
+    ItemState* s = Usable(p, item, {"textEdit"});
+    if (s == nullptr)
+        return false;
+    std::u16string units = GS::Utf8ToUtf16(text);
+    if (s->maxLength > 0 && units.size() > std::size_t(s->maxLength))
+        units.resize(std::size_t(s->maxLength));
+    std::u16string typed;
+    if (!s->text.empty()) {
+        s->text.clear();
+        NotifyItem<DG::TextEditBaseObserver>(p, item, [](DG::TextEditBaseObserver& o, DG::Item* source) {
+            DG::TextEditChangeEvent e;
+            e.source = source;
+            o.TextEditChanged(e);
+        });
+    }
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        typed.push_back(units[i]);
+        if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size())
+            typed.push_back(units[++i]);
+        p.Item(item)->text = GS::Utf16ToUtf8(typed);
+        NotifyItem<DG::TextEditBaseObserver>(p, item, [](DG::TextEditBaseObserver& o, DG::Item* source) {
+            DG::TextEditChangeEvent e;
+            e.source = source;
+            o.TextEditChanged(e);
+        });
+    }
+    return true;
+}
+
+bool UserEnterValue(PanelState& p, std::int16_t item, double value) {
+    ItemState* s = Usable(p, item, {"realEdit", "lengthEdit", "posIntEdit"});
+    if (s == nullptr || !std::isfinite(value))
+        return false;
+    if (s->type == "posIntEdit") {
+        double clamped =
+            std::clamp(std::round(value), double(s->posIntMin), double(std::max(s->posIntMin, s->posIntMax)));
+        s->posInt = std::int32_t(clamped);
+        NotifyItem<DG::PosIntEditObserver>(p, item, [](DG::PosIntEditObserver& o, DG::Item* source) {
+            DG::PosIntEditChangeEvent e;
+            e.source = source;
+            o.PosIntEditChanged(e);
+        });
+    } else {
+        s->real = std::clamp(value, s->realMin, std::max(s->realMin, s->realMax));
+        NotifyItem<DG::RealEditObserver>(p, item, [](DG::RealEditObserver& o, DG::Item* source) {
+            DG::RealEditChangeEvent e;
+            e.source = source;
+            o.RealEditChanged(e);
+        });
+    }
+    return true;
+}
+
+bool UserCheck(PanelState& p, std::int16_t item, bool checked) {
+    ItemState* s = Usable(p, item, {"checkBox"});
+    if (s == nullptr)
+        return false;
+    if (s->checked == checked)
+        return true;
+    s->checked = checked;
+    NotifyItem<DG::CheckItemObserver>(p, item, [](DG::CheckItemObserver& o, DG::Item* source) {
+        DG::CheckItemChangeEvent e;
+        e.source = source;
+        o.CheckItemChanged(e);
+    });
+    return true;
+}
+
+bool UserSelect(PanelState& p, std::int16_t item, std::int16_t row) {
+    ItemState* s = Usable(p, item, {"popUp", "listBox"});
+    if (s == nullptr)
+        return false;
+    std::size_t rows = s->type == "popUp" ? s->popUpRows.size() : s->listRows.size();
+    if (row < 1 || std::size_t(row) > rows)
+        return false;
+    s->selected = row;
+    if (s->type == "popUp")
+        NotifyItem<DG::PopUpObserver>(p, item, [](DG::PopUpObserver& o, DG::Item* source) {
+            DG::PopUpChangeEvent e;
+            e.source = source;
+            o.PopUpChanged(e);
+        });
+    else
+        NotifyItem<DG::ListBoxObserver>(p, item, [](DG::ListBoxObserver& o, DG::Item* source) {
+            DG::ListBoxSelectionEvent e;
+            e.source = source;
+            o.ListBoxSelectionChanged(e);
+        });
+    return true;
+}
+
+bool UserDoubleClick(PanelState& p, std::int16_t item, std::int16_t row) {
+    if (!UserSelect(p, item, row) || p.Item(item)->type != "listBox")
+        return false;
+    NotifyItem<DG::ListBoxObserver>(p, item, [](DG::ListBoxObserver& o, DG::Item* source) {
+        DG::ListBoxDoubleClickEvent e;
+        e.source = source;
+        o.ListBoxDoubleClicked(e);
+    });
+    return true;
+}
+
+bool UserClose(PanelState& p) {
+    if (p.kind == "modal") {
+        if (!p.open)
+            return false;
+        p.response = DG::ModalDialog::Cancel;
+        return true;
+    }
+    bool accepted = false;
+    std::vector<DG::PanelObserver*> observers = p.observers;
+    for (DG::PanelObserver* o : observers) {
+        DG::PanelCloseRequestEvent e;
+        e.source = p.panel;
+        o->PanelCloseRequested(e, &accepted);
+    }
+    if (accepted)
+        p.visible = false;
+    return true;
+}
+
+void SendPanelOpened(PanelState& p) {
+    std::vector<DG::PanelObserver*> observers = p.observers;
+    for (DG::PanelObserver* o : observers) {
+        DG::PanelOpenEvent e;
+        e.source = p.panel;
+        o->PanelOpened(e);
+    }
+}
+
+} // namespace Host

@@ -1,0 +1,97 @@
+#include "AddOn/HostReaders.hpp"
+
+#include "api/ElementFields.hpp"
+#include "api/Elements.hpp"
+#include "api/Folders.hpp"
+#include "api/Selection.hpp"
+#include "api/Storeys.hpp"
+
+#include <string>
+
+namespace Kandelor::Archicad {
+
+std::filesystem::path GetAddOnFolder() {
+    IO::Location location;
+    if (HostGetOwnLocation(&location) != NoError)
+        return {};
+    std::filesystem::path file;
+    if (location.ToPath(&file) != NoError)
+        return {};
+    return file.parent_path();
+}
+
+bool FindStoreyElevation(std::int16_t index, double& elevation) {
+    API_StoryInfo info;
+    if (HostGetStoreySettings(&info) != NoError)
+        return false;
+    for (const auto& storey : info.data)
+        if (storey.index == index) {
+            elevation = storey.level;
+            return true;
+        }
+    return false;
+}
+
+double StoreyElevation(std::int16_t index) {
+    double elevation = 0.0;
+    return FindStoreyElevation(index, elevation) ? elevation : 0.0;
+}
+
+bool FindStoreyName(std::int16_t index, GS::UniString& name) {
+    API_StoryInfo info;
+    if (HostGetStoreySettings(&info) != NoError)
+        return false;
+    for (const auto& storey : info.data)
+        if (storey.index == index) {
+            name = storey.uName;
+            return true;
+        }
+    return false;
+}
+
+GS::UniString StoreyName(std::int16_t index) {
+    GS::UniString name;
+    if (FindStoreyName(index, name) && !name.IsEmpty())
+        return name;
+    return GS::UniString("Pavimento " + std::to_string(index), GS::CC_UTF8);
+}
+
+std::vector<API_Guid> SelectedElementGuids() {
+    API_SelectionInfo info;
+    std::vector<API_Neig> items;
+    GSErrCode err = HostGetSelection(&info, &items, false, true);
+    BMKillHandle(&info.marquee);
+    if (err != NoError)
+        return {};
+    std::vector<API_Guid> guids;
+    for (const API_Neig& item : items) {
+        API_Element element;
+        element.header.guid = item.guid;
+        if (HostGetElement(&element) != NoError)
+            continue;
+        if (element.header.typeID == API_SectElemID)
+            guids.push_back(ElementFields::GetSectElem(element).parentGuid);
+        else
+            guids.push_back(element.header.guid);
+    }
+    return guids;
+}
+
+} // namespace Kandelor::Archicad
+
+namespace Kandelor::Commands {
+
+FloorPlanGuard::FloorPlanGuard() {
+    if (HostGetCurrentWindow(&previous) != NoError)
+        return;
+    API_WindowInfo floorPlan;
+    floorPlan.typeID = APIWind_FloorPlanID;
+    switched = HostChangeWindow(&floorPlan) == NoError;
+}
+
+FloorPlanGuard::~FloorPlanGuard() {
+    if (switched && previous.typeID != APIWind_FloorPlanID)
+        HostChangeWindow(&previous);
+}
+
+} // namespace Kandelor::Commands

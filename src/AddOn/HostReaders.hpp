@@ -1,0 +1,50 @@
+#pragma once
+// Small readers over the host that several commands share, and the guard that puts the host on the floor plan for
+// the length of a command. Each asks the host anew; failures become neutral results and are not reported.
+
+#include "api/GSGuid.hpp"
+#include "api/GSUniString.hpp"
+#include "api/Windows.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace Kandelor::Archicad {
+
+// The folder holding the add-on file; empty when the host cannot tell.
+std::filesystem::path GetAddOnFolder();
+
+bool FindStoreyElevation(std::int16_t index, double& elevation);
+// 0.0 when there is no such storey.
+double StoreyElevation(std::int16_t index);
+
+bool FindStoreyName(std::int16_t index, GS::UniString& name);
+// "Pavimento <index>" when there is no such storey or its name is empty.
+GS::UniString StoreyName(std::int16_t index);
+
+// The selected elements in the host's order; a section element stands for its model element (duplicates kept).
+std::vector<API_Guid> SelectedElementGuids();
+
+} // namespace Kandelor::Archicad
+
+namespace Kandelor::Commands {
+
+// Puts the host on the floor plan while it lives, and returns to the window that was active before.
+class FloorPlanGuard {
+public:
+    FloorPlanGuard();
+    ~FloorPlanGuard();
+    FloorPlanGuard(const FloorPlanGuard&) = delete;
+    FloorPlanGuard& operator=(const FloorPlanGuard&) = delete;
+    FloorPlanGuard(FloorPlanGuard&&) = delete;
+    FloorPlanGuard& operator=(FloorPlanGuard&&) = delete;
+
+    bool Switched() const { return switched; }
+
+private:
+    API_WindowInfo previous;
+    bool switched = false;
+};
+
+} // namespace Kandelor::Commands

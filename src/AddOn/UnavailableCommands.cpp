@@ -1,0 +1,124 @@
+// Commands of subsystems not in this build. Each tells the user so in one line; none pretends to have done its
+// work. A subsystem that arrives moves its functions out of this file.
+
+#include "AddOn/AddOnMain.hpp"
+#include "AddOn/CommandFunctions.hpp"
+#include "AddOn/Log.hpp"
+
+#include "api/Palettes.hpp"
+
+#include <string>
+#include <vector>
+
+namespace Kandelor {
+
+// Keep in step with the functions below: a command moved out of this file leaves this list too.
+std::vector<std::int16_t> UnavailableCommandIds() {
+    return {32520, 32519, 32504, 32503, 32513, 32514, 32508, 32505, 32507, 32509, 32512,
+            32510, 32518, 32521, 32516, 32517, 32515, 32500, 32501, 32502, 32506};
+}
+
+namespace {
+void Unavailable(const std::string& command) {
+    Log::BeginCommandLog(command);
+    Log::ReportAlert("o comando \"" + command + "\" não está disponível nesta versão.");
+}
+} // namespace
+
+namespace Commands {
+
+void ImportLuminaireFromSketchUp() {
+    Unavailable("Importar luminaria (SketchUp + IES)");
+}
+void AddIesToSelectedObject() {
+    Unavailable("Adicionar fotometria IES ao objeto selecionado");
+}
+void ConvertPolylinesToLinear() {
+    Unavailable("Converter polilinha / spline em luminaria linear (fita de LED)");
+}
+void EmbedSlabOperatorInLuminaire() {
+    Unavailable("Embutir operador de corte na luminaria (Laje selecionada)");
+}
+
+void EditEngineSettings() {
+    Unavailable("Configuracoes do motor de simulacao");
+}
+
+void CalculateLighting() {
+    Unavailable("Calcular iluminacao (Zonas selecionadas ou do pavimento)");
+}
+void CalculateSectionPlane() {
+    Unavailable("Calcular plano vertical (Corte ativo)");
+}
+void CalculateInteriorElevationWalls() {
+    Unavailable("Calcular paredes (Elevacao Interior ativa)");
+}
+void LuminaireScheduleSheet() {
+    Unavailable("Quadro de luminarias (Folha de Trabalho)");
+}
+void UgrTableSheet() {
+    Unavailable("Tabela UGR das luminarias selecionadas");
+}
+void GenerateLightingViews() {
+    Unavailable("Gerar vistas (Simulacao e Projeto)");
+}
+
+void ToggleCatalogPalette() {
+    Unavailable("Catalogo online de luminarias");
+}
+void ExportCatalogPackages() {
+    Unavailable("Exportar luminarias selecionadas para o catalogo");
+}
+
+void DistributeLuminaires() {
+    Unavailable("Distribuir luminarias na Zona");
+}
+void ChangePlanSymbols() {
+    Unavailable("Simbolos em planta");
+}
+void ManageCircuits() {
+    Unavailable("Circuitos e interruptores");
+}
+void DimensionLuminaires() {
+    Unavailable("Cotas de luminotecnico");
+}
+
+// The catalog palette is registered with the host as the start-up order requires, so that the toolbar palette's
+// registration follows it; without the catalog there is no palette instance, so it is never visible.
+namespace {
+GSErrCode CatalogPaletteControl(std::int32_t, API_PaletteMessageID message, std::intptr_t param) {
+    if (message == APIPalMsg_IsPaletteVisible && param != 0)
+        *reinterpret_cast<bool*>(param) = false;
+    return NoError;
+}
+} // namespace
+
+GSErrCode RegisterCatalogPalette() {
+    return HostRegisterModelessWindow(PaletteReference(CatalogPaletteGuid()), CatalogPaletteControl, 1015,
+                                      CatalogPaletteGuid());
+}
+
+void UnregisterCatalogPalette() {
+    HostUnregisterModelessWindow(PaletteReference(CatalogPaletteGuid()));
+}
+
+} // namespace Commands
+
+namespace Diagnostics {
+
+void DiagnoseSelectedLuminaires() {
+    Unavailable("Diagnostico: luminarias selecionadas");
+}
+void CreateTestLayer() {
+    Unavailable("Diagnostico: criar camada de teste");
+}
+void ReportRadianceInstallation() {
+    Unavailable("Verificar instalacao do Radiance");
+}
+void DiagnoseActiveSection() {
+    Unavailable("Diagnostico: coordenadas do corte ativo");
+}
+
+} // namespace Diagnostics
+
+} // namespace Kandelor

@@ -1,0 +1,185 @@
+#include "Support/TempEnv.hpp"
+#include "api/DG.hpp"
+#include "project/ResourceModule.hpp"
+#include "testing/AddOnFixture.hpp"
+#include "testing/HostFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace Fixture = Host::Fixture;
+
+namespace {
+
+constexpr const char* TestDialog = R"({"id": 32999, "name": "DLG_SolvaneTeste", "kind": "modal", "title": "Teste",
+  "size": [300, 200], "defaultButton": 1, "cancelButton": 2, "items": [
+  {"type": "button", "rect": [200, 160, 80, 24], "text": "OK"},
+  {"type": "button", "rect": [110, 160, 80, 24], "text": "Cancelar"},
+  {"type": "textEdit", "rect": [10, 40, 100, 20], "maxLength": 5},
+  {"type": "realEdit", "rect": [10, 70, 100, 20], "min": 0.0, "max": 1.0},
+  {"type": "checkBox", "rect": [10, 100, 100, 20], "text": "Opção"},
+  {"type": "popUp", "rect": [120, 40, 100, 20]},
+  {"type": "listBox", "rect": [120, 70, 160, 80]},
+  {"type": "posIntEdit", "rect": [10, 130, 60, 20], "min": 1, "max": 10},
+  {"type": "icon", "rect": [2, 2, 140, 30], "icon": 10202}]})";
+
+class TestDialogPanel : public DG::ModalDialog,
+                        public DG::PanelObserver,
+                        public DG::ButtonItemObserver,
+                        public DG::TextEditBaseObserver,
+                        public DG::RealEditObserver,
+                        public DG::PosIntEditObserver,
+                        public DG::CheckItemObserver,
+                        public DG::PopUpObserver,
+                        public DG::ListBoxObserver,
+                        public DG::CompoundItemObserver {
+public:
+    explicit TestDialogPanel(bool okCloses = true)
+        : DG::ModalDialog(HostGetOwnResourceModule(), 32999), ok(*this, 1), cancel(*this, 2), text(*this, 3),
+          real(*this, 4), check(*this, 5), popUp(*this, 6), list(*this, 7), count(*this, 8), okCloses(okCloses) {
+        popUp.AppendItem();
+        popUp.AppendItem();
+        popUp.SetItemText(1, "um");
+        popUp.SetItemText(2, "dois");
+        list.SetTabFieldCount(2);
+        list.AppendItem();
+        list.AppendItem();
+        AttachToAllItems(*this);
+        Attach(static_cast<DG::PanelObserver&>(*this));
+    }
+    ~TestDialogPanel() override {
+        Detach(static_cast<DG::PanelObserver&>(*this));
+        DetachFromAllItems(*this);
+    }
+    void PanelOpened(const DG::PanelOpenEvent&) override { events.push_back("opened"); }
+    void PanelClosed(const DG::PanelCloseEvent& e) override { events.push_back(e.accepted ? "closed ok" : "closed"); }
+    void ButtonClicked(const DG::ButtonClickEvent& e) override {
+        events.push_back("press " + std::to_string(e.GetSource()->GetId()));
+        if (e.GetSource() == &ok && okCloses)
+            PostCloseRequest(Accept);
+        if (e.GetSource() == &cancel)
+            PostCloseRequest(Cancel);
+    }
+    void TextEditChanged(const DG::TextEditChangeEvent&) override {
+        events.push_back("text " + text.GetText().ToCStr());
+    }
+    void RealEditChanged(const DG::RealEditChangeEvent&) override { events.push_back("real"); }
+    void PosIntEditChanged(const DG::PosIntEditChangeEvent&) override { events.push_back("int"); }
+    void CheckItemChanged(const DG::CheckItemChangeEvent&) override { events.push_back("check"); }
+    void PopUpChanged(const DG::PopUpChangeEvent&) override { events.push_back("popup"); }
+    void ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) override { events.push_back("row"); }
+    void ListBoxDoubleClicked(const DG::ListBoxDoubleClickEvent&) override { events.push_back("double"); }
+
+    DG::Button ok, cancel;
+    DG::TextEdit text;
+    DG::RealEdit real;
+    DG::CheckBox check;
+    DG::PopUp popUp;
+    DG::SingleSelListBox list;
+    DG::PosIntEdit count;
+    bool okCloses;
+    std::vector<std::string> events;
+};
+
+class DialogManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Fixture::ResetHost();
+        auto folder = temp.root / "resources";
+        std::filesystem::create_directories(folder / "dialogs");
+        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/strings.json", folder / "strings.json");
+        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/icons.json", folder / "icons.json");
+        std::ofstream(folder / "dialogs" / "32999.json") << TestDialog;
+        Host::SetResourceFolder(folder);
+    }
+    void TearDown() override { Host::SetResourceFolder({}); }
+    void Answers(const std::string& json) {
+        std::string error;
+        ASSERT_TRUE(Fixture::SetAnswers(json, error)) << error;
+    }
+    TestSupport::TempEnv temp;
+};
+
+TEST_F(DialogManagerTest, UnscriptedDialogPressesTheDefaultButton) {
+    TestDialogPanel dialog;
+    EXPECT_TRUE(dialog.Invoke());
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"opened", "press 1", "closed ok"}));
+    ASSERT_EQ(Fixture::User().dialogsShown.size(), 1u);
+    EXPECT_FALSE(Fixture::User().dialogsShown[0].scripted);
+    EXPECT_TRUE(Fixture::User().faults.empty());
+}
+
+TEST_F(DialogManagerTest, ScriptedActionsFireObserversAndRespectLimits) {
+    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [
+        {"item": 3, "text": "ação123"}, {"item": 4, "value": 7.5}, {"item": 8, "value": 20},
+        {"item": 5, "check": true}, {"item": 6, "select": 2}, {"item": 7, "doubleClick": 2}, {"press": 2}]}]})");
+    TestDialogPanel dialog;
+    EXPECT_FALSE(dialog.Invoke());
+    EXPECT_EQ(dialog.text.GetText().ToCStr(), "ação1");
+    EXPECT_EQ(dialog.real.GetValue(), 1.0);
+    EXPECT_EQ(dialog.count.GetValue(), 10);
+    EXPECT_TRUE(dialog.check.IsChecked());
+    EXPECT_EQ(dialog.popUp.GetSelectedItem(), 2);
+    EXPECT_EQ(dialog.list.GetSelectedItem(), 2);
+    EXPECT_EQ(dialog.events,
+              (std::vector<std::string>{"opened", "text a", "text aç", "text açã", "text ação", "text ação1", "real",
+                                        "int", "check", "popup", "row", "double", "press 2", "closed"}));
+    EXPECT_TRUE(Fixture::User().faults.empty());
+
+    // The next opening has no script left: default button.
+    TestDialogPanel again;
+    EXPECT_TRUE(again.Invoke());
+}
+
+TEST_F(DialogManagerTest, ImpossibleActionsAndDialogsLeftOpenAreFaults) {
+    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [{"item": 42, "text": "x"}, {"item": 5, "select": 1}]}]})");
+    TestDialogPanel dialog(false);
+    dialog.cancel.Disable();
+    EXPECT_FALSE(dialog.Invoke());
+    const auto& faults = Fixture::User().faults;
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_NE(faults[2].find("ficou aberto"), std::string::npos);
+}
+
+TEST_F(DialogManagerTest, AlertsAndFileDialogs) {
+    Answers(R"({"alerts": [2, 3], "files": ["/tmp/a.ies", null], "folders": ["/tmp"]})");
+    EXPECT_EQ(DGAlert(-3, "Solvane", "Exportar?", "", "Exportar", "Cancelar", "Outra pasta..."), 2);
+    EXPECT_EQ(DGAlert(-1, "Solvane", "Aviso", "", "OK"), 1); // no button 3: fault, button 1
+    EXPECT_EQ(DGAlert(-1, "Solvane", "Aviso", "", "OK"), 1); // unscripted
+    ASSERT_EQ(Fixture::User().alertsShown.size(), 3u);
+    EXPECT_EQ(Fixture::User().alertsShown[0].buttons.size(), 3u);
+    EXPECT_EQ(Fixture::User().faults.size(), 1u);
+
+    DG::FileDialog open(DG::FileDialog::OpenFile);
+    ASSERT_TRUE(open.Invoke());
+    std::filesystem::path chosen;
+    ASSERT_EQ(open.GetSelectedFile().ToPath(&chosen), NoError);
+    EXPECT_EQ(chosen, "/tmp/a.ies");
+    EXPECT_FALSE(open.Invoke()); // null cancels
+    EXPECT_FALSE(open.Invoke()); // unscripted cancels
+    DG::FileDialog folder(DG::FileDialog::OpenFolder);
+    EXPECT_TRUE(folder.Invoke());
+}
+
+TEST_F(DialogManagerTest, MalformedAnswersAreRefusedWithTheirPlace) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    } cases[] = {
+        {R"([])", "respostas"},
+        {R"({"dialog": []})", "campo desconhecido"},
+        {R"({"dialogs": [{"dialog": "x", "actions": []}]})", "dialogs[0]"},
+        {R"({"dialogs": [{"dialog": 1, "actions": [{"item": 3}]}]})", "dialogs[0].actions[0]"},
+        {R"({"dialogs": [{"dialog": 1, "actions": [{"text": "a"}]}]})", "falta o número do item"},
+        {R"({"alerts": [4]})", "alerts[0]"},
+        {R"({"files": [3]})", "files[0]"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Fixture::SetAnswers(c.json, error)) << c.json;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.json << " -> " << error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The `solvane` program's interface: what people and scripts rely on.
+
+#include "Support/RunProgram.hpp"
+#include "Support/TempEnv.hpp"
+#include "project/Json.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string Program = SOLVANE_BINARY_DIR "/solvane";
+const std::filesystem::path Sample = SOLVANE_SOURCE_DIR "/samples/projeto-exemplo.json";
+const std::string Lamp = "5A1E0000-0000-4000-8000-00000000000A";
+
+class ProgramTest : public testing::Test {
+protected:
+    TestSupport::ProgramResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), Program);
+        return TestSupport::RunProgram(args, temp.root / ("run" + std::to_string(++runs)),
+                                       {"TMPDIR=" + temp.root.string(),
+                                        "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
+                                        "SOLVANE_DATA_DIR=" + (temp.root / "data").string()});
+    }
+    std::filesystem::path CopySample(const std::string& name = "projeto.json") {
+        auto target = temp.root / name;
+        std::filesystem::copy_file(Sample, target, std::filesystem::copy_options::overwrite_existing);
+        return target;
+    }
+    static Host::Value Parse(const std::filesystem::path& file) {
+        Host::Value v;
+        std::string error;
+        EXPECT_TRUE(Host::Json::Read(TestSupport::ReadFile(file), v, error)) << error;
+        return v;
+    }
+    static std::size_t Lines(const std::string& text) {
+        return std::size_t(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    TestSupport::TempEnv temp;
+    int runs = 0;
+};
+
+TEST_F(ProgramTest, HelpAndVersion) {
+    auto help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("solvane run PROJETO --command ID"), std::string::npos);
+    auto version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "solvane 0.1.0\n");
+}
+
+TEST_F(ProgramTest, UsageErrorsGiveOneLineAndStatusTwo) {
+    auto project = CopySample();
+    const std::string before = TestSupport::ReadFile(project);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"run"},
+        {"run", project.string()},
+        {"run", project.string(), "--command"},
+        {"run", project.string(), "--command", "abc"},
+        {"run", project.string(), "--command", "32505", "--menu", "32533:1"},
+        {"run", project.string(), "--menu", "32533"},
+        {"run", project.string(), "--command", "32505", "--bogus"},
+        {"run", project.string(), "--command", "32505", "--select", "nao-e-guid"},
+        {"run", project.string(), "--command", "32505", "--select", Lamp + ","},
+        {"run", project.string(), "--command", "99"},
+        {"run", project.string(), "--menu", "32533:6"},
+        {"run", project.string(), "--menu", "33533:1"},
+        {"demo", "a", "b"},
+        {"--version", "x"},
+    };
+    for (const auto& args : cases) {
+        auto r = Run(args);
+        std::string shown;
+        for (const auto& a : args)
+            shown += a + " ";
+        EXPECT_EQ(r.status, 2) << shown << "\n" << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << shown << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("solvane: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(TestSupport::ReadFile(project), before);
+}
+
+TEST_F(ProgramTest, UnreadableInputGivesOneLineAndStatusOneAndLeavesTheFile) {
+    auto broken = temp.root / "quebrado.json";
+    std::ofstream(broken) << "{\"formato\": \"solvane-projeto\", \"versao\": 1, \"elements\": [}";
+    const std::string brokenBefore = TestSupport::ReadFile(broken);
+    auto project = CopySample();
+    const std::string before = TestSupport::ReadFile(project);
+    auto answers = temp.root / "respostas.json";
+    std::ofstream(answers) << R"({"alerts": [7]})";
+    const std::vector<std::vector<std::string>> cases = {
+        {"run", (temp.root / "nao-existe.json").string(), "--command", "32505"},
+        {"run", broken.string(), "--command", "32505"},
+        {"run", temp.root.string(), "--command", "32505"},
+        {"run", project.string(), "--command", "32505", "--answers", (temp.root / "nada.json").string()},
+        {"run", project.string(), "--command", "32505", "--answers", answers.string()},
+        {"run", project.string(), "--command", "32505", "--select", "5A1E0000-0000-4000-8000-0000000000FF"},
+    };
+    for (const auto& args : cases) {
+        auto r = Run(args);
+        EXPECT_EQ(r.status, 1) << args[1] << "\n" << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    }
+    EXPECT_EQ(TestSupport::ReadFile(broken), brokenBefore);
+    EXPECT_EQ(TestSupport::ReadFile(project), before);
+}
+
+TEST_F(ProgramTest, RunsACommandAndSavesTheProject) {
+    auto project = CopySample();
+    auto r = Run({"run", project.string(), "--command", "32523", "--select", Lamp});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Host::Value saved = Parse(project);
+    ASSERT_EQ(saved["selection"].Size(), 1u);
+    EXPECT_EQ(saved["selection"].At(0).AsString(), Lamp);
+    EXPECT_EQ(saved["elements"].Size(), Parse(Sample)["elements"].Size());
+}
+
+TEST_F(ProgramTest, MenuItemsInDarkModeAndSaveAs) {
+    auto project = CopySample();
+    const std::string before = TestSupport::ReadFile(project);
+    auto copy = temp.root / "saida" / "copia.json";
+    std::filesystem::create_directories(copy.parent_path());
+    auto r = Run({"run", project.string(), "--menu", "33535:1", "--dark", "--save-as", copy.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(TestSupport::ReadFile(project), before);
+    EXPECT_EQ(Parse(copy)["elements"], Parse(Sample)["elements"]);
+}
+
+TEST_F(ProgramTest, DemoRunsTheMainJobOnTheSample) {
+    auto folder = temp.root / "demo";
+    auto r = Run({"demo", folder.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("32533:1  Calcular iluminacao"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Projeto gravado em"), std::string::npos);
+    EXPECT_EQ(Parse(folder / "projeto-exemplo.json")["elements"], Parse(Sample)["elements"]);
+}
+
+} // namespace
