@@ -1,8 +1,12 @@
 #include "Analysis/RoomModel.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <unordered_map>
 
 #include "Simulation/LuminairePlacement.hpp"
 
@@ -138,6 +142,70 @@ std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches
                 sum += mean / 9.0;
             } else {
                 sum += RoomIlluminanceAt(luminaire, patch, patch.centre);
+            }
+        }
+        E[k] = sum;
+    }
+    return E;
+}
+
+std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
+                                                 const std::vector<Point3D>& centres) {
+    static constexpr double kOffsets[3] = {-2.0 / 3.0, 0.0, 2.0 / 3.0};
+    // Intensity toward an offset point - centre, keyed by the offset's exact bits.
+    struct OffsetHash {
+        std::size_t operator()(const std::array<std::uint64_t, 3>& k) const {
+            std::uint64_t h = k[0] * 0x9E3779B97F4A7C15ull;
+            h ^= k[1] + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+            h ^= k[2] + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
+            return static_cast<std::size_t>(h);
+        }
+    };
+    std::unordered_map<std::array<std::uint64_t, 3>, double, OffsetHash> intensities;
+    intensities.reserve(1 << 16);
+    auto pointValue = [&](const RoomPatch& patch, Point3D q, Point3D centre) {
+        const Point3D e = Sub(centre, q);
+        const double e2 = Norm2(e);
+        if (e2 <= 1e-12) {
+            return 0.0;
+        }
+        const double c = Dot(e, patch.normal) / std::sqrt(e2);
+        if (!(c > 0.0)) {
+            return 0.0;
+        }
+        const Point3D d{q.x - centre.x, q.y - centre.y, q.z - centre.z};
+        const std::array<std::uint64_t, 3> key{std::bit_cast<std::uint64_t>(d.x), std::bit_cast<std::uint64_t>(d.y),
+                                               std::bit_cast<std::uint64_t>(d.z)};
+        const auto [it, inserted] = intensities.try_emplace(key, 0.0);
+        if (inserted) {
+            PreparedLuminaire at = type;
+            at.centre = centre;
+            it->second = PreparedIntensityToward(at, q);
+        }
+        return it->second * c / e2;
+    };
+    std::vector<double> E(patches.size(), 0.0);
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        const RoomPatch& patch = patches[k];
+        const double nearLimit = 36.0 * (Norm2(patch.halfU) + Norm2(patch.halfV));
+        double sum = 0.0;
+        for (const Point3D& centre : centres) {
+            // Box patches are axis-aligned, so every sample point of the patch lies exactly in its plane: a
+            // luminaire not in front of that plane gives none of them light.
+            if (!(Dot(Sub(centre, patch.centre), patch.normal) > 0.0)) {
+                continue;
+            }
+            if (Norm2(Sub(centre, patch.centre)) <= nearLimit) {
+                double mean = 0.0;
+                for (const double s : kOffsets) {
+                    for (const double t : kOffsets) {
+                        mean += pointValue(patch, Add(Add(patch.centre, Scale(patch.halfU, s)), Scale(patch.halfV, t)),
+                                           centre);
+                    }
+                }
+                sum += mean / 9.0;
+            } else {
+                sum += pointValue(patch, patch.centre, centre);
             }
         }
         E[k] = sum;

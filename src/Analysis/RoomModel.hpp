@@ -54,6 +54,10 @@ std::vector<double> ComputeRoomIlluminance(const RoomBox& box, const std::vector
 // Direct illuminance of every patch from every luminaire.
 std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches,
                                            const std::vector<PreparedLuminaire>& luminaires);
+// The same for luminaires of one type and orientation that differ only in position (a regular layout): the
+// intensity toward an offset already met is reused, which gives exactly the same sums.
+std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
+                                                 const std::vector<Point3D>& centres);
 // Scales E so that the surfaces receive the emitted flux F; returns the direct fraction D / F (0 when F <= 0).
 double ScaleToEmittedFlux(const std::vector<RoomPatch>& patches, double emittedFlux, std::vector<double>& E);
 // Row-major n x n form factors (patch i to patch j), closed so that every row sums to 1. False when the matrices

@@ -137,11 +137,11 @@ namespace {
 // A bin folder whose programs log each call to "calls.log" in the working folder and then run the real program;
 // `rtraceBody` may replace rtrace's behaviour before it does.
 std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::Installation& real,
-                                 const std::string& rtraceBody = "") {
+                                 const std::string& rtraceBody = "", const std::string& everyBody = "") {
     const auto bin = f.path / "bin";
     std::filesystem::create_directories(bin);
     for (const std::string p : {"ies2rad", "xform", "oconv", "rtrace"}) {
-        std::string body = "echo \"" + p + " $*\" >> calls.log\n";
+        std::string body = "echo \"" + p + " $*\" >> calls.log\n" + everyBody + "\n";
         if (p == "rtrace")
             body += rtraceBody + "\n";
         body += "exec '" + (real.binFolder / p).string() + "' \"$@\"";
@@ -308,8 +308,9 @@ TEST_F(SimulationRunTest, CancelDuringAnyStageEndsWithinTheDeadline) {
         SimulationStage stage = SimulationStage::Preparation;
         std::vector<std::string> log;
         SimulationOptions options = OneBounce(c.processes);
-        // Each rtrace waits a moment first, so that every stage is still running when it is cancelled.
-        options.binFolder = WrappedBin(folder, radiance, "sleep 1");
+        // Each program waits a moment first, so that every stage is still running when it is cancelled, however
+        // fast or loaded the machine.
+        options.binFolder = WrappedBin(folder, radiance, "sleep 1", "sleep 0.5");
         Clock::time_point cancelledAt{};
         const auto cancel = [&] {
             if (cancelledAt == Clock::time_point{} && c.when(stage, log))

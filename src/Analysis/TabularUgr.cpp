@@ -1,0 +1,211 @@
+#include "Analysis/TabularUgr.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Simulation/LuminairePlacement.hpp"
+
+namespace Kandelor::Simulation {
+
+namespace {
+
+// Value of a room for one viewing direction from its observers' results.
+double DirectionValue(const UgrObserverResult* first, const UgrObserverResult* second) {
+    const double a = second != nullptr && second->valid ? second->ugr : 0.0;
+    const double b = first != nullptr && first->valid ? first->ugr : 0.0;
+    return std::max(a, b);
+}
+
+} // namespace
+
+const std::vector<UgrRoomSize>& UgrStandardRooms() {
+    static const std::vector<UgrRoomSize> rooms{{2, 2}, {2, 3},  {2, 4},  {2, 6},  {2, 8},  {2, 12}, {4, 2},
+                                                {4, 3}, {4, 4},  {4, 6},  {4, 8},  {4, 12}, {8, 4},  {8, 6},
+                                                {8, 8}, {8, 12}, {12, 4}, {12, 6}, {12, 8}};
+    return rooms;
+}
+
+const std::vector<UgrReflectanceSet>& UgrReflectanceSets() {
+    static const std::vector<UgrReflectanceSet> sets{
+        {0.7, 0.5, 0.2}, {0.7, 0.3, 0.2}, {0.5, 0.5, 0.2}, {0.5, 0.3, 0.2}, {0.3, 0.3, 0.2}};
+    return sets;
+}
+
+UgrRoom UgrReferenceRoom(double H, bool crosswise) {
+    return UgrRoom{4 * H, 8 * H, H, 1.2, 0.7, 0.5, 0.2, crosswise};
+}
+
+std::int32_t NearestReflectanceSet(double ceiling, double walls) {
+    std::int32_t best = 0;
+    double bestDistance = 1e30;
+    const auto& sets = UgrReflectanceSets();
+    for (std::size_t k = 0; k < sets.size(); ++k) {
+        const double d = (sets[k].ceiling - ceiling) * (sets[k].ceiling - ceiling) +
+                         (sets[k].walls - walls) * (sets[k].walls - walls);
+        if (d < bestDistance - 1e-12) {
+            bestDistance = d;
+            best = static_cast<std::int32_t>(k);
+        }
+    }
+    return best;
+}
+
+void NearestStandardRoom(double xRatio, double yRatio, double& x, double& y) {
+    double bestDistance = 1e30;
+    for (const UgrRoomSize& room : UgrStandardRooms()) {
+        const double lx = std::log(std::max(xRatio, 1e-6) / room.x);
+        const double ly = std::log(std::max(yRatio, 1e-6) / room.y);
+        const double d = lx * lx + ly * ly;
+        if (d < bestDistance - 1e-12) {
+            bestDistance = d;
+            x = room.x;
+            y = room.y;
+        }
+    }
+}
+
+std::vector<UgrObserverResult> ComputeRoomUgr(const Luminaire& luminaire, const UgrRoom& room,
+                                              const UgrOptions& options) {
+    const UgrRoomModel model = BuildRoomSurfaces(luminaire, room);
+    const std::vector<double> indirect = ComputeBoxRoomLighting(model, room, nullptr);
+    std::vector<UgrObserverResult> results;
+    for (std::size_t k = 0; k < model.observers.size(); ++k) {
+        // A model that could not be solved leaves no background: the ratings stay invalid.
+        const double background = k < indirect.size() ? indirect[k] : 0.0;
+        results.push_back(ComputeUgrAtObserver(model.observers[k], model.luminaires, background, options));
+    }
+    return results;
+}
+
+double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options) {
+    double worst = 0.0;
+    for (const bool crosswise : {false, true}) {
+        room.crosswise = crosswise;
+        for (const UgrObserverResult& result : ComputeRoomUgr(luminaire, room, options)) {
+            if (result.valid) {
+                worst = std::max(worst, result.ugr);
+            }
+        }
+    }
+    return worst;
+}
+
+StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room) {
+    StandardRoomGeometry geometry;
+    const double Z = room.mountingHeight + room.eyeHeight;
+    const RoomBox box{room.sizeX, room.sizeY, Z, 0.0, 0.0, 0.0};
+    geometry.patches = BuildRoomPatches(room.sizeX, room.sizeY, Z, box, StandardRoomPatchSize(room));
+    std::string error;
+    geometry.solvable = BuildFormFactors(geometry.patches, geometry.formFactors, error);
+    return geometry;
+}
+
+std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& room,
+                                     const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
+                                     const StandardRoomGeometry* geometry) {
+    StandardRoomGeometry own;
+    if (geometry == nullptr) {
+        own = BuildStandardRoomGeometry(room);
+        geometry = &own;
+    }
+    std::vector<double> values(sets.size(), 0.0);
+    const Luminaire tabular = StandardRoomTemplate(luminaire, room);
+    const Photometry::IesPhotometry piece = PiecePhotometry(tabular);
+    const PreparedLuminaire prepared = PrepareLuminaire(tabular, piece);
+    const double pieceFlux =
+        Photometry::TotalLuminousFlux(piece) * LuminaireFluxFactor(tabular.photometry) * tabular.dimming;
+
+    // Rotation 0 and no centre offsets: each luminaire's photometric centre is its position.
+    const std::vector<Point3D> positions = StandardRoomLayout(room);
+    std::vector<PreparedLuminaire> layout;
+    double emitted = 0.0;
+    for (const Point3D& position : positions) {
+        PreparedLuminaire copy = prepared;
+        copy.centre = position;
+        layout.push_back(copy);
+        emitted += pieceFlux;
+    }
+
+    std::vector<RoomPatch> patches = geometry->patches;
+    std::vector<double> E = DirectPatchIlluminanceOfType(patches, prepared, positions);
+    ScaleToEmittedFlux(patches, emitted, E);
+
+    // Only the two observers looking along Y give the room's value.
+    const std::vector<ObserverPoint> all = StandardRoomObservers(room);
+    const std::vector<ObserverPoint> observers(all.begin(), all.begin() + 2);
+    std::vector<SensorPoint> sensors;
+    UgrObserverResult counted[2];
+    double glare[2] = {0.0, 0.0};
+    for (std::size_t k = 0; k < observers.size(); ++k) {
+        sensors.push_back({observers[k].x, observers[k].y, observers[k].z, observers[k].dirX, observers[k].dirY, 0.0});
+        glare[k] = UgrGlareSum(observers[k], layout, options, counted[k]);
+    }
+
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        for (RoomPatch& patch : patches) {
+            patch.reflectance = patch.normal.z > 0.5    ? sets[s].floor
+                                : patch.normal.z < -0.5 ? sets[s].ceiling
+                                                        : sets[s].walls;
+        }
+        std::vector<double> indirect(observers.size(), 0.0);
+        if (geometry->solvable) {
+            indirect = ReflectedIlluminance(sensors, patches, SolveExitance(patches, E, geometry->formFactors));
+        }
+        UgrObserverResult results[2] = {counted[0], counted[1]};
+        for (std::size_t k = 0; k < observers.size(); ++k) {
+            FinishUgr(results[k], glare[k], indirect[k]);
+        }
+        values[s] = DirectionValue(&results[0], &results[1]);
+    }
+    return values;
+}
+
+std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options) {
+    std::vector<UgrTableRow> rows;
+    const std::vector<UgrReflectanceSet>& sets = UgrReflectanceSets();
+    for (const UgrRoomSize& size : UgrStandardRooms()) {
+        UgrTableRow row;
+        row.x = size.x;
+        row.y = size.y;
+        UgrRoom room{size.x * H, size.y * H, H, 1.2, 0.0, 0.0, 0.0, false};
+        const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
+        const std::vector<double> endwise = RateStandardRoom(luminaire, room, sets, options, &geometry);
+        room.crosswise = true;
+        const std::vector<double> crosswise = RateStandardRoom(luminaire, room, sets, options, &geometry);
+        for (std::size_t k = 0; k < sets.size() && k < 5; ++k) {
+            row.endwiseUgr[k] = endwise[k];
+            row.crosswiseUgr[k] = crosswise[k];
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TabularUgrResult TabularUgrForZone(const Luminaire& luminaire, double sizeX, double sizeY, double H,
+                                   double ceilingReflectance, double wallReflectance, const UgrOptions& options) {
+    TabularUgrResult result;
+    if (!(H > 0.0)) {
+        return result;
+    }
+    const std::int32_t set = NearestReflectanceSet(ceilingReflectance, wallReflectance);
+    const UgrReflectanceSet& reflectances = UgrReflectanceSets()[static_cast<std::size_t>(set)];
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        const double xRatio = orientation == 0 ? sizeX / H : sizeY / H;
+        const double yRatio = orientation == 0 ? sizeY / H : sizeX / H;
+        double x = 2.0;
+        double y = 2.0;
+        NearestStandardRoom(xRatio, yRatio, x, y);
+        const StandardRoomGeometry geometry = BuildStandardRoomGeometry(UgrRoom{x * H, y * H, H});
+        for (const bool crosswise : {false, true}) {
+            const UgrRoom room{x * H,    H * y, H, 1.2, reflectances.ceiling, reflectances.walls, reflectances.floor,
+                               crosswise};
+            const double value = RateStandardRoom(luminaire, room, {reflectances}, options, &geometry).front();
+            if (value > result.ugr) {
+                result = {value, x, y, xRatio, yRatio, set, crosswise ? 1 : 0};
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace Kandelor::Simulation

@@ -1,0 +1,279 @@
+#include "Analysis/TabularUgr.hpp"
+#include "Analysis/UgrSheetTable.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "LuminaireFixtures.hpp"
+#include "Photometry/IesPhotometry.hpp"
+
+using namespace Kandelor;
+using namespace Kandelor::Simulation;
+using namespace AnalysisFixtures;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+Photometry::IesPhotometry ReadTestIes(const std::string& name) {
+    std::ifstream in(std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/" + name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    Photometry::IesPhotometry photometry;
+    EXPECT_TRUE(Photometry::ReadIesText(text.str(), photometry).ok) << name;
+    return photometry;
+}
+
+} // namespace
+
+TEST(UgrAtObserver, SkipsAndCounts) {
+    const auto down = Downlight(1000, 0.3, 0.3);
+    ObserverPoint eye{0, 0, 1.2, 1, 0, "o"};
+    const std::vector<Luminaire> luminaires{
+        LuminaireAt(down, 0, 3, 3),   // beside: forward 0
+        LuminaireAt(down, 3, 0, 1.2), // at eye level
+        LuminaireAt(down, -3, 0, 3),  // behind
+        LuminaireAt(down, 2, 0, 5.2), // up 4, forward 2: outside the field
+        LuminaireAt(down, 4, 0, 3.0), // counted
+    };
+    UgrObserverResult result = ComputeUgrAtObserver(eye, luminaires, 100, UgrOptions{});
+    EXPECT_TRUE(result.valid);
+    EXPECT_EQ(result.counted, 1);
+    EXPECT_EQ(result.outsideField, 1);
+    EXPECT_EQ(result.withoutArea, 0);
+    EXPECT_NEAR(result.backgroundLuminance, 100 / kPi, 1e-12);
+
+    result = ComputeUgrAtObserver(eye, luminaires, 100, UgrOptions{false, false});
+    EXPECT_EQ(result.counted, 2) << "without the field limit the high luminaire contributes";
+    EXPECT_EQ(result.outsideField, 0);
+
+    result = ComputeUgrAtObserver(eye, luminaires, 0, UgrOptions{});
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(result.ugr, 0.0);
+    EXPECT_EQ(result.counted, 1) << "counts are filled even without a background";
+
+    ObserverPoint blind = eye;
+    blind.dirX = 0;
+    result = ComputeUgrAtObserver(blind, luminaires, 100, UgrOptions{});
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(result.counted + result.outsideField + result.withoutArea, 0);
+
+    const auto noOpening = Downlight(1000, 0, 0);
+    result = ComputeUgrAtObserver(eye, {LuminaireAt(noOpening, 4, 0, 3)}, 100, UgrOptions{});
+    EXPECT_EQ(result.withoutArea, 1);
+    EXPECT_EQ(result.ugr, 0.0);
+}
+
+TEST(UgrAtObserver, MatchesTheFormulaForOneSource) {
+    const auto down = Downlight(2000, 0.6, 0.6);
+    const ObserverPoint eye{0, 0, 1.2, 1, 0, ""};
+    const Luminaire luminaire = LuminaireAt(down, 3, 1, 3.2);
+    const UgrObserverResult result = ComputeUgrAtObserver(eye, {luminaire}, 200, UgrOptions{});
+    const double dx = 3, dy = 1, dz = 2;
+    const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double cosGamma = dz / r;
+    const double I = 2000 * cosGamma;
+    const double A = 0.36 * cosGamma;
+    const double sigma = std::acos(dx / r) * 180 / kPi;
+    const double tau = std::atan2(dy, dz) * 180 / kPi;
+    const double p = GuthPositionIndex(tau, sigma);
+    const double expected = 8 * std::log10(0.25 / (200 / kPi) * (I / A) * (I / A) * (A / (r * r)) / (p * p));
+    ASSERT_TRUE(result.valid);
+    EXPECT_NEAR(result.ugr, expected, 0.02) << "intensity interpolated on a 5 degree table";
+}
+
+TEST(UgrAtObserver, SmallSourceAndNormalTermsMeetAtTheLimit) {
+    const ObserverPoint eye{0, 0, 1.2, 1, 0, ""};
+    auto photometry = Downlight(800, 0.1, 0.1);
+    double area = 0;
+    IntensityAndAreaTowardEye(LuminaireAt(photometry, 3, 0.5, 3), {0, 0, 1.2}, area);
+    ASSERT_GT(area, 0);
+    photometry.width *= 0.005 / area * (1 - 1e-12); // just under 0.005 m2 seen from the eye
+    const Luminaire luminaire = LuminaireAt(photometry, 3, 0.5, 3);
+    IntensityAndAreaTowardEye(luminaire, {0, 0, 1.2}, area);
+    EXPECT_NEAR(area, 0.005, 1e-12);
+    const UgrObserverResult small = ComputeUgrAtObserver(eye, {luminaire}, 50, UgrOptions{true, true});
+    const UgrObserverResult normal = ComputeUgrAtObserver(eye, {luminaire}, 50, UgrOptions{false, true});
+    EXPECT_EQ(small.smallSources, 1);
+    EXPECT_EQ(normal.smallSources, 0);
+    EXPECT_NEAR(small.ugr, normal.ugr, 1e-9);
+
+    // A 0.05 m square (0.0025 m2 seen from below) is rated as small only with the rule on.
+    const Luminaire tiny = LuminaireAt(Downlight(800, 0.05, 0.05), 3, 0.5, 3);
+    const UgrObserverResult ruleOn = ComputeUgrAtObserver(eye, {tiny}, 50, UgrOptions{true, true});
+    const UgrObserverResult ruleOff = ComputeUgrAtObserver(eye, {tiny}, 50, UgrOptions{false, true});
+    EXPECT_EQ(ruleOn.smallSources, 1);
+    EXPECT_EQ(ruleOff.smallSources, 0);
+    EXPECT_LT(ruleOn.ugr, ruleOff.ugr) << "below 0.005 m2 the small-source term is the smaller";
+}
+
+TEST(UgrAtObserver, LuminanceAndUpwardLight) {
+    const auto isotropic = PhotometryOf([](double, double) { return 100.0; });
+    EXPECT_NEAR(UpwardLightFraction(isotropic), 0.5, 1e-9);
+    EXPECT_EQ(UpwardLightFraction(Downlight(100, 0.2, 0.2)), 0.0);
+
+    double gamma = -1, azimuth = -1;
+    EXPECT_EQ(MaxLuminanceAboveCutoff(LuminaireAt(Downlight(100, 0, 0), 0, 0, 3), &gamma, &azimuth), 0.0);
+    EXPECT_EQ(gamma, -1.0) << "angles untouched without luminance";
+    Luminaire lit = LuminaireAt(isotropic, 0, 0, 3);
+    lit.photometry.width = 0.2;
+    lit.photometry.length = 0.2;
+    lit.dimming = 0.3;
+    const double L = MaxLuminanceAboveCutoff(lit, &gamma, &azimuth);
+    EXPECT_NEAR(L, 100 / (0.04 * std::cos(85 * kPi / 180)), 1e-6 * L) << "smallest projected area, full emission";
+    EXPECT_EQ(gamma, 85.0);
+    EXPECT_EQ(azimuth, 0.0);
+}
+
+TEST(StandardRooms, LayoutAndObservers) {
+    const double H = 2.0;
+    const auto down = Downlight(1000, 0.3, 0.3);
+    const UgrRoom room{2 * H, 2 * H, H};
+    const UgrRoomModel model = BuildRoomSurfaces(LuminaireAt(down, 7, 7, 7), room);
+    ASSERT_EQ(model.luminaires.size(), 64u);
+    EXPECT_DOUBLE_EQ(model.luminaires[0].x, H / 8);
+    EXPECT_DOUBLE_EQ(model.luminaires[0].y, H / 8);
+    EXPECT_DOUBLE_EQ(model.luminaires[0].z, H + 1.2);
+    EXPECT_DOUBLE_EQ(model.luminaires[1].y, 3 * H / 8) << "b inner";
+    EXPECT_EQ(model.scene.materials.size(), 3u);
+    EXPECT_EQ(model.scene.polygons.size(), 6u);
+    ASSERT_EQ(model.scene.luminaires.size(), 1u);
+    EXPECT_EQ(model.scene.luminaires[0].name, "tabular");
+    EXPECT_EQ(model.scene.luminaires[0].settings.maintenanceFactor, 1.0);
+    ASSERT_EQ(model.observers.size(), 4u);
+    EXPECT_DOUBLE_EQ(model.observers[0].y, 0.01);
+    EXPECT_DOUBLE_EQ(model.observers[1].y, 2 * H - 0.01);
+    EXPECT_EQ(model.observers[1].dirY, -1.0);
+    EXPECT_DOUBLE_EQ(model.observers[3].x, 2 * H - 0.01);
+    EXPECT_EQ(model.observers[2].z, 1.2);
+    EXPECT_EQ(model.scene.loosePoints.size(), 4u);
+
+    const UgrRoomModel narrow = BuildRoomSurfaces(LuminaireAt(down, 0, 0, 0), UgrRoom{H / 10, 2 * H, H});
+    ASSERT_EQ(narrow.luminaires.size(), 8u);
+    EXPECT_DOUBLE_EQ(narrow.luminaires[0].x, H / 20);
+
+    const UgrRoom black{2 * H, 2 * H, H, 1.2, 0, 0, 0};
+    const std::vector<double> background =
+        ComputeBoxRoomLighting(BuildRoomSurfaces(LuminaireAt(down, 0, 0, 0), black), black, nullptr);
+    ASSERT_EQ(background.size(), 4u);
+    EXPECT_EQ(background[0], 0.0);
+    for (const UgrObserverResult& r : ComputeRoomUgr(LuminaireAt(down, 0, 0, 0), black, UgrOptions{})) {
+        EXPECT_FALSE(r.valid);
+    }
+}
+
+TEST(TabularUgr, FixedListsAndNearest) {
+    ASSERT_EQ(UgrStandardRooms().size(), 19u);
+    ASSERT_EQ(UgrReflectanceSets().size(), 5u);
+    const UgrRoom reference = UgrReferenceRoom(2.0, false);
+    EXPECT_EQ(reference.sizeX, 8.0);
+    EXPECT_EQ(reference.sizeY, 16.0);
+    EXPECT_EQ(reference.mountingHeight, 2.0);
+    EXPECT_EQ(reference.eyeHeight, 1.2);
+    EXPECT_EQ(reference.wallReflectance, 0.5);
+    EXPECT_FALSE(reference.crosswise);
+    EXPECT_EQ(NearestReflectanceSet(0.6, 0.4), 0);
+    EXPECT_EQ(NearestReflectanceSet(0.3, 0.5), 2);
+    EXPECT_EQ(NearestReflectanceSet(0.3, 0.3), 4);
+    double x = 0, y = 0;
+    NearestStandardRoom(3.1, 5, x, y);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(y, 6);
+    NearestStandardRoom(0, 0, x, y);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 2);
+    const TabularUgrResult none =
+        TabularUgrForZone(LuminaireAt(Downlight(1000, 0.3, 0.3), 0, 0, 0), 8, 8, 0, 0.7, 0.5, UgrOptions{});
+    EXPECT_EQ(none.ugr, 0.0);
+    EXPECT_EQ(none.x, 0.0);
+}
+
+TEST(TabularUgr, FastRatingEqualsTheRoomRating) {
+    const Photometry::IesPhotometry cu3 = ReadTestIes("cu-3.ies");
+    const Luminaire luminaire = LuminaireAt(cu3, 0, 0, 0);
+    for (const bool crosswise : {false, true}) {
+        const UgrRoom room{4 * 2.0, 3 * 2.0, 2.0, 1.2, 0.5, 0.3, 0.2, crosswise};
+        const std::vector<UgrObserverResult> results = ComputeRoomUgr(luminaire, room, UgrOptions{});
+        ASSERT_EQ(results.size(), 4u);
+        const double literal =
+            std::max(results[0].valid ? results[0].ugr : 0.0, results[1].valid ? results[1].ugr : 0.0);
+        const double fast = RateStandardRoom(luminaire, room, {{0.5, 0.3, 0.2}}, UgrOptions{}).front();
+        EXPECT_GT(literal, 5.0);
+        EXPECT_NEAR(fast, literal, 1e-9);
+    }
+}
+
+TEST(TabularUgr, DoublingTheFluxAddsEightLogTwo) {
+    const auto down = Downlight(1500, 0.6, 0.6);
+    Luminaire luminaire = LuminaireAt(down, 0, 0, 0);
+    const UgrRoom room{4 * 2.5, 6 * 2.5, 2.5, 1.2, 0.7, 0.5, 0.2, false};
+    const double base = RateStandardRoom(luminaire, room, {{0.7, 0.5, 0.2}}, UgrOptions{}).front();
+    luminaire.photometry.candelaMultiplier *= 2;
+    const double doubled = RateStandardRoom(luminaire, room, {{0.7, 0.5, 0.2}}, UgrOptions{}).front();
+    EXPECT_NEAR(doubled - base, 8 * std::log10(2.0), 1e-6);
+}
+
+TEST(TabularUgr, FullTableOfARealLuminaire) {
+    const Photometry::IesPhotometry cu3 = ReadTestIes("cu-3.ies");
+    const std::vector<UgrTableRow> table = BuildUgrTable(LuminaireAt(cu3, 0, 0, 0), 2.0, UgrOptions{});
+    ASSERT_EQ(table.size(), 19u);
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        EXPECT_EQ(table[r].x, UgrStandardRooms()[r].x);
+        EXPECT_EQ(table[r].y, UgrStandardRooms()[r].y);
+        for (int k = 0; k < 5; ++k) {
+            for (const double value : {table[r].crosswiseUgr[k], table[r].endwiseUgr[k]}) {
+                EXPECT_TRUE(std::isfinite(value));
+                EXPECT_GT(value, 10.0) << "row " << r << " set " << k;
+                EXPECT_LT(value, 40.0) << "row " << r << " set " << k;
+            }
+        }
+        // Darker walls and ceilings give less background light, so more glare.
+        EXPECT_LT(table[r].endwiseUgr[0], table[r].endwiseUgr[4]);
+    }
+    // More luminaires in view in a longer room: the glare grows along Y.
+    EXPECT_LT(table[6].endwiseUgr[0], table[11].endwiseUgr[0]);
+
+    Archicad::UgrSheetTable sheet;
+    sheet.rows = table;
+    EXPECT_EQ(sheet.rows.size(), 19u);
+    EXPECT_EQ(Archicad::UgrSheetTable{}.smallSource, 0);
+}
+
+TEST(TabularUgr, SymmetricLuminaireGivesEqualColumns) {
+    const std::vector<UgrTableRow> table =
+        BuildUgrTable(LuminaireAt(Downlight(2000, 0.4, 0.4), 0, 0, 0), 2.0, UgrOptions{});
+    for (const UgrTableRow& row : table) {
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_NEAR(row.crosswiseUgr[k], row.endwiseUgr[k], 1e-9) << row.x << "x" << row.y;
+        }
+    }
+}
+
+TEST(TabularUgr, NoDownwardLightGivesZeros) {
+    const auto up = PhotometryOf([](double g, double) { return g > 90 ? 500.0 : 0.0; });
+    Luminaire luminaire = LuminaireAt(up, 0, 0, 0);
+    luminaire.photometry.width = 0.3;
+    luminaire.photometry.length = 0.3;
+    UgrRoom room = UgrReferenceRoom(2.0, false);
+    EXPECT_EQ(RateStandardRoom(luminaire, room, UgrReflectanceSets(), UgrOptions{}), std::vector<double>(5, 0.0));
+    EXPECT_EQ(WorstRoomUgr(luminaire, room, UgrOptions{}), 0.0);
+    EXPECT_TRUE(room.crosswise) << "left crosswise";
+}
+
+TEST(TabularUgr, ZoneRating) {
+    const Photometry::IesPhotometry cu3 = ReadTestIes("cu-3.ies");
+    const Luminaire luminaire = LuminaireAt(cu3, 0, 0, 0);
+    const TabularUgrResult square = TabularUgrForZone(luminaire, 8, 8, 2.0, 0.7, 0.5, UgrOptions{});
+    EXPECT_GT(square.ugr, 10);
+    EXPECT_EQ(square.x, 4);
+    EXPECT_EQ(square.y, 4);
+    EXPECT_EQ(square.xRatio, 4);
+    EXPECT_EQ(square.reflectanceSet, 0);
+    const TabularUgrResult oblong = TabularUgrForZone(luminaire, 6.2, 10, 2.0, 0.5, 0.3, UgrOptions{});
+    EXPECT_EQ(oblong.reflectanceSet, 3);
+    EXPECT_TRUE((oblong.x == 4 && oblong.y == 6) || (oblong.x == 6 && oblong.y == 4) ||
+                (oblong.x == 8 && oblong.y == 4))
+        << oblong.x << "x" << oblong.y;
+}
