@@ -46,11 +46,17 @@ std::vector<Line> Tokenize(const std::string& script) {
     while (i < script.size()) {
         const char c = script[i];
         if (c == '\n' || c == '\r') {
-            flush();
+            // A statement whose line ends with a comma goes on in the next line (long POLY2_B lists).
+            const bool continues = !current.tokens.empty() && current.tokens.back().kind == Kind::Symbol &&
+                                   current.tokens.back().text == ",";
+            if (!continues)
+                flush();
             if (c == '\r' && i + 1 < script.size() && script[i + 1] == '\n')
                 ++i;
             ++i;
-            current.number = ++lineNumber;
+            ++lineNumber;
+            if (!continues)
+                current.number = lineNumber;
             continue;
         }
         if (c == ' ' || c == '\t') {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -164,4 +167,34 @@ TEST(Gdl2DInterpreter, MangledScriptsStopCleanly) {
         if (out.result.code != NoError)
             EXPECT_FALSE(out.result.error.empty()) << mangled;
     }
+}
+
+// The model-derived plan script of the textured cube runs in the host's interpreter: with representation 3 the
+// picture, the outline over it and the axis cross; with representation 1 it needs PROJECT2, which the stand-in
+// does not draw and says so.
+TEST(Gdl2DInterpreter, ModelDerivedPlanScriptRuns) {
+    std::ifstream in(std::string(SOLVANE_SOURCE_DIR) + "/tests/golden/Geometry/textured-cube-2d.gdl", std::ios::binary);
+    const std::string script{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(script.empty());
+    Gdl2D::Run run;
+    run.variables["SYMREP"] = Num(3);
+    run.variables["USEMVO"] = Num(0);
+    run.variables["SHOWAXIS"] = Num(1);
+    run.variables["A"] = Num(0.2);
+    run.variables["B"] = Num(0.2);
+    const Outcome out = RunScript(script, run);
+    ASSERT_TRUE(out.result.error.empty()) << out.result.error;
+    std::map<API_PrimTypeID, int> kinds;
+    for (const Recorded& r : out.primitives)
+        ++kinds[r.primitive.typeID];
+    EXPECT_EQ(kinds[API_PrimPict], 1);
+    EXPECT_EQ(kinds[API_PrimPoly], 1);
+    EXPECT_EQ(kinds[API_PrimLine], 2);
+    EXPECT_EQ(kinds[API_PrimHotspot], 5);
+
+    // The companion add-on's library global overrides the part's own choice.
+    run.variables["USEMVO"] = Num(1);
+    run.libraryGlobals["Tessaro OVM"]["tsrPlanRep"] = Num(1);
+    const Outcome vector = RunScript(script, run);
+    EXPECT_NE(vector.result.error.find("PROJECT2"), std::string::npos);
 }
