@@ -76,6 +76,8 @@ GSErrCode HostSearchLibraryPart(API_LibPart& part);
 // The record of a loaded part: name, file name, location (a heap copy), type, unique ids, missing flag.
 GSErrCode HostGetLibraryPart(API_LibPart& part);
 GSErrCode HostGetLibraryPartCount(std::int32_t& count);
+// The own unique id "{main}-{revision}" read from a part file alone; empty when the file is not a readable part.
+GS::UniString HostGetLibraryPartUnIdFromFile(const IO::Location& file);
 void HostFreeLocation(IO::Location*& location);
 
 GSErrCode HostGetLibraryPartSectionList(std::int32_t index, GS::Array<API_LibPartSection>& sections);

@@ -46,11 +46,17 @@ std::vector<Line> Tokenize(const std::string& script) {
     while (i < script.size()) {
         const char c = script[i];
         if (c == '\n' || c == '\r') {
-            flush();
+            // A statement whose line ends with a comma goes on in the next line (long POLY2_B lists).
+            const bool continues = !current.tokens.empty() && current.tokens.back().kind == Kind::Symbol &&
+                                   current.tokens.back().text == ",";
+            if (!continues)
+                flush();
             if (c == '\r' && i + 1 < script.size() && script[i + 1] == '\n')
                 ++i;
             ++i;
-            current.number = ++lineNumber;
+            ++lineNumber;
+            if (!continues)
+                current.number = lineNumber;
             continue;
         }
         if (c == ' ' || c == '\t') {
@@ -166,8 +172,13 @@ public:
         lines = &program;
         CheckBlocks(program);
         size_t pc = 0;
+        // A script that never ends would hang the host; a plan drawing needs far fewer steps than this.
+        constexpr std::uint64_t MaxSteps = 200'000;
+        std::uint64_t steps = 0;
         while (pc < program.size()) {
             lineNumber = program[pc].number;
+            if (++steps > MaxSteps)
+                Fail("o script passou de " + std::to_string(MaxSteps) + " passos");
             pc = Step(pc);
         }
     }

@@ -80,10 +80,9 @@ GSErrCode HostGetSpecialFolder(std::int32_t id, IO::Location* location) {
         break;
     }
     case 13: {
-        const std::filesystem::path& project = Host::TheSession().projectFile;
-        if (project.empty())
+        folder = HostLibrary::EmbeddedLibraryFolder();
+        if (folder.empty())
             return APIERR_GENERAL;
-        folder = project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
         break;
     }
     default:

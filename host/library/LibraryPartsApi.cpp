@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace HostLibrary;
 
@@ -107,6 +108,15 @@ GSErrCode HostGetLibraryPart(API_LibPart& part) {
 GSErrCode HostGetLibraryPartCount(std::int32_t& count) {
     count = static_cast<std::int32_t>(Library().parts.size());
     return NoError;
+}
+
+GS::UniString HostGetLibraryPartUnIdFromFile(const IO::Location& file) {
+    std::filesystem::path path;
+    PartFile part;
+    std::string error;
+    if (file.ToPath(&path) != NoError || !ReadPartFile(path, part, error))
+        return GS::UniString();
+    return GS::UniString(std::string_view(part.ownUnId), GS::CC_UTF8);
 }
 
 void HostFreeLocation(IO::Location*& location) {
@@ -228,7 +238,16 @@ GSErrCode HostBuildParameterSection(const API_LibPart& part, API_AddParType** ad
         return APIERR_NOTOFFERED;
     if (!PartIsOpen() || addPars == nullptr || BMGetHandleSize(AddParsAsHandle(addPars)) % sizeof(API_AddParType) != 0)
         return APIERR_BADPARS;
+    // The host numbers the parameters by their position in the section it builds.
+    const std::int64_t count = BMGetHandleSize(AddParsAsHandle(addPars)) / std::int64_t(sizeof(API_AddParType));
+    std::vector<std::int16_t> indices(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+        indices[static_cast<std::size_t>(i)] = (*addPars)[i].index;
+        (*addPars)[i].index = static_cast<std::int16_t>(i);
+    }
     const std::string bytes = EncodeParameterSection(addPars, a, b, API_LibPartDetails{});
+    for (std::int64_t i = 0; i < count; ++i)
+        (*addPars)[i].index = indices[static_cast<std::size_t>(i)];
     *sectionHandle = BMAllocateHandle(static_cast<std::int64_t>(bytes.size()), ALLOCATE_CLEAR, 0);
     if (*sectionHandle == nullptr)
         return APIERR_MEMFULL;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+
 #include <system_error>
 
 namespace HostLibrary {
@@ -27,9 +28,11 @@ std::filesystem::path PathOf(const std::string& text) {
 LoadedLibrary& SyncedLibrary() {
     const Host::Project& project = Host::TheProject();
     const Host::Value& stored = project.areas["library"];
-    if (stored == lastStored)
+    const std::filesystem::path embedded = EmbeddedLibraryFolder();
+    if (stored == lastStored && embedded == cache.embeddedFolder)
         return cache;
     cache = LoadedLibrary{};
+    cache.embeddedFolder = embedded;
     for (const Host::Value& folder : stored["folders"].AsArray())
         cache.folders.push_back(PathOf(folder.AsString()));
     for (const Host::Value& file : stored["parts"].AsArray()) {
@@ -87,6 +90,13 @@ bool UserDataFolder(std::filesystem::path& folder) {
 
 void SetUserDataFolder(const std::filesystem::path& folder) {
     userDataOverride = folder;
+}
+
+std::filesystem::path EmbeddedLibraryFolder() {
+    const std::filesystem::path& project = Host::TheSession().projectFile;
+    if (project.empty())
+        return {};
+    return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
 }
 
 } // namespace HostLibrary

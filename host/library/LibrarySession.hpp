@@ -20,5 +20,7 @@ void ForgetLibraryCache();
 // ~/.local/share/solvane; created 0700 when missing.
 bool UserDataFolder(std::filesystem::path& folder);
 void SetUserDataFolder(const std::filesystem::path& folder);
+// Special folder 13: "<project> - Biblioteca Inserida" beside the project file; empty for an unsaved project.
+std::filesystem::path EmbeddedLibraryFolder();
 
 } // namespace HostLibrary

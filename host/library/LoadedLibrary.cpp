@@ -24,7 +24,10 @@ void ReloadLibrary(LoadedLibrary& library) {
     library.loadErrors.clear();
     for (LoadedPart& loaded : library.parts)
         loaded.missing = true;
-    for (const std::filesystem::path& folder : library.folders) {
+    std::vector<std::filesystem::path> folders = library.folders;
+    if (!library.embeddedFolder.empty())
+        folders.insert(folders.begin(), library.embeddedFolder);
+    for (const std::filesystem::path& folder : folders) {
         std::vector<std::filesystem::path> files;
         std::error_code failure;
         for (std::filesystem::recursive_directory_iterator it(folder, failure), end; !failure && it != end;

@@ -18,12 +18,14 @@ struct LoadedPart {
 };
 
 struct LoadedLibrary {
+    std::filesystem::path embeddedFolder;       // the project's embedded library (empty for an unsaved project)
     std::vector<std::filesystem::path> folders; // the project's library list, in order
     std::vector<LoadedPart> parts;              // index i + 1 is parts[i]
     std::vector<std::string> loadErrors;        // files that are not readable parts, from the last reload
 };
 
-// Reads every "*.gsm" file under every listed folder (folders in list order, files by path within a folder).
+// Reads every "*.gsm" file under the embedded library and every listed folder (in list order, files by path within
+// a folder).
 void ReloadLibrary(LoadedLibrary& library);
 // Loads one part file (just written) and returns its index; an already loaded file is read again in place.
 int LoadPartFile(LoadedLibrary& library, const std::filesystem::path& file, std::string& error);

@@ -1,5 +1,6 @@
 #include "Analysis/Isobands.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -23,9 +24,18 @@ struct PerimeterEntry {
     bool visited = false;
 };
 
-std::int32_t Vertex(IsobandContext& context, std::int32_t level, std::int64_t index, std::int32_t kind, Point2D at) {
-    const auto [it, inserted] = context.vertexNumbers.emplace(std::make_tuple(level, index, kind),
-                                                              static_cast<std::int32_t>(context.vertices.size()));
+std::int32_t Vertex(IsobandContext& context, std::int32_t level, std::int64_t index, Point2D at) {
+    if (level < 0) {
+        std::int32_t& number = context.nodeVertices[static_cast<std::size_t>(index)];
+        if (number < 0) {
+            number = static_cast<std::int32_t>(context.vertices.size());
+            context.vertices.push_back(at);
+        }
+        return number;
+    }
+    auto& table = context.crossingVertices[static_cast<std::size_t>(level)];
+    const auto [it, inserted] =
+        table.emplace(static_cast<std::uint64_t>(index), static_cast<std::int32_t>(context.vertices.size()));
     if (inserted) {
         context.vertices.push_back(at);
     }
@@ -39,13 +49,13 @@ void AddPieceEdges(BandEdgeTable& table, const std::vector<std::int32_t>& piece)
         if (from == to) {
             continue;
         }
-        const auto reverse = table.find({to, from});
+        const auto reverse = table.find(DirectedEdgeKey(to, from));
         if (reverse != table.end()) {
             if (--reverse->second == 0) {
                 table.erase(reverse);
             }
         } else {
-            ++table[{from, to}];
+            ++table[DirectedEdgeKey(from, to)];
         }
     }
 }
@@ -152,7 +162,7 @@ void ClipCellToBand(IsobandContext& context, int i, int j) {
         for (int corner = 0; corner < 4; ++corner) {
             PerimeterEntry entry;
             entry.vertex =
-                Vertex(context, -1, node[corner], 0,
+                Vertex(context, -1, node[corner],
                        {grid.x0 + (i + kCornerDi[corner]) * grid.dx, grid.y0 + (j + kCornerDj[corner]) * grid.dy});
             entry.edge = corner;
             entry.inside = inBand(c[corner]);
@@ -179,7 +189,7 @@ void ClipCellToBand(IsobandContext& context, int i, int j) {
                 const Point2D b{grid.x0 + (i + kCornerDi[e]) * grid.dx, grid.y0 + (j + kCornerDj[e]) * grid.dy};
                 PerimeterEntry crossing;
                 crossing.vertex =
-                    Vertex(context, m, EdgeKey(grid, i, j, edge), 1, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+                    Vertex(context, m, EdgeKey(grid, i, j, edge), {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
                 crossing.edge = edge;
                 crossing.level = m;
                 crossing.inside = (c[nextCorner] >= L) == (which == 0);
@@ -255,9 +265,13 @@ void ClipCellToBand(IsobandContext& context, int i, int j) {
 
 std::vector<Polygon2D> AssembleBandRings(const IsobandContext& context, const BandEdgeTable& edges) {
     std::multimap<std::int32_t, std::int32_t> remaining;
-    for (const auto& [edge, count] : edges) {
+    std::vector<std::pair<std::uint64_t, std::int32_t>> sorted(edges.begin(), edges.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [edge, count] : sorted) {
+        const auto from = static_cast<std::int32_t>(edge >> 32);
+        const auto to = static_cast<std::int32_t>(edge & 0xFFFFFFFFu);
         for (std::int32_t c = 0; c < count; ++c) {
-            remaining.emplace(edge.first, edge.second);
+            remaining.emplace_hint(remaining.end(), from, to);
         }
     }
     const std::size_t stepLimit = edges.size() + 1;
@@ -377,6 +391,8 @@ std::vector<Isoband> ComputeIsobands(const GridValues& values, const std::vector
     context.values = &values;
     context.levels = &levels;
     context.bands.resize(levels.size() + 1);
+    context.crossingVertices.resize(levels.size());
+    context.nodeVertices.assign(nodes, -1);
     return ComputeIsobandRow(context);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,15 +19,33 @@ struct Isoband {
     std::vector<Polygon2D> polygons;
 };
 
-// Directed edge (from vertex, to vertex) to its count; only band boundaries survive cancellation.
-using BandEdgeTable = std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t>;
+// Key of a directed edge: from vertex in the high half, to vertex in the low half.
+inline std::uint64_t DirectedEdgeKey(std::int32_t from, std::int32_t to) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) | static_cast<std::uint32_t>(to);
+}
+
+struct IsobandKeyHash {
+    std::size_t operator()(std::uint64_t x) const {
+        x ^= x >> 30;
+        x *= 0xBF58476D1CE4E5B9ull;
+        x ^= x >> 27;
+        x *= 0x94D049BB133111EBull;
+        return static_cast<std::size_t>(x ^ (x >> 31));
+    }
+};
+
+// Directed edge to its count; only band boundaries survive cancellation. Assembly reads the edges in ascending
+// (from, to) order, whatever order the table keeps them in.
+using BandEdgeTable = std::unordered_map<std::uint64_t, std::int32_t, IsobandKeyHash>;
 
 // Working state of one call: vertices shared by all cells and bands, one edge table per band.
 struct IsobandContext {
     const GridValues* values = nullptr;
     const std::vector<double>* levels = nullptr;
-    // (level index or -1, node index or edge key, 0 node / 1 crossing) -> vertex number
-    std::map<std::tuple<std::int32_t, std::int64_t, std::int32_t>, std::int32_t> vertexNumbers;
+    // Grid nodes (by node index) and crossings (by level index and edge key) -> vertex number, numbered in order
+    // of first use.
+    std::vector<std::int32_t> nodeVertices; // by node index; -1 until used
+    std::vector<std::unordered_map<std::uint64_t, std::int32_t, IsobandKeyHash>> crossingVertices;
     std::vector<Point2D> vertices;
     std::vector<BandEdgeTable> bands;
 };

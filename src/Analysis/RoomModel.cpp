@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
@@ -43,8 +44,11 @@ struct SurfaceFrame {
 };
 
 // Index of (i, j), i < j, in the packed upper triangle of an n x n matrix without its diagonal.
+std::size_t RowStart(std::size_t i, std::size_t n) {
+    return i * n - i * (i + 1) / 2;
+}
 std::size_t Packed(std::size_t i, std::size_t j, std::size_t n) {
-    return i * n - i * (i + 1) / 2 + (j - i - 1);
+    return RowStart(i, n) + (j - i - 1);
 }
 
 } // namespace
@@ -151,45 +155,98 @@ std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches
 
 std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
                                                  const std::vector<Point3D>& centres) {
+    // Sample points of a patch: s outer, t inner; the middle one is the patch centre itself.
     static constexpr double kOffsets[3] = {-2.0 / 3.0, 0.0, 2.0 / 3.0};
-    // Intensity toward an offset point - centre, keyed by the offset's exact bits.
-    struct OffsetHash {
-        std::size_t operator()(const std::array<std::uint64_t, 3>& k) const {
-            std::uint64_t h = k[0] * 0x9E3779B97F4A7C15ull;
-            h ^= k[1] + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-            h ^= k[2] + 0x94D049BB133111EBull + (h << 6) + (h >> 2);
-            return static_cast<std::size_t>(h);
+    constexpr int kSamples = 9;
+    constexpr int kMiddle = 4;
+
+    // The intensity toward a sample point depends only on the offset (point - centre), computed per axis. Offsets
+    // are named per axis by their exact bits, so the intensity of an offset met before is reused exactly.
+    std::vector<double> axisValues[3];
+    std::vector<std::int32_t> centreAxis[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<double>& values = axisValues[axis];
+        for (const Point3D& c : centres) {
+            values.push_back(axis == 0 ? c.x : axis == 1 ? c.y : c.z);
         }
-    };
-    std::unordered_map<std::array<std::uint64_t, 3>, double, OffsetHash> intensities;
-    intensities.reserve(1 << 16);
-    auto pointValue = [&](const RoomPatch& patch, Point3D q, Point3D centre) {
-        const Point3D e = Sub(centre, q);
-        const double e2 = Norm2(e);
-        if (e2 <= 1e-12) {
-            return 0.0;
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        for (const Point3D& c : centres) {
+            const double v = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
+            centreAxis[axis].push_back(
+                static_cast<std::int32_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin()));
         }
-        const double c = Dot(e, patch.normal) / std::sqrt(e2);
-        if (!(c > 0.0)) {
-            return 0.0;
+    }
+    std::unordered_map<std::uint64_t, std::int32_t> offsetIds[3];
+    // offsetId[axis][(patch * kSamples + sample) * count(axis) + value index]
+    std::vector<std::int32_t> offsetId[3];
+    std::vector<Point3D> samples(patches.size() * kSamples);
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        for (int s = 0; s < 3; ++s) {
+            for (int t = 0; t < 3; ++t) {
+                samples[k * kSamples + 3 * s + t] = Add(Add(patches[k].centre, Scale(patches[k].halfU, kOffsets[s])),
+                                                        Scale(patches[k].halfV, kOffsets[t]));
+            }
         }
-        const Point3D d{q.x - centre.x, q.y - centre.y, q.z - centre.z};
-        const std::array<std::uint64_t, 3> key{std::bit_cast<std::uint64_t>(d.x), std::bit_cast<std::uint64_t>(d.y),
-                                               std::bit_cast<std::uint64_t>(d.z)};
-        const auto [it, inserted] = intensities.try_emplace(key, 0.0);
-        if (inserted) {
-            PreparedLuminaire at = type;
-            at.centre = centre;
-            it->second = PreparedIntensityToward(at, q);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& values = axisValues[axis];
+        offsetId[axis].reserve(samples.size() * values.size());
+        for (const Point3D& q : samples) {
+            const double qa = axis == 0 ? q.x : axis == 1 ? q.y : q.z;
+            for (const double v : values) {
+                const auto [it, inserted] = offsetIds[axis].try_emplace(
+                    std::bit_cast<std::uint64_t>(qa - v), static_cast<std::int32_t>(offsetIds[axis].size()));
+                offsetId[axis].push_back(it->second);
+            }
         }
-        return it->second * c / e2;
-    };
+    }
+    const std::size_t nx = offsetIds[0].size();
+    const std::size_t ny = offsetIds[1].size();
+    const std::size_t nz = offsetIds[2].size();
+    // A standard room needs a few million entries; a layout whose offsets do not repeat gains nothing from the
+    // table, so it is computed pair by pair instead.
+    constexpr std::size_t kMaxTableEntries = std::size_t{1} << 24;
+    if (nx * ny * nz > kMaxTableEntries) {
+        std::vector<PreparedLuminaire> each(centres.size(), type);
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            each[i].centre = centres[i];
+        }
+        return DirectPatchIlluminance(patches, each);
+    }
+    std::vector<double> intensities(nx * ny * nz, std::numeric_limits<double>::quiet_NaN());
+
     std::vector<double> E(patches.size(), 0.0);
     for (std::size_t k = 0; k < patches.size(); ++k) {
         const RoomPatch& patch = patches[k];
         const double nearLimit = 36.0 * (Norm2(patch.halfU) + Norm2(patch.halfV));
+        auto pointValue = [&](int sample, std::size_t i) {
+            const Point3D q = samples[k * kSamples + sample];
+            const Point3D& centre = centres[i];
+            const Point3D e = Sub(centre, q);
+            const double e2 = Norm2(e);
+            if (e2 <= 1e-12) {
+                return 0.0;
+            }
+            const double c = Dot(e, patch.normal) / std::sqrt(e2);
+            if (!(c > 0.0)) {
+                return 0.0;
+            }
+            const std::size_t row = k * kSamples + static_cast<std::size_t>(sample);
+            const std::size_t ix = offsetId[0][row * axisValues[0].size() + centreAxis[0][i]];
+            const std::size_t iy = offsetId[1][row * axisValues[1].size() + centreAxis[1][i]];
+            const std::size_t iz = offsetId[2][row * axisValues[2].size() + centreAxis[2][i]];
+            double& intensity = intensities[(ix * ny + iy) * nz + iz];
+            if (std::isnan(intensity)) {
+                PreparedLuminaire at = type;
+                at.centre = centre;
+                intensity = PreparedIntensityToward(at, q);
+            }
+            return intensity * c / e2;
+        };
         double sum = 0.0;
-        for (const Point3D& centre : centres) {
+        for (std::size_t i = 0; i < centres.size(); ++i) {
+            const Point3D& centre = centres[i];
             // Box patches are axis-aligned, so every sample point of the patch lies exactly in its plane: a
             // luminaire not in front of that plane gives none of them light.
             if (!(Dot(Sub(centre, patch.centre), patch.normal) > 0.0)) {
@@ -197,15 +254,12 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
             }
             if (Norm2(Sub(centre, patch.centre)) <= nearLimit) {
                 double mean = 0.0;
-                for (const double s : kOffsets) {
-                    for (const double t : kOffsets) {
-                        mean += pointValue(patch, Add(Add(patch.centre, Scale(patch.halfU, s)), Scale(patch.halfV, t)),
-                                           centre);
-                    }
+                for (int sample = 0; sample < kSamples; ++sample) {
+                    mean += pointValue(sample, i);
                 }
                 sum += mean / 9.0;
             } else {
-                sum += pointValue(patch, patch.centre, centre);
+                sum += pointValue(kMiddle, i);
             }
         }
         E[k] = sum;
@@ -251,11 +305,14 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
         for (int round = 0; round < 100; ++round) {
             std::fill(rowSum.begin(), rowSum.end(), 0.0);
             for (std::size_t i = 0; i < n; ++i) {
+                const double* row = G.data() + RowStart(i, n);
+                double sum = 0.0;
                 for (std::size_t j = i + 1; j < n; ++j) {
-                    const double g = G[Packed(i, j, n)];
-                    rowSum[i] += g;
+                    const double g = row[j - i - 1];
+                    sum += g;
                     rowSum[j] += g;
                 }
+                rowSum[i] += sum;
             }
             double deviation = 0.0;
             for (std::size_t i = 0; i < n; ++i) {
@@ -267,15 +324,17 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
                 break;
             }
             for (std::size_t i = 0; i < n; ++i) {
+                double* row = G.data() + RowStart(i, n);
                 for (std::size_t j = i + 1; j < n; ++j) {
-                    G[Packed(i, j, n)] *= w[i] * w[j];
+                    row[j - i - 1] *= w[i] * w[j];
                 }
             }
         }
         formFactors.assign(n * n, 0.0f);
         for (std::size_t i = 0; i < n; ++i) {
+            const double* row = G.data() + RowStart(i, n);
             for (std::size_t j = i + 1; j < n; ++j) {
-                const double g = G[Packed(i, j, n)];
+                const double g = row[j - i - 1];
                 formFactors[i * n + j] = static_cast<float>(g / patches[i].area);
                 formFactors[j * n + i] = static_cast<float>(g / patches[j].area);
             }
@@ -291,37 +350,110 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
 
 std::vector<double> SolveExitance(const std::vector<RoomPatch>& patches, const std::vector<double>& E,
                                   const std::vector<float>& formFactors) {
-    const std::size_t n = patches.size();
-    std::vector<double> M(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        M[k] = patches[k].reflectance * E[k];
+    std::vector<double> reflectances(patches.size());
+    for (std::size_t k = 0; k < patches.size(); ++k) {
+        reflectances[k] = patches[k].reflectance;
     }
-    for (int sweep = 0; sweep < 200; ++sweep) {
-        double largestChange = 0.0;
-        double largestValue = 0.0;
+    return SolveExitanceSets(E, formFactors, {reflectances}).front();
+}
+
+namespace {
+
+// Gauss-Seidel sweeps for S systems at once; S fixed at compile time keeps the partial sums in registers.
+template <std::size_t S>
+void SweepSystems(const std::vector<double>& E, const std::vector<float>& formFactors,
+                  const std::vector<std::vector<double>>& reflectances, std::vector<double>& M) {
+    const std::size_t n = E.size();
+    std::array<bool, S> active{};
+    active.fill(true);
+    std::size_t remaining = S;
+    for (int sweep = 0; sweep < 200 && remaining > 0; ++sweep) {
+        std::array<double, S> largestChange{};
+        std::array<double, S> largestValue{};
         for (std::size_t k = 0; k < n; ++k) {
             const float* row = formFactors.data() + k * n;
-            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            // Four partial sums per system (j modulo 4, the tail into the first), added as (0 + 1) + (2 + 3).
+            std::array<std::array<double, S>, 4> lanes{};
             std::size_t j = 0;
             for (; j + 4 <= n; j += 4) {
-                s0 += row[j] * M[j];
-                s1 += row[j + 1] * M[j + 1];
-                s2 += row[j + 2] * M[j + 2];
-                s3 += row[j + 3] * M[j + 3];
+                for (std::size_t lane = 0; lane < 4; ++lane) {
+                    const double f = row[j + lane];
+                    const double* m = M.data() + (j + lane) * S;
+                    for (std::size_t s = 0; s < S; ++s) {
+                        lanes[lane][s] += f * m[s];
+                    }
+                }
             }
             for (; j < n; ++j) {
-                s0 += row[j] * M[j];
+                const double f = row[j];
+                const double* m = M.data() + j * S;
+                for (std::size_t s = 0; s < S; ++s) {
+                    lanes[0][s] += f * m[s];
+                }
             }
-            const double value = patches[k].reflectance * (E[k] + ((s0 + s1) + (s2 + s3)));
-            largestChange = std::max(largestChange, std::abs(value - M[k]));
-            largestValue = std::max(largestValue, value);
-            M[k] = value;
+            for (std::size_t s = 0; s < S; ++s) {
+                if (!active[s]) {
+                    continue;
+                }
+                const double sum = (lanes[0][s] + lanes[1][s]) + (lanes[2][s] + lanes[3][s]);
+                const double value = reflectances[s][k] * (E[k] + sum);
+                double& current = M[k * S + s];
+                largestChange[s] = std::max(largestChange[s], std::abs(value - current));
+                largestValue[s] = std::max(largestValue[s], value);
+                current = value;
+            }
         }
-        if (largestChange <= 1e-6 * largestValue) {
-            break;
+        for (std::size_t s = 0; s < S; ++s) {
+            if (active[s] && largestChange[s] <= 1e-6 * largestValue[s]) {
+                active[s] = false;
+                --remaining;
+            }
         }
     }
-    return M;
+}
+
+} // namespace
+
+std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E, const std::vector<float>& formFactors,
+                                                   const std::vector<std::vector<double>>& reflectances) {
+    const std::size_t n = E.size();
+    std::vector<std::vector<double>> result;
+    // Systems are solved in groups of up to five, each group reading every form-factor row once per sweep.
+    for (std::size_t first = 0; first < reflectances.size(); first += 5) {
+        const std::size_t S = std::min<std::size_t>(5, reflectances.size() - first);
+        const std::vector<std::vector<double>> group(reflectances.begin() + first, reflectances.begin() + first + S);
+        std::vector<double> M(n * S);
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t s = 0; s < S; ++s) {
+                M[k * S + s] = group[s][k] * E[k];
+            }
+        }
+        switch (S) {
+        case 1:
+            SweepSystems<1>(E, formFactors, group, M);
+            break;
+        case 2:
+            SweepSystems<2>(E, formFactors, group, M);
+            break;
+        case 3:
+            SweepSystems<3>(E, formFactors, group, M);
+            break;
+        case 4:
+            SweepSystems<4>(E, formFactors, group, M);
+            break;
+        default:
+            SweepSystems<5>(E, formFactors, group, M);
+            break;
+        }
+        for (std::size_t s = 0; s < S; ++s) {
+            std::vector<double> exitance(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                exitance[k] = M[k * S + s];
+            }
+            result.push_back(std::move(exitance));
+        }
+    }
+    return result;
 }
 
 std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,
@@ -343,35 +475,42 @@ std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points,
 std::vector<double> ComputeRoomIlluminance(const RoomBox& box, const std::vector<Luminaire>& luminaires,
                                            const std::vector<SensorPoint>& points, double patchSize,
                                            double* directFraction, std::string* error) {
-    const std::vector<RoomPatch> patches = BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, patchSize);
-    std::vector<CalculationLuminaire> calculation;
-    calculation.reserve(luminaires.size());
-    double emitted = 0.0;
-    for (const Luminaire& luminaire : luminaires) {
-        calculation.emplace_back(luminaire);
-        emitted += Photometry::TotalLuminousFlux(calculation.back().photometry) *
-                   LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
-    }
-    std::vector<PreparedLuminaire> prepared;
-    prepared.reserve(calculation.size());
-    for (const CalculationLuminaire& luminaire : calculation) {
-        prepared.push_back(PrepareLuminaire(luminaire.luminaire, luminaire.photometry));
-    }
-    std::vector<double> E = DirectPatchIlluminance(patches, prepared);
-    const double fraction = ScaleToEmittedFlux(patches, emitted, E);
-    if (directFraction != nullptr) {
-        *directFraction = fraction;
-    }
-    std::vector<float> formFactors;
-    std::string problem;
-    if (!BuildFormFactors(patches, formFactors, problem)) {
+    try {
+        const std::vector<RoomPatch> patches = BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, patchSize);
+        std::vector<CalculationLuminaire> calculation;
+        calculation.reserve(luminaires.size());
+        double emitted = 0.0;
+        for (const Luminaire& luminaire : luminaires) {
+            calculation.emplace_back(luminaire);
+            emitted += Photometry::TotalLuminousFlux(calculation.back().photometry) *
+                       LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
+        }
+        std::vector<PreparedLuminaire> prepared;
+        prepared.reserve(calculation.size());
+        for (const CalculationLuminaire& luminaire : calculation) {
+            prepared.push_back(PrepareLuminaire(luminaire.luminaire, luminaire.photometry));
+        }
+        std::vector<double> E = DirectPatchIlluminance(patches, prepared);
+        const double fraction = ScaleToEmittedFlux(patches, emitted, E);
+        if (directFraction != nullptr) {
+            *directFraction = fraction;
+        }
+        std::vector<float> formFactors;
+        std::string problem;
+        if (!BuildFormFactors(patches, formFactors, problem)) {
+            if (error != nullptr) {
+                *error = problem;
+            }
+            return {};
+        }
+        const std::vector<double> M = SolveExitance(patches, E, formFactors);
+        return ReflectedIlluminance(points, patches, M);
+    } catch (const std::bad_alloc&) {
         if (error != nullptr) {
-            *error = problem;
+            *error = "memoria insuficiente para o modelo de radiosidade";
         }
         return {};
     }
-    const std::vector<double> M = SolveExitance(patches, E, formFactors);
-    return ReflectedIlluminance(points, patches, M);
 }
 
 } // namespace Kandelor::Simulation

@@ -54,8 +54,9 @@ std::vector<double> ComputeRoomIlluminance(const RoomBox& box, const std::vector
 // Direct illuminance of every patch from every luminaire.
 std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches,
                                            const std::vector<PreparedLuminaire>& luminaires);
-// The same for luminaires of one type and orientation that differ only in position (a regular layout): the
-// intensity toward an offset already met is reused, which gives exactly the same sums.
+// The same for luminaires of one type and orientation that differ only in position (a regular layout), over the
+// axis-aligned patches of a box: the intensity toward an offset already met is reused, which gives exactly the
+// same sums.
 std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
                                                  const std::vector<Point3D>& centres);
 // Scales E so that the surfaces receive the emitted flux F; returns the direct fraction D / F (0 when F <= 0).
@@ -66,6 +67,10 @@ bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>&
 // Exitance of every patch by Gauss-Seidel sweeps.
 std::vector<double> SolveExitance(const std::vector<RoomPatch>& patches, const std::vector<double>& E,
                                   const std::vector<float>& formFactors);
+// The same for several sets of patch reflectances over one geometry and one direct illuminance: one exitance list
+// per set, each exactly as SolveExitance gives it.
+std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E, const std::vector<float>& formFactors,
+                                                   const std::vector<std::vector<double>>& reflectances);
 // Illuminance that the patches of exitance M give at each sensor.
 std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,
                                          const std::vector<double>& M);

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "Simulation/LuminairePlacement.hpp"
 
 namespace Kandelor::Simulation {
 
 namespace {
+
+constexpr const char* kOutOfMemory = "memoria insuficiente para o modelo de radiosidade da tabela UGR";
 
 // Value of a room for one viewing direction from its observers' results.
 double DirectionValue(const UgrObserverResult* first, const UgrObserverResult* second) {
@@ -66,15 +69,19 @@ void NearestStandardRoom(double xRatio, double yRatio, double& x, double& y) {
 
 std::vector<UgrObserverResult> ComputeRoomUgr(const Luminaire& luminaire, const UgrRoom& room,
                                               const UgrOptions& options) {
-    const UgrRoomModel model = BuildRoomSurfaces(luminaire, room);
-    const std::vector<double> indirect = ComputeBoxRoomLighting(model, room, nullptr);
-    std::vector<UgrObserverResult> results;
-    for (std::size_t k = 0; k < model.observers.size(); ++k) {
-        // A model that could not be solved leaves no background: the ratings stay invalid.
-        const double background = k < indirect.size() ? indirect[k] : 0.0;
-        results.push_back(ComputeUgrAtObserver(model.observers[k], model.luminaires, background, options));
+    try {
+        const UgrRoomModel model = BuildRoomSurfaces(luminaire, room);
+        const std::vector<double> indirect = ComputeBoxRoomLighting(model, room, nullptr);
+        std::vector<UgrObserverResult> results;
+        for (std::size_t k = 0; k < model.observers.size(); ++k) {
+            // A model that could not be solved leaves no background: the ratings stay invalid.
+            const double background = k < indirect.size() ? indirect[k] : 0.0;
+            results.push_back(ComputeUgrAtObserver(model.observers[k], model.luminaires, background, options));
+        }
+        return results;
+    } catch (const std::bad_alloc&) {
+        return std::vector<UgrObserverResult>(4); // no room model: every rating invalid
     }
-    return results;
 }
 
 double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options) {
@@ -100,13 +107,18 @@ StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room) {
     return geometry;
 }
 
-std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& room,
-                                     const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
-                                     const StandardRoomGeometry* geometry) {
+namespace {
+
+std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const UgrRoom& room,
+                                            const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
+                                            const StandardRoomGeometry* geometry) {
     StandardRoomGeometry own;
     if (geometry == nullptr) {
         own = BuildStandardRoomGeometry(room);
         geometry = &own;
+    }
+    if (!geometry->solvable) {
+        return {};
     }
     std::vector<double> values(sets.size(), 0.0);
     const Luminaire tabular = StandardRoomTemplate(luminaire, room);
@@ -126,7 +138,7 @@ std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& 
         emitted += pieceFlux;
     }
 
-    std::vector<RoomPatch> patches = geometry->patches;
+    const std::vector<RoomPatch>& patches = geometry->patches;
     std::vector<double> E = DirectPatchIlluminanceOfType(patches, prepared, positions);
     ScaleToEmittedFlux(patches, emitted, E);
 
@@ -141,16 +153,16 @@ std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& 
         glare[k] = UgrGlareSum(observers[k], layout, options, counted[k]);
     }
 
+    std::vector<std::vector<double>> reflectances(sets.size(), std::vector<double>(patches.size()));
     for (std::size_t s = 0; s < sets.size(); ++s) {
-        for (RoomPatch& patch : patches) {
-            patch.reflectance = patch.normal.z > 0.5    ? sets[s].floor
-                                : patch.normal.z < -0.5 ? sets[s].ceiling
-                                                        : sets[s].walls;
+        for (std::size_t k = 0; k < patches.size(); ++k) {
+            const double nz = patches[k].normal.z;
+            reflectances[s][k] = nz > 0.5 ? sets[s].floor : nz < -0.5 ? sets[s].ceiling : sets[s].walls;
         }
-        std::vector<double> indirect(observers.size(), 0.0);
-        if (geometry->solvable) {
-            indirect = ReflectedIlluminance(sensors, patches, SolveExitance(patches, E, geometry->formFactors));
-        }
+    }
+    const std::vector<std::vector<double>> exitances = SolveExitanceSets(E, geometry->formFactors, reflectances);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const std::vector<double> indirect = ReflectedIlluminance(sensors, patches, exitances[s]);
         UgrObserverResult results[2] = {counted[0], counted[1]};
         for (std::size_t k = 0; k < observers.size(); ++k) {
             FinishUgr(results[k], glare[k], indirect[k]);
@@ -160,50 +172,85 @@ std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& 
     return values;
 }
 
-std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options) {
+} // namespace
+
+std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& room,
+                                     const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
+                                     const StandardRoomGeometry* geometry) {
+    try {
+        return RateStandardRoomOrThrow(luminaire, room, sets, options, geometry);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options,
+                                       std::string* error) {
     std::vector<UgrTableRow> rows;
     const std::vector<UgrReflectanceSet>& sets = UgrReflectanceSets();
-    for (const UgrRoomSize& size : UgrStandardRooms()) {
-        UgrTableRow row;
-        row.x = size.x;
-        row.y = size.y;
-        UgrRoom room{size.x * H, size.y * H, H, 1.2, 0.0, 0.0, 0.0, false};
-        const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
-        const std::vector<double> endwise = RateStandardRoom(luminaire, room, sets, options, &geometry);
-        room.crosswise = true;
-        const std::vector<double> crosswise = RateStandardRoom(luminaire, room, sets, options, &geometry);
-        for (std::size_t k = 0; k < sets.size() && k < 5; ++k) {
-            row.endwiseUgr[k] = endwise[k];
-            row.crosswiseUgr[k] = crosswise[k];
+    try {
+        for (const UgrRoomSize& size : UgrStandardRooms()) {
+            UgrTableRow row;
+            row.x = size.x;
+            row.y = size.y;
+            UgrRoom room{size.x * H, size.y * H, H, 1.2, 0.0, 0.0, 0.0, false};
+            const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
+            const std::vector<double> endwise = RateStandardRoom(luminaire, room, sets, options, &geometry);
+            room.crosswise = true;
+            const std::vector<double> crosswise = RateStandardRoom(luminaire, room, sets, options, &geometry);
+            if (endwise.size() != sets.size() || crosswise.size() != sets.size()) {
+                throw std::bad_alloc();
+            }
+            for (std::size_t k = 0; k < sets.size() && k < 5; ++k) {
+                row.endwiseUgr[k] = endwise[k];
+                row.crosswiseUgr[k] = crosswise[k];
+            }
+            rows.push_back(row);
         }
-        rows.push_back(row);
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) {
+            *error = kOutOfMemory;
+        }
+        return {};
     }
     return rows;
 }
 
 TabularUgrResult TabularUgrForZone(const Luminaire& luminaire, double sizeX, double sizeY, double H,
-                                   double ceilingReflectance, double wallReflectance, const UgrOptions& options) {
+                                   double ceilingReflectance, double wallReflectance, const UgrOptions& options,
+                                   std::string* error) {
     TabularUgrResult result;
     if (!(H > 0.0)) {
         return result;
     }
     const std::int32_t set = NearestReflectanceSet(ceilingReflectance, wallReflectance);
     const UgrReflectanceSet& reflectances = UgrReflectanceSets()[static_cast<std::size_t>(set)];
-    for (int orientation = 0; orientation < 2; ++orientation) {
-        const double xRatio = orientation == 0 ? sizeX / H : sizeY / H;
-        const double yRatio = orientation == 0 ? sizeY / H : sizeX / H;
-        double x = 2.0;
-        double y = 2.0;
-        NearestStandardRoom(xRatio, yRatio, x, y);
-        const StandardRoomGeometry geometry = BuildStandardRoomGeometry(UgrRoom{x * H, y * H, H});
-        for (const bool crosswise : {false, true}) {
-            const UgrRoom room{x * H,    H * y, H, 1.2, reflectances.ceiling, reflectances.walls, reflectances.floor,
-                               crosswise};
-            const double value = RateStandardRoom(luminaire, room, {reflectances}, options, &geometry).front();
-            if (value > result.ugr) {
-                result = {value, x, y, xRatio, yRatio, set, crosswise ? 1 : 0};
+    try {
+        for (int orientation = 0; orientation < 2; ++orientation) {
+            const double xRatio = orientation == 0 ? sizeX / H : sizeY / H;
+            const double yRatio = orientation == 0 ? sizeY / H : sizeX / H;
+            double x = 2.0;
+            double y = 2.0;
+            NearestStandardRoom(xRatio, yRatio, x, y);
+            const StandardRoomGeometry geometry = BuildStandardRoomGeometry(UgrRoom{x * H, y * H, H});
+            for (const bool crosswise : {false, true}) {
+                const UgrRoom room{
+                    x * H, y * H, H, 1.2, reflectances.ceiling, reflectances.walls, reflectances.floor, crosswise};
+                const std::vector<double> values =
+                    RateStandardRoom(luminaire, room, {reflectances}, options, &geometry);
+                if (values.empty()) {
+                    throw std::bad_alloc();
+                }
+                if (values.front() > result.ugr) {
+                    result = {values.front(), x, y, xRatio, yRatio, set, crosswise ? 1 : 0};
+                }
             }
         }
+    } catch (const std::bad_alloc&) {
+        if (error != nullptr) {
+            *error = kOutOfMemory;
+        }
+        return TabularUgrResult{};
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Analysis/StandardRooms.hpp"
@@ -61,10 +62,14 @@ std::vector<UgrObserverResult> ComputeRoomUgr(const Luminaire& luminaire, const 
                                               const UgrOptions& options);
 // Highest valid rating of the room over both viewing directions; leaves room.crosswise true.
 double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options);
-// One row per standard room: 19 rooms x 5 reflectance sets x 2 directions.
-std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options);
+// One row per standard room: 19 rooms x 5 reflectance sets x 2 directions. Empty, with `error` (when given) set,
+// when the room models could not be allocated.
+std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options,
+                                       std::string* error = nullptr);
+// All zero (and `error` set, when given) when the room models could not be allocated.
 TabularUgrResult TabularUgrForZone(const Luminaire& luminaire, double sizeX, double sizeY, double H,
-                                   double ceilingReflectance, double wallReflectance, const UgrOptions& options);
+                                   double ceilingReflectance, double wallReflectance, const UgrOptions& options,
+                                   std::string* error = nullptr);
 
 // Patches and form factors of a standard room: they depend on its size only.
 struct StandardRoomGeometry {
@@ -77,7 +82,8 @@ StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room);
 
 // Value of one standard room for one viewing direction, for each of the given reflectance sets: the larger valid
 // rating of the two observers looking along Y. Reuses the room's geometry and direct light across the sets; a
-// geometry built for a room of the same size may be passed to reuse it across viewing directions.
+// geometry built for a room of the same size may be passed to reuse it across viewing directions. Empty when the
+// room model could not be allocated.
 std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& room,
                                      const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
                                      const StandardRoomGeometry* geometry = nullptr);

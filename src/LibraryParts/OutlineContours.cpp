@@ -121,6 +121,37 @@ double CoverageRatio(const std::vector<PlanOutlineRing>& rings, const Box3D& box
     return std::max(0.0, sum) / boxArea;
 }
 
+void InsertStretchBreakPoints(std::vector<PlanOutlineRing>& rings, const StretchInterval& x, const StretchInterval& y) {
+    std::vector<std::pair<bool, double>> lines; // (along x?, value)
+    for (const auto& [interval, alongX] : {std::pair{&x, true}, std::pair{&y, false}})
+        if (interval->active && interval->high - interval->low > MinExtent) {
+            lines.push_back({alongX, interval->low});
+            lines.push_back({alongX, interval->high});
+        }
+    if (lines.empty())
+        return;
+    for (PlanOutlineRing& ring : rings) {
+        const size_t n = ring.points.size();
+        std::vector<Point2D> out;
+        for (size_t i = 0; i < n; ++i) {
+            const Point2D& a = ring.points[i];
+            const Point2D& b = ring.points[(i + 1) % n];
+            out.push_back(a);
+            // Crossings strictly between the ends, in ascending order along the edge.
+            std::vector<double> ts;
+            for (const auto& [alongX, value] : lines) {
+                const double va = alongX ? a.x : a.y, vb = alongX ? b.x : b.y;
+                if ((va < value && value < vb) || (vb < value && value < va))
+                    ts.push_back((value - va) / (vb - va));
+            }
+            std::sort(ts.begin(), ts.end());
+            for (double t : ts)
+                out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+        ring.points = std::move(out);
+    }
+}
+
 std::vector<PlanOutlineRing> TraceMaskContours(const std::vector<uint8_t>& mask, int32_t width, int32_t height,
                                                double originX, double originY, double cellX, double cellY,
                                                const ContourOptions& options) {

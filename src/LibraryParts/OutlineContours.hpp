@@ -30,5 +30,8 @@ std::vector<Point2D> SimplifyOutlineRing(const std::vector<Point2D>& ring, doubl
 double PointSegmentDistance(const Point2D& p, const Point2D& a, const Point2D& b);
 bool PointInOutline(const std::vector<Point2D>& ring, const Point2D& p);
 double CoverageRatio(const std::vector<PlanOutlineRing>& rings, const Box3D& box);
+// Adds to every ring, on each edge, the points where it crosses the low and high lines of the x and y intervals
+// (each when active and wider than 1e-9), so stretching moves the pieces of an outline apart cleanly.
+void InsertStretchBreakPoints(std::vector<PlanOutlineRing>& rings, const StretchInterval& x, const StretchInterval& y);
 
 } // namespace Kandelor::Archicad

@@ -3,6 +3,7 @@
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/ContractParameter.hpp"
 
+#include "api/Attributes.hpp"
 #include "api/ElementFields.hpp"
 #include "api/LibraryParts.hpp"
 
@@ -109,7 +110,13 @@ GS::UniString LibraryPartName(std::int32_t libraryIndex) {
 }
 
 std::int32_t SolidFillIndex() {
-    // Filled in once the attribute operations of the host are available.
+    constexpr std::int64_t kSolidFill = 2;
+    std::vector<API_Attribute> fills;
+    if (HostGetAttributesByType(API_FilltypeID, &fills) != NoError)
+        return 0;
+    for (const API_Attribute& fill : fills)
+        if (fill.fields["subType"].AsInt() == kSolidFill)
+            return fill.header.index;
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "LibraryParts/PlanSymbolReader.hpp"
 
+#include "api/Attributes.hpp"
 #include "api/ElementFields.hpp"
 #include "api/GSGuid.hpp"
 
@@ -94,8 +95,22 @@ std::array<double, 3> SymbolPenColour(const PenColourMap& pens, int16_t pen) {
 }
 
 PenColourMap ReadPenColours() {
-    // The stand-in host offers no pen table yet; every pen then reads as the neutral grey.
-    return {};
+    PenColourMap pens;
+    std::vector<API_Attribute> tables;
+    if (HostGetAttributesByType(API_PenTableID, &tables) != NoError)
+        return pens;
+    for (const API_Attribute& table : tables) {
+        if (!table.fields["inEffect"].AsBool())
+            continue;
+        API_AttributeDefs defs;
+        if (HostGetAttributeDefsExt(API_PenTableID, table.header.index, &defs) != NoError)
+            return {};
+        for (const API_PenType& pen : defs.pens)
+            pens[pen.index] = {pen.r, pen.g, pen.b};
+        HostDisposeAttributeDefs(&defs);
+        break;
+    }
+    return pens;
 }
 
 void AddSymbolStroke(PlanSymbolDrawing& drawing, std::vector<Point2D> points, int16_t pen) {

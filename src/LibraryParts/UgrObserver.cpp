@@ -1,5 +1,6 @@
 #include "LibraryParts/UgrObserver.hpp"
 
+#include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -8,27 +9,12 @@
 #include "api/ElementFields.hpp"
 #include "api/LibraryParts.hpp"
 #include "api/Report.hpp"
-#include "api/Storeys.hpp"
 #include "api/ToolDefaults.hpp"
 
 #include <cmath>
 #include <cstring>
 
 namespace Kandelor::Archicad {
-namespace {
-
-// Elevation of a storey, 0 when the project has no such storey.
-double StoreyLevel(std::int16_t index) {
-    API_StoryInfo info;
-    if (HostGetStoreySettings(&info) != NoError)
-        return 0.0;
-    for (const API_StoryType& storey : info.data)
-        if (storey.index == index)
-            return storey.level;
-    return 0.0;
-}
-
-} // namespace
 
 using Photometry::ContractParameter;
 using Photometry::ContractParameterType;
@@ -108,7 +94,7 @@ void CollectUgrObservers(std::vector<Simulation::UgrObserver>& observers, const 
         Simulation::UgrObserver observer;
         observer.x = object.x;
         observer.y = object.y;
-        observer.eyeZ = StoreyLevel(element.header.floorInd) + object.level + eyeHeight;
+        observer.eyeZ = StoreyElevation(element.header.floorInd) + object.level + eyeHeight;
         const double sign = object.mirrored ? -1.0 : 1.0;
         observer.dirX = sign * std::cos(object.angle);
         observer.dirY = sign * std::sin(object.angle);

@@ -81,6 +81,57 @@ TEST(RoomModel, ReflectedLightGrowsWithReflectance) {
     EXPECT_GT(high, low);
 }
 
+TEST(RoomModel, RegularLayoutShortcutGivesTheSameDirectLight) {
+    const auto asymmetric = PhotometryOf(
+        [](double g, double c) {
+            return g < 90 ? 900 * std::cos(g * kPi / 180) * (1.2 + std::sin(c * kPi / 90)) : 0.0;
+        },
+        {0, 45, 90, 135, 180, 225, 270, 315, 360});
+    Luminaire type = LuminaireAt(asymmetric, 0, 0, 3.2);
+    type.settings.c0Rotation = 90;
+    const CalculationLuminaire c(type);
+    const PreparedLuminaire prepared = PrepareLuminaire(c.luminaire, c.photometry);
+    std::vector<Point3D> centres;
+    std::vector<PreparedLuminaire> each;
+    for (int a = 0; a < 7; ++a) {
+        for (int b = 0; b < 5; ++b) {
+            centres.push_back({(a + 0.5) * 6.0 / 7, (b + 0.5) * 4.0 / 5, 3.2});
+            each.push_back(prepared);
+            each.back().centre = centres.back();
+        }
+    }
+    const RoomBox box{6, 4, 3.2, 0.7, 0.5, 0.2};
+    const std::vector<RoomPatch> patches = BuildRoomPatches(6, 4, 3.2, box, 0.8);
+    EXPECT_EQ(DirectPatchIlluminanceOfType(patches, prepared, centres), DirectPatchIlluminance(patches, each));
+}
+
+TEST(RoomModel, SeveralReflectanceSetsSolveLikeOne) {
+    const auto down = Downlight(800, 0.3, 0.3);
+    RoomBox box{5, 4, 3, 0, 0, 0};
+    std::vector<RoomPatch> patches = BuildRoomPatches(5, 4, 3, box, 0.7);
+    CalculationLuminaire c(LuminaireAt(down, 2, 2, 3));
+    std::vector<double> E = DirectPatchIlluminance(patches, {PrepareLuminaire(c.luminaire, c.photometry)});
+    std::vector<float> f;
+    std::string error;
+    ASSERT_TRUE(BuildFormFactors(patches, f, error));
+    std::vector<std::vector<double>> sets;
+    for (int s = 0; s < 7; ++s) {
+        std::vector<double> rho;
+        for (const RoomPatch& p : patches) {
+            rho.push_back(p.normal.z > 0.5 ? 0.2 : 0.1 * s + 0.05 * (p.normal.z < -0.5));
+        }
+        sets.push_back(rho);
+    }
+    const std::vector<std::vector<double>> together = SolveExitanceSets(E, f, sets);
+    ASSERT_EQ(together.size(), sets.size());
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        for (std::size_t k = 0; k < patches.size(); ++k) {
+            patches[k].reflectance = sets[s][k];
+        }
+        EXPECT_EQ(SolveExitance(patches, E, f), together[s]) << "set " << s;
+    }
+}
+
 TEST(RoomModel, CubeFaceFormFactorsAreAboutOneFifth) {
     const RoomBox box{1, 1, 1, 0.5, 0.5, 0.5};
     // One patch per face samples the whole face from its centre only: about 0.2 within 0.04; finer patches close in

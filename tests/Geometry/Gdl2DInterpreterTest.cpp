@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 namespace {
 
@@ -98,7 +101,7 @@ TEST(Gdl2DInterpreter, PolygonsWithPutGetHolesAndFill) {
     EXPECT_EQ(polygon.primitive.pen, 3);
     EXPECT_EQ(polygon.primitive.nSubPolys, 2);
     EXPECT_EQ(polygon.ends, (std::vector<std::int32_t>{0, 5, 9})); // a square and a triangular hole
-    EXPECT_EQ(polygon.coords[5].x, polygon.coords[1].x); // each contour closed by its first point
+    EXPECT_EQ(polygon.coords[5].x, polygon.coords[1].x);           // each contour closed by its first point
     EXPECT_EQ(out.primitives[2].primitive.typeID, API_PrimHatchBorderEnd);
     EXPECT_EQ(out.primitives[3].primitive.typeID, API_PrimPoly); // contour only
     EXPECT_EQ(out.primitives[3].ends.back(), 4);
@@ -133,10 +136,65 @@ TEST(Gdl2DInterpreter, AnythingElseIsAClearError) {
         {"POLY2_B 3, 7, 1, 0, 0, 0, 1", "menos pontos"},
         {"DEL 1", "DEL remove mais"},
         {"t = \"aberto", "aspas"},
+        {"WHILE 1 DO\nx = 1\nENDWHILE", "passos"},
     };
     for (const Case& c : cases) {
         const Outcome out = RunScript(c.script);
         EXPECT_EQ(out.result.code, APIERR_GENERAL) << c.script;
         EXPECT_NE(out.result.error.find(c.message), std::string::npos) << c.script << " -> " << out.result.error;
     }
+}
+
+// Random cuts and splices of a real plan script never crash the interpreter: they run or stop with a message.
+TEST(Gdl2DInterpreter, MangledScriptsStopCleanly) {
+    const std::string script =
+        "kdRow = 1\nWHILE kdRow <= 3 DO\n\tIF kdRow = 2 THEN\n\t\tPUT 0, 0, 1, 1, 0, 1, 1, 1, 1\n"
+        "\t\tPOLY2_B NSP / 3, 7, 1, 0, GET (NSP)\n\tELSE\n\t\tCIRCLE2 0, 0, kdRow\n\tENDIF\n"
+        "\tFOR k = 1 TO 2\n\t\tLINE2 0, 0, k, kdRow\n\tNEXT k\n\tkdRow = kdRow + 1\nENDWHILE\n"
+        "t = \"texto\"\nIF t = \"texto\" THEN HOTSPOT2 MAX (1, 2), ABS (-3)\n";
+    const Outcome whole = RunScript(script);
+    ASSERT_TRUE(whole.result.error.empty()) << whole.result.error;
+    unsigned seed = 42;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    for (int trial = 0; trial < 60; ++trial) {
+        std::string mangled = script;
+        const size_t at = next() % mangled.size(), length = next() % 12;
+        if (trial % 2)
+            mangled.erase(at, length);
+        else
+            mangled.insert(at, script.substr(next() % script.size(), length));
+        const Outcome out = RunScript(mangled);
+        if (out.result.code != NoError)
+            EXPECT_FALSE(out.result.error.empty()) << mangled;
+    }
+}
+
+// The model-derived plan script of the textured cube runs in the host's interpreter: with representation 3 the
+// picture, the outline over it and the axis cross; with representation 1 it needs PROJECT2, which the stand-in
+// does not draw and says so.
+TEST(Gdl2DInterpreter, ModelDerivedPlanScriptRuns) {
+    std::ifstream in(std::string(SOLVANE_SOURCE_DIR) + "/tests/golden/Geometry/textured-cube-2d.gdl", std::ios::binary);
+    const std::string script{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_FALSE(script.empty());
+    Gdl2D::Run run;
+    run.variables["SYMREP"] = Num(3);
+    run.variables["USEMVO"] = Num(0);
+    run.variables["SHOWAXIS"] = Num(1);
+    run.variables["A"] = Num(0.2);
+    run.variables["B"] = Num(0.2);
+    const Outcome out = RunScript(script, run);
+    ASSERT_TRUE(out.result.error.empty()) << out.result.error;
+    std::map<API_PrimTypeID, int> kinds;
+    for (const Recorded& r : out.primitives)
+        ++kinds[r.primitive.typeID];
+    EXPECT_EQ(kinds[API_PrimPict], 1);
+    EXPECT_EQ(kinds[API_PrimPoly], 1);
+    EXPECT_EQ(kinds[API_PrimLine], 2);
+    EXPECT_EQ(kinds[API_PrimHotspot], 5);
+
+    // The companion add-on's library global overrides the part's own choice.
+    run.variables["USEMVO"] = Num(1);
+    run.libraryGlobals["Tessaro OVM"]["tsrPlanRep"] = Num(1);
+    const Outcome vector = RunScript(script, run);
+    EXPECT_NE(vector.result.error.find("PROJECT2"), std::string::npos);
 }

@@ -146,3 +146,25 @@ TEST(PixMapChannelOrder, HostPixmapIsBlueGreenRedAlpha) {
     GX::DeletePixMap(pixMap);
     EXPECT_EQ(PixMapChannelOrder(nullptr), 0);
 }
+
+// Every prefix of a valid PNG and GIF is refused cleanly (the sanitizers watch the decoders' error paths).
+TEST_F(ImageFiles, TruncatedFilesAreRefused) {
+    const auto png = folder / "whole.png";
+    ASSERT_EQ(WritePngFile(Gradient(9, 7), png), NoError);
+    const std::string bytes = ReadAll(png);
+    const std::string gif = std::string("GIF89a\x02\x00\x01\x00\x80\x00\x00", 13) +
+                            std::string("\xff\x00\x00\x00\x00\xff", 6) +
+                            std::string("\x2c\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00\x3b", 16);
+    for (const std::string* whole : {&bytes, &gif})
+        for (size_t n = 1; n + 1 < whole->size(); n += 3) {
+            const auto cut = folder / "cut.img";
+            WriteAll(cut, whole->substr(0, n));
+            RgbaImage img;
+            const GSErrCode err = LoadImageFile(cut, 100, img);
+            // A GIF cut after its image data still decodes; anything shorter must fail without harm.
+            if (err == NoError)
+                EXPECT_EQ(img.pixels.size(), static_cast<size_t>(img.width) * img.height * 4);
+            else
+                EXPECT_EQ(err, APIERR_GENERAL);
+        }
+}

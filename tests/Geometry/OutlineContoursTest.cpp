@@ -146,3 +146,17 @@ TEST(OutlineHelpers, PointInOutlineCoverageAndSimplify) {
     const std::vector<Point2D> tri = {{0, 0}, {1, 0}, {0, 1}};
     EXPECT_EQ(SimplifyOutlineRing(tri, 10.0).size(), 3u);
 }
+
+TEST(OutlineHelpers, StretchBreakPointsOnEveryCrossingEdge) {
+    std::vector<PlanOutlineRing> rings{{{{0, 0}, {4, 0}, {4, 2}, {0, 2}}, false}};
+    InsertStretchBreakPoints(rings, {true, 1.0, 3.0, false}, {true, 1.0, 1.0 + 1e-12, false});
+    // Bottom and top edges each cross x = 1 and x = 3; the y interval is too narrow to count.
+    const std::vector<Point2D> expected = {{0, 0}, {1, 0}, {3, 0}, {4, 0}, {4, 2}, {3, 2}, {1, 2}, {0, 2}};
+    ASSERT_EQ(rings[0].points.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(rings[0].points[i].x, expected[i].x, 1e-12) << i;
+        EXPECT_NEAR(rings[0].points[i].y, expected[i].y, 1e-12) << i;
+    }
+    InsertStretchBreakPoints(rings, {false, 1, 3, false}, {});
+    EXPECT_EQ(rings[0].points.size(), expected.size());
+}

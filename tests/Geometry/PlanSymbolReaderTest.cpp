@@ -4,6 +4,7 @@
 #include "Photometry/PlanSymbolLibrary.hpp"
 
 #include "LibraryParts/LibraryTestFixture.hpp"
+#include "api/Attributes.hpp"
 #include "api/ElementFields.hpp"
 #include "api/Library.hpp"
 #include "gdl2d/GdlInterpreter.hpp"
@@ -340,4 +341,25 @@ TEST_F(LuminairePlanDrawing, FilledSymbolRowsComeBackAsFills) {
     double x0, y0, x1, y1;
     ASSERT_TRUE(PlanSymbolDrawingBounds(drawing, x0, y0, x1, y1));
     EXPECT_NEAR(x1 - x0, 1.6 * 4.0 * 50 / 2000, 1e-9);
+}
+
+TEST_F(LuminairePlanDrawing, PenColoursComeFromThePenTableInEffect) {
+    EXPECT_TRUE(ReadPenColours().empty());
+    auto table = [](bool inEffect, double red) {
+        Host::Value fields = Host::Value::MakeObject();
+        fields["inEffect"] = inEffect;
+        Host::Value defs = Host::Value::MakeObject();
+        defs["pens"] = Host::Value(Host::Value::Array{Host::Value(Host::Value::Array{1, red, 0.5, 0.25}),
+                                                      Host::Value(Host::Value::Array{7, 0.0, 1.0, 0.0})});
+        return std::pair{fields, defs};
+    };
+    const auto [offFields, offDefs] = table(false, 0.9);
+    Host::Fixture::AddAttribute(API_PenTableID, "Caneta antiga", offFields, offDefs);
+    const auto [onFields, onDefs] = table(true, 0.1);
+    Host::Fixture::AddAttribute(API_PenTableID, "Caneta em uso", onFields, onDefs);
+    const PenColourMap pens = ReadPenColours();
+    ASSERT_EQ(pens.size(), 2u);
+    EXPECT_EQ(pens.at(1)[0], 0.1);
+    EXPECT_EQ(pens.at(7)[1], 1.0);
+    EXPECT_EQ(SymbolPenColour(pens, 3), (std::array<double, 3>{0.5, 0.5, 0.5}));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace Kandelor::Archicad;
 
@@ -196,4 +197,54 @@ TEST(TriangulateElementMesh, BadPolygonsGiveNothing) {
     TriangulationCounts counts;
     EXPECT_TRUE(TriangulateElementMesh(body, &counts).triangles.empty());
     EXPECT_EQ(counts.triangulated, 0u);
+}
+
+// Property over random star-shaped faces with random square holes, in a tilted plane: the ear-clipped triangles
+// cover the outline less the holes, all wound as the outline.
+TEST(TriangulateElementMesh, RandomHoledFacesKeepTheirArea) {
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int n = 5 + static_cast<int>(random() % 40);
+        std::vector<Point3D> outer;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * 3.141592653589793 * (i + 0.3 * unit(random)) / n;
+            const double r = 4.0 + 4.0 * unit(random);
+            outer.push_back({r * std::cos(a), r * std::sin(a), 0});
+        }
+        std::vector<std::vector<Point3D>> loops{outer};
+        // Holes on a ring of radius 2.2, each well inside the minimum outline radius 4.
+        const int holes = static_cast<int>(random() % 4);
+        for (int h = 0; h < holes; ++h) {
+            const double a = 2 * 3.141592653589793 * h / std::max(holes, 1) + 0.2;
+            loops.push_back(Square(2.2 * std::cos(a), 2.2 * std::sin(a), 0.5, unit(random) < 0.5));
+        }
+        double expected = 0;
+        {
+            std::vector<Point2D> ring;
+            for (const Point3D& p : outer)
+                ring.push_back({p.x, p.y});
+            expected = SignedPolygonArea(ring) - holes * 1.0;
+        }
+        // Tilt the whole face: rotate about the x axis so projection and normals are exercised.
+        const double tilt = 0.7;
+        for (auto& loop : loops)
+            for (Point3D& p : loop)
+                p = {p.x, p.y * std::cos(tilt), p.y * std::sin(tilt) + 3.0};
+        const ElementMesh body = LoopsBody(loops);
+        std::vector<std::string> warnings;
+        const TriangleMesh m = TriangulateElementMesh(body, nullptr, &warnings);
+        EXPECT_TRUE(warnings.empty()) << "trial " << trial;
+        EXPECT_EQ(m.triangles.size(), static_cast<size_t>(n - 2 + holes * 6)) << "trial " << trial;
+        double area = 0;
+        for (const MeshTriangle& t : m.triangles) {
+            const Point3D &a = m.vertices[t.a], &b = m.vertices[t.b], &c = m.vertices[t.c];
+            // Area in the face's own plane: the y-z part, unrotated.
+            const double ay = a.y / std::cos(tilt), by = b.y / std::cos(tilt), cy = c.y / std::cos(tilt);
+            const double twice = (b.x - a.x) * (cy - ay) - (c.x - a.x) * (by - ay);
+            EXPECT_GT(twice, 0) << "trial " << trial;
+            area += 0.5 * twice;
+        }
+        EXPECT_NEAR(area, expected, 1e-9 * std::abs(expected)) << "trial " << trial;
+    }
 }

@@ -1,4 +1,5 @@
 #include "LibraryParts/PreviewRenderer.hpp"
+#include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/ImageFiles.hpp"
 #include "LibraryParts/OrthographicView.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
@@ -255,4 +256,100 @@ TEST(MeasureAlpha, Table) {
         EXPECT_EQ(s.useAlphaCut, c.cut);
     }
     EXPECT_FALSE(MeasureAlpha(RgbaImage{10, 10, std::vector<uint8_t>(399)}).hasTransparency);
+}
+
+// Texture lookups: a two-texel texture (red | blue) along u on a quad; with a frame u follows the frame, without
+// one u is the model x over the texture's size.
+TEST(RenderMeshPreview, TextureCoordinatesFromFrameOrPlane) {
+    const Box3D box{0, 0, 0, 1, 1, 1};
+    std::map<int32_t, SurfaceTexture> textures;
+    textures[1] = {RgbaImage{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}}, 2.0, 1.0, false};
+    PreviewView v = TopView(40);
+    v.textures = &textures;
+    auto colourAt = [&](const TriangleMesh& mesh, double x, double y) {
+        double sx = 0, sy = 0;
+        ProjectPreviewPoint(box, v, {x, y, 0.5}, sx, sy);
+        return PreviewPixel(RenderMeshPreview(mesh, box, v), static_cast<int>(sx), static_cast<int>(sy));
+    };
+    TriangleMesh plain = Quad(0.5, 1);
+    // Without a frame: u = x / 2, so both halves of the quad read the red texel.
+    EXPECT_GT(colourAt(plain, 0.75, 0.5)[0], 100);
+    EXPECT_EQ(colourAt(plain, 0.75, 0.5)[2], 0);
+    // With a frame u = x: the right half reads blue.
+    TriangleMesh framed = plain;
+    const TextureFrame frame = TextureFrameFromUv({0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}, {0, 0}, {1, 0}, {0, 1});
+    framed.frames = {frame, frame};
+    EXPECT_GT(colourAt(framed, 0.75, 0.5)[2], 100);
+    EXPECT_EQ(colourAt(framed, 0.75, 0.5)[0], 0);
+    EXPECT_GT(colourAt(framed, 0.25, 0.5)[0], 100);
+
+    // The view from above shows the same texture, and the view from below mirrors it.
+    OrthographicViewOptions o;
+    o.maxSize = 8;
+    o.supersampling = 1;
+    o.textures = textures;
+    auto at = [](const RgbaImage& img, int x, int y) {
+        return &img.pixels[(static_cast<size_t>(y) * img.width + x) * 4];
+    };
+    const RgbaImage above = RenderOrthographicView(framed, box, o);
+    EXPECT_GT(at(above, 1, 4)[0], 100);
+    EXPECT_GT(at(above, 6, 4)[2], 100);
+    o.bottomView = true;
+    const RgbaImage below = RenderOrthographicView(framed, box, o);
+    EXPECT_GT(at(below, 1, 4)[2], 100);
+    EXPECT_GT(at(below, 6, 4)[0], 100);
+}
+
+// A person can look at a textured, smooth-shaded body: a chequered cube beside a sphere.
+TEST(RenderMeshPreview, TexturedBodyIsWrittenAsPng) {
+    TriangleMesh mesh = Kandelor::Archicad::Fixtures::Cube(0.2);
+    mesh.materials.assign(mesh.triangles.size(), 1);
+    for (const MeshTriangle& t : mesh.triangles) {
+        const Point3D &a = mesh.vertices[t.a], &b = mesh.vertices[t.b], &c = mesh.vertices[t.c];
+        const Point3D n = Kandelor::Archicad::Fixtures::Normal(a, b, c);
+        // u and v along the two axes in the face's plane, two repeats per face.
+        auto uv = [&](const Point3D& p) {
+            if (std::abs(n.x) > 0)
+                return std::pair{p.y * 10, p.z * 10};
+            if (std::abs(n.y) > 0)
+                return std::pair{p.x * 10, p.z * 10};
+            return std::pair{p.x * 10, p.y * 10};
+        };
+        mesh.frames.push_back(TextureFrameFromUv(a, b, c, uv(a), uv(b), uv(c)));
+    }
+    TriangleMesh sphere = Kandelor::Archicad::Fixtures::Sphere(32, 16, 0.1);
+    for (Point3D& p : sphere.vertices)
+        p.x += 0.35, p.y += 0.1, p.z += 0.1;
+    sphere.materials.assign(sphere.triangles.size(), 2);
+    Append(mesh, sphere);
+    RgbaImage chequer{8, 8, std::vector<uint8_t>(256)};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = &chequer.pixels[static_cast<size_t>((y * 8 + x) * 4)];
+            const bool dark = ((x / 4) + (y / 4)) % 2;
+            p[0] = dark ? 40 : 230;
+            p[1] = dark ? 90 : 200;
+            p[2] = dark ? 160 : 120;
+            p[3] = 255;
+        }
+    std::map<int32_t, SurfaceTexture> textures{{1, {chequer, 0.1, 0.1, false}}};
+    PreviewView v;
+    v.width = 390;
+    v.height = 330;
+    v.margin = 12;
+    v.textures = &textures;
+    v.materialColours = {{2, {200, 120, 60}}};
+    const RgbaImage img = RenderMeshPreview(mesh, MeshBounds(mesh), v);
+    const auto file = Kandelor::TestImages::OutputFolder() / "preview_textured.png";
+    ASSERT_EQ(WritePngFile(PreviewAsRgba(img), file), NoError);
+    RgbaImage back;
+    ASSERT_EQ(LoadImageFile(file, 1000, back), NoError);
+    EXPECT_EQ(back.width, 390);
+    // Both chequer colours show.
+    bool light = false, dark = false;
+    for (size_t i = 0; i < back.pixels.size(); i += 4) {
+        light = light || (back.pixels[i] > 150 && back.pixels[i + 2] < back.pixels[i] && back.pixels[i + 1] > 120);
+        dark = dark || (back.pixels[i + 2] > back.pixels[i] + 60);
+    }
+    EXPECT_TRUE(light && dark);
 }

@@ -201,3 +201,61 @@ TEST_F(LibraryApiTest, ParameterValuesRoundTripEveryKind) {
 }
 
 } // namespace
+
+#include "project/Project.hpp"
+
+namespace {
+
+TEST_F(LibraryApiTest, EmbeddedLibraryFoldersAndCopies) {
+    Host::TheSession().projectFile = env.root / "casa.json";
+    const std::filesystem::path embedded = env.root / "casa - Biblioteca Inserida";
+    GS::Array<API_LibraryInfo> list;
+    std::int32_t position = -2;
+    ASSERT_EQ(HostGetLibraries(&list, &position), NoError);
+    ASSERT_EQ(position, 0);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].location, IO::Location(embedded));
+
+    const IO::Location catalog(embedded / "Kandelor Catalogo" / "Fabricante");
+    EXPECT_EQ(HostCreateFolderInLibrary(catalog), NoError);
+    EXPECT_EQ(HostCreateFolderInLibrary(catalog), NoError) << "an existing folder is fine";
+    EXPECT_EQ(HostCreateFolderInLibrary(IO::Location(env.root / "fora")), APIERR_BADPARS);
+
+    const std::filesystem::path prepared = Host::Fixture::WritePart(env.root / "preparo", u"bloco", Part(5, u"Bloco"));
+    const GS::UniString unId = HostGetLibraryPartUnIdFromFile(IO::Location(prepared));
+    EXPECT_EQ(unId.GetLength(), 2u * 38 + 1);
+    EXPECT_TRUE(HostGetLibraryPartUnIdFromFile(IO::Location(env.root / "nada.gsm")).IsEmpty());
+
+    ASSERT_EQ(HostCopyFilesIntoLibrary(catalog, {IO::Location(prepared)}, true), NoError);
+    const std::int32_t index = Find(u"Bloco");
+    EXPECT_GT(index, 0) << "a copied part is listed at once";
+    EXPECT_EQ(HostCopyFilesIntoLibrary(catalog, {IO::Location(prepared)}, false), APIERR_GENERAL);
+    ASSERT_EQ(HostCopyFilesIntoLibrary(catalog, {IO::Location(prepared)}, true), NoError);
+    EXPECT_EQ(Find(u"Bloco"), index) << "a replaced file keeps its index";
+
+    // Handing the list back does not list the embedded library twice.
+    ASSERT_EQ(HostGetLibraries(&list, nullptr), NoError);
+    ASSERT_EQ(HostSetLibraries(list), NoError);
+    ASSERT_EQ(HostGetLibraries(&list, nullptr), NoError);
+    EXPECT_EQ(list.size(), 1u);
+
+    Host::Fixture::SwitchOff("LibraryReserved");
+    EXPECT_EQ(HostCreateFolderInLibrary(IO::Location(embedded / "Outra")), APIERR_NOTMINE);
+}
+
+TEST_F(LibraryApiTest, CopiedPartsCanWaitForAReload) {
+    ASSERT_EQ(HostAddLibrary(IO::Location(folder)), NoError);
+    const std::filesystem::path prepared = Host::Fixture::WritePart(env.root / "preparo", u"bloco", Part(4, u"Tarde"));
+    Host::Fixture::SwitchOff("ListCopiedPartsAtOnce");
+    ASSERT_EQ(HostCopyFilesIntoLibrary(IO::Location(folder), {IO::Location(prepared)}, true), NoError);
+    EXPECT_EQ(Find(u"Tarde"), 0);
+    GS::Array<API_LibraryInfo> list;
+    ASSERT_EQ(HostGetLibraries(&list, nullptr), NoError);
+    ASSERT_EQ(HostSetLibraries(list), NoError);
+    EXPECT_GT(Find(u"Tarde"), 0);
+    std::int32_t count = 0;
+    ASSERT_EQ(HostGetLibraryPartCount(count), NoError);
+    EXPECT_EQ(count, 1);
+}
+
+} // namespace

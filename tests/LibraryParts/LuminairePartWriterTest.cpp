@@ -322,6 +322,28 @@ TEST_F(LuminairePartWriterTest, SourceWithoutScripts) {
     EXPECT_FALSE(Has(names, "mat")) << "a 3D script without mat drops the source's material parameter";
 }
 
+TEST_F(LuminairePartWriterTest, PlanSymbolFillIsTheProjectsSolidFill) {
+    Host::Value solid = Host::Value::MakeObject();
+    solid["subType"] = 2;
+    Host::Fixture::AddAttribute(3, "Vazio", Host::Value::MakeObject());
+    const API_AttributeIndex fill = Host::Fixture::AddAttribute(3, "Solido", solid);
+    LuminairePartRequest request;
+    request.sourceIndex = Load(SourcePart());
+    request.settings.symbolFill = 77;
+    LuminairePartResult result;
+    ASSERT_EQ(CreateLuminairePart(request, result), NoError);
+    PartFile part;
+    ASSERT_TRUE(Host::Fixture::ReadPart(result.libraryIndex, part));
+    bool found = false;
+    for (const ContractParameter& p : Parameters(part)) {
+        if (p.name == "kdSymbolFill") {
+            found = true;
+            EXPECT_EQ(p.value, fill) << "whatever the request held";
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(LuminairePartWriterTest, TakenNameGetsANumber) {
     LuminairePartRequest request;
     request.sourceIndex = Load(SourcePart());

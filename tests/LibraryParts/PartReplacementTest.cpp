@@ -228,6 +228,19 @@ TEST_F(PartReplacementTest, PartNames) {
     EXPECT_EQ(LibraryPartName(0).ToUStr(), u"?");
 }
 
+TEST_F(PartReplacementTest, SolidFillIsTheFirstSolidInHostOrder) {
+    EXPECT_EQ(SolidFillIndex(), 0) << "a project without fills";
+    Host::Value hatch = Host::Value::MakeObject();
+    hatch["subType"] = 1;
+    Host::Value solid = Host::Value::MakeObject();
+    solid["subType"] = 2;
+    Host::Fixture::AddAttribute(3, "Hachura", hatch);
+    EXPECT_EQ(SolidFillIndex(), 0);
+    const API_AttributeIndex first = Host::Fixture::AddAttribute(3, "Solido", solid);
+    Host::Fixture::AddAttribute(3, "Solido 2", solid);
+    EXPECT_EQ(SolidFillIndex(), first);
+}
+
 TEST_F(PartReplacementTest, CopyingValuesNeedsTheSameShape) {
     API_AddParType from{}, to{};
     ToAddPar(Scalar("a", ContractParameterType::Length, 2), from);

@@ -1,5 +1,6 @@
 #include "LibraryParts/UgrObserver.hpp"
 
+#include "AddOn/MenuCommands.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryTestFixture.hpp"
 
@@ -54,8 +55,9 @@ TEST_F(UgrObserverTest, FirstRunCreatesThePartAndArmsTheObjectTool) {
     EXPECT_EQ(std::u16string(FindAddParByName(params, "kdObserverName")->value.uStr), u"Observador");
     HostDisposeAddPars(&params);
 
+    // The menu item and the toolbar button reach the command through the dispatcher.
     Host::Fixture::ClearReport();
-    Commands::InsertUgrObserver();
+    DispatchCommand(32511);
     EXPECT_EQ(ReportTexts(), std::vector<std::string>{"Solvane: objeto existente" + kReportTail});
     EXPECT_EQ(Host::Fixture::LoadedPartCount(), 1) << "the part is reused, not written again";
 }
