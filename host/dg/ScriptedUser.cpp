@@ -72,7 +72,7 @@ bool LoadAnswers(const Value& answers, std::string& error) {
         return false;
     }
     for (const auto& [key, v] : answers.AsObject())
-        if (key != "dialogs" && key != "alerts" && key != "files" && key != "folders") {
+        if (key != "dialogs" && key != "alerts" && key != "files" && key != "folders" && key != "toolSettings") {
             error = "respostas: campo desconhecido \"" + key + "\"";
             return false;
         }
@@ -105,6 +105,20 @@ bool LoadAnswers(const Value& answers, std::string& error) {
             return false;
         }
         user.alerts.push_back(std::int16_t(b));
+    }
+    const Value& tools = answers["toolSettings"];
+    if (!tools.IsNull() && !tools.IsArray()) {
+        error = "toolSettings: deve ser uma lista";
+        return false;
+    }
+    for (std::size_t i = 0; i < tools.Size(); ++i) {
+        const Value& t = tools.At(i);
+        if (!t.IsObject() || !t["ok"].IsBool() || !(t["fields"].IsNull() || t["fields"].IsObject())) {
+            error = "toolSettings[" + std::to_string(i) +
+                    "]: precisa de \"ok\" (true ou false) e, se houver, \"fields\" (objeto)";
+            return false;
+        }
+        user.toolSettings.push_back({t["ok"].AsBool(), t["fields"]});
     }
     if (!PathList(answers["files"], "files", user.files, error) ||
         !PathList(answers["folders"], "folders", user.folders, error))
