@@ -35,7 +35,7 @@ GSErrCode HostWriteReportArgs(const GS::UniString& format, bool withAlert, const
                 auto r = std::to_chars(buffer, buffer + sizeof buffer, std::get<std::int64_t>(arg));
                 line.text.append(buffer, r.ptr);
             } else {
-                line.fault = std::string("argument of the wrong kind for %") + directive;
+                line.fault = std::string("argumento de tipo errado para %") + directive;
             }
         } else {
             // Keep the raw text visible and remember the fault: such a line reached the host unescaped.
@@ -45,8 +45,8 @@ GSErrCode HostWriteReportArgs(const GS::UniString& format, bool withAlert, const
             else
                 --i;
             if (line.fault.empty())
-                line.fault = directive == 's' || directive == 'd' ? std::string("directive without argument")
-                                                                  : std::string("unknown directive %") + directive;
+                line.fault = directive == 's' || directive == 'd' ? std::string("diretiva sem argumento")
+                                                                  : std::string("diretiva desconhecida %") + directive;
         }
     }
     Host::ReportWindow& window = Host::TheReportWindow();
