@@ -1,6 +1,8 @@
 #include "Support/TempEnv.hpp"
 #include "api/DG.hpp"
+#include "api/Image.hpp"
 #include "api/NewDisplay.hpp"
+#include "dg/UserItemRaster.hpp"
 #include "project/ResourceModule.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
@@ -119,6 +121,37 @@ TEST_F(UserItemTest, MouseActionsNeedAUserItem) {
     PreviewDialog_ dialog;
     EXPECT_TRUE(dialog.Invoke());
     EXPECT_EQ(Fixture::User().faults.size(), 2u);
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_F(UserItemTest, DisplayListCanBeLookedAtAsPng) {
+    PreviewDialog_ dialog;
+    EXPECT_TRUE(dialog.Invoke());
+    auto file = temp.root / "previa.png";
+    std::string error;
+    ASSERT_TRUE(Host::SaveUserItemPng(*dialog.State().Item(2), file, error)) << error;
+    GX::Image* image = nullptr;
+    ASSERT_EQ(GX::ImageFromFile(file, image), NoError);
+    EXPECT_EQ(GX::ImageWidth(image), 320);
+    EXPECT_EQ(GX::ImageHeight(image), 210);
+    GX::PixMap* pixels = GX::ImageToPixMap(image);
+    GX::Pixel p;
+    ASSERT_TRUE(GX::GetPixel(pixels, 5, 0, p)); // on the red line
+    EXPECT_EQ(p.red, 255);
+    EXPECT_EQ(p.green, 0);
+    ASSERT_TRUE(GX::GetPixel(pixels, 5, 6, p)); // the image's pixel
+    EXPECT_EQ(p.red, 3);
+    EXPECT_EQ(p.blue, 1);
+    ASSERT_TRUE(GX::GetPixel(pixels, 100, 100, p)); // background
+    EXPECT_EQ(p.red, 255);
+    EXPECT_EQ(p.blue, 255);
+    GX::DeletePixMap(pixels);
+    GX::DeleteImage(image);
+    EXPECT_FALSE(Host::SaveUserItemPng(*dialog.State().Item(1), file, error));
 }
 
 } // namespace
