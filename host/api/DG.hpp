@@ -27,6 +27,11 @@ struct Icon {
     friend bool operator==(const Icon&, const Icon&) = default;
 };
 
+struct Point {
+    double x = 0.0, y = 0.0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
 struct Rect {
     std::int32_t left = 0, top = 0, width = 0, height = 0;
     friend bool operator==(const Rect&, const Rect&) = default;
@@ -55,6 +60,32 @@ struct ListBoxSelectionEvent : ItemEvent {};
 struct ListBoxDoubleClickEvent : ItemEvent {};
 struct UserItemUpdateEvent : ItemEvent {};
 
+enum class MouseButton { Left, Right, Wheel };
+
+// Mouse events of user items; the position is relative to the item's top-left corner, in pixels.
+struct UserItemMouseEvent : ItemEvent {
+    Point position;
+    MouseButton button = MouseButton::Left;
+    Point GetPosition() const { return position; }
+    bool IsLeftButton() const { return button == MouseButton::Left; }
+    bool IsRightButton() const { return button == MouseButton::Right; }
+    bool IsWheelButton() const { return button == MouseButton::Wheel; }
+};
+using UserItemMouseDownEvent = UserItemMouseEvent;
+using UserItemMouseUpEvent = UserItemMouseEvent;
+using UserItemMouseMoveEvent = UserItemMouseEvent;
+using UserItemMouseExitEvent = UserItemMouseEvent;
+using UserItemDoubleClickEvent = UserItemMouseEvent;
+
+// The mouse wheel over an item: entered, one step (vertical track value, its sign the direction), exited.
+struct ItemWheelTrackEvent : ItemEvent {
+    Point position;
+    std::int32_t xTrack = 0;
+    std::int32_t yTrack = 0;
+    std::int32_t GetYTrackValue() const { return yTrack; }
+    Point GetPosition() const { return position; }
+};
+
 struct PanelEvent {
     Panel* source = nullptr;
     Panel* GetSource() const { return source; }
@@ -76,6 +107,9 @@ public:
 class ButtonItemObserver : public virtual ItemObserver {
 public:
     virtual void ButtonClicked(const ButtonClickEvent&) {}
+    virtual void ItemWheelTrackEntered(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTracked(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTrackExited(const ItemWheelTrackEvent&, bool* /*processed*/) {}
 };
 class CheckItemObserver : public virtual ItemObserver {
 public:
@@ -84,10 +118,16 @@ public:
 class RealEditObserver : public virtual ItemObserver {
 public:
     virtual void RealEditChanged(const RealEditChangeEvent&) {}
+    virtual void ItemWheelTrackEntered(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTracked(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTrackExited(const ItemWheelTrackEvent&, bool* /*processed*/) {}
 };
 class PosIntEditObserver : public virtual ItemObserver {
 public:
     virtual void PosIntEditChanged(const PosIntEditChangeEvent&) {}
+    virtual void ItemWheelTrackEntered(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTracked(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTrackExited(const ItemWheelTrackEvent&, bool* /*processed*/) {}
 };
 class PopUpObserver : public virtual ItemObserver {
 public:
@@ -105,6 +145,14 @@ public:
 class UserItemObserver : public virtual ItemObserver {
 public:
     virtual void UserItemUpdate(const UserItemUpdateEvent&) {}
+    virtual void UserItemMouseDown(const UserItemMouseDownEvent&, bool* /*processed*/) {}
+    virtual void UserItemMouseUp(const UserItemMouseUpEvent&, bool* /*processed*/) {}
+    virtual void UserItemMouseMoved(const UserItemMouseMoveEvent&, bool* /*processed*/) {}
+    virtual void UserItemMouseExited(const UserItemMouseExitEvent&) {}
+    virtual void UserItemDoubleClicked(const UserItemDoubleClickEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTrackEntered(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTracked(const ItemWheelTrackEvent&, bool* /*processed*/) {}
+    virtual void ItemWheelTrackExited(const ItemWheelTrackEvent&, bool* /*processed*/) {}
 };
 
 // Attaches the observer it is part of to every item of a panel (as each kind of observer it implements).
@@ -140,6 +188,7 @@ public:
     Rect GetRect() const;
     void SetRect(const Rect& rect);
     void Move(std::int32_t dx, std::int32_t dy);
+    // A user item asks for an update event, which comes after the current event has been handled.
     void Redraw();
 
     void Attach(ItemObserver& observer);

@@ -9,6 +9,7 @@ const char* const HelpText =
     "  solvane run PROJETO --command ID [--select GUID,...] [--answers ARQUIVO] [--dark] [--save-as ARQUIVO]\n"
     "  solvane run PROJETO --menu RECURSO:ITEM [--select GUID,...] [--answers ARQUIVO] [--dark] [--save-as ARQUIVO]\n"
     "  solvane demo [PASTA]\n"
+    "  solvane part ARQUIVO.gsm [sections|2d|3d|parameter-script|description|parameters]\n"
     "  solvane --help\n"
     "  solvane --version\n"
     "\n"
@@ -20,6 +21,7 @@ const char* const HelpText =
     "         --dark     interface no modo escuro\n"
     "demo     executa o trabalho principal no projeto de exemplo e grava o resultado em PASTA\n"
     "         (padrão: demo-output).\n"
+    "part     mostra uma peça de biblioteca gravada pelo complemento (seções, scripts, parâmetros).\n"
     "\n"
     "As linhas do relatório vão para a saída padrão; os alertas, para a saída de erro.\n"
     "Saída: 0 sucesso; 1 projeto ou entrada ilegível (o arquivo fica intacto); 2 erro de uso.\n";

@@ -1,12 +1,16 @@
 // solvane: the stand-in host program. Loads the Solvane add-on, opens a project, runs a command and saves it.
 
 #include "app/CommandLine.hpp"
+#include "app/PartCommand.hpp"
 #include "app/Runner.hpp"
 
 #include <iostream>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // Printing a library part file needs neither a project nor the add-on.
+    if (!args.empty() && args[0] == "part")
+        return App::PartCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     App::Options options;
     std::string error;
     if (!App::ParseCommandLine(args, options, error)) {

@@ -82,7 +82,10 @@ void Item::Move(std::int32_t dx, std::int32_t dy) {
     s.rect.top += dy;
 }
 void Item::Redraw() {
-    ++Writable(panel, index).redraws;
+    Host::ItemState& s = Writable(panel, index);
+    ++s.redraws;
+    if (s.type == "userItem")
+        s.updatePending = true;
 }
 
 void Item::Attach(ItemObserver& observer) {

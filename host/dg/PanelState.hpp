@@ -18,6 +18,15 @@ struct TabField {
     std::string header;
 };
 
+// One drawing operation of a user item's last update.
+struct DrawOp {
+    enum Kind { Color, Width, MoveTo, LineTo, Image } kind = MoveTo;
+    double x = 0.0, y = 0.0; // position; Width: x is the width
+    std::uint8_t r = 0, g = 0, b = 0;
+    std::int32_t imageWidth = 0, imageHeight = 0;
+    std::vector<std::uint8_t> imageBytes; // B, G, R, A, rows from the bottom
+};
+
 struct ItemState {
     std::string type; // resource item type: button, iconButton, icon, text, groupBox, separator, checkBox,
                       // textEdit, realEdit, lengthEdit, posIntEdit, popUp, listBox, userItem
@@ -40,6 +49,9 @@ struct ItemState {
     std::vector<TabField> tabs;
     std::int16_t selected = 0;
     int redraws = 0;
+    bool updatePending = false;  // user items: a redraw asked for, update not sent yet
+    std::vector<DrawOp> drawing; // user items: what the last update drew
+    int updates = 0;
 };
 
 struct PanelState {
@@ -71,6 +83,9 @@ struct PanelState {
         return index >= 1 && std::size_t(index) <= items.size() ? &items[std::size_t(index) - 1] : nullptr;
     }
 };
+
+// Sends the update events of the panel's user items that asked for a redraw (the host does this after each event).
+void FlushUpdates(PanelState& panel);
 
 // Every panel alive, in creation order.
 std::vector<PanelState*>& LivePanels();

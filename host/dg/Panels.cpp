@@ -152,9 +152,16 @@ void Palette::EndEventProcessing() {
     State().processingEvents = false;
 }
 void Palette::Show(std::int16_t position) {
+    const bool wasVisible = State().visible;
     State().visible = true;
     ++State().showCalls;
     State().lastShowPosition = position;
+    if (!wasVisible) {
+        for (auto& item : State().items)
+            if (item.type == "userItem")
+                item.updatePending = true;
+        Host::FlushUpdates(State());
+    }
 }
 void Palette::Hide() {
     State().visible = false;

@@ -21,10 +21,12 @@ bool CheckAction(const Value& a, const std::string& where, std::string& error) {
         return false;
     }
     int kinds = 0;
-    for (const char* k : {"text", "value", "check", "select", "doubleClick", "press", "close"})
+    for (const char* k : {"text", "value", "check", "select", "doubleClick", "press", "close", "mouseDown", "mouseUp",
+                          "mouseMove", "mouseExit", "doubleClickAt", "wheel"})
         kinds += a.Has(k) ? 1 : 0;
     if (kinds != 1) {
-        error = where + ": deve ter exatamente uma ação (text, value, check, select, doubleClick, press ou close)";
+        error = where + ": deve ter exatamente uma ação (text, value, check, select, doubleClick, press, close, "
+                        "mouseDown, mouseUp, mouseMove, mouseExit, doubleClickAt ou wheel)";
         return false;
     }
     if (!a.Has("press") && !a.Has("close") && !a["item"].IsInt()) {
@@ -33,7 +35,8 @@ bool CheckAction(const Value& a, const std::string& where, std::string& error) {
     }
     if ((a.Has("text") && !a["text"].IsString()) || (a.Has("value") && !a["value"].IsNumeric()) ||
         (a.Has("check") && !a["check"].IsBool()) || (a.Has("select") && !a["select"].IsInt()) ||
-        (a.Has("doubleClick") && !a["doubleClick"].IsInt()) || (a.Has("press") && !a["press"].IsInt())) {
+        (a.Has("doubleClick") && !a["doubleClick"].IsInt()) || (a.Has("press") && !a["press"].IsInt()) ||
+        (a.Has("wheel") && !a["wheel"].IsInt())) {
         error = where + ": valor da ação de tipo errado";
         return false;
     }
@@ -69,7 +72,7 @@ bool LoadAnswers(const Value& answers, std::string& error) {
         return false;
     }
     for (const auto& [key, v] : answers.AsObject())
-        if (key != "dialogs" && key != "alerts" && key != "files" && key != "folders") {
+        if (key != "dialogs" && key != "alerts" && key != "files" && key != "folders" && key != "toolSettings") {
             error = "respostas: campo desconhecido \"" + key + "\"";
             return false;
         }
@@ -103,6 +106,20 @@ bool LoadAnswers(const Value& answers, std::string& error) {
         }
         user.alerts.push_back(std::int16_t(b));
     }
+    const Value& tools = answers["toolSettings"];
+    if (!tools.IsNull() && !tools.IsArray()) {
+        error = "toolSettings: deve ser uma lista";
+        return false;
+    }
+    for (std::size_t i = 0; i < tools.Size(); ++i) {
+        const Value& t = tools.At(i);
+        if (!t.IsObject() || !t["ok"].IsBool() || !(t["fields"].IsNull() || t["fields"].IsObject())) {
+            error = "toolSettings[" + std::to_string(i) +
+                    "]: precisa de \"ok\" (true ou false) e, se houver, \"fields\" (objeto)";
+            return false;
+        }
+        user.toolSettings.push_back({t["ok"].AsBool(), t["fields"]});
+    }
     if (!PathList(answers["files"], "files", user.files, error) ||
         !PathList(answers["folders"], "folders", user.folders, error))
         return false;
@@ -129,6 +146,16 @@ bool LoadAnswersFile(const std::filesystem::path& file, std::string& error) {
 }
 
 } // namespace Host
+
+namespace {
+DG::Point PointOf(const Host::Value& v) {
+    return {v.At(0).AsNumber(), v.At(1).AsNumber()};
+}
+DG::MouseButton ButtonOf(const Host::Value& v) {
+    const std::string b = v.AsString("left");
+    return b == "right" ? DG::MouseButton::Right : b == "wheel" ? DG::MouseButton::Wheel : DG::MouseButton::Left;
+}
+} // namespace
 
 namespace DG {
 
@@ -172,6 +199,19 @@ bool ModalDialog::Invoke() {
                 done = Host::UserSelect(s, item, std::int16_t(a["select"].AsInt()));
             else if (a.Has("doubleClick"))
                 done = Host::UserDoubleClick(s, item, std::int16_t(a["doubleClick"].AsInt()));
+            else if (a.Has("mouseDown"))
+                done = Host::UserMouseDown(s, item, PointOf(a["mouseDown"]), ButtonOf(a["button"]));
+            else if (a.Has("mouseUp"))
+                done = Host::UserMouseUp(s, item, PointOf(a["mouseUp"]), ButtonOf(a["button"]));
+            else if (a.Has("mouseMove"))
+                done = Host::UserMouseMove(s, item, PointOf(a["mouseMove"]));
+            else if (a.Has("mouseExit"))
+                done = Host::UserMouseExit(s, item);
+            else if (a.Has("doubleClickAt"))
+                done = Host::UserMouseDoubleClick(s, item, PointOf(a["doubleClickAt"]));
+            else if (a.Has("wheel"))
+                done = Host::UserWheel(s, item, PointOf(a["at"]), std::int32_t(a["wheel"].AsInt()));
+            Host::FlushUpdates(s);
             if (!done)
                 user.faults.push_back(name + ": a ação " + std::to_string(i + 1) +
                                       " do roteiro não pôde ser feita (item inexistente, oculto, desativado ou de "

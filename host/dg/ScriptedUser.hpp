@@ -5,10 +5,16 @@
 // Answers file (JSON):
 //   {"dialogs": [{"dialog": 32650, "actions": [{"item": 3, "text": "abc"}, {"item": 5, "value": 0.7},
 //                 {"item": 7, "check": true}, {"item": 12, "select": 2}, {"item": 12, "doubleClick": 2},
-//                 {"press": 1}, {"close": true}]}],
+//                 {"press": 1}, {"close": true},
+//                 {"item": 29, "mouseDown": [10, 20], "button": "left" | "right" | "wheel"}, {"item": 29, "mouseMove":
+//                 [30, 20]},
+//                 {"item": 29, "mouseUp": [30, 20]}, {"item": 29, "mouseExit": true}, {"item": 29, "doubleClickAt": [5,
+//                 5]},
+//                 {"item": 29, "wheel": 1, "at": [160, 105]}]}],
 //    "alerts": [2, 1],
 //    "files": ["/caminho/luminaria.ies", null],
-//    "folders": ["/caminho/catalogo"]}
+//    "folders": ["/caminho/catalogo"],
+//    "toolSettings": [{"ok": true, "fields": {"...": 1}}, {"ok": false}]}
 // Each opening of dialog D takes the next unused script for D. Without a script (or when its actions leave the
 // dialog open) the default button is pressed; a dialog still open after that is closed as cancelled and recorded as
 // a fault. An unscripted alert answers button 1; an unscripted file or folder dialog is cancelled (null cancels too).
@@ -47,6 +53,13 @@ struct ScriptedUser {
     std::deque<std::int16_t> alerts;
     std::deque<std::optional<std::filesystem::path>> files;
     std::deque<std::optional<std::filesystem::path>> folders;
+    // Tool settings dialogs: closed with OK (and the fields given set on the tool's defaults) or cancelled.
+    struct ToolSettingsAnswer {
+        bool ok = true;
+        Value fields;
+    };
+    std::deque<ToolSettingsAnswer> toolSettings;
+    std::vector<std::int32_t> toolSettingsShown; // element types
     // What happened, for tests and the program.
     std::vector<DialogRecord> dialogsShown;
     std::vector<AlertRecord> alertsShown;

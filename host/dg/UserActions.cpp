@@ -25,6 +25,7 @@ bool UserPress(PanelState& p, std::int16_t item) {
         e.source = source;
         o.ButtonClicked(e);
     });
+    FlushUpdates(p);
     return true;
 }
 
@@ -131,6 +132,97 @@ bool UserDoubleClick(PanelState& p, std::int16_t item, std::int16_t row) {
     return true;
 }
 
+namespace {
+template <class Call> bool Mouse(PanelState& p, std::int16_t item, Call call) {
+    if (!Usable(p, item, {"userItem"}))
+        return false;
+    NotifyItem<DG::UserItemObserver>(p, item, call);
+    FlushUpdates(p);
+    return true;
+}
+DG::UserItemMouseEvent MouseEvent(DG::Item* source, DG::Point at, DG::MouseButton button) {
+    DG::UserItemMouseEvent e;
+    e.source = source;
+    e.position = at;
+    e.button = button;
+    return e;
+}
+} // namespace
+
+bool UserMouseDown(PanelState& p, std::int16_t item, DG::Point at, DG::MouseButton button) {
+    return Mouse(p, item, [&](DG::UserItemObserver& o, DG::Item* source) {
+        bool processed = false;
+        o.UserItemMouseDown(MouseEvent(source, at, button), &processed);
+    });
+}
+
+bool UserMouseUp(PanelState& p, std::int16_t item, DG::Point at, DG::MouseButton button) {
+    return Mouse(p, item, [&](DG::UserItemObserver& o, DG::Item* source) {
+        bool processed = false;
+        o.UserItemMouseUp(MouseEvent(source, at, button), &processed);
+    });
+}
+
+bool UserMouseMove(PanelState& p, std::int16_t item, DG::Point at) {
+    return Mouse(p, item, [&](DG::UserItemObserver& o, DG::Item* source) {
+        bool processed = false;
+        o.UserItemMouseMoved(MouseEvent(source, at, DG::MouseButton::Left), &processed);
+    });
+}
+
+bool UserMouseExit(PanelState& p, std::int16_t item) {
+    return Mouse(p, item, [&](DG::UserItemObserver& o, DG::Item* source) {
+        o.UserItemMouseExited(MouseEvent(source, {}, DG::MouseButton::Left));
+    });
+}
+
+bool UserMouseDoubleClick(PanelState& p, std::int16_t item, DG::Point at) {
+    return Mouse(p, item, [&](DG::UserItemObserver& o, DG::Item* source) {
+        bool processed = false;
+        o.UserItemDoubleClicked(MouseEvent(source, at, DG::MouseButton::Left), &processed);
+    });
+}
+
+namespace {
+template <class Observer> void Wheel(PanelState& p, std::int16_t item, DG::Point at, std::int32_t yTrack) {
+    auto event = [&](DG::Item* source) {
+        DG::ItemWheelTrackEvent e;
+        e.source = source;
+        e.position = at;
+        e.yTrack = yTrack;
+        return e;
+    };
+    NotifyItem<Observer>(p, item, [&](Observer& o, DG::Item* source) {
+        bool processed = false;
+        o.ItemWheelTrackEntered(event(source), &processed);
+    });
+    NotifyItem<Observer>(p, item, [&](Observer& o, DG::Item* source) {
+        bool processed = false;
+        o.ItemWheelTracked(event(source), &processed);
+    });
+    NotifyItem<Observer>(p, item, [&](Observer& o, DG::Item* source) {
+        bool processed = false;
+        o.ItemWheelTrackExited(event(source), &processed);
+    });
+}
+} // namespace
+
+bool UserWheel(PanelState& p, std::int16_t item, DG::Point at, std::int32_t yTrack) {
+    ItemState* s = Usable(p, item, {"button", "iconButton", "realEdit", "lengthEdit", "posIntEdit", "userItem"});
+    if (s == nullptr)
+        return false;
+    if (s->type == "button" || s->type == "iconButton")
+        Wheel<DG::ButtonItemObserver>(p, item, at, yTrack);
+    else if (s->type == "posIntEdit")
+        Wheel<DG::PosIntEditObserver>(p, item, at, yTrack);
+    else if (s->type == "userItem")
+        Wheel<DG::UserItemObserver>(p, item, at, yTrack);
+    else
+        Wheel<DG::RealEditObserver>(p, item, at, yTrack);
+    FlushUpdates(p);
+    return true;
+}
+
 bool UserClose(PanelState& p) {
     if (p.kind == "modal") {
         if (!p.open)
@@ -157,6 +249,11 @@ void SendPanelOpened(PanelState& p) {
         e.source = p.panel;
         o->PanelOpened(e);
     }
+    // The first paint: every user item gets its update.
+    for (auto& item : p.items)
+        if (item.type == "userItem")
+            item.updatePending = true;
+    FlushUpdates(p);
 }
 
 } // namespace Host

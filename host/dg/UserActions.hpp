@@ -19,6 +19,14 @@ bool UserCheck(PanelState& panel, std::int16_t item, bool checked);
 // Pop-up or list box row (from 1).
 bool UserSelect(PanelState& panel, std::int16_t item, std::int16_t row);
 bool UserDoubleClick(PanelState& panel, std::int16_t item, std::int16_t row);
+// The mouse over a user item (position in item pixels): down, up, move, double click, leaving it.
+bool UserMouseDown(PanelState& panel, std::int16_t item, DG::Point at, DG::MouseButton button = DG::MouseButton::Left);
+bool UserMouseUp(PanelState& panel, std::int16_t item, DG::Point at, DG::MouseButton button = DG::MouseButton::Left);
+bool UserMouseMove(PanelState& panel, std::int16_t item, DG::Point at);
+bool UserMouseExit(PanelState& panel, std::int16_t item);
+bool UserMouseDoubleClick(PanelState& panel, std::int16_t item, DG::Point at);
+// One wheel step over a button, real edit, positive-integer edit or user item: entered, tracked, exited.
+bool UserWheel(PanelState& panel, std::int16_t item, DG::Point at, std::int32_t yTrack);
 // The close box: palettes ask their panel observers; modal dialogs close as cancelled.
 bool UserClose(PanelState& panel);
 void SendPanelOpened(PanelState& panel);

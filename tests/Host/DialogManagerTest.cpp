@@ -1,8 +1,11 @@
 #include "Support/TempEnv.hpp"
 #include "api/DG.hpp"
+#include "api/ToolDefaults.hpp"
+#include "api/ToolSettingsDialog.hpp"
 #include "project/ResourceModule.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
+#include "testing/ProjectFixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,29 @@ TEST_F(DialogManagerTest, MalformedAnswersAreRefusedWithTheirPlace) {
         EXPECT_FALSE(Fixture::SetAnswers(c.json, error)) << c.json;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.json << " -> " << error;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ToolSettingsDialog, ScriptedOkChangesTheDefaultsAndCancelIsReported) {
+    Fixture::ResetHost();
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    EXPECT_EQ(HostOpenToolSettingsDialog(API_DimensionID), NoError); // unscripted: OK, nothing changed
+    std::string error;
+    ASSERT_TRUE(
+        Fixture::SetAnswers(R"({"toolSettings": [{"ok": true, "fields": {"textSize": 2.5}}, {"ok": false}]})", error))
+        << error;
+    EXPECT_EQ(HostOpenToolSettingsDialog(API_DimensionID), NoError);
+    API_Element defaults;
+    defaults.header.typeID = API_DimensionID;
+    ASSERT_EQ(HostGetElementDefaults(&defaults, nullptr), NoError);
+    EXPECT_EQ(defaults.fields["textSize"].AsNumber(), 2.5);
+    EXPECT_EQ(HostOpenToolSettingsDialog(API_DimensionID), APIERR_CANCEL);
+    EXPECT_EQ(Fixture::User().toolSettingsShown.size(), 2u); // since the answers were given
+    EXPECT_FALSE(Fixture::SetAnswers(R"({"toolSettings": [{"fields": {}}]})", error));
+    EXPECT_NE(error.find("toolSettings[0]"), std::string::npos);
 }
 
 } // namespace

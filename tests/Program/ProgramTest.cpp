@@ -141,3 +141,16 @@ TEST_F(ProgramTest, DemoRunsTheMainJobOnTheSample) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProgramPart, UsageOfThePartPrinter) {
+    TestSupport::TempEnv temp;
+    auto missing = TestSupport::RunProgram({Program, "part"}, temp.root / "a");
+    EXPECT_EQ(missing.status, 2);
+    auto unreadable = TestSupport::RunProgram({Program, "part", (temp.root / "nada.gsm").string()}, temp.root / "b");
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(std::count(unreadable.err.begin(), unreadable.err.end(), '\n'), 1);
+}
+
+} // namespace

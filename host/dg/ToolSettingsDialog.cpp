@@ -1,0 +1,30 @@
+#include "api/ToolSettingsDialog.hpp"
+
+#include "api/ToolDefaults.hpp"
+#include "dg/ScriptedUser.hpp"
+#include "project/Project.hpp"
+
+GSErrCode HostOpenToolSettingsDialog(API_ElemTypeID type) {
+    if (Host::SwitchedOff("HostOpenToolSettingsDialog"))
+        return APIERR_NOTOFFERED;
+    Host::ScriptedUser& user = Host::TheScriptedUser();
+    user.toolSettingsShown.push_back(type);
+    if (user.toolSettings.empty())
+        return NoError;
+    Host::ScriptedUser::ToolSettingsAnswer answer = user.toolSettings.front();
+    user.toolSettings.pop_front();
+    if (!answer.ok)
+        return APIERR_CANCEL;
+    if (answer.fields.Size() == 0)
+        return NoError;
+    API_Element defaults;
+    defaults.header.typeID = type;
+    if (GSErrCode err = HostGetElementDefaults(&defaults, nullptr); err != NoError)
+        return err;
+    std::vector<std::string> names;
+    for (const auto& [name, value] : answer.fields.AsObject()) {
+        defaults.fields[name] = value;
+        names.push_back(name);
+    }
+    return HostChangeElementDefaults(defaults, nullptr, names, 0);
+}

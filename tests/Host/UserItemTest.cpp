@@ -1,0 +1,124 @@
+#include "Support/TempEnv.hpp"
+#include "api/DG.hpp"
+#include "api/NewDisplay.hpp"
+#include "project/ResourceModule.hpp"
+#include "testing/AddOnFixture.hpp"
+#include "testing/HostFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace Fixture = Host::Fixture;
+
+namespace {
+
+constexpr const char* PreviewDialog = R"({"id": 32998, "name": "DLG_SolvanePrevia", "kind": "modal", "size": [400, 300],
+  "items": [{"type": "button", "rect": [300, 260, 80, 24], "text": "OK"},
+            {"type": "userItem", "rect": [10, 40, 320, 210]},
+            {"type": "realEdit", "rect": [340, 40, 50, 20], "min": 0, "max": 10},
+            {"type": "icon", "rect": [2, 2, 140, 30], "icon": 10202}]})";
+
+class PreviewDialog_ : public DG::ModalDialog,
+                       public DG::ButtonItemObserver,
+                       public DG::UserItemObserver,
+                       public DG::RealEditObserver,
+                       public DG::CompoundItemObserver {
+public:
+    PreviewDialog_()
+        : DG::ModalDialog(HostGetOwnResourceModule(), 32998), ok(*this, 1), preview(*this, 2), zoom(*this, 3) {
+        AttachToAllItems(*this);
+    }
+    ~PreviewDialog_() override { DetachFromAllItems(*this); }
+
+    void ButtonClicked(const DG::ButtonClickEvent&) override { PostCloseRequest(Accept); }
+    void UserItemUpdate(const DG::UserItemUpdateEvent& e) override {
+        events.push_back("update");
+        NewDisplay::UserItemUpdateNativeContext context(e);
+        context.SetForeColor({255, 0, 0});
+        context.SetLineWidth(1.5);
+        context.MoveTo(0, 0);
+        context.LineTo(float(10 * scale), 0);
+        const std::uint8_t pixel[4] = {1, 2, 3, 255};
+        context.DrawImage(NewDisplay::NativeImage(1, 1, 32, pixel), 5, 6);
+        context.DrawImage(NewDisplay::NativeImage(1, 1, 24, pixel), 5, 6); // not 32 bits: nothing drawn
+    }
+    void UserItemMouseDown(const DG::UserItemMouseDownEvent& e, bool* processed) override {
+        events.push_back("down " + std::to_string(int(e.GetPosition().x)) + (e.IsRightButton() ? " right" : ""));
+        *processed = true;
+    }
+    void UserItemMouseMoved(const DG::UserItemMouseMoveEvent& e, bool*) override {
+        events.push_back("move " + std::to_string(int(e.GetPosition().x)));
+        scale = 2;
+        preview.Redraw();
+        events.push_back("asked");
+    }
+    void UserItemMouseUp(const DG::UserItemMouseUpEvent&, bool*) override { events.push_back("up"); }
+    void UserItemMouseExited(const DG::UserItemMouseExitEvent&) override { events.push_back("exit"); }
+    void ItemWheelTrackEntered(const DG::ItemWheelTrackEvent& e, bool*) override {
+        events.push_back("wheel in " + std::to_string(e.GetSource()->GetId()));
+    }
+    void ItemWheelTracked(const DG::ItemWheelTrackEvent& e, bool*) override {
+        events.push_back("wheel " + std::to_string(e.GetYTrackValue()));
+    }
+    void ItemWheelTrackExited(const DG::ItemWheelTrackEvent&, bool*) override { events.push_back("wheel out"); }
+
+    DG::Button ok;
+    DG::UserItem preview;
+    DG::RealEdit zoom;
+    int scale = 1;
+    std::vector<std::string> events;
+};
+
+class UserItemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Fixture::ResetHost();
+        auto folder = temp.root / "resources";
+        std::filesystem::create_directories(folder / "dialogs");
+        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/strings.json", folder / "strings.json");
+        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/icons.json", folder / "icons.json");
+        std::ofstream(folder / "dialogs" / "32998.json") << PreviewDialog;
+        Host::SetResourceFolder(folder);
+    }
+    void TearDown() override { Host::SetResourceFolder({}); }
+    TestSupport::TempEnv temp;
+};
+
+TEST_F(UserItemTest, UpdatesComeAfterTheEventAndRecordTheDrawing) {
+    std::string error;
+    ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32998, "actions": [
+        {"item": 2, "mouseDown": [12, 30], "button": "right"}, {"item": 2, "mouseMove": [40, 30]},
+        {"item": 2, "mouseUp": [40, 30]}, {"item": 2, "mouseExit": true},
+        {"item": 2, "wheel": -1, "at": [160, 105]}, {"item": 3, "wheel": 2}, {"press": 1}]}]})",
+                                    error))
+        << error;
+    PreviewDialog_ dialog;
+    EXPECT_TRUE(dialog.Invoke());
+    EXPECT_EQ(dialog.events,
+              (std::vector<std::string>{"update", "down 12 right", "move 40", "asked", "update", "up", "exit",
+                                        "wheel in 2", "wheel -1", "wheel out", "wheel in 3", "wheel 2", "wheel out"}));
+    const Host::ItemState* preview = dialog.State().Item(2);
+    ASSERT_EQ(preview->drawing.size(), 5u);
+    EXPECT_EQ(preview->drawing[0].kind, Host::DrawOp::Color);
+    EXPECT_EQ(preview->drawing[0].r, 255);
+    EXPECT_EQ(preview->drawing[1].x, 1.5);
+    EXPECT_EQ(preview->drawing[3].kind, Host::DrawOp::LineTo);
+    EXPECT_EQ(preview->drawing[3].x, 20.0); // drawn again after the move, at the new scale
+    EXPECT_EQ(preview->drawing[4].kind, Host::DrawOp::Image);
+    EXPECT_EQ(preview->drawing[4].imageBytes, (std::vector<std::uint8_t>{1, 2, 3, 255}));
+    EXPECT_EQ(preview->updates, 2);
+    EXPECT_TRUE(Fixture::User().faults.empty());
+}
+
+TEST_F(UserItemTest, MouseActionsNeedAUserItem) {
+    std::string error;
+    ASSERT_TRUE(Fixture::SetAnswers(
+        R"({"dialogs": [{"dialog": 32998, "actions": [{"item": 1, "mouseDown": [1, 1]}, {"item": 4, "wheel": 1}]}]})",
+        error));
+    PreviewDialog_ dialog;
+    EXPECT_TRUE(dialog.Invoke());
+    EXPECT_EQ(Fixture::User().faults.size(), 2u);
+}
+
+} // namespace
