@@ -8,6 +8,7 @@
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
+#include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SelfTest.hpp"
@@ -129,6 +130,89 @@ TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIn
             exact += Kandelor::Photometry::IntensityAt(lum.photometry, gamma, cAngle) * cosIncidence / d2;
         }
         EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.02 * exact) << "x = " << xs[i];
+    }
+}
+
+namespace {
+
+// Light that depends strongly on the C plane and not on gamma: 1000 cd along C0, 250 along C90, 600 along C180 and
+// 100 along C270, linear in between. Any turn or flip of the C axes, or a tilt the wrong way, shows at once.
+Kandelor::Photometry::IesPhotometry LopsidedPhotometry() {
+    Kandelor::Photometry::IesPhotometry p;
+    for (int g = 0; g <= 180; g += 10)
+        p.verticalAngles.push_back(g);
+    p.horizontalAngles = {0.0, 90.0, 180.0, 270.0, 360.0};
+    for (double cd : {1000.0, 250.0, 600.0, 100.0, 1000.0})
+        p.candela.emplace_back(p.verticalAngles.size(), cd);
+    return p;
+}
+
+// Direct illuminance on an upward surface at `point` from a luminaire placed as the run places it: the source at its
+// photometric centre, lowered 0.5 mm along its own axis (no opening height), intensities read in its own axes.
+double DirectIlluminance(const Luminaire& lum, const Kandelor::Photometry::Vector3& point) {
+    namespace Ph = Kandelor::Photometry;
+    const Ph::Matrix3 orientation = Ph::OrientationMatrix(lum.settings);
+    const Ph::Vector3 drop = Ph::MultiplyMatrixVector(orientation, {0.0, 0.0, -0.0005});
+    const Point3D source = LuminaireToWorld(
+        lum, {lum.settings.centerX + drop.x, lum.settings.centerY + drop.y, lum.settings.centerZ + drop.z}, false);
+    const Ph::Vector3 toPoint{point.x - source.x, point.y - source.y, point.z - source.z};
+    const double d2 = toPoint.x * toPoint.x + toPoint.y * toPoint.y + toPoint.z * toPoint.z;
+    // Back into the luminaire's own axes: undo the rotation about the vertical, then the mirror.
+    const double c = std::cos(lum.rotation), s = std::sin(lum.rotation);
+    Ph::Vector3 local{toPoint.x * c + toPoint.y * s, -toPoint.x * s + toPoint.y * c, toPoint.z};
+    if (lum.mirrored)
+        local.x = -local.x;
+    double gamma = 0.0, cAngle = 0.0;
+    Ph::DirectionToAngles(orientation, local, gamma, cAngle);
+    return Ph::IntensityAt(lum.photometry, gamma, cAngle) * (-toPoint.z / std::sqrt(d2)) / d2;
+}
+
+} // namespace
+
+TEST_F(SimulationRunTest, LopsidedLuminairesKeepTheirCAxesTiltAndMirror) {
+    Scene scene = BlackFloorScene();
+    Luminaire base;
+    base.photometry = LopsidedPhotometry();
+    base.settings.maintenanceFactor = 1.0;
+    base.z = 3.0;
+    struct Case {
+        const char* name;
+        double c0, tilt, tiltDirection, rotationDegrees;
+        bool mirrored;
+    };
+    const std::vector<Case> cases{
+        {"plain", 0, 0, 0, 0, false},    {"c0 turned", 40, 0, 0, 0, false},
+        {"rotated", 0, 0, 0, 25, false}, {"mirrored", 20, 0, 0, 30, true},
+        {"tilted", 0, 35, 60, 0, false}, {"tilted and turned", 70, 25, -30, 110, true},
+    };
+    const std::vector<double> xs{-1.5, -0.5, 0.5, 1.5};
+    const std::vector<double> ys{-1.0, 0.25, 1.25};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Luminaire lum = base;
+        lum.name = "torta";
+        lum.settings.c0Rotation = k.c0;
+        lum.settings.tiltAngle = k.tilt;
+        lum.settings.tiltDirection = k.tiltDirection;
+        lum.settings.centerX = 0.1;
+        lum.settings.centerY = -0.05;
+        lum.settings.centerZ = -0.02;
+        lum.rotation = k.rotationDegrees * 3.141592653589793 / 180.0;
+        lum.mirrored = k.mirrored;
+        scene.luminaires = {lum};
+        scene.planes.clear();
+        for (double y : ys)
+            scene.planes.push_back(PointRow("linha", xs, y, 0.8));
+
+        const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+        ASSERT_TRUE(r.ok) << r.error;
+        for (std::size_t row = 0; row < ys.size(); ++row) {
+            ASSERT_EQ(r.zones[row].illuminance.size(), xs.size());
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                const double exact = DirectIlluminance(lum, {xs[i], ys[row], 0.8});
+                EXPECT_NEAR(r.zones[row].illuminance[i], exact, 0.02 * exact) << xs[i] << ", " << ys[row];
+            }
+        }
     }
 }
 
