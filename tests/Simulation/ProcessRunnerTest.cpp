@@ -63,6 +63,25 @@ TEST(ProcessRunner, ArgumentsReachTheChildUnchangedAndItRunsInItsFolder) {
     EXPECT_EQ(f.Read("out.txt"), (f.path / "work dir").string() + "\n[a b]\n[]\n[$HOME]\n[*]\n[\"q\"]\n");
 }
 
+TEST(ProcessRunner, RelativeProgramIsTheHostsNotTheWorkingFolders) {
+    TestFolder f;
+    f.Script("bin/child", "pwd");
+    std::filesystem::create_directories(f.path / "work");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(f.path);
+    const ProcessResult r = RunProcess({.program = "bin/child",
+                                        .arguments = {},
+                                        .workingFolder = f.path / "work",
+                                        .inputFile = {},
+                                        .outputFile = f.path / "out.txt",
+                                        .rayPath = ""},
+                                       nullptr);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(r.started) << r.errorText;
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(f.Read("out.txt"), (f.path / "work").string() + "\n");
+}
+
 TEST(ProcessRunner, StartFailures) {
     TestFolder f;
     f.Write("out.txt", "old content");
