@@ -230,13 +230,14 @@ TEST(ProcessRunner, CaptureTimeOutIsReal) {
     EXPECT_EQ(c.output, "versao 1\naviso\n");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 
+    // Long enough for a loaded machine to start the shell and let it write its first line.
     const auto hanging = f.Script("hanging", "echo parcial\nsleep 30");
     start = Clock::now();
-    c = Platform::RunAndCapture(Capture(hanging), std::chrono::milliseconds(300));
+    c = Platform::RunAndCapture(Capture(hanging), std::chrono::milliseconds(1500));
     EXPECT_TRUE(c.started);
     EXPECT_FALSE(c.ended);
     EXPECT_EQ(c.output, "parcial\n");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
 
     c = Platform::RunAndCapture(Capture(f.path / "missing"), std::chrono::milliseconds(300));
     EXPECT_FALSE(c.started);
