@@ -84,6 +84,28 @@ TEST_F(SimulationRunTest, PointSourceOverBlackFloorFollowsCosineCubedLaw) {
     }
 }
 
+TEST_F(SimulationRunTest, OpeningGivenInFeetIsLoweredByItsHeightInMetres) {
+    const double candela = 600.0;
+    Scene scene = BlackFloorScene();
+    Luminaire lum = IsotropicSource("pes", candela, 0.5, -0.5, 3.0);
+    lum.photometry.unitsType = 1; // a sphere one foot across
+    lum.photometry.width = lum.photometry.length = lum.photometry.height = -1.0;
+    scene.luminaires.push_back(lum);
+    const std::vector<double> xs{0.5, 1.5, 2.5, 3.5};
+    scene.planes.push_back(PointRow("piso", xs, -0.5, 0.75));
+
+    const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+    // The sphere's centre: half a foot and the 0.5 mm clearance below the luminaire's point.
+    const double h = 3.0 - 0.5 * 0.3048 - 0.0005 - 0.75;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double d = std::hypot(xs[i] - 0.5, h);
+        const double exact = candela * h / (d * d * d);
+        EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.01 * exact) << "x = " << xs[i];
+    }
+}
+
 TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIntensities) {
     std::ifstream in(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
