@@ -343,6 +343,27 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
     EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
 }
 
+TEST_F(SimulationRunTest, MoreProcessesThanPointsLeavesSomeSlicesEmpty) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 800.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.5}, 0.0, 0.75));
+    SimulationOptions options = DirectOnly();
+    options.processCount = 0;
+    options.engine.processes = 5; // the user's setting, taken as it is
+    const SimulationResult many = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(many.ok) << many.error;
+    EXPECT_EQ(many.log[3].rfind("rtrace em 5 processo(s)", 0), 0u);
+    EXPECT_EQ(folder.Read("calculo/sensors_1.pts"), "");
+    EXPECT_EQ(folder.Read("calculo/illuminance_1.txt"), "");
+
+    options.engine.processes = 1;
+    const SimulationResult one = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(one.ok) << one.error;
+    ASSERT_EQ(many.zones[0].illuminance.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(many.zones[0].illuminance[i], one.zones[0].illuminance[i], 1e-3 * one.zones[0].illuminance[i]);
+}
+
 TEST_F(SimulationRunTest, ProgressStagesMoveForwardAndLoosePointsGetBothPasses) {
     Scene scene = BlackFloorScene();
     scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
