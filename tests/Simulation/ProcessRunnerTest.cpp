@@ -186,14 +186,15 @@ TEST(ProcessRunner, ErrorOutputIsDrainedWhileTheChildRuns) {
 
 TEST(ProcessRunner, CancelTerminatesEveryChildWithinOneDeadline) {
     TestFolder f;
-    const auto quick = f.Script("quick", "exit 4");
+    const auto quick = f.Script("quick", "echo fim\nexit 4");
     const auto slow = f.Script("slow", "sleep 30");
-    int calls = 0;
-    const auto start = Clock::now();
+    Clock::time_point quickDone{};
     Clock::time_point cancelledAt{};
-    const auto results = RunProcessBatch({Job(quick), Job(slow), Job(slow)}, [&] {
-        // Cancel once the quick child has surely ended.
-        if (++calls >= 3 && Clock::now() - start > std::chrono::seconds(1)) {
+    const auto results = RunProcessBatch({Job(quick, f.path / "quick.txt"), Job(slow), Job(slow)}, [&] {
+        // Cancel a second after the quick child's last line, however slowly a loaded machine started it.
+        if (quickDone == Clock::time_point{} && f.Read("quick.txt") == "fim\n")
+            quickDone = Clock::now();
+        if (quickDone != Clock::time_point{} && Clock::now() - quickDone > std::chrono::seconds(1)) {
             cancelledAt = Clock::now();
             return true;
         }
