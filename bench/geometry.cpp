@@ -104,6 +104,44 @@ void BM_PlanOutline(benchmark::State& state) {
 }
 BENCHMARK(BM_PlanOutline)->Unit(benchmark::kMillisecond);
 
+// One large concave face with holes, as a slab of a curved building gives it: ear clipping over the bridged ring.
+void BM_TriangulateLargeHoledFace(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    ElementMesh body;
+    MeshPolygon polygon;
+    auto addLoop = [&](const std::vector<Point3D>& ring) {
+        if (!polygon.edgeRefs.empty())
+            polygon.edgeRefs.push_back(0);
+        const int32_t base = static_cast<int32_t>(body.points.size());
+        const int32_t count = static_cast<int32_t>(ring.size());
+        for (int32_t i = 0; i < count; ++i) {
+            body.points.push_back(ring[static_cast<size_t>(i)]);
+            body.edges.push_back({base + i, base + (i + 1) % count, 0});
+            polygon.edgeRefs.push_back(static_cast<int32_t>(body.edges.size()));
+        }
+    };
+    std::vector<Point3D> outer;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * 3.141592653589793 * i / n;
+        const double r = 20.0 + (i % 2 ? 3.0 : 0.0);
+        outer.push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    addLoop(outer);
+    for (int h = 0; h < 8; ++h) {
+        const double a = 2 * 3.141592653589793 * h / 8;
+        std::vector<Point3D> hole;
+        for (int k = 0; k < 16; ++k) {
+            const double b = -2 * 3.141592653589793 * k / 16;
+            hole.push_back({10 * std::cos(a) + std::cos(b), 10 * std::sin(a) + std::sin(b), 0});
+        }
+        addLoop(hole);
+    }
+    body.polygons.push_back(polygon);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TriangulateElementMesh(body));
+}
+BENCHMARK(BM_TriangulateLargeHoledFace)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -12,7 +12,8 @@
 //                     "polygons": [{"loops": [[i, j, k, ...], [hole...]], "material": m, "status": s}, ...],
 //                     "materials": [{"name", "color": [r, g, b], "diffuse", "transparency", "surface"}, ...],
 //                     "bodyMaterial": m}, or a list of such meshes (one body each); vertices in the element's own
-//                     frame, material m indexing "materials" (-1 for none)
+//                     frame, material m indexing "materials" (-1 for none). Without "mesh3d" the same JSON kept in
+//                     the section "MESH" of the element's library part (libInd) stands in.
 //   morph (45):       memo part "body" as HostFinishBody stores it (api/BodyBuilding.hpp), z above the home storey
 // "surface" is a project surface attribute index (0 for none).
 

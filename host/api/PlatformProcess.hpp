@@ -14,7 +14,7 @@ namespace Platform {
 enum class ChildStartFailure { None, RedirectFile, Spawn };
 
 struct ChildJob {
-    std::string program;                  // path of the executable; run as given, never looked up in PATH
+    std::string program;                  // the executable; never looked up in PATH, relative to the host's folder
     std::vector<std::string> arguments;   // after the program name
     std::string workingFolder;            // empty: the host's current folder
     std::string inputFile;                // standard input, must exist; empty: /dev/null

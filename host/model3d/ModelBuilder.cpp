@@ -1,5 +1,7 @@
 #include "model3d/ModelBuilder.hpp"
 
+#include "api/LibraryParts.hpp"
+#include "project/Json.hpp"
 #include "project/Project.hpp"
 
 #include <algorithm>
@@ -189,6 +191,22 @@ bool MeshBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, con
     return true;
 }
 
+// The mesh a library part keeps in its "MESH" section (the JSON of a "mesh3d" field); null when it has none.
+Value PartMesh(std::int32_t libIndex) {
+    if (libIndex <= 0)
+        return {};
+    GSHandle data = nullptr;
+    GS::UniString text;
+    if (HostGetLibraryPartSection(libIndex, {API_SectionCode("MESH"), 0}, &data, &text) != NoError)
+        return {};
+    BMKillHandle(&data);
+    Value mesh;
+    std::string error;
+    if (!Json::Read(GS::Utf16ToUtf8(text.ToUStr()), mesh, error))
+        return {};
+    return mesh;
+}
+
 // A Morph's body from its memo part "body" (z above the home storey), as HostFinishBody stores it.
 bool MorphBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, const ElementRecord& element,
                Body& body) {
@@ -266,8 +284,10 @@ Model BuildModel() {
         }
         case API_ObjectID:
         case API_LampID: {
-            // One body per mesh; "mesh3d" may also hold a list of meshes.
-            const Value& mesh = f["mesh3d"];
+            // One body per mesh; "mesh3d" may also hold a list of meshes. Without one on the element, the mesh
+            // kept with its library part (section "MESH") stands in.
+            const Value partMesh = f.Has("mesh3d") ? Value() : PartMesh(static_cast<std::int32_t>(f["libInd"].AsInt()));
+            const Value& mesh = f.Has("mesh3d") ? f["mesh3d"] : partMesh;
             std::vector<const Value*> meshes;
             if (mesh.IsArray())
                 for (const Value& m : mesh.AsArray())

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -118,6 +119,11 @@ bool Spawn(const ChildJob& job, int in, int out, int err, pid_t& pid) {
              posix_spawnattr_setsigdefault(&attr, &defaults) == 0;
 
     if (ok) {
+        // A relative program is the host's, as the Windows host starts it, not one inside the child's new folder.
+        std::error_code ec;
+        const std::string path = std::filesystem::absolute(job.program, ec).native();
+        if (ec || path.empty())
+            ok = false;
         std::vector<std::string> argv;
         argv.reserve(job.arguments.size() + 1);
         argv.push_back(job.program);
@@ -126,7 +132,7 @@ bool Spawn(const ChildJob& job, int in, int out, int err, pid_t& pid) {
         std::vector<std::string> env = job.environment;
         std::vector<char*> envPointers = PointerVector(env);
         char** envp = job.ownEnvironment ? envPointers.data() : environ;
-        ok = posix_spawn(&pid, job.program.c_str(), &actions, &attr, argPointers.data(), envp) == 0;
+        ok = ok && posix_spawn(&pid, path.c_str(), &actions, &attr, argPointers.data(), envp) == 0;
     }
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);

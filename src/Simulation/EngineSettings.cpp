@@ -40,6 +40,11 @@ template <typename T> bool ParseWhole(const std::string& token, T& value) {
     return ec == std::errc() && ptr == last;
 }
 
+// "nan" and "inf" are not stored values: a NaN would pass the clamp and reach rtrace as its option value.
+bool ParseFinite(const std::string& token, double& value) {
+    return ParseWhole(token, value) && std::isfinite(value);
+}
+
 } // namespace
 
 EngineSettings ProfilePreset(int profile) {
@@ -221,8 +226,8 @@ bool ParseEngineSettings(const std::string& text, EngineSettings& out) {
     std::int32_t profile = 0;
     if (!ParseWhole(tokens[0], profile) || !ParseWhole(tokens[1], s.ambientBounces) ||
         !ParseWhole(tokens[2], s.ambientDivisions) || !ParseWhole(tokens[3], s.ambientSupersamples) ||
-        !ParseWhole(tokens[4], s.ambientResolution) || !ParseWhole(tokens[5], s.ambientAccuracy) ||
-        !ParseWhole(tokens[6], s.limitWeight) || !ParseWhole(tokens[7], s.processes))
+        !ParseWhole(tokens[4], s.ambientResolution) || !ParseFinite(tokens[5], s.ambientAccuracy) ||
+        !ParseFinite(tokens[6], s.limitWeight) || !ParseWhole(tokens[7], s.processes))
         return false;
     if (profile < 0 || profile > 3)
         return false;

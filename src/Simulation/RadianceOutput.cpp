@@ -1,6 +1,7 @@
 #include "Simulation/RadianceOutput.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <system_error>
 
@@ -16,7 +17,9 @@ bool ReadNumber(std::string_view& rest, double& value) {
     const char* first = rest.data() + start;
     const char* last = rest.data() + rest.size();
     const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc())
+    // "nan" and "inf" are no irradiance: they count as text, so a broken point fails the reading instead of
+    // reaching the statistics.
+    if (ec != std::errc() || !std::isfinite(value))
         return false;
     rest.remove_prefix(static_cast<std::size_t>(ptr - rest.data()));
     return true;

@@ -168,3 +168,33 @@ TEST_F(ImageFiles, TruncatedFilesAreRefused) {
                 EXPECT_EQ(err, APIERR_GENERAL);
         }
 }
+
+// A hand-made baseline JPEG: one 8 x 8 grey block (DC only, unit quantisation), decoded to opaque grey.
+TEST_F(ImageFiles, JpegIsRead) {
+    std::string jpeg("\xff\xd8", 2);
+    jpeg += std::string("\xff\xdb\x00\x43\x00", 5) + std::string(64, '\x01');
+    jpeg += std::string("\xff\xc0\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00", 13);
+    jpeg += std::string("\xff\xc4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string("\x08", 1);
+    jpeg += std::string("\xff\xc4\x00\x14\x10\x01", 6) + std::string(15, '\0') + std::string("\x00", 1);
+    jpeg += std::string("\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00", 10);
+    // DC difference 128 (category 8, bits 10000000), then end of block; padded with ones.
+    jpeg += std::string("\x40\x3f\xff\xd9", 4);
+    WriteAll(folder / "grey.jpg", jpeg);
+    RgbaImage img;
+    ASSERT_EQ(LoadImageFile(folder / "grey.jpg", 100, img), NoError);
+    ASSERT_EQ(img.width, 8);
+    ASSERT_EQ(img.height, 8);
+    for (size_t i = 0; i < img.pixels.size(); i += 4) {
+        EXPECT_NEAR(img.pixels[i], 144, 1);
+        EXPECT_EQ(img.pixels[i], img.pixels[i + 2]);
+        EXPECT_EQ(img.pixels[i + 3], 255);
+    }
+    // A header claiming 60000 x 60000 is refused before decoding.
+    std::string huge = jpeg;
+    huge[jpeg.find("\xff\xc0", 0) + 5] = '\xea';
+    huge[jpeg.find("\xff\xc0", 0) + 6] = '\x60';
+    huge[jpeg.find("\xff\xc0", 0) + 7] = '\xea';
+    huge[jpeg.find("\xff\xc0", 0) + 8] = '\x60';
+    WriteAll(folder / "huge.jpg", huge);
+    EXPECT_EQ(LoadImageFile(folder / "huge.jpg", 100, img), APIERR_GENERAL);
+}

@@ -353,3 +353,19 @@ TEST(RenderMeshPreview, TexturedBodyIsWrittenAsPng) {
     }
     EXPECT_TRUE(light && dark);
 }
+
+TEST(PreviewProjections, EdgesThinnedAndTrianglesFarthestFirst) {
+    const TriangleMesh cube = Kandelor::Archicad::Fixtures::Cube();
+    const Box3D box{0, 0, 0, 1, 1, 1};
+    PreviewView v;
+    v.maxEdges = 0;
+    EXPECT_EQ(ProjectMeshEdges(cube, box, v).size(), 18u); // 12 sides and 6 face diagonals
+    v.maxEdges = 5;
+    EXPECT_EQ(ProjectMeshEdges(cube, box, v).size(), 5u); // every 4th of 18
+    const auto triangles = ProjectMeshTrianglesByDepth(cube, box, v);
+    ASSERT_EQ(triangles.size(), 12u);
+    for (size_t i = 1; i < triangles.size(); ++i)
+        EXPECT_LE(triangles[i - 1].depth, triangles[i].depth);
+    for (const auto& t : triangles)
+        EXPECT_LE(t.shade, 1.0);
+}

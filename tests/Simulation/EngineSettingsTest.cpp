@@ -136,6 +136,9 @@ TEST(EngineSettings, StoredTextFaults) {
         {"wrong header", "KandelorEngine 2\n1 4 1024 512 256 0.15 0.002 0\n", false, Design, 2},
         {"empty", "", false, Design, 2},
         {"trailing text ignored", "KandelorEngine 1\n0 2 256 64 128 0.25 0.005 3 extra\n", true, QuickStudy, 2},
+        // A value that is not a number would reach rtrace as "-aa nan": unreadable, like text.
+        {"nan accuracy", "KandelorEngine 1\n1 4 1024 512 256 nan 0.002 0\n", false, Design, 2},
+        {"infinite weight", "KandelorEngine 1\n1 4 1024 512 256 0.15 -inf 0\n", false, Design, 2},
     };
     for (const Case& c : cases) {
         EngineSettings out{.ambientBounces = 5};

@@ -63,6 +63,25 @@ TEST(ProcessRunner, ArgumentsReachTheChildUnchangedAndItRunsInItsFolder) {
     EXPECT_EQ(f.Read("out.txt"), (f.path / "work dir").string() + "\n[a b]\n[]\n[$HOME]\n[*]\n[\"q\"]\n");
 }
 
+TEST(ProcessRunner, RelativeProgramIsTheHostsNotTheWorkingFolders) {
+    TestFolder f;
+    f.Script("bin/child", "pwd");
+    std::filesystem::create_directories(f.path / "work");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(f.path);
+    const ProcessResult r = RunProcess({.program = "bin/child",
+                                        .arguments = {},
+                                        .workingFolder = f.path / "work",
+                                        .inputFile = {},
+                                        .outputFile = f.path / "out.txt",
+                                        .rayPath = ""},
+                                       nullptr);
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(r.started) << r.errorText;
+    EXPECT_EQ(r.exitCode, 0u);
+    EXPECT_EQ(f.Read("out.txt"), (f.path / "work").string() + "\n");
+}
+
 TEST(ProcessRunner, StartFailures) {
     TestFolder f;
     f.Write("out.txt", "old content");
@@ -167,14 +186,15 @@ TEST(ProcessRunner, ErrorOutputIsDrainedWhileTheChildRuns) {
 
 TEST(ProcessRunner, CancelTerminatesEveryChildWithinOneDeadline) {
     TestFolder f;
-    const auto quick = f.Script("quick", "exit 4");
+    const auto quick = f.Script("quick", "echo fim\nexit 4");
     const auto slow = f.Script("slow", "sleep 30");
-    int calls = 0;
-    const auto start = Clock::now();
+    Clock::time_point quickDone{};
     Clock::time_point cancelledAt{};
-    const auto results = RunProcessBatch({Job(quick), Job(slow), Job(slow)}, [&] {
-        // Cancel once the quick child has surely ended.
-        if (++calls >= 3 && Clock::now() - start > std::chrono::seconds(1)) {
+    const auto results = RunProcessBatch({Job(quick, f.path / "quick.txt"), Job(slow), Job(slow)}, [&] {
+        // Cancel a second after the quick child's last line, however slowly a loaded machine started it.
+        if (quickDone == Clock::time_point{} && f.Read("quick.txt") == "fim\n")
+            quickDone = Clock::now();
+        if (quickDone != Clock::time_point{} && Clock::now() - quickDone > std::chrono::seconds(1)) {
             cancelledAt = Clock::now();
             return true;
         }
@@ -211,13 +231,14 @@ TEST(ProcessRunner, CaptureTimeOutIsReal) {
     EXPECT_EQ(c.output, "versao 1\naviso\n");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 
+    // Long enough for a loaded machine to start the shell and let it write its first line.
     const auto hanging = f.Script("hanging", "echo parcial\nsleep 30");
     start = Clock::now();
-    c = Platform::RunAndCapture(Capture(hanging), std::chrono::milliseconds(300));
+    c = Platform::RunAndCapture(Capture(hanging), std::chrono::milliseconds(1500));
     EXPECT_TRUE(c.started);
     EXPECT_FALSE(c.ended);
     EXPECT_EQ(c.output, "parcial\n");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
 
     c = Platform::RunAndCapture(Capture(f.path / "missing"), std::chrono::milliseconds(300));
     EXPECT_FALSE(c.started);

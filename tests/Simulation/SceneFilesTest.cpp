@@ -170,5 +170,10 @@ TEST(SceneFiles, ParseIlluminance) {
     EXPECT_FALSE(Radiance::ParseIlluminance("1 1 1\n1 1\n1 1 1\n", 3, lux));
     EXPECT_EQ(lux.size(), 1u);
     EXPECT_FALSE(Radiance::ParseIlluminance("1 1 1\n", 2, lux));
+    // Numbers that are not finite are no values: a line of them is skipped, one inside a line fails the reading.
+    EXPECT_FALSE(Radiance::ParseIlluminance("1 1 1\nnan nan nan\n", 2, lux));
+    EXPECT_EQ(lux.size(), 1u);
+    EXPECT_FALSE(Radiance::ParseIlluminance("1 inf 1\n", 1, lux));
+    EXPECT_TRUE(lux.empty());
     EXPECT_DOUBLE_EQ(Radiance::IlluminanceFromRgb(1, 2, 3), 179.0 * (0.265 + 1.34 + 0.195));
 }

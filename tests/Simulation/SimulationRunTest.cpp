@@ -8,6 +8,7 @@
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
+#include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SelfTest.hpp"
@@ -83,6 +84,28 @@ TEST_F(SimulationRunTest, PointSourceOverBlackFloorFollowsCosineCubedLaw) {
     }
 }
 
+TEST_F(SimulationRunTest, OpeningGivenInFeetIsLoweredByItsHeightInMetres) {
+    const double candela = 600.0;
+    Scene scene = BlackFloorScene();
+    Luminaire lum = IsotropicSource("pes", candela, 0.5, -0.5, 3.0);
+    lum.photometry.unitsType = 1; // a sphere one foot across
+    lum.photometry.width = lum.photometry.length = lum.photometry.height = -1.0;
+    scene.luminaires.push_back(lum);
+    const std::vector<double> xs{0.5, 1.5, 2.5, 3.5};
+    scene.planes.push_back(PointRow("piso", xs, -0.5, 0.75));
+
+    const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+    // The sphere's centre: half a foot and the 0.5 mm clearance below the luminaire's point.
+    const double h = 3.0 - 0.5 * 0.3048 - 0.0005 - 0.75;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double d = std::hypot(xs[i] - 0.5, h);
+        const double exact = candela * h / (d * d * d);
+        EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.01 * exact) << "x = " << xs[i];
+    }
+}
+
 TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIntensities) {
     std::ifstream in(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -129,6 +152,89 @@ TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIn
             exact += Kandelor::Photometry::IntensityAt(lum.photometry, gamma, cAngle) * cosIncidence / d2;
         }
         EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.02 * exact) << "x = " << xs[i];
+    }
+}
+
+namespace {
+
+// Light that depends strongly on the C plane and not on gamma: 1000 cd along C0, 250 along C90, 600 along C180 and
+// 100 along C270, linear in between. Any turn or flip of the C axes, or a tilt the wrong way, shows at once.
+Kandelor::Photometry::IesPhotometry LopsidedPhotometry() {
+    Kandelor::Photometry::IesPhotometry p;
+    for (int g = 0; g <= 180; g += 10)
+        p.verticalAngles.push_back(g);
+    p.horizontalAngles = {0.0, 90.0, 180.0, 270.0, 360.0};
+    for (double cd : {1000.0, 250.0, 600.0, 100.0, 1000.0})
+        p.candela.emplace_back(p.verticalAngles.size(), cd);
+    return p;
+}
+
+// Direct illuminance on an upward surface at `point` from a luminaire placed as the run places it: the source at its
+// photometric centre, lowered 0.5 mm along its own axis (no opening height), intensities read in its own axes.
+double DirectIlluminance(const Luminaire& lum, const Kandelor::Photometry::Vector3& point) {
+    namespace Ph = Kandelor::Photometry;
+    const Ph::Matrix3 orientation = Ph::OrientationMatrix(lum.settings);
+    const Ph::Vector3 drop = Ph::MultiplyMatrixVector(orientation, {0.0, 0.0, -0.0005});
+    const Point3D source = LuminaireToWorld(
+        lum, {lum.settings.centerX + drop.x, lum.settings.centerY + drop.y, lum.settings.centerZ + drop.z}, false);
+    const Ph::Vector3 toPoint{point.x - source.x, point.y - source.y, point.z - source.z};
+    const double d2 = toPoint.x * toPoint.x + toPoint.y * toPoint.y + toPoint.z * toPoint.z;
+    // Back into the luminaire's own axes: undo the rotation about the vertical, then the mirror.
+    const double c = std::cos(lum.rotation), s = std::sin(lum.rotation);
+    Ph::Vector3 local{toPoint.x * c + toPoint.y * s, -toPoint.x * s + toPoint.y * c, toPoint.z};
+    if (lum.mirrored)
+        local.x = -local.x;
+    double gamma = 0.0, cAngle = 0.0;
+    Ph::DirectionToAngles(orientation, local, gamma, cAngle);
+    return Ph::IntensityAt(lum.photometry, gamma, cAngle) * (-toPoint.z / std::sqrt(d2)) / d2;
+}
+
+} // namespace
+
+TEST_F(SimulationRunTest, LopsidedLuminairesKeepTheirCAxesTiltAndMirror) {
+    Scene scene = BlackFloorScene();
+    Luminaire base;
+    base.photometry = LopsidedPhotometry();
+    base.settings.maintenanceFactor = 1.0;
+    base.z = 3.0;
+    struct Case {
+        const char* name;
+        double c0, tilt, tiltDirection, rotationDegrees;
+        bool mirrored;
+    };
+    const std::vector<Case> cases{
+        {"plain", 0, 0, 0, 0, false},    {"c0 turned", 40, 0, 0, 0, false},
+        {"rotated", 0, 0, 0, 25, false}, {"mirrored", 20, 0, 0, 30, true},
+        {"tilted", 0, 35, 60, 0, false}, {"tilted and turned", 70, 25, -30, 110, true},
+    };
+    const std::vector<double> xs{-1.5, -0.5, 0.5, 1.5};
+    const std::vector<double> ys{-1.0, 0.25, 1.25};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Luminaire lum = base;
+        lum.name = "torta";
+        lum.settings.c0Rotation = k.c0;
+        lum.settings.tiltAngle = k.tilt;
+        lum.settings.tiltDirection = k.tiltDirection;
+        lum.settings.centerX = 0.1;
+        lum.settings.centerY = -0.05;
+        lum.settings.centerZ = -0.02;
+        lum.rotation = k.rotationDegrees * 3.141592653589793 / 180.0;
+        lum.mirrored = k.mirrored;
+        scene.luminaires = {lum};
+        scene.planes.clear();
+        for (double y : ys)
+            scene.planes.push_back(PointRow("linha", xs, y, 0.8));
+
+        const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+        ASSERT_TRUE(r.ok) << r.error;
+        for (std::size_t row = 0; row < ys.size(); ++row) {
+            ASSERT_EQ(r.zones[row].illuminance.size(), xs.size());
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                const double exact = DirectIlluminance(lum, {xs[i], ys[row], 0.8});
+                EXPECT_NEAR(r.zones[row].illuminance[i], exact, 0.02 * exact) << xs[i] << ", " << ys[row];
+            }
+        }
     }
 }
 
@@ -235,6 +341,27 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
         EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 0.05 * one.zones[0].illuminance[i])
             << "point " << i;
     EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
+}
+
+TEST_F(SimulationRunTest, MoreProcessesThanPointsLeavesSomeSlicesEmpty) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 800.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.5}, 0.0, 0.75));
+    SimulationOptions options = DirectOnly();
+    options.processCount = 0;
+    options.engine.processes = 5; // the user's setting, taken as it is
+    const SimulationResult many = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(many.ok) << many.error;
+    EXPECT_EQ(many.log[3].rfind("rtrace em 5 processo(s)", 0), 0u);
+    EXPECT_EQ(folder.Read("calculo/sensors_1.pts"), "");
+    EXPECT_EQ(folder.Read("calculo/illuminance_1.txt"), "");
+
+    options.engine.processes = 1;
+    const SimulationResult one = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(one.ok) << one.error;
+    ASSERT_EQ(many.zones[0].illuminance.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(many.zones[0].illuminance[i], one.zones[0].illuminance[i], 1e-3 * one.zones[0].illuminance[i]);
 }
 
 TEST_F(SimulationRunTest, ProgressStagesMoveForwardAndLoosePointsGetBothPasses) {
