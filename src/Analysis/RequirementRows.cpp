@@ -57,8 +57,9 @@ void AppendRangeRequirementRow(std::vector<RequirementRow>& rows, const std::str
 }
 
 bool AllRequirementsMet(const std::vector<RequirementRow>& rows) {
-    return std::none_of(rows.begin(), rows.end(),
-                        [](const RequirementRow& row) { return row.group == 0 && row.hasData && !row.met; });
+    return std::none_of(rows.begin(), rows.end(), [](const RequirementRow& row) {
+        return row.group == 0 && !row.met && (row.hasData || row.missingDataFails);
+    });
 }
 
 std::set<std::string> WordsOfText(const std::string& text) {
@@ -153,8 +154,10 @@ std::vector<RequirementRow> BuildRequirementRows(const ZoneVerification& verific
             const bool met = verification.ugrLimit + kTolerance >= std::round(verification.ugr * 10.0) / 10.0;
             AppendRequirementRow(rows, "Ofuscamento UGR", FormatUgr(verification.ugr), required, met, 0, true);
         } else {
-            // An activity with a glare limit whose UGR could not be computed must not read as met.
+            // An activity with a glare limit whose UGR could not be computed: the row says so, and the Zone's
+            // verdict cannot read as met on the missing value.
             AppendRequirementRow(rows, "Ofuscamento UGR", "-", required, false, 0, false);
+            rows.back().missingDataFails = true;
         }
     }
 

@@ -36,6 +36,8 @@ struct RequirementRow {
     bool hasData = true; // false: shown without a verdict and never counted
     bool met = false;
     std::int32_t group = 0; // 0 requirement of the activity, 1 recommendation
+    // Without data this requirement still keeps the Zone from reading as met (a glare limit whose UGR is unknown).
+    bool missingDataFails = false;
 };
 
 // Reference illuminances of a room's walls and ceiling.
@@ -57,6 +59,7 @@ double RoundToDecimals(double value, int decimals);
 bool MeetsRequirement(double achieved, double required, int decimals);
 // Fixed notation with a decimal comma; "-0" becomes "0".
 std::string FormatRequirementNumber(double value, int decimals);
+// False when a requirement is unmet, or when one that must be known (`missingDataFails`) has no data.
 bool AllRequirementsMet(const std::vector<RequirementRow>& rows);
 
 std::int32_t EffectiveScreenClass(const ZoneTask& task);

@@ -1,7 +1,6 @@
 #include "Analysis/ZoneTaskStorage.hpp"
 
 #include <cstring>
-#include <optional>
 
 #include "api/Memory.hpp"
 #include "api/ModuleData.hpp"
@@ -10,21 +9,36 @@ namespace Kandelor::Archicad {
 
 namespace {
 
-// The stored text, or nothing when the host has no block under the name.
-std::optional<std::string> StoredText() {
+// What the project holds under the name: nothing, a text, or a block the host could not hand over.
+struct StoredBlock {
+    bool present = false;
+    GSErrCode readError = NoError; // not NoError: a block may be there but could not be read
+    std::string text;
+};
+
+StoredBlock ReadStoredBlock() {
+    StoredBlock block;
     API_ModulData data;
     const GSErrCode err = HostGetModuleData(kZoneTasksModuleName, &data);
     if (err != NoError || data.dataHdl == nullptr) {
         if (data.dataHdl != nullptr) {
             BMKillHandle(&data.dataHdl);
         }
-        return std::nullopt;
+        // Only "nothing under this name" means there is nothing to keep.
+        if (err != NoError && err != APIERR_BADINDEX) {
+            block.readError = err;
+        }
+        return block;
     }
     const GSSize size = BMGetHandleSize(data.dataHdl);
-    std::string text(*data.dataHdl, static_cast<std::size_t>(size));
+    block.present = true;
+    block.text.assign(*data.dataHdl, static_cast<std::size_t>(size));
     BMKillHandle(&data.dataHdl);
-    return text;
+    return block;
 }
+
+constexpr const char* kKeptLine =
+    "as atividades das Zonas guardadas no projeto nao puderam ser lidas; elas sao mantidas e nao serao substituidas";
 
 } // namespace
 
@@ -33,15 +47,17 @@ Simulation::ZoneTaskMap LoadZoneTasks(Simulation::ReferenceStandard* standard, s
     if (standard != nullptr) {
         *standard = Simulation::ReferenceStandard::Nbr;
     }
-    const std::optional<std::string> text = StoredText();
-    if (!text) {
+    const StoredBlock stored = ReadStoredBlock();
+    if (!stored.present) {
+        if (stored.readError != NoError && lines != nullptr) {
+            lines->push_back(kKeptLine);
+        }
         return tasks;
     }
     std::vector<std::string> skipped;
-    if (!Simulation::ReadZoneTasksText(*text, tasks, standard, &skipped)) {
+    if (!Simulation::ReadZoneTasksText(stored.text, tasks, standard, &skipped)) {
         if (lines != nullptr) {
-            lines->push_back("as atividades das Zonas guardadas no projeto nao puderam ser lidas; elas sao mantidas "
-                             "e nao serao substituidas");
+            lines->push_back(kKeptLine);
         }
         return tasks;
     }
@@ -52,9 +68,13 @@ Simulation::ZoneTaskMap LoadZoneTasks(Simulation::ReferenceStandard* standard, s
 }
 
 GSErrCode SaveZoneTasks(const Simulation::ZoneTaskMap& tasks, Simulation::ReferenceStandard standard) {
-    if (const std::optional<std::string> stored = StoredText()) {
+    const StoredBlock stored = ReadStoredBlock();
+    if (stored.readError != NoError) {
+        return stored.readError;
+    }
+    if (stored.present) {
         Simulation::ZoneTaskMap unused;
-        if (!Simulation::ReadZoneTasksText(*stored, unused, nullptr)) {
+        if (!Simulation::ReadZoneTasksText(stored.text, unused, nullptr)) {
             return APIERR_READONLY;
         }
     }

@@ -18,7 +18,8 @@ Simulation::ZoneTaskMap LoadZoneTasks(Simulation::ReferenceStandard* standard,
                                       std::vector<std::string>* lines = nullptr);
 
 // Writes the map and the edition as the project's zone tasks, replacing the stored block. A stored block that
-// cannot be read is never replaced: the result is then APIERR_READONLY and nothing is written. APIERR_MEMFULL when
+// cannot be read is never replaced and nothing is written: the result is then APIERR_READONLY for a text that
+// cannot be read, or the host's error when the block itself could not be fetched. APIERR_MEMFULL when
 // the data handle cannot be allocated; otherwise the host's result.
 GSErrCode SaveZoneTasks(const Simulation::ZoneTaskMap& tasks, Simulation::ReferenceStandard standard);
 

@@ -74,3 +74,36 @@ TEST(Palette, ColoursSpreadOverStops) {
     EXPECT_EQ(PaletteStops(2).size(), 2u);
     EXPECT_STREQ(PaletteSchemeNames()[2], "Tons de cinza");
 }
+
+TEST(Palette, EveryStopAsGiven) {
+    // With as many bands as stops, band k lands exactly on stop k.
+    const std::vector<std::vector<RgbColour>> schemes{
+        {{0.12, 0.10, 0.50},
+         {0.15, 0.40, 0.95},
+         {0.10, 0.80, 0.90},
+         {0.30, 0.78, 0.30},
+         {0.98, 0.90, 0.20},
+         {0.98, 0.55, 0.10},
+         {0.85, 0.10, 0.10}},
+        {{0.20, 0.05, 0.35},
+         {0.55, 0.05, 0.45},
+         {0.85, 0.20, 0.20},
+         {0.98, 0.55, 0.10},
+         {1.00, 0.85, 0.30},
+         {1.00, 0.98, 0.80}},
+        {{0.30, 0.30, 0.30}, {0.95, 0.95, 0.95}},
+    };
+    for (int scheme = 0; scheme < 3; ++scheme) {
+        const std::vector<RgbColour>& stops = schemes[static_cast<std::size_t>(scheme)];
+        const int count = static_cast<int>(stops.size());
+        for (int k = 0; k < count; ++k) {
+            const RgbColour c = PaletteColour(scheme, k, count);
+            const RgbColour& e = stops[static_cast<std::size_t>(k)];
+            EXPECT_NEAR(c.r, e.r, 1e-12) << scheme << " stop " << k;
+            EXPECT_NEAR(c.g, e.g, 1e-12) << scheme << " stop " << k;
+            EXPECT_NEAR(c.b, e.b, 1e-12) << scheme << " stop " << k;
+        }
+    }
+    EXPECT_STREQ(PaletteSchemeNames()[0], "Espectro (azul a vermelho)");
+    EXPECT_STREQ(PaletteSchemeNames()[1], "Calor (violeta a amarelo)");
+}

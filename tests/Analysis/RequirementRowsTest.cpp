@@ -219,4 +219,38 @@ TEST(RequirementRows, Verdict) {
     ASSERT_NE(ugr, nullptr);
     EXPECT_FALSE(ugr->met);
     EXPECT_FALSE(ugr->hasData) << "shown as without data, never as met";
+    EXPECT_FALSE(AllRequirementsMet(ugrRows)) << "an unknown UGR against a limit keeps the Zone from reading as met";
+
+    // Table of verdicts: which rows without data leave the result alone and which keep it from being met.
+    struct VerdictCase {
+        const char* name;
+        void (*change)(ZoneVerification&);
+        bool met;
+    };
+    const VerdictCase verdicts[] = {
+        {"all met", [](ZoneVerification&) {}, true},
+        {"Ra unknown", [](ZoneVerification& z) { z.luminaireCount = 2; }, true},
+        {"screen luminance unknown",
+         [](ZoneVerification& z) {
+             z.task.screenClass = 1;
+             z.luminaireCount = 2;
+             z.raKnownCount = 2;
+             z.minimumRa = 80;
+         },
+         true},
+        {"UGR unknown against a limit", [](ZoneVerification& z) { z.ugrLimit = 19; }, false},
+        {"UGR unknown, no limit", [](ZoneVerification& z) { z.ugrLimit = 0; }, true},
+        {"UGR known and met",
+         [](ZoneVerification& z) {
+             z.ugrLimit = 19;
+             z.ugrComputed = true;
+             z.ugr = 18.2;
+         },
+         true},
+    };
+    for (const VerdictCase& c : verdicts) {
+        ZoneVerification z = Office();
+        c.change(z);
+        EXPECT_EQ(AllRequirementsMet(BuildRequirementRows(z)), c.met) << c.name;
+    }
 }

@@ -164,6 +164,92 @@ TEST(StandardRooms, LayoutAndObservers) {
     }
 }
 
+TEST(StandardRooms, FixedListsTemplateAndSurfacesAsGiven) {
+    const std::pair<double, double> rooms[] = {{2, 2}, {2, 3},  {2, 4},  {2, 6},  {2, 8},  {2, 12}, {4, 2},
+                                               {4, 3}, {4, 4},  {4, 6},  {4, 8},  {4, 12}, {8, 4},  {8, 6},
+                                               {8, 8}, {8, 12}, {12, 4}, {12, 6}, {12, 8}};
+    ASSERT_EQ(UgrStandardRooms().size(), std::size(rooms));
+    for (std::size_t k = 0; k < std::size(rooms); ++k) {
+        EXPECT_EQ(UgrStandardRooms()[k].x, rooms[k].first) << k;
+        EXPECT_EQ(UgrStandardRooms()[k].y, rooms[k].second) << k;
+    }
+    const double sets[5][3] = {{0.7, 0.5, 0.2}, {0.7, 0.3, 0.2}, {0.5, 0.5, 0.2}, {0.5, 0.3, 0.2}, {0.3, 0.3, 0.2}};
+    ASSERT_EQ(UgrReflectanceSets().size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(UgrReflectanceSets()[k].ceiling, sets[k][0]) << k;
+        EXPECT_EQ(UgrReflectanceSets()[k].walls, sets[k][1]) << k;
+        EXPECT_EQ(UgrReflectanceSets()[k].floor, sets[k][2]) << k;
+    }
+
+    // The template drops the placed luminaire's aiming, dimming and placement; only the crosswise flag turns C0.
+    Luminaire placed = LuminaireAt(Downlight(1000, 0.3, 1.2), 5, 5, 5);
+    placed.settings.centerX = 0.1;
+    placed.settings.centerZ = -0.05;
+    placed.settings.tiltAngle = 20;
+    placed.settings.tiltDirection = 45;
+    placed.settings.c0Rotation = 30;
+    placed.settings.maintenanceFactor = 0.8;
+    placed.dimming = 0.5;
+    placed.rotation = 1.0;
+    placed.mirrored = true;
+    placed.arrayCountX = 3;
+    placed.arraySpacingY = 0.4;
+    for (const bool crosswise : {false, true}) {
+        const UgrRoom room{4 * 2.0, 8 * 2.0, 2.0, 1.2, 0.7, 0.5, 0.2, crosswise};
+        const UgrRoomModel model = BuildRoomSurfaces(placed, room);
+        const Luminaire& t = model.scene.luminaires.at(0);
+        EXPECT_EQ(t.name, "tabular");
+        EXPECT_EQ(t.settings.c0Rotation, crosswise ? 90.0 : 0.0);
+        EXPECT_EQ(t.settings.centerX, 0.0);
+        EXPECT_EQ(t.settings.centerZ, 0.0);
+        EXPECT_EQ(t.settings.tiltAngle, 0.0);
+        EXPECT_EQ(t.settings.tiltDirection, 0.0);
+        EXPECT_EQ(t.settings.maintenanceFactor, 1.0);
+        EXPECT_EQ(t.dimming, 1.0);
+        EXPECT_EQ(t.rotation, 0.0);
+        EXPECT_FALSE(t.mirrored);
+        EXPECT_EQ(t.arrayCountX, 1);
+        EXPECT_EQ(t.arraySpacingY, 0.0);
+        EXPECT_DOUBLE_EQ(t.x, 0.25);
+        EXPECT_DOUBLE_EQ(t.y, 0.25);
+        EXPECT_DOUBLE_EQ(t.z, 3.2);
+        EXPECT_EQ(model.luminaires.size(), 16u * 32u) << "spacing H / 4";
+        for (const Luminaire& copy : model.luminaires) {
+            EXPECT_EQ(copy.settings.c0Rotation, t.settings.c0Rotation);
+        }
+
+        const char* names[] = {"teto", "paredes", "piso"};
+        const double reflectances[] = {0.7, 0.5, 0.2};
+        ASSERT_EQ(model.scene.materials.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(model.scene.materials[k].name, names[k]);
+            EXPECT_EQ(model.scene.materials[k].r, reflectances[k]);
+            EXPECT_FALSE(model.scene.materials[k].glass);
+        }
+        // Floor, ceiling, four walls, each wound with its normal into the room.
+        const std::int32_t materials[] = {2, 0, 1, 1, 1, 1};
+        const Point3D middle{room.sizeX / 2, room.sizeY / 2, 3.2 / 2};
+        ASSERT_EQ(model.scene.polygons.size(), 6u);
+        for (std::size_t k = 0; k < 6; ++k) {
+            const ScenePolygon& polygon = model.scene.polygons[k];
+            EXPECT_EQ(polygon.material, materials[k]) << k;
+            EXPECT_FALSE(polygon.exteriorFace);
+            const Point3D& a = polygon.vertices[0];
+            const Point3D& b = polygon.vertices[1];
+            const Point3D& c = polygon.vertices[2];
+            const Point3D u{b.x - a.x, b.y - a.y, b.z - a.z};
+            const Point3D v{c.x - a.x, c.y - a.y, c.z - a.z};
+            const Point3D n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+            const double inward = n.x * (middle.x - a.x) + n.y * (middle.y - a.y) + n.z * (middle.z - a.z);
+            EXPECT_GT(inward, 0.0) << "polygon " << k;
+        }
+        EXPECT_EQ(model.observers[0].name, "meio da parede y = 0, olhando ao longo de Y");
+        EXPECT_EQ(model.observers[1].name, "meio da parede y = Y, olhando ao longo de Y");
+        EXPECT_EQ(model.observers[2].name, "meio da parede x = 0, olhando ao longo de X");
+        EXPECT_EQ(model.observers[3].name, "meio da parede x = X, olhando ao longo de X");
+    }
+}
+
 TEST(TabularUgr, FixedListsAndNearest) {
     ASSERT_EQ(UgrStandardRooms().size(), 19u);
     ASSERT_EQ(UgrReflectanceSets().size(), 5u);

@@ -108,6 +108,20 @@ TEST_F(ZoneTaskStorageTest, UnreadableBlockIsNeverOverwritten) {
     EXPECT_EQ(Stored(), future);
 }
 
+TEST_F(ZoneTaskStorageTest, BlockTheHostCannotHandOverIsNeverOverwritten) {
+    const std::string kept = "KandelorZoneTasks 2\nnorma\tiso\n{A}\ts1.1\t100\t0.7\t0\n{B}\ts22.2\t500\t0.7\t-1\n";
+    Store(kept);
+    Host::Fixture::SwitchOff("HostGetModuleData");
+    std::vector<std::string> lines;
+    EXPECT_TRUE(Archicad::LoadZoneTasks(nullptr, &lines).empty());
+    EXPECT_EQ(lines.size(), 1u) << "the caller is told the stored tasks are kept";
+    ZoneTaskMap tasks;
+    tasks["{A}"] = MakeZoneTask("s1.2");
+    EXPECT_NE(Archicad::SaveZoneTasks(tasks, ReferenceStandard::Nbr), NoError);
+    Host::Fixture::SwitchOff("HostGetModuleData", false);
+    EXPECT_EQ(Stored(), kept) << "the tasks of the other Zones survive";
+}
+
 TEST_F(ZoneTaskStorageTest, FailuresAreReturned) {
     ZoneTaskMap tasks;
     tasks["{A}"] = MakeZoneTask("s1.1");
