@@ -73,22 +73,7 @@ Point2D Minus(Point2D a, Point2D b) {
 } // namespace
 
 bool RingContainsPoint(const Polygon2D& polygon, const Point2D& point) {
-    const std::vector<Point2D>& ring = polygon.outer;
-    bool inside = false;
-    if (ring.empty()) {
-        return false;
-    }
-    Point2D q = ring.back();
-    for (const Point2D& p : ring) {
-        if ((p.y > point.y) != (q.y > point.y)) {
-            const double x = (point.y - p.y) * (q.x - p.x) / (q.y - p.y) + p.x;
-            if (x > point.x) {
-                inside = !inside;
-            }
-        }
-        q = p;
-    }
-    return inside;
+    return InsideRing(polygon.outer, point);
 }
 
 double RingArea(const std::vector<Point2D>& ring) {
