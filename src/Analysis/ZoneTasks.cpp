@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "Simulation/EngineSettings.hpp"
+
 namespace Kandelor::Simulation {
 
 namespace {
@@ -105,9 +107,7 @@ bool ParseStrictNumber(const std::string& text, double& value) {
 }
 
 std::string FormatTaskNumber(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return ShortestNumberText(value);
 }
 
 std::string WriteZoneTasksText(const ZoneTaskMap& tasks, ReferenceStandard standard) {
