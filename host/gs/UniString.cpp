@@ -1,5 +1,7 @@
 #include "api/GSUniString.hpp"
 
+#include "gs/Utf8.hpp"
+
 namespace GS {
 
 namespace {
@@ -14,6 +16,8 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
         out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
     }
 }
+
+} // namespace
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -32,7 +36,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out.push_back(char(0x80 | (cp & 0x3F)));
     }
 }
-} // namespace
 
 std::u16string Utf8ToUtf16(std::string_view in) {
     std::u16string out;

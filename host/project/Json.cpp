@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "gs/Utf8.hpp"
+
 namespace Host::Json {
 
 namespace {
@@ -181,24 +183,6 @@ private:
         return true;
     }
 
-    static void PutUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
-
     // Checks one UTF-8 sequence at pos and copies it; the file must be valid UTF-8.
     bool CopyUtf8(std::string& out) {
         auto b = static_cast<unsigned char>(text[pos]);
@@ -282,7 +266,7 @@ private:
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     return Fail("substituto UTF-16 isolado no escape \\u");
                 }
-                PutUtf8(out, cp);
+                GS::AppendUtf8(out, char32_t(cp));
                 break;
             }
             default:
