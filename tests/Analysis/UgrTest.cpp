@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "LuminaireFixtures.hpp"
+#include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
 
 using namespace Kandelor;
@@ -18,11 +16,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 Photometry::IesPhotometry ReadTestIes(const std::string& name) {
-    std::ifstream in(std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     Photometry::IesPhotometry photometry;
-    EXPECT_TRUE(Photometry::ReadIesText(text.str(), photometry).ok) << name;
+    EXPECT_TRUE(
+        Photometry::ReadIesText(TestSupport::ReadFile(Photometry::Testing::ExternalIesFolder() / name), photometry).ok)
+        << name;
     return photometry;
 }
 

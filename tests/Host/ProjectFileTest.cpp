@@ -1,4 +1,5 @@
 #include "project/ProjectFile.hpp"
+#include "Support/Files.hpp"
 #include "Support/TempEnv.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
@@ -13,11 +14,6 @@
 namespace Fixture = Host::Fixture;
 
 namespace {
-
-std::string Slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 class ProjectFileTest : public testing::Test {
 protected:
@@ -52,7 +48,7 @@ TEST_F(ProjectFileTest, SaveAndOpenRoundTrip) {
     auto file = temp.root / "projeto.json";
     std::string error;
     ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
-    EXPECT_EQ(Slurp(file), before);
+    EXPECT_EQ(TestSupport::ReadFile(file), before);
     Fixture::NewProject();
     ASSERT_TRUE(Host::ProjectFile::Open(file, error)) << error;
     EXPECT_EQ(Fixture::ProjectJson(), before);
@@ -76,7 +72,7 @@ TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileWhole) {
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
     EXPECT_NE(error.find("não foi possível gravar"), std::string::npos) << error;
-    EXPECT_EQ(Slurp(file), "antigo");
+    EXPECT_EQ(TestSupport::ReadFile(file), "antigo");
     std::size_t entries = 0;
     for (auto& e : std::filesystem::directory_iterator(temp.root))
         entries += e.path().filename().string().rfind(".projeto", 0) == 0;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "Support/Files.hpp"
 
 namespace Kandelor::Photometry::Testing {
 
@@ -24,8 +24,7 @@ inline std::vector<std::filesystem::path> ExternalIesFiles() {
 }
 
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return TestSupport::ReadFile(path);
 }
 
 } // namespace Kandelor::Photometry::Testing

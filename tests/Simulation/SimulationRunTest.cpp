@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
 
@@ -107,8 +106,7 @@ TEST_F(SimulationRunTest, OpeningGivenInFeetIsLoweredByItsHeightInMetres) {
 }
 
 TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIntensities) {
-    std::ifstream in(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies");
     Kandelor::Photometry::IesPhotometry photometry;
     ASSERT_TRUE(Kandelor::Photometry::ReadIesText(text, photometry).ok);
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/Files.hpp"
+
 namespace SimulationTest {
 
 // A fresh folder per test under the temporary folder (TMPDIR is honoured), removed afterwards.
@@ -45,10 +47,7 @@ struct TestFolder {
         ::chmod(file.c_str(), 0755);
         return file;
     }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(path / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Read(const std::string& name) const { return TestSupport::ReadFile(path / name); }
 };
 
 } // namespace SimulationTest

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "Support/Files.hpp"
 
 extern char** environ;
 
@@ -21,11 +22,6 @@ struct ProgramResult {
     std::string out;
     std::string err;
 };
-
-inline std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
                                 const std::vector<std::string>& extraEnv = {},

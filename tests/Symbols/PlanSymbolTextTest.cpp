@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include "Support/Files.hpp"
 
 namespace Kandelor::Archicad {
 namespace {
 
 std::string Golden(const char* name) {
-    std::ifstream file(std::string(SOLVANE_SOURCE_DIR "/tests/golden/") + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return TestSupport::ReadFile(std::filesystem::path(SOLVANE_SOURCE_DIR "/tests/golden") / name);
 }
 
 PlanSymbolLibrary MesaLibrary() {
