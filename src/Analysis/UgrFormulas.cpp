@@ -1,8 +1,9 @@
 #include "Analysis/UgrFormulas.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "Analysis/RequirementRows.hpp"
 
 namespace Kandelor::Simulation {
 
@@ -13,14 +14,7 @@ double GuthPositionIndex(double tau, double sigma) {
 }
 
 std::string FormatUgr(double ugr) {
-    if (ugr < 10.0) {
-        return "< 10";
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, ugr, std::chars_format::fixed, 1);
-    std::string text(buffer, result.ptr);
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
+    return ugr < 10.0 ? std::string("< 10") : FormatRequirementNumber(ugr, 1);
 }
 
 } // namespace Kandelor::Simulation
