@@ -1,31 +1,16 @@
 #include "platform/AtomicFile.hpp"
 
+#include "platform/PosixFiles.hpp"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Host {
 
-namespace {
-std::string SystemError(const std::string& what, const std::filesystem::path& file) {
-    return what + " " + file.string() + ": " + std::strerror(errno);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(std::size_t(n));
-    }
-    return true;
-}
-} // namespace
+using Platform::SystemError;
+using Platform::WriteAll;
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
     std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
@@ -63,18 +48,11 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error, std::size_t maxBytes) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = SystemError("não foi possível abrir", file);
+    std::uintmax_t size = 0;
+    int fd = Platform::OpenRegularFile(file, O_RDONLY | O_CLOEXEC, 0, error, &size);
+    if (fd < 0)
         return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "não é um arquivo comum: " + file.string();
-        ::close(fd);
-        return false;
-    }
-    if (std::size_t(st.st_size) > maxBytes) {
+    if (size > maxBytes) {
         error = "arquivo grande demais: " + file.string();
         ::close(fd);
         return false;

@@ -1,8 +1,9 @@
 #include "api/PlatformFiles.hpp"
 
+#include "platform/PosixFiles.hpp"
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +11,6 @@
 namespace Platform {
 
 namespace {
-std::string SystemError(const std::string& what, const std::filesystem::path& p) {
-    return what + " " + p.string() + ": " + std::strerror(errno);
-}
-
 // Creates the folder 0700 when missing; accepts it only as a real folder owned by the user and closed to others.
 bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -90,29 +87,12 @@ bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::files
 
 bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes, WriteMode mode, std::string& error) {
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == WriteMode::Truncate ? O_TRUNC : O_APPEND);
-    int fd = ::open(file.c_str(), flags, 0600);
-    if (fd < 0) {
-        error = SystemError("não foi possível abrir", file);
+    int fd = OpenRegularFile(file, flags, 0600, error);
+    if (fd < 0)
         return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = "não é um arquivo comum: " + file.string();
-        ::close(fd);
-        return false;
-    }
-    bool ok = true;
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = SystemError("não foi possível gravar", file);
-            ok = false;
-            break;
-        }
-        bytes.remove_prefix(std::size_t(n));
-    }
+    bool ok = WriteAll(fd, bytes);
+    if (!ok)
+        error = SystemError("não foi possível gravar", file);
     if (::close(fd) != 0 && ok) {
         error = SystemError("não foi possível fechar", file);
         ok = false;

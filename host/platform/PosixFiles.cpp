@@ -1,0 +1,46 @@
+#include "platform/PosixFiles.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+
+std::string SystemError(const std::string& what, const std::filesystem::path& path) {
+    return what + " " + path.string() + ": " + std::strerror(errno);
+}
+
+int OpenRegularFile(const std::filesystem::path& file, int flags, unsigned mode, std::string& error,
+                    std::uintmax_t* size) {
+    int fd = ::open(file.c_str(), flags, mode_t(mode));
+    if (fd < 0) {
+        error = SystemError("não foi possível abrir", file);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "não é um arquivo comum: " + file.string();
+        ::close(fd);
+        return -1;
+    }
+    if (size)
+        *size = std::uintmax_t(st.st_size);
+    return fd;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,23 @@
+#pragma once
+// File-descriptor steps shared by the host's file reads and writes: error texts, opening regular files only, and
+// writing every byte.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// "<what> <path>: <reason from errno>".
+std::string SystemError(const std::string& what, const std::filesystem::path& path);
+
+// Opens with `flags` (and `mode` when creating) and accepts only a regular file, whose size goes to `size` when
+// given; -1 with `error` set otherwise.
+int OpenRegularFile(const std::filesystem::path& file, int flags, unsigned mode, std::string& error,
+                    std::uintmax_t* size = nullptr);
+
+// Writes all of `bytes`, retrying after interrupts; false with errno set on a write error.
+bool WriteAll(int fd, std::string_view bytes);
+
+} // namespace Platform
