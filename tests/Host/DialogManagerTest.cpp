@@ -1,3 +1,4 @@
+#include "Host/DialogResources.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/DG.hpp"
 #include "api/ToolDefaults.hpp"
@@ -8,8 +9,6 @@
 #include "testing/ProjectFixture.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace Fixture = Host::Fixture;
 
@@ -89,12 +88,7 @@ class DialogManagerTest : public testing::Test {
 protected:
     void SetUp() override {
         Fixture::ResetHost();
-        auto folder = temp.root / "resources";
-        std::filesystem::create_directories(folder / "dialogs");
-        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/strings.json", folder / "strings.json");
-        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/icons.json", folder / "icons.json");
-        std::ofstream(folder / "dialogs" / "32999.json") << TestDialog;
-        Host::SetResourceFolder(folder);
+        HostTest::UseDialogResources(temp.root, 32999, TestDialog);
     }
     void TearDown() override { Host::SetResourceFolder({}); }
     void Answers(const std::string& json) {

@@ -1,3 +1,4 @@
+#include "Host/DialogResources.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/DG.hpp"
 #include "api/Image.hpp"
@@ -8,8 +9,6 @@
 #include "testing/HostFixture.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace Fixture = Host::Fixture;
 
@@ -76,12 +75,7 @@ class UserItemTest : public testing::Test {
 protected:
     void SetUp() override {
         Fixture::ResetHost();
-        auto folder = temp.root / "resources";
-        std::filesystem::create_directories(folder / "dialogs");
-        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/strings.json", folder / "strings.json");
-        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/resources/icons.json", folder / "icons.json");
-        std::ofstream(folder / "dialogs" / "32998.json") << PreviewDialog;
-        Host::SetResourceFolder(folder);
+        HostTest::UseDialogResources(temp.root, 32998, PreviewDialog);
     }
     void TearDown() override { Host::SetResourceFolder({}); }
     TestSupport::TempEnv temp;
@@ -124,7 +118,6 @@ TEST_F(UserItemTest, MouseActionsNeedAUserItem) {
 }
 
 } // namespace
-
 
 namespace {
 
