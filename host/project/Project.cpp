@@ -1,5 +1,9 @@
 #include "project/Project.hpp"
 
+#include "api/GSGuid.hpp"
+
+#include <algorithm>
+
 namespace Host {
 
 bool operator==(const ElementRecord& a, const ElementRecord& b) {
@@ -34,6 +38,17 @@ const DatabaseRecord* FindDatabase(std::int32_t id) {
         if (d.id == id)
             return &d;
     return nullptr;
+}
+
+const DatabaseRecord& AddDatabaseRecord(DatabaseRecord record) {
+    Project& project = TheProject();
+    record.id = 0;
+    for (const auto& d : project.databases)
+        record.id = std::max(record.id, d.id);
+    ++record.id;
+    record.guid = GS::NewGuid();
+    project.databases.push_back(std::move(record));
+    return project.databases.back();
 }
 
 const StoreyRecord* FindStorey(std::int16_t index) {

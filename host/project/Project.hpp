@@ -135,6 +135,9 @@ const DatabaseRecord* FindDatabase(std::int32_t id);
 const StoreyRecord* FindStorey(std::int16_t index);
 const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index);
 
+// Stores a new database with the next id (one above the highest) and a new guid; returns the stored record.
+const DatabaseRecord& AddDatabaseRecord(DatabaseRecord record);
+
 // True when a test switched the operation off; it then returns APIERR_NOTOFFERED.
 bool SwitchedOff(std::string_view operation);
 

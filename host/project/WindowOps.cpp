@@ -85,17 +85,12 @@ GSErrCode HostNewDatabase(API_DatabaseInfo* database, const GS::UniString& name,
         return APIERR_NOTOFFERED;
     if (database == nullptr || database->typeID != APIWind_WorksheetID)
         return APIERR_BADPARS;
-    Project& project = TheProject();
     DatabaseRecord record;
     record.type = APIWind_WorksheetID;
-    for (const auto& d : project.databases)
-        record.id = std::max(record.id, d.id);
-    ++record.id;
-    record.guid = GS::NewGuid();
     record.name = name.ToCStr(GS::CC_UTF8);
     record.ref = ref.ToCStr(GS::CC_UTF8);
-    project.databases.push_back(record);
-    *database = API_DatabaseInfo{record.type, record.id, record.guid};
+    const DatabaseRecord& added = AddDatabaseRecord(std::move(record));
+    *database = API_DatabaseInfo{added.type, added.id, added.guid};
     return NoError;
 }
 

@@ -86,18 +86,12 @@ API_Guid AddSectionElement(const API_Guid& parent, std::int32_t database) {
 
 std::int32_t AddDatabase(API_WindowTypeID type, const std::string& name, const API_Guid& linkedElement,
                          const std::string& ref) {
-    Project& project = TheProject();
     DatabaseRecord r;
     r.type = type;
-    for (const auto& d : project.databases)
-        r.id = std::max(r.id, d.id);
-    ++r.id;
-    r.guid = GS::NewGuid();
     r.name = name;
     r.ref = ref;
     r.linkedElement = linkedElement;
-    project.databases.push_back(r);
-    return r.id;
+    return AddDatabaseRecord(std::move(r)).id;
 }
 
 void SetCurrentWindow(API_WindowTypeID type, std::int32_t database) {
