@@ -36,25 +36,24 @@ bool UserType(PanelState& p, std::int16_t item, const std::string& text) {
     std::u16string units = GS::Utf8ToUtf16(text);
     if (s->maxLength > 0 && units.size() > std::size_t(s->maxLength))
         units.resize(std::size_t(s->maxLength));
-    std::u16string typed;
-    if (!s->text.empty()) {
-        s->text.clear();
+    auto notifyTextChanged = [&p, item] {
         NotifyItem<DG::TextEditBaseObserver>(p, item, [](DG::TextEditBaseObserver& o, DG::Item* source) {
             DG::TextEditChangeEvent e;
             e.source = source;
             o.TextEditChanged(e);
         });
+    };
+    std::u16string typed;
+    if (!s->text.empty()) {
+        s->text.clear();
+        notifyTextChanged();
     }
     for (std::size_t i = 0; i < units.size(); ++i) {
         typed.push_back(units[i]);
         if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size())
             typed.push_back(units[++i]);
         p.Item(item)->text = GS::Utf16ToUtf8(typed);
-        NotifyItem<DG::TextEditBaseObserver>(p, item, [](DG::TextEditBaseObserver& o, DG::Item* source) {
-            DG::TextEditChangeEvent e;
-            e.source = source;
-            o.TextEditChanged(e);
-        });
+        notifyTextChanged();
     }
     return true;
 }
