@@ -4,13 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "Analysis/Isobands.hpp"
 #include "Analysis/Isolines.hpp"
 #include "Analysis/TabularUgr.hpp"
+#include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
 
 using namespace Kandelor;
@@ -18,11 +17,9 @@ using namespace Kandelor;
 namespace {
 
 Simulation::Luminaire LuminaireFromFile(const std::string& name) {
-    std::ifstream in(std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     Simulation::Luminaire luminaire;
-    Photometry::ReadIesText(text.str(), luminaire.photometry);
+    Photometry::ReadIesText(Photometry::Testing::ReadWholeFile(Photometry::Testing::ExternalIesFolder() / name),
+                            luminaire.photometry);
     return luminaire;
 }
 

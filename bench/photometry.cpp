@@ -1,34 +1,24 @@
 // Reading and flux computation over the external IES files: files per second and flux computations per second.
 
+#include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 using namespace Kandelor::Photometry;
+using Testing::ExternalIesFiles;
+using Testing::ReadWholeFile;
 
 namespace {
 
 const std::vector<std::string>& ExternalTexts() {
     static const std::vector<std::string> texts = [] {
-        std::vector<std::filesystem::path> paths;
-        std::error_code ec;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(std::filesystem::path(SOLVANE_TESTDATA_DIR) / "ies-external", ec))
-            if (entry.path().extension() == ".ies")
-                paths.push_back(entry.path());
-        std::sort(paths.begin(), paths.end());
         std::vector<std::string> out;
-        for (const auto& path : paths) {
-            std::ifstream in(path, std::ios::binary);
-            out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        for (const auto& path : ExternalIesFiles())
+            out.push_back(ReadWholeFile(path));
         return out;
     }();
     return texts;

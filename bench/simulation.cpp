@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/RadianceInstallation.hpp"
@@ -23,8 +24,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 Scene BenchScene() {
-    std::ifstream in(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = Photometry::Testing::ReadWholeFile(Photometry::Testing::ExternalIesFolder() / "cu-3.ies");
     Photometry::IesPhotometry photometry;
     Photometry::ReadIesText(text, photometry);
 
