@@ -13,14 +13,6 @@ bool IsNumberKind(Type type) {
     return type != Type::String && type != Type::RealArray && type != Type::StringArray;
 }
 
-bool ReadRounded(ContractReadContext& context, const char* name, std::int32_t& out) {
-    double value = 0.0;
-    if (!ReadNumberParameter(context, name, value))
-        return false;
-    out = RoundToInt32(value);
-    return true;
-}
-
 } // namespace
 
 std::int32_t RoundToInt32(double value) {
@@ -94,7 +86,7 @@ ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& 
     photometry = IesPhotometry{};
     ContractReadContext context{parameters, result};
 
-    if (!ReadRounded(context, "kdContractVersion", result.contractVersion))
+    if (!ReadIntegerParameter(context, "kdContractVersion", result.contractVersion))
         return result;
     if (result.contractVersion < OldestContractVersion || result.contractVersion > ContractVersion) {
         FailContractRead(context, "luminaria com versao de contrato " + std::to_string(result.contractVersion) +
@@ -103,17 +95,18 @@ ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& 
     }
 
     std::int32_t photometricType = 0, unitsType = 0, tiltMode = 0;
-    if (!ReadRounded(context, "kdLampCount", photometry.numberOfLamps) ||
+    if (!ReadIntegerParameter(context, "kdLampCount", photometry.numberOfLamps) ||
         !ReadNumberParameter(context, "kdLumensPerLamp", photometry.lumensPerLamp) ||
         !ReadNumberParameter(context, "kdCandelaMultiplier", photometry.candelaMultiplier) ||
-        !ReadRounded(context, "kdPhotometricType", photometricType) ||
-        !ReadRounded(context, "kdUnitsType", unitsType) || !ReadNumberParameter(context, "kdWidth", photometry.width) ||
+        !ReadIntegerParameter(context, "kdPhotometricType", photometricType) ||
+        !ReadIntegerParameter(context, "kdUnitsType", unitsType) ||
+        !ReadNumberParameter(context, "kdWidth", photometry.width) ||
         !ReadNumberParameter(context, "kdLength", photometry.length) ||
         !ReadNumberParameter(context, "kdHeight", photometry.height) ||
         !ReadNumberParameter(context, "kdBallastFactor", photometry.ballastFactor) ||
         !ReadNumberParameter(context, "kdFutureUse", photometry.futureUse) ||
         !ReadNumberParameter(context, "kdInputWatts", photometry.inputWatts) ||
-        !ReadRounded(context, "kdTiltMode", tiltMode))
+        !ReadIntegerParameter(context, "kdTiltMode", tiltMode))
         return result;
 
     if (photometricType < 1 || photometricType > 3 || unitsType < 1 || unitsType > 2 || tiltMode < 0 || tiltMode > 2) {
@@ -125,7 +118,7 @@ ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& 
     photometry.tiltMode = tiltMode;
 
     if (tiltMode == 1) {
-        if (!ReadRounded(context, "kdTiltGeometry", photometry.tiltGeometry) ||
+        if (!ReadIntegerParameter(context, "kdTiltGeometry", photometry.tiltGeometry) ||
             !ReadTableParameter(context, "kdTiltAngles", photometry.tiltAngles) ||
             !ReadTableParameterOfSize(context, "kdTiltFactors", photometry.tiltAngles.size(), photometry.tiltFactors))
             return result;
