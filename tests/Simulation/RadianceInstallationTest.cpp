@@ -5,32 +5,13 @@
 
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/TestFolder.hpp"
+#include "Support/EnvironmentGuard.hpp"
 
 using namespace Kandelor::Radiance;
 using SimulationTest::TestFolder;
+using TestSupport::EnvironmentGuard;
 
 namespace {
-
-// Sets or clears environment variables for one test; restores them afterwards.
-struct EnvironmentGuard {
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-    void Set(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value)
-            ::setenv(name.c_str(), value, 1);
-        else
-            ::unsetenv(name.c_str());
-    }
-    ~EnvironmentGuard() {
-        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
-            if (it->second)
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-};
 
 // A fake installation: programs of our own that print a version.
 void FakePrograms(const TestFolder& f, const std::string& bin, const std::vector<std::string>& programs,

@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "Support/EnvironmentGuard.hpp"
+
 namespace TestSupport {
 
 class TempEnv {
@@ -16,20 +18,10 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         root = pattern;
-        if (const char* old = std::getenv("TMPDIR"))
-            oldTmp = old, hadTmp = true;
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
-            oldXdg = old, hadXdg = true;
-        ::setenv("TMPDIR", root.c_str(), 1);
-        ::unsetenv("XDG_RUNTIME_DIR");
+        environment.Set("TMPDIR", root.c_str());
+        environment.Set("XDG_RUNTIME_DIR", nullptr);
     }
     ~TempEnv() {
-        if (hadTmp)
-            ::setenv("TMPDIR", oldTmp.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-        if (hadXdg)
-            ::setenv("XDG_RUNTIME_DIR", oldXdg.c_str(), 1);
         std::error_code ec;
         std::filesystem::permissions(root, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(root, ec);
@@ -43,8 +35,7 @@ public:
     std::filesystem::path root;
 
 private:
-    std::string oldTmp, oldXdg;
-    bool hadTmp = false, hadXdg = false;
+    EnvironmentGuard environment;
 };
 
 } // namespace TestSupport
