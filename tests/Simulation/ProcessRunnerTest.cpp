@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Simulation/TestFolder.hpp"
+#include "Support/EnvironmentGuard.hpp"
 #include "api/PlatformProcess.hpp"
 
 using namespace Kandelor::Radiance;
@@ -129,8 +130,9 @@ TEST(ProcessRunner, NoRedirectionMeansNoStreams) {
 
 TEST(ProcessRunner, ChildGetsItsOwnRaypath) {
     TestFolder f;
-    ::setenv("RAYPATH", "/host/raypath", 1);
-    ::setenv("raypath", "/lower", 1);
+    TestSupport::EnvironmentGuard env;
+    env.Set("RAYPATH", "/host/raypath");
+    env.Set("raypath", "/lower");
     const auto prog = f.Script("child", "env | grep -i '^raypath=' | sort");
     ProcessJob job = Job(prog, f.path / "own.txt");
     job.rayPath = "/work:/usr/radiance/lib";
@@ -141,8 +143,6 @@ TEST(ProcessRunner, ChildGetsItsOwnRaypath) {
     const ProcessResult inherited = RunProcess(Job(prog, f.path / "host.txt"), nullptr);
     EXPECT_EQ(inherited.exitCode, 0u);
     EXPECT_EQ(f.Read("host.txt"), "RAYPATH=/host/raypath\nraypath=/lower\n");
-    ::unsetenv("RAYPATH");
-    ::unsetenv("raypath");
 }
 
 TEST(ProcessRunner, EnvironmentBlockRules) {
