@@ -64,6 +64,12 @@ TEST(CommandLineObserver, SavedProjectHoldsTheObserverPartAndTheArmedTool) {
     ASSERT_EQ(model.status, 0) << model.err;
     EXPECT_EQ(model.out, "! Solvane - observador UGR\nIF kdObserverShow3D THEN\n\tADDZ kdObserverEyeHeight\n"
                          "\tSPHERE 0.04\n\tLIN_ 0, 0, 0, 0.5, 0, 0\n\tDEL 1\nENDIF\n");
+    const auto description =
+        TestSupport::RunProgram({program.string(), "part", part.string(), "description"}, temp.root / "pdes", env);
+    ASSERT_EQ(description.status, 0) << description.err;
+    EXPECT_EQ(description.out,
+              "Observador para o calculo de UGR do Add-On Solvane: olho na altura kdObserverEyeHeight, "
+              "olhando ao longo do eixo X do objeto (gire o objeto para mirar).");
     const auto parameters =
         TestSupport::RunProgram({program.string(), "part", part.string(), "parameters"}, temp.root / "ppar", env);
     ASSERT_EQ(parameters.status, 0) << parameters.err;
