@@ -32,7 +32,7 @@ void AppendRecord(std::vector<API_AddParType>& records, const std::string& name,
     std::memcpy(record.name, name.data(), std::min(name.size(), sizeof(record.name) - 1));
     record.typeID = type;
     const std::u16string units = Utf8ToUtf16(description);
-    std::copy_n(units.data(), std::min<std::size_t>(units.size(), API_UAddParDescLen - 1), record.uDescname);
+    std::copy_n(units.data(), Utf16CutLength(units, API_UAddParDescLen - 1), record.uDescname);
     record.value.real = value;
     records.push_back(record);
 }

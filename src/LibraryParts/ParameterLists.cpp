@@ -27,9 +27,9 @@ std::string UnitsToUtf8(const char16_t* units, std::size_t maxUnits) {
     return Utf16ToUtf8(std::u16string_view(units, length));
 }
 
-// Copies at most `capacity` - 1 units of `text` and terminates.
+// Copies at most `capacity` - 1 units of `text`, never half a surrogate pair, and terminates.
 void PutUnits(const std::u16string& text, char16_t* buffer, std::size_t capacity) {
-    const std::size_t count = std::min(text.size(), capacity - 1);
+    const std::size_t count = Utf16CutLength(text, capacity - 1);
     std::copy_n(text.data(), count, buffer);
     buffer[count] = 0;
 }
@@ -203,8 +203,7 @@ void ToAddPar(const ContractParameter& parameter, API_AddParType& record) {
         std::u16string units;
         for (const std::string& text : parameter.texts) {
             std::u16string converted = Utf8ToUtf16(text);
-            if (converted.size() > API_UAddParStrLen - 1)
-                converted.resize(API_UAddParStrLen - 1);
+            converted.resize(Utf16CutLength(converted, API_UAddParStrLen - 1));
             units += converted;
             units += u'\0';
         }
@@ -310,7 +309,7 @@ void CopyToUcsBuffer(const GS::UniString& text, char16_t* buffer, int n) {
     if (buffer == nullptr || n < 1)
         return;
     const std::u16string& units = text.ToUStr();
-    std::size_t count = n < 2 ? 0 : std::min(units.size(), static_cast<std::size_t>(n - 1));
+    const std::size_t count = n < 2 ? 0 : Utf16CutLength(units, static_cast<std::size_t>(n - 1));
     std::copy_n(units.data(), count, buffer);
     buffer[count] = 0;
 }

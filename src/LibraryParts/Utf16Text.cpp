@@ -92,4 +92,13 @@ std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
     return text.substr(0, end);
 }
 
+std::size_t Utf16CutLength(std::u16string_view text, std::size_t maxUnits) {
+    if (text.size() <= maxUnits)
+        return text.size();
+    std::size_t end = maxUnits;
+    if (end > 0 && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        --end; // a high surrogate whose partner does not fit
+    return end;
+}
+
 } // namespace Kandelor::Archicad

@@ -14,5 +14,7 @@ std::string Utf16ToUtf8(std::u16string_view text);
 
 // The longest prefix of at most `maxBytes` bytes that ends on a character boundary.
 std::string CutUtf8(const std::string& text, std::size_t maxBytes);
+// How many units of `text` fit in `maxUnits` without splitting a surrogate pair.
+std::size_t Utf16CutLength(std::u16string_view text, std::size_t maxUnits);
 
 } // namespace Kandelor::Archicad

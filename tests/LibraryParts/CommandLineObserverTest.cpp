@@ -48,6 +48,46 @@ TEST(CommandLineObserver, SavedProjectHoldsTheObserverPartAndTheArmedTool) {
         hasVersion = hasVersion || parameter["name"].AsString() == "kdObserverVersion";
     EXPECT_TRUE(hasVersion);
 
+    // `solvane part` prints the written part: its scripts as written and its parameters in their sorted order.
+    const auto plan = TestSupport::RunProgram({program.string(), "part", part.string(), "2d"}, temp.root / "p2d", env);
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(plan.out, "! Solvane - observador UGR: olho na origem, olhando ao longo de +X\n"
+                        "HOTSPOT2 0, 0\n"
+                        "CIRCLE2 0, 0, 0.12\n"
+                        "CIRCLE2 0, 0, 0.04\n"
+                        "LINE2 0.12, 0, 0.6, 0\n"
+                        "LINE2 0.6, 0, 0.5, 0.06\n"
+                        "LINE2 0.6, 0, 0.5, -0.06\n"
+                        "LINE2 0.1, 0.06, 0.45, 0.26\n"
+                        "LINE2 0.1, -0.06, 0.45, -0.26\n");
+    const auto model = TestSupport::RunProgram({program.string(), "part", part.string(), "3d"}, temp.root / "p3d", env);
+    ASSERT_EQ(model.status, 0) << model.err;
+    EXPECT_EQ(model.out, "! Solvane - observador UGR\nIF kdObserverShow3D THEN\n\tADDZ kdObserverEyeHeight\n"
+                         "\tSPHERE 0.04\n\tLIN_ 0, 0, 0, 0.5, 0, 0\n\tDEL 1\nENDIF\n");
+    const auto description =
+        TestSupport::RunProgram({program.string(), "part", part.string(), "description"}, temp.root / "pdes", env);
+    ASSERT_EQ(description.status, 0) << description.err;
+    EXPECT_EQ(description.out,
+              "Observador para o calculo de UGR do Add-On Solvane: olho na altura kdObserverEyeHeight, "
+              "olhando ao longo do eixo X do objeto (gire o objeto para mirar).");
+    const auto parameters =
+        TestSupport::RunProgram({program.string(), "part", part.string(), "parameters"}, temp.root / "ppar", env);
+    ASSERT_EQ(parameters.status, 0) << parameters.err;
+    EXPECT_EQ(parameters.out,
+              "A 0.3 B 0.3\n"
+              "0 ZZYZX type 2 flags 0x0 \"Altura\" = 1.2\n"
+              "1 kdObserverEyeHeight type 2 flags 0x1 \"Altura do olho (sentado 1,20 m, em pe 1,60 m)\" = 1.2\n"
+              "2 kdObserverName type 12 flags 0x1 \"Nome do observador (aparece no resultado)\" = \"Observador\"\n"
+              "3 kdObserverShow3D type 13 flags 0x1 \"Mostrar o olho e a linha de visao no 3D\" = 1\n"
+              "4 kdObserverVersion type 1 flags 0x81 \"Versao do observador Solvane\" = 1\n");
+    const auto sections = TestSupport::RunProgram({program.string(), "part", part.string()}, temp.root / "psec", env);
+    ASSERT_EQ(sections.status, 0) << sections.err;
+    EXPECT_NE(sections.out.find("name Solvane Observador UGR\n"), std::string::npos) << sections.out;
+    EXPECT_NE(sections.out.find("KWRD 0 7 bytes\nCPYR 0 14 bytes\n"), std::string::npos) << sections.out;
+    const auto unknown =
+        TestSupport::RunProgram({program.string(), "part", part.string(), "tudo"}, temp.root / "pbad", env);
+    EXPECT_EQ(unknown.status, 2);
+
     // Opened again, the project finds its part: the second run reuses it.
     const auto second = TestSupport::RunProgram({program.string(), "run", project.string(), "--command", "32511"},
                                                 temp.root / "run2", env);

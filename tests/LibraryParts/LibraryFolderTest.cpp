@@ -4,6 +4,9 @@
 
 #include "api/Library.hpp"
 
+#include <fstream>
+#include <unistd.h>
+
 namespace Kandelor::Archicad {
 namespace {
 
@@ -33,13 +36,36 @@ TEST_F(LibraryFolderTest, LocationWithoutTouchingTheDisk) {
 }
 
 TEST_F(LibraryFolderTest, UnwritableFolderIsAGeneralError) {
+    // A regular file where a folder is needed: no rights let anyone create a folder there, root included.
+    const std::filesystem::path blocker = env.root / "arquivo";
+    std::ofstream(blocker) << "x";
+    struct Case {
+        const char* name;
+        bool link; // the folder is a link to a path under the regular file, else the regular file itself
+    };
+    for (const Case& c :
+         {Case{"the folder's name is taken by a file", false}, Case{"the folder's parent is a file", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.link)
+            std::filesystem::create_symlink(blocker / "Solvane Library", LibraryFolder());
+        else
+            std::ofstream(LibraryFolder()) << "x";
+        EXPECT_EQ(EnsureAddOnLibraryLoaded(), APIERR_GENERAL);
+        IO::Location location;
+        EXPECT_EQ(OpenAddOnLibraryFolder(location), APIERR_GENERAL);
+        EXPECT_TRUE(Host::Fixture::LibraryFolders().empty());
+        EXPECT_FALSE(std::filesystem::is_directory(LibraryFolder()));
+        std::filesystem::remove(LibraryFolder());
+    }
+
+    // A folder without write permission, where permissions bind (they do not for root).
     std::filesystem::create_directories(LibraryFolder());
     std::filesystem::permissions(LibraryFolder(),
                                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(LibraryFolder().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore permissions";
-    EXPECT_EQ(EnsureAddOnLibraryLoaded(), APIERR_GENERAL);
-    EXPECT_TRUE(Host::Fixture::LibraryFolders().empty());
+    if (::access(LibraryFolder().c_str(), W_OK) != 0) {
+        EXPECT_EQ(EnsureAddOnLibraryLoaded(), APIERR_GENERAL);
+        EXPECT_TRUE(Host::Fixture::LibraryFolders().empty());
+    }
     std::filesystem::permissions(LibraryFolder(), std::filesystem::perms::owner_all);
 }
 

@@ -163,6 +163,28 @@ TEST_F(ParameterListsTest, NamesAndTextsAreCutToTheirFields) {
     EXPECT_EQ(std::strlen(record.name), 31u);
     EXPECT_EQ(std::u16string(record.value.uStr).size(), 255u);
     EXPECT_EQ(std::u16string(record.uDescname).size(), 255u);
+
+    // A character outside the basic plane that would be split at the field's end is left out whole: the text reads
+    // back without a replacement character.
+    const std::string clef = "\xF0\x9D\x84\x9E"; // U+1D11E, two UTF-16 units
+    ContractParameter wide;
+    wide.name = "kdLines";
+    wide.type = ContractParameterType::StringArray;
+    wide.texts = {std::string(254, 'x') + clef};
+    wide.text = std::string(254, 'x') + clef;
+    wide.description = std::string(254, 'd') + clef;
+    for (ContractParameterType type : {ContractParameterType::String, ContractParameterType::StringArray}) {
+        wide.type = type;
+        API_AddParType cut{};
+        ToAddPar(wide, cut);
+        EXPECT_EQ(std::u16string(cut.uDescname).size(), 254u);
+        API_AddParType** list = HandleAsAddPars(BMAllocateHandle(sizeof(API_AddParType), ALLOCATE_CLEAR, 0));
+        (*list)[0] = cut;
+        const std::vector<ContractParameter> back = FromAddPars(list, std::vector<std::string>{"kdLines"});
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(type == ContractParameterType::String ? back[0].text : back[0].texts.at(0), std::string(254, 'x'));
+        HostDisposeAddPars(&list);
+    }
 }
 
 TEST_F(ParameterListsTest, ApplyKeepsIndexAndFlagsAndNamesWhatIsMissing) {
@@ -276,6 +298,8 @@ TEST_F(ParameterListsTest, TextConversions) {
     EXPECT_EQ(std::u16string(buffer), u"abc");
     CopyToUcsBuffer(GS::UniString(u"abcdef"), buffer, 1);
     EXPECT_EQ(buffer[0], 0);
+    CopyToUcsBuffer(GS::UniString(u"ab\U0001D11E"), buffer, 4);
+    EXPECT_EQ(std::u16string(buffer), u"ab") << "never half a surrogate pair";
 }
 
 } // namespace
