@@ -1,5 +1,7 @@
 #include "library/ParameterSection.hpp"
 
+#include "gs/Utf8.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -40,28 +42,17 @@ API_AddParType* Records(API_AddParType** addPars) {
     return *addPars;
 }
 
+// Up to `maxUnits` units or the terminator; an unpaired surrogate becomes U+FFFD, as the host's conversion does.
 void AppendUtf8(std::string& out, const char16_t* units, std::size_t maxUnits) {
     for (std::size_t i = 0; i < maxUnits && units[i] != 0; ++i) {
-        std::uint32_t c = units[i];
+        char32_t c = units[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < maxUnits && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        GS::AppendUtf8(out, c);
     }
 }
 

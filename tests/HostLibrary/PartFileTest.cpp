@@ -128,6 +128,18 @@ TEST(ParameterSection, ListWithArraysRoundTrips) {
     EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
 }
 
+TEST(ParameterSection, UnpairedSurrogateIsShownAsReplacementCharacter) {
+    API_AddParType** list = SampleParameters();
+    const std::u16string description = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
+    std::memset((*list)[2].uDescname, 0, sizeof((*list)[2].uDescname));
+    std::memcpy((*list)[2].uDescname, description.data(), description.size() * 2);
+    EXPECT_NE(DescribeAddPars(list).find("\"a\xEF\xBF\xBD"
+                                         "b\xEF\xBF\xBD\""),
+              std::string::npos)
+        << DescribeAddPars(list);
+    HostDisposeAddPars(&list);
+}
+
 TEST(ParameterSection, TruncationsFreeWhatWasRead) {
     const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
     API_AddParType** list = SampleParameters();
