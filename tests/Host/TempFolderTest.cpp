@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +59,21 @@ TEST(PrivateTemporaryFolder, RefusesLinksFilesAndEscapes) {
     ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error));
     std::filesystem::create_directory_symlink(temp.root / "elsewhere", folder / "Solvane");
     EXPECT_FALSE(Platform::PrivateTemporarySubfolder("Solvane", folder, error));
+}
+
+TEST(PrivateTemporaryFolder, RefusesAFolderOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a folder to another user";
+    TestSupport::TempEnv temp;
+    // Another user got there first and left the folder open to everyone.
+    std::filesystem::create_directory(temp.PrivateFolder());
+    ::chmod(temp.PrivateFolder().c_str(), 0777);
+    ASSERT_EQ(::chown(temp.PrivateFolder().c_str(), 65534, 65534), 0);
+    std::filesystem::path folder;
+    std::string error;
+    EXPECT_FALSE(Platform::PrivateTemporaryFolder(folder, error));
+    EXPECT_NE(error.find("outro usuário"), std::string::npos) << error;
+    EXPECT_EQ(ModeOf(temp.PrivateFolder()), 0777u); // not taken over either
 }
 
 TEST(PrivateTemporaryFolder, MissingTmpdirFails) {
