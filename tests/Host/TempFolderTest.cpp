@@ -76,6 +76,31 @@ TEST(PrivateTemporaryFolder, RefusesAFolderOfAnotherUser) {
     EXPECT_EQ(ModeOf(temp.PrivateFolder()), 0777u); // not taken over either
 }
 
+TEST(PrivateTemporaryFolder, RuntimeFolderIsUsedOnlyWhenItIsTheUsersOwn) {
+    TestSupport::TempEnv temp;
+    auto runtime = temp.root / "run-user";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::filesystem::path folder;
+    std::string error;
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+    EXPECT_EQ(folder.parent_path(), runtime);
+
+    // A runtime folder that is gone, or (after su) another user's: the temporary folder takes over.
+    ::setenv("XDG_RUNTIME_DIR", (temp.root / "missing").c_str(), 1);
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+    EXPECT_EQ(folder, temp.PrivateFolder());
+    if (::geteuid() == 0) {
+        std::filesystem::remove_all(runtime / ("solvane-" + std::to_string(::geteuid())));
+        ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+        EXPECT_EQ(folder, temp.PrivateFolder());
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(PrivateTemporaryFolder, MissingTmpdirFails) {
     TestSupport::TempEnv temp;
     ::setenv("TMPDIR", (temp.root / "missing").c_str(), 1);
