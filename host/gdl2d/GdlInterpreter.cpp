@@ -170,7 +170,7 @@ public:
 
     void Execute(const std::vector<Line>& program) {
         lines = &program;
-        CheckBlocks(program);
+        MatchBlocks(program);
         size_t pc = 0;
         // A script that never ends would hang the host; a plan drawing needs far fewer steps than this.
         constexpr std::uint64_t MaxSteps = 200'000;
@@ -195,8 +195,13 @@ private:
     const std::vector<Line>* lines = nullptr;
     int lineNumber = 0;
     Affine placement;
-    std::vector<Affine> stack;
+    std::vector<Affine> stack;    // ADD2, MUL2, ROT2 in order
+    std::vector<Affine> composed; // composed[k]: the placement followed by stack[0..k]
     std::deque<double> buffer;
+    // Where each block line jumps: for IF its first ELSE or its ENDIF, for ELSE its ENDIF, for WHILE its ENDWHILE,
+    // for ENDWHILE its WHILE, for FOR its NEXT. Found once, so skipping a block costs nothing per step.
+    std::vector<size_t> jump;
+    int depth = 0; // nesting of the expression being read
     std::vector<ForFrame> loops;
     std::int16_t pen = 1;
     std::int16_t fill = 0;
@@ -313,7 +318,20 @@ private:
         }
         return left;
     }
+    // Deeply nested brackets or operators must not exhaust the stack.
+    struct DepthGuard {
+        Interpreter& self;
+        explicit DepthGuard(Interpreter& s) : self(s) {
+            if (++self.depth > MaxExpressionDepth)
+                self.Fail("expressao aninhada demais");
+        }
+        ~DepthGuard() { --self.depth; }
+    };
+    static constexpr int MaxExpressionDepth = 200;
+    static constexpr size_t MaxBufferValues = 1'000'000;
+
     Value Power() {
+        const DepthGuard guard(*this);
         Value base = Unary();
         if (IsSymbol("^")) {
             ++at;
@@ -322,6 +340,7 @@ private:
         return base;
     }
     Value Unary() {
+        const DepthGuard guard(*this);
         if (IsSymbol("-")) {
             ++at;
             return Number(-NumberOf(Unary()));
@@ -499,6 +518,9 @@ private:
                 break;
             Expect(",");
         }
+        for (double v : values)
+            if (!std::isfinite(v))
+                Fail("valor nao finito num argumento");
         return values;
     }
     void Need(const std::vector<double>& args, size_t n, const std::string& command) {
@@ -506,11 +528,10 @@ private:
             Fail("argumentos insuficientes em " + command);
     }
 
-    Affine Current() const {
-        Affine t = placement;
-        for (const Affine& a : stack)
-            t = t.Then(a);
-        return t;
+    Affine Current() const { return composed.empty() ? placement : composed.back(); }
+    void Push(const Affine& a) {
+        composed.push_back(Current().Then(a));
+        stack.push_back(a);
     }
     void Send(const API_Primitive& p, const std::vector<API_Coord>* coords = nullptr,
               const std::vector<std::int32_t>* ends = nullptr, const std::vector<API_PolyArc>* arcs = nullptr) {
@@ -560,7 +581,7 @@ private:
         const long n = std::lround(args[0]);
         const int mask = static_cast<int>(std::lround(args[1]));
         const auto fillPen = static_cast<std::int16_t>(std::lround(args[2]));
-        if (n < 0 || args.size() < 4 + 3 * static_cast<size_t>(n))
+        if (n < 0 || static_cast<size_t>(n) > (args.size() - 4) / 3)
             Fail("POLY2_B com menos pontos do que anuncia");
         const Affine t = Current();
         std::vector<API_Coord> coords{API_Coord{}};
@@ -677,24 +698,27 @@ private:
             Send(p);
         } else if (name == "ADD2") {
             Need(args, 2, name);
-            stack.push_back({1, 0, args[0], 0, 1, args[1]});
+            Push({1, 0, args[0], 0, 1, args[1]});
         } else if (name == "MUL2") {
             Need(args, 2, name);
-            stack.push_back({args[0], 0, 0, 0, args[1], 0});
+            Push({args[0], 0, 0, 0, args[1], 0});
         } else if (name == "ROT2") {
             Need(args, 1, name);
             const double a = args[0] * Pi / 180.0;
-            stack.push_back({std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0});
+            Push({std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a), 0});
         } else if (name == "DEL") {
             Need(args, 1, name);
             const long n = std::lround(args[0]);
             if (n < 0 || static_cast<size_t>(n) > stack.size())
                 Fail("DEL remove mais transformacoes do que existem");
             stack.resize(stack.size() - static_cast<size_t>(n));
+            composed.resize(stack.size());
         } else if (name == "PEN") {
             Need(args, 1, name);
             pen = static_cast<std::int16_t>(std::lround(args[0]));
         } else if (name == "PUT") {
+            if (buffer.size() + args.size() > MaxBufferValues)
+                Fail("o buffer de PUT passou de " + std::to_string(MaxBufferValues) + " valores");
             buffer.insert(buffer.end(), args.begin(), args.end());
         } else {
             Fail("instrucao nao suportada pelo interpretador 2D: " + name);
@@ -722,35 +746,23 @@ private:
             Fail("texto a mais depois da instrucao");
     }
 
-    // Index of the line that closes the block opened at `from`, at the same depth: for IF the matching ELSE (when
-    // `stopAtElse`) or ENDIF; for WHILE the ENDWHILE; for FOR the NEXT.
-    size_t FindClose(size_t from, const char* open, const char* close, bool stopAtElse) const {
-        int depth = 0;
-        for (size_t k = from + 1; k < lines->size(); ++k) {
-            const std::vector<Token>& t = (*lines)[k].tokens;
-            const std::string& head = t[0].text;
-            const bool opens = std::string(open) == "IF" ? IsBlockIf(t) : (t[0].kind == Kind::Name && head == open);
-            if (opens)
-                ++depth;
-            else if (t[0].kind == Kind::Name && head == close) {
-                if (depth == 0)
-                    return k;
-                --depth;
-            } else if (stopAtElse && depth == 0 && t[0].kind == Kind::Name && head == "ELSE")
-                return k;
-        }
-        throw Failure{std::string(open) + " sem " + close + " (linha " + std::to_string((*lines)[from].number) + ")"};
-    }
-    // Every block closes, and in order, before anything runs.
-    static void CheckBlocks(const std::vector<Line>& program) {
-        std::vector<std::pair<std::string, int>> open;
-        for (const Line& line : program) {
+    // Every block closes, and in order, before anything runs; each block line learns where it jumps.
+    void MatchBlocks(const std::vector<Line>& program) {
+        jump.assign(program.size(), 0);
+        struct Open {
+            std::string kind;
+            size_t line = 0;
+            std::vector<size_t> elses;
+        };
+        std::vector<Open> open;
+        for (size_t k = 0; k < program.size(); ++k) {
+            const Line& line = program[k];
             const Token& head = line.tokens[0];
             if (head.kind != Kind::Name)
                 continue;
             const std::string& h = head.text;
             if ((h == "IF" && IsBlockIf(line.tokens)) || h == "WHILE" || h == "FOR") {
-                open.push_back({h, line.number});
+                open.push_back({h, k, {}});
                 continue;
             }
             const char* opener = h == "ENDIF" || h == "ELSE" ? "IF"
@@ -759,16 +771,28 @@ private:
                                                              : nullptr;
             if (!opener)
                 continue;
-            if (open.empty() || open.back().first != opener)
+            if (open.empty() || open.back().kind != opener)
                 throw Failure{h + " sem " + opener + " (linha " + std::to_string(line.number) + ")"};
-            if (h != "ELSE")
-                open.pop_back();
+            Open& block = open.back();
+            if (h == "ELSE") {
+                block.elses.push_back(k);
+                continue;
+            }
+            if (h == "ENDIF") {
+                jump[block.line] = block.elses.empty() ? k : block.elses.front();
+                for (size_t e : block.elses)
+                    jump[e] = k;
+            } else {
+                jump[block.line] = k;
+                if (h == "ENDWHILE")
+                    jump[k] = block.line;
+            }
+            open.pop_back();
         }
         if (!open.empty()) {
-            const char* closer = open.back().first == "IF"      ? "ENDIF"
-                                 : open.back().first == "WHILE" ? "ENDWHILE"
-                                                                : "NEXT";
-            throw Failure{open.back().first + " sem " + closer + " (linha " + std::to_string(open.back().second) + ")"};
+            const char* closer = open.back().kind == "IF" ? "ENDIF" : open.back().kind == "WHILE" ? "ENDWHILE" : "NEXT";
+            throw Failure{open.back().kind + " sem " + closer + " (linha " +
+                          std::to_string(program[open.back().line].number) + ")"};
         }
     }
     static bool IsBlockIf(const std::vector<Token>& t) {
@@ -788,38 +812,24 @@ private:
             if (AtEnd()) {
                 if (condition)
                     return pc + 1;
-                const size_t target = FindClose(pc, "IF", "ENDIF", true);
-                return target + 1;
+                return jump[pc] + 1;
             }
             if (condition)
                 Statement();
             return stopped ? lines->size() : pc + 1;
         }
         if (head.kind == Kind::Name && head.text == "ELSE")
-            return FindClose(pc, "IF", "ENDIF", false) + 1; // the true branch ends here
+            return jump[pc] + 1; // the true branch ends here
         if (head.kind == Kind::Name && head.text == "ENDIF")
             return pc + 1;
         if (head.kind == Kind::Name && head.text == "WHILE") {
             ++at;
             const bool condition = Truth(Expression());
             Expect("DO");
-            return condition ? pc + 1 : FindClose(pc, "WHILE", "ENDWHILE", false) + 1;
+            return condition ? pc + 1 : jump[pc] + 1;
         }
-        if (head.kind == Kind::Name && head.text == "ENDWHILE") {
-            // Back to the WHILE that opens this block.
-            int depth = 0;
-            for (size_t k = pc; k-- > 0;) {
-                const std::vector<Token>& t = (*lines)[k].tokens;
-                if (t[0].kind == Kind::Name && t[0].text == "ENDWHILE")
-                    ++depth;
-                else if (t[0].kind == Kind::Name && t[0].text == "WHILE") {
-                    if (depth == 0)
-                        return k;
-                    --depth;
-                }
-            }
-            Fail("ENDWHILE sem WHILE");
-        }
+        if (head.kind == Kind::Name && head.text == "ENDWHILE")
+            return jump[pc]; // back to the WHILE that opens this block
         if (head.kind == Kind::Name && head.text == "FOR") {
             ++at;
             if (Peek().kind != Kind::Name)
@@ -840,7 +850,7 @@ private:
             run.variables[variable] = Number(start);
             const bool enter = step > 0 ? start <= last : start >= last;
             if (!enter)
-                return FindClose(pc, "FOR", "NEXT", false) + 1;
+                return jump[pc] + 1;
             loops.push_back({pc, variable, last, step});
             return pc + 1;
         }

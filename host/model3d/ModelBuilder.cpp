@@ -164,7 +164,10 @@ bool MeshBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, con
             std::vector<std::int32_t> indices;
             for (const Value& i : loop.AsArray()) {
                 const std::int64_t v = i.AsInt(-1);
-                valid = valid && v >= 0 && v < vertexCount;
+                if (v < 0 || v >= vertexCount) {
+                    valid = false; // a project file may hold any number here
+                    break;
+                }
                 indices.push_back(static_cast<std::int32_t>(v + 1));
             }
             loops.push_back(std::move(indices));
@@ -227,7 +230,8 @@ bool MorphBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, co
         Polygon polygon;
         for (const Value& r : p["edges"].AsArray()) {
             const std::int64_t ref = r.AsInt();
-            if (std::abs(ref) > static_cast<std::int64_t>(body.edges.size()))
+            const std::int64_t edgeCount = static_cast<std::int64_t>(body.edges.size());
+            if (ref < -edgeCount || ref > edgeCount) // not std::abs: the file may hold the most negative number
                 return false;
             polygon.edgeRefs.push_back(static_cast<std::int32_t>(ref));
         }

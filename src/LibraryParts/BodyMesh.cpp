@@ -20,15 +20,25 @@ struct EdgeSlot {
     bool backward = false;
 };
 
-using EdgeSlots = std::map<std::pair<int32_t, int32_t>, std::vector<EdgeSlot>>;
+// The entries of one vertex pair, with the first entry whose forward and whose backward use may still be free: flags
+// are only ever set, so the search goes on from there and a pair used many times costs no more per use.
+struct EdgeSlotList {
+    std::vector<EdgeSlot> entries;
+    size_t firstFreeForward = 0;
+    size_t firstFreeBackward = 0;
+};
+
+using EdgeSlots = std::map<std::pair<int32_t, int32_t>, EdgeSlotList>;
 
 // Shares an edge between at most one forward and one backward use; new edges run from the smaller vertex index.
 int32_t EdgeReferenceStep(ElementMesh& mesh, EdgeSlots& slots, int32_t start, int32_t end, int32_t status,
                           uint64_t& duplicates) {
     const std::pair<int32_t, int32_t> key{std::min(start, end), std::max(start, end)};
     const bool forward = start == key.first;
-    std::vector<EdgeSlot>& list = slots[key];
-    for (EdgeSlot& slot : list) {
+    EdgeSlotList& list = slots[key];
+    size_t& cursor = forward ? list.firstFreeForward : list.firstFreeBackward;
+    for (; cursor < list.entries.size(); ++cursor) {
+        EdgeSlot& slot = list.entries[cursor];
         bool& flag = forward ? slot.forward : slot.backward;
         if (!flag) {
             flag = true;
@@ -37,8 +47,8 @@ int32_t EdgeReferenceStep(ElementMesh& mesh, EdgeSlots& slots, int32_t start, in
     }
     mesh.edges.push_back({key.first, key.second, status});
     const int32_t reference = static_cast<int32_t>(mesh.edges.size());
-    list.push_back({reference, forward, !forward});
-    if (list.size() > 1)
+    list.entries.push_back({reference, forward, !forward});
+    if (list.entries.size() > 1)
         ++duplicates;
     return forward ? reference : -reference;
 }

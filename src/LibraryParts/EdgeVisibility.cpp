@@ -77,8 +77,9 @@ void MarkVisibleEdges(ElementMesh& mesh, double angleDegrees, const std::vector<
             const int64_t edge = std::abs(int64_t(r)) - 1;
             if (edge >= static_cast<int64_t>(mesh.edges.size()))
                 continue;
+            // Polygons come in order, so one already listed is the last one.
             std::vector<size_t>& list = faces[keyOf(mesh.edges[static_cast<size_t>(edge)])];
-            if (std::find(list.begin(), list.end(), p) == list.end())
+            if (list.empty() || list.back() != p)
                 list.push_back(p);
         }
     }

@@ -33,9 +33,9 @@ GSErrCode LoadImageFile(const std::filesystem::path& location, int32_t maxSize, 
         GX::DeletePixMap(pixMap);
         return APIERR_GENERAL;
     }
-    const int32_t m = std::max(maxSize, 1);
-    const int32_t longer = std::max(width, height);
-    const int32_t step = std::max(1, (longer + m - 1) / m);
+    const int64_t m = std::max(maxSize, 1);
+    const int64_t longer = std::max(width, height);
+    const int32_t step = static_cast<int32_t>(std::max<int64_t>(1, (longer + m - 1) / m));
     RgbaImage result;
     result.width = (width + step - 1) / step;
     result.height = (height + step - 1) / step;

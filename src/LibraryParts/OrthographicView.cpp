@@ -1,5 +1,6 @@
 #include "LibraryParts/OrthographicView.hpp"
 
+#include "LibraryParts/RasterSpan.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
 
 #include <algorithm>
@@ -7,17 +8,30 @@
 
 namespace Kandelor::Archicad {
 
+namespace {
+
+// The largest image side drawn (four times what the dialogs and view images ask for) and the most samples the
+// working buffers hold (12 bytes each); beyond that the supersampling is lowered rather than memory exhausted.
+constexpr int32_t MaxImageSide = 4096;
+constexpr int64_t MaxSamples = int64_t(1) << 24;
+constexpr int32_t MaxSupersampling = 64;
+
+} // namespace
+
 RgbaImage RenderOrthographicView(const TriangleMesh& mesh, const Box3D& box, const OrthographicViewOptions& options) {
     const double dx = box.maxX - box.minX, dy = box.maxY - box.minY;
-    if (!(dx > 1e-9) || !(dy > 1e-9) || mesh.triangles.empty())
+    // A box without finite extent has no image scale.
+    if (!(dx > 1e-9) || !(dy > 1e-9) || !std::isfinite(dx) || !std::isfinite(dy) || mesh.triangles.empty())
         return {};
-    const int32_t size = std::max(8, options.maxSize);
+    const int32_t size = std::clamp(options.maxSize, 8, MaxImageSide);
     int32_t width = size, height = size;
     if (dx < dy)
         width = std::max(1, static_cast<int32_t>(std::lround(size * dx / dy)));
     else
         height = std::max(1, static_cast<int32_t>(std::lround(size * dy / dx)));
-    const int32_t s = std::max(1, options.supersampling);
+    int32_t s = std::clamp(options.supersampling, 1, MaxSupersampling);
+    while (s > 1 && int64_t(width) * height * s * s > MaxSamples)
+        --s;
     const int32_t W = s * width, H = s * height;
     const double scaleX = W / dx, scaleY = H / dy;
     std::vector<uint8_t> samples(static_cast<size_t>(W) * H * 4, 0);
@@ -54,13 +68,13 @@ RgbaImage RenderOrthographicView(const TriangleMesh& mesh, const Box3D& box, con
         const double area = (Y[2] - Y[0]) * (X[1] - X[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
         if (std::abs(area) < 1e-12)
             continue;
-        const int32_t c0 = std::max(0, static_cast<int32_t>(std::floor(std::min({X[0], X[1], X[2]}))));
-        const int32_t c1 = std::min(W - 1, static_cast<int32_t>(std::ceil(std::max({X[0], X[1], X[2]}))));
-        const int32_t r0 = std::max(0, static_cast<int32_t>(std::floor(std::min({Y[0], Y[1], Y[2]}))));
-        const int32_t r1 = std::min(H - 1, static_cast<int32_t>(std::ceil(std::max({Y[0], Y[1], Y[2]}))));
-        for (int32_t j = r0; j <= r1; ++j) {
+        const CellSpan columns =
+            ClippedCellSpan(std::floor(std::min({X[0], X[1], X[2]})), std::ceil(std::max({X[0], X[1], X[2]})), W);
+        const CellSpan rows =
+            ClippedCellSpan(std::floor(std::min({Y[0], Y[1], Y[2]})), std::ceil(std::max({Y[0], Y[1], Y[2]})), H);
+        for (int32_t j = rows.first; j <= rows.last; ++j) {
             const double py = j + 0.5;
-            for (int32_t i = c0; i <= c1; ++i) {
+            for (int32_t i = columns.first; i <= columns.last; ++i) {
                 const double px = i + 0.5;
                 const double w0 = ((Y[2] - py) * (X[1] - px) - (Y[1] - py) * (X[2] - px)) / area;
                 const double w1 = ((Y[0] - py) * (X[2] - px) - (X[0] - px) * (Y[2] - py)) / area;
@@ -93,7 +107,7 @@ RgbaImage RenderOrthographicView(const TriangleMesh& mesh, const Box3D& box, con
                 }
                 depthBuffer[at] = depth;
                 for (int k = 0; k < 3; ++k)
-                    samples[at * 4 + static_cast<size_t>(k)] = static_cast<uint8_t>(rgb[k] * shade);
+                    samples[at * 4 + static_cast<size_t>(k)] = ShadedChannel(rgb[k], shade);
                 samples[at * 4 + 3] = 255;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/PolygonLoops.hpp"
+#include "LibraryParts/RasterSpan.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
 
 #include <algorithm>
@@ -15,6 +16,10 @@ namespace {
 constexpr double MinExtent = 1e-9;
 // Alpha at or above this marks a pixel as part of the body.
 constexpr uint8_t OpaqueAlpha = 128;
+// Cells along the larger side of a rasterised body: at least the fewest that give a usable outline, at most what a
+// mask of reasonable size holds.
+constexpr int32_t MinResolution = 8;
+constexpr int32_t MaxResolution = 4096;
 
 struct GridEdge {
     int64_t x0, y0, x1, y1;
@@ -282,9 +287,9 @@ std::vector<PlanOutlineRing> PlanOutlineFromMesh(const ElementMesh& body, const 
             maxY = std::max(maxY, p.y);
         }
     const double extent = std::max(maxX - minX, maxY - minY);
-    if (!(extent > MinExtent))
+    if (!(extent > MinExtent) || !std::isfinite(extent))
         return {};
-    const int32_t N = std::max(8, options.resolution);
+    const int32_t N = std::clamp(options.resolution, MinResolution, MaxResolution);
     const double cell = extent / N;
     const int32_t width = static_cast<int32_t>(std::ceil((maxX - minX) / cell)) + 2;
     const int32_t height = static_cast<int32_t>(std::ceil((maxY - minY) / cell)) + 2;
@@ -300,12 +305,12 @@ std::vector<PlanOutlineRing> PlanOutlineFromMesh(const ElementMesh& body, const 
         const double s = A > 0 ? 1.0 : -1.0;
         const double lox = std::min({P0.x, P1.x, P2.x}), hix = std::max({P0.x, P1.x, P2.x});
         const double loy = std::min({P0.y, P1.y, P2.y}), hiy = std::max({P0.y, P1.y, P2.y});
-        const int32_t i0 = std::max(0, static_cast<int32_t>(std::floor((lox - originX) / cell)));
-        const int32_t i1 = std::min(width - 1, static_cast<int32_t>(std::floor((hix - originX) / cell)));
-        const int32_t j0 = std::max(0, static_cast<int32_t>(std::floor((loy - originY) / cell)));
-        const int32_t j1 = std::min(height - 1, static_cast<int32_t>(std::floor((hiy - originY) / cell)));
-        for (int32_t j = j0; j <= j1; ++j)
-            for (int32_t i = i0; i <= i1; ++i) {
+        const CellSpan columns =
+            ClippedCellSpan(std::floor((lox - originX) / cell), std::floor((hix - originX) / cell), width);
+        const CellSpan rows =
+            ClippedCellSpan(std::floor((loy - originY) / cell), std::floor((hiy - originY) / cell), height);
+        for (int32_t j = rows.first; j <= rows.last; ++j)
+            for (int32_t i = columns.first; i <= columns.last; ++i) {
                 const Point2D c{originX + (i + 0.5) * cell, originY + (j + 0.5) * cell};
                 if (s * EdgeFunction(P2, P0, c) >= 0 && s * EdgeFunction(P0, P1, c) >= 0 &&
                     s * EdgeFunction(P1, P2, c) >= 0)

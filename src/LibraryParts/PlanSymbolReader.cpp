@@ -14,6 +14,13 @@ namespace {
 constexpr double Pi = 3.141592653589793;
 // Arcs are flattened at this step.
 constexpr double ArcStep = 10.0 * Pi / 180.0;
+// A host arc turns at most once; beyond a hundred turns the steps are spread wider rather than counted by the
+// million.
+constexpr double MaxArcSteps = 3600;
+
+int ArcSteps(double sweep) {
+    return static_cast<int>(std::max(2.0, std::min(std::ceil(std::abs(sweep) / ArcStep), MaxArcSteps)));
+}
 
 // The reading state: one reading at a time, on the host's UI thread.
 struct ReadingState {
@@ -37,13 +44,15 @@ void AddFill(std::vector<Point2D> outline, std::vector<std::vector<Point2D>> hol
 void AddSymbolArc(const API_Primitive& p) {
     double start = 0.0, sweep = 2 * Pi;
     if (!p.whole) {
+        // Angles that are not numbers give no arc.
+        if (!std::isfinite(p.begAng) || !std::isfinite(p.endAng))
+            return;
         start = p.begAng;
-        double end = p.endAng;
-        while (end <= start)
-            end += 2 * Pi;
-        sweep = end - start;
+        // The end angle moved on by whole turns until it lies beyond the start, without counting the turns one by
+        // one.
+        sweep = p.endAng > start ? p.endAng - start : 2 * Pi - std::fmod(start - p.endAng, 2 * Pi);
     }
-    const int n = std::max(static_cast<int>(std::ceil(sweep / ArcStep)), 2);
+    const int n = ArcSteps(sweep);
     const double ratio = p.ratio > 1e-9 ? p.ratio : 1.0;
     const double ca = std::cos(p.angle), sa = std::sin(p.angle);
     std::vector<Point2D> points;
@@ -125,10 +134,10 @@ void AddSymbolStroke(PlanSymbolDrawing& drawing, std::vector<Point2D> points, in
 
 void ArcSegmentPoints(std::vector<Point2D>& points, const Point2D& start, const Point2D& end, double angle) {
     const double dx = end.x - start.x, dy = end.y - start.y;
-    if (std::abs(angle) > 1e-9 && std::hypot(dx, dy) > 1e-12) {
+    if (std::abs(angle) > 1e-9 && std::isfinite(angle) && std::hypot(dx, dy) > 1e-12) {
         const double k = std::cos(angle / 2) / (2 * std::sin(angle / 2));
         const Point2D centre{(start.x + end.x) / 2 - dy * k, (start.y + end.y) / 2 + dx * k};
-        const int n = std::max(2, static_cast<int>(std::ceil(std::abs(angle) / ArcStep)));
+        const int n = ArcSteps(angle);
         for (int i = 1; i < n; ++i) {
             const double a = angle * i / n;
             const double rx = start.x - centre.x, ry = start.y - centre.y;

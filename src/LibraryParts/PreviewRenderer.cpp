@@ -1,5 +1,6 @@
 #include "LibraryParts/PreviewRenderer.hpp"
 
+#include "LibraryParts/RasterSpan.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
 
 #include <algorithm>
@@ -14,6 +15,22 @@ namespace {
 constexpr double Pi = 3.141592653589793;
 constexpr double MinNormalLength = 1e-18;
 constexpr double EmptyDepth = -1e300;
+// The largest image side drawn (four times what the dialogs and view images ask for) and the most samples the
+// working buffers hold (11 bytes each); beyond that the supersampling is lowered rather than memory exhausted.
+constexpr double MaxImageSide = 4096;
+constexpr int64_t MaxSamples = int64_t(1) << 24;
+constexpr int32_t MaxSupersampling = 64;
+
+int32_t ImageSide(double pixels) {
+    return static_cast<int32_t>(pixels >= 1 ? std::min(pixels, MaxImageSide) : 1.0); // NaN gives 1
+}
+
+int32_t SamplesPerPixel(int32_t requested, int64_t pixels) {
+    int32_t s = std::clamp(requested, 1, MaxSupersampling);
+    while (s > 1 && pixels * s * s > MaxSamples)
+        --s;
+    return s;
+}
 
 struct Projected {
     double x = 0, y = 0, depth = 0;
@@ -69,8 +86,14 @@ const SurfaceTexture* UsableTexture(const std::map<int32_t, SurfaceTexture>* tex
 
 const uint8_t* TexelAt(const RgbaImage& image, double u, double v) {
     const int32_t tw = image.width, th = image.height;
-    const int32_t col = std::min(tw - 1, static_cast<int32_t>((u - std::floor(u)) * tw));
-    const int32_t row = std::min(th - 1, static_cast<int32_t>((1.0 - (v - std::floor(v))) * th));
+    // The fractional parts; a coordinate that is not finite reads the first texel.
+    double fu = u - std::floor(u), fv = v - std::floor(v);
+    if (!(fu >= 0 && fu <= 1))
+        fu = 0;
+    if (!(fv >= 0 && fv <= 1))
+        fv = 0;
+    const int32_t col = std::min(tw - 1, static_cast<int32_t>(fu * tw));
+    const int32_t row = std::min(th - 1, static_cast<int32_t>((1.0 - fv) * th));
     return &image.pixels[(static_cast<size_t>(std::max(0, row)) * tw + static_cast<size_t>(std::max(0, col))) * 4];
 }
 
@@ -187,9 +210,9 @@ std::vector<CornerNormalSet> CornerNormals(const TriangleMesh& mesh, double crea
 }
 
 RgbaImage RenderMeshPreview(const TriangleMesh& mesh, const Box3D& box, const PreviewView& view) {
-    const int32_t s = std::max(1, view.supersampling);
-    const int32_t W = std::max(1, static_cast<int32_t>(view.width));
-    const int32_t H = std::max(1, static_cast<int32_t>(view.height));
+    const int32_t W = ImageSide(view.width);
+    const int32_t H = ImageSide(view.height);
+    const int32_t s = SamplesPerPixel(view.supersampling, int64_t(W) * H);
     const int32_t SW = W * s, SH = H * s;
     std::vector<uint8_t> colour(static_cast<size_t>(SW) * SH * 3);
     for (size_t i = 0; i < colour.size(); i += 3) {
@@ -231,13 +254,13 @@ RgbaImage RenderMeshPreview(const TriangleMesh& mesh, const Box3D& box, const Pr
             const double area = (q[1].x - q[0].x) * (q[2].y - q[0].y) - (q[2].x - q[0].x) * (q[1].y - q[0].y);
             if (std::abs(area) < 1e-12)
                 continue;
-            const int32_t c0 = std::max(0, static_cast<int32_t>(std::floor(std::min({q[0].x, q[1].x, q[2].x}))));
-            const int32_t c1 = std::min(SW - 1, static_cast<int32_t>(std::ceil(std::max({q[0].x, q[1].x, q[2].x}))));
-            const int32_t r0 = std::max(0, static_cast<int32_t>(std::floor(std::min({q[0].y, q[1].y, q[2].y}))));
-            const int32_t r1 = std::min(SH - 1, static_cast<int32_t>(std::ceil(std::max({q[0].y, q[1].y, q[2].y}))));
-            for (int32_t j = r0; j <= r1; ++j) {
+            const CellSpan columns = ClippedCellSpan(std::floor(std::min({q[0].x, q[1].x, q[2].x})),
+                                                     std::ceil(std::max({q[0].x, q[1].x, q[2].x})), SW);
+            const CellSpan rows = ClippedCellSpan(std::floor(std::min({q[0].y, q[1].y, q[2].y})),
+                                                  std::ceil(std::max({q[0].y, q[1].y, q[2].y})), SH);
+            for (int32_t j = rows.first; j <= rows.last; ++j) {
                 const double py = j + 0.5;
-                for (int32_t i = c0; i <= c1; ++i) {
+                for (int32_t i = columns.first; i <= columns.last; ++i) {
                     const double px = i + 0.5;
                     const double w0 = ((q[2].y - py) * (q[1].x - px) - (q[1].y - py) * (q[2].x - px)) / area;
                     const double w1 = ((q[0].y - py) * (q[2].x - px) - (q[0].x - px) * (q[2].y - py)) / area;
@@ -274,7 +297,7 @@ RgbaImage RenderMeshPreview(const TriangleMesh& mesh, const Box3D& box, const Pr
                     }
                     depthBuffer[at] = depth;
                     for (int k = 0; k < 3; ++k)
-                        colour[at * 3 + static_cast<size_t>(k)] = static_cast<uint8_t>(rgb[k] * shade);
+                        colour[at * 3 + static_cast<size_t>(k)] = ShadedChannel(rgb[k], shade);
                 }
             }
         }

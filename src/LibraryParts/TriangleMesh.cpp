@@ -1,6 +1,7 @@
 #include "LibraryParts/TriangleMesh.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -46,15 +47,18 @@ Box3D VertexBounds(const std::vector<Point3D>& vertices) {
 }
 
 void AppendElementMesh(ElementMesh& target, const ElementMesh& source) {
-    const int32_t pointOffset = static_cast<int32_t>(target.points.size());
-    const int32_t edgeOffset = static_cast<int32_t>(target.edges.size());
+    const int64_t pointOffset = static_cast<int64_t>(target.points.size());
+    const int64_t edgeOffset = static_cast<int64_t>(target.edges.size());
+    // Indices and references read from the host may already lie out of range; shifted, they stay out of range
+    // instead of wrapping round into valid ones.
+    auto shifted = [](int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); };
     target.points.insert(target.points.end(), source.points.begin(), source.points.end());
     for (const MeshEdge& e : source.edges)
-        target.edges.push_back({e.v1 + pointOffset, e.v2 + pointOffset, e.status});
+        target.edges.push_back({shifted(e.v1 + pointOffset), shifted(e.v2 + pointOffset), e.status});
     for (const MeshPolygon& polygon : source.polygons) {
         MeshPolygon copy = polygon;
         for (int32_t& r : copy.edgeRefs)
-            r = r > 0 ? r + edgeOffset : (r < 0 ? r - edgeOffset : 0);
+            r = r > 0 ? shifted(r + edgeOffset) : (r < 0 ? shifted(r - edgeOffset) : 0);
         target.polygons.push_back(std::move(copy));
     }
 }

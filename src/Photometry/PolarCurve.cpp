@@ -1,5 +1,7 @@
 #include "Photometry/PolarCurve.hpp"
 
+#include "LibraryParts/RasterSpan.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,8 @@ constexpr ImageColour GridColour{208, 212, 218};
 constexpr ImageColour AxisColour{154, 161, 171};
 constexpr ImageColour C0Colour{31, 111, 209};
 constexpr ImageColour C90Colour{209, 69, 59};
+// Beyond the largest image the host's image library writes, no diagram is drawn.
+constexpr int32_t MaxSide = 16384;
 
 double Radians(double degrees) {
     return degrees * Pi / 180.0;
@@ -31,7 +35,7 @@ ImagePoint PolarPoint(int32_t n, double gammaDegrees, double relative, bool righ
 }
 
 void BlendPixel(Archicad::RgbaImage& image, int32_t x, int32_t y, const ImageColour& colour, double coverage) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height || !(coverage > 0))
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height || !(coverage > 0) || !Archicad::ImageUsable(image))
         return;
     const double a = std::min(coverage, 1.0);
     uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
@@ -42,13 +46,14 @@ void BlendPixel(Archicad::RgbaImage& image, int32_t x, int32_t y, const ImageCol
 
 void DrawImageLine(Archicad::RgbaImage& image, const ImagePoint& p0, const ImagePoint& p1, double width,
                    const ImageColour& colour) {
-    if (image.width < 1 || image.height < 1)
+    if (!Archicad::ImageUsable(image))
         return;
     const double h = width / 2.0;
-    const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min(p0.x, p1.x) - h - 1)));
-    const int32_t x1 = std::min(image.width - 1, static_cast<int32_t>(std::ceil(std::max(p0.x, p1.x) + h + 1)));
-    const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min(p0.y, p1.y) - h - 1)));
-    const int32_t y1 = std::min(image.height - 1, static_cast<int32_t>(std::ceil(std::max(p0.y, p1.y) + h + 1)));
+    const Archicad::CellSpan columns = Archicad::ClippedCellSpan(std::floor(std::min(p0.x, p1.x) - h - 1),
+                                                                 std::ceil(std::max(p0.x, p1.x) + h + 1), image.width);
+    const Archicad::CellSpan rows = Archicad::ClippedCellSpan(std::floor(std::min(p0.y, p1.y) - h - 1),
+                                                              std::ceil(std::max(p0.y, p1.y) + h + 1), image.height);
+    const int32_t x0 = columns.first, x1 = columns.last, y0 = rows.first, y1 = rows.last;
     const double dx = p1.x - p0.x, dy = p1.y - p0.y;
     const double len2 = dx * dx + dy * dy;
     for (int32_t y = y0; y <= y1; ++y)
@@ -68,7 +73,7 @@ void DrawImagePolyline(Archicad::RgbaImage& image, const std::vector<ImagePoint>
 
 Archicad::RgbaImage RenderPolarCurve(const IesPhotometry& photometry, int32_t n) {
     const double peak = PeakIntensity(photometry);
-    if (!(peak > 0) || n < 16)
+    if (!(peak > 0) || n < 16 || n > MaxSide)
         return {};
     Archicad::RgbaImage image{n, n, std::vector<uint8_t>(static_cast<size_t>(n) * n * 4, 255)};
     const double c = n / 2.0;

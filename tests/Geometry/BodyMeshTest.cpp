@@ -65,6 +65,36 @@ TEST(BuildElementMesh, DuplicateEdgesAreCounted) {
     EXPECT_TRUE(body.edges.empty() && body.polygons.empty());
 }
 
+// Each use takes the first entry of its pair still free in its direction, however the directions alternate; a pair
+// used by a fan of a hundred thousand triangles is shared as quickly as any other.
+TEST(BuildElementMesh, PairUsedManyTimesTakesFirstFreeSlot) {
+    const bool forward[] = {true, true, false, true, false, false, false};
+    TriangleMesh fan;
+    fan.vertices = {{0, 0, 0}, {1, 0, 0}};
+    for (uint32_t t = 0; t < 7; ++t) {
+        fan.vertices.push_back({0.5, 1.0 + t, 0});
+        fan.triangles.push_back(forward[t] ? MeshTriangle{0, 1, t + 2} : MeshTriangle{1, 0, t + 2});
+    }
+    uint64_t duplicates = 0;
+    const ElementMesh body = BuildElementMesh(fan, &duplicates);
+    std::vector<int32_t> first;
+    for (const MeshPolygon& p : body.polygons)
+        first.push_back(p.edgeRefs[0]);
+    EXPECT_EQ(first, (std::vector<int32_t>{1, 4, -1, 9, -4, -9, -16}));
+    EXPECT_EQ(duplicates, 3u);
+
+    TriangleMesh wide;
+    wide.vertices = {{0, 0, 0}, {1, 0, 0}};
+    for (uint32_t t = 0; t < 100000; ++t) {
+        wide.vertices.push_back({0.5, 1.0 + t, 0});
+        wide.triangles.push_back({0, 1, t + 2});
+    }
+    const ElementMesh many = BuildElementMesh(wide, &duplicates);
+    EXPECT_EQ(duplicates, 99999u);
+    EXPECT_EQ(many.edges.size(), 300000u);
+    EXPECT_EQ(many.polygons.back().edgeRefs[0], 299998);
+}
+
 TEST(BuildElementMesh, ShortListsGiveDefaults) {
     TriangleMesh m = Fixtures::Cube();
     m.materials = {3};

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 
 using namespace Kandelor::Archicad;
@@ -129,6 +131,31 @@ TEST_F(ElementMeshReader, ElementsWithoutGeometryAndUnknownElements) {
     Host::Fixture::ElementSpec line;
     line.type = API_LineID;
     EXPECT_EQ(ReadElementMesh(Host::Fixture::AddElement(line), mesh, nullptr), APIERR_NO3D);
+}
+
+// Numbers at the ends of the 64-bit range in a project file leave their polygon (or the Morph) out; they never
+// wrap round into indices.
+TEST_F(ElementMeshReader, ExtremeIndicesInStoredMeshesAreRefused) {
+    Value mesh = Tetra(0, {-1, -1, -1, -1});
+    mesh["polygons"].MutableArray()[0]["loops"] = Value(Value::Array{Value(Value::Array{0, INT64_MAX, 1})});
+    mesh["polygons"].MutableArray()[1]["loops"] = Value(Value::Array{Value(Value::Array{0, INT64_MIN, 1})});
+    ElementMesh read;
+    ASSERT_EQ(ReadElementMesh(AddObject(mesh), read, nullptr), NoError);
+    EXPECT_EQ(read.polygons.size(), 2u);
+
+    Value body = Value::MakeObject();
+    body["vertices"] = Value(Value::Array{Value(Value::Array{0.0, 0.0, 0.0}), Value(Value::Array{1.0, 0.0, 0.0}),
+                                          Value(Value::Array{0.0, 1.0, 0.0})});
+    body["edges"] =
+        Value(Value::Array{Value(Value::Array{0, 1}), Value(Value::Array{1, 2}), Value(Value::Array{2, 0})});
+    Value polygon = Value::MakeObject();
+    polygon["edges"] = Value(Value::Array{1, 2, INT64_MIN});
+    body["polygons"] = Value(Value::Array{polygon});
+    Host::Fixture::ElementSpec spec;
+    spec.type = API_MorphID;
+    spec.memo = Value::MakeObject();
+    spec.memo["body"] = body;
+    EXPECT_EQ(ReadElementMesh(Host::Fixture::AddElement(spec), read, nullptr), APIERR_NO3D);
 }
 
 TEST_F(ElementMeshReader, SlabWithOpeningGivesClosedBodyWithHoledFaces) {

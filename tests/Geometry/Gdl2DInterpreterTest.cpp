@@ -164,8 +164,9 @@ TEST(Gdl2DInterpreter, MangledScriptsStopCleanly) {
         else
             mangled.insert(at, script.substr(next() % script.size(), length));
         const Outcome out = RunScript(mangled);
-        if (out.result.code != NoError)
+        if (out.result.code != NoError) {
             EXPECT_FALSE(out.result.error.empty()) << mangled;
+        }
     }
 }
 
@@ -197,4 +198,64 @@ TEST(Gdl2DInterpreter, ModelDerivedPlanScriptRuns) {
     run.libraryGlobals["Tessaro OVM"]["tsrPlanRep"] = Num(1);
     const Outcome vector = RunScript(script, run);
     EXPECT_NE(vector.result.error.find("PROJECT2"), std::string::npos);
+}
+
+// Hostile scripts end with a message: a point count that wraps when multiplied, brackets nested past any plan
+// drawing, values that are not finite, and a PUT buffer that only grows.
+TEST(Gdl2DInterpreter, HostileScriptsStopWithAMessage) {
+    std::string wrapping = "POLY2_B 6148914691236517376, 1, 1, 0";
+    for (int k = 0; k < 512; ++k)
+        wrapping += ", 0";
+    std::string putLoop = "WHILE 1 DO\nPUT 0";
+    for (int k = 0; k < 99; ++k)
+        putLoop += ", 1";
+    putLoop += "\nENDWHILE\n";
+    struct Case {
+        std::string script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {wrapping, "menos pontos"},
+        {"x = " + std::string(100000, '(') + "1" + std::string(100000, ')'), "aninhada"},
+        {"x = " + std::string(100000, '-') + "1", "aninhada"},
+        {"x = 2" + std::string(50000, '^') + "2", "expressao"},
+        {"x = 2" +
+             [] {
+                 std::string s;
+                 for (int k = 0; k < 50000; ++k)
+                     s += "^2";
+                 return s;
+             }(),
+         "aninhada"},
+        {"LINE2 0, 0, 10 ^ 400, 0", "nao finito"},
+        {"ARC2 0, 0, 1, 0, 10 ^ 400", "nao finito"},
+        {"CIRCLE2 0, 0, -(10 ^ 400) + 10 ^ 400", "nao finito"},
+        {putLoop, "buffer"},
+    };
+    for (const Case& c : cases) {
+        const Outcome out = RunScript(c.script);
+        EXPECT_EQ(out.result.code, APIERR_GENERAL) << c.script.substr(0, 60);
+        EXPECT_NE(out.result.error.find(c.message), std::string::npos)
+            << c.script.substr(0, 60) << " -> " << out.result.error;
+    }
+}
+
+// Long loops stay linear: every primitive sees the transformations pushed so far, and a skipped block is jumped
+// over at once however long it is.
+TEST(Gdl2DInterpreter, LongLoopsWithManyTransformations) {
+    const Outcome out = RunScript("i = 0\nWHILE i < 30000 DO\n ADD2 0.001, 0\n LINE2 0, 0, 1, 0\n i = i + 1\nENDWHILE\n"
+                                  "DEL 29999\nLINE2 0, 0, 1, 0\n");
+    ASSERT_TRUE(out.result.error.empty()) << out.result.error;
+    ASSERT_EQ(out.primitives.size(), 30001u);
+    EXPECT_NEAR(out.primitives[29999].primitive.c1.x, 30.0, 1e-6);
+    EXPECT_NEAR(out.primitives[30000].primitive.c1.x, 0.001, 1e-12);
+
+    std::string skipped = "i = 0\nWHILE i < 30000 DO\n IF i < 0 THEN\n";
+    for (int k = 0; k < 20000; ++k)
+        skipped += "  LINE2 0, 0, 1, 1\n";
+    skipped += " ELSE\n  i = i + 1\n ENDIF\nENDWHILE\nHOTSPOT2 i, 0\n";
+    const Outcome jumped = RunScript(skipped);
+    ASSERT_TRUE(jumped.result.error.empty()) << jumped.result.error;
+    ASSERT_EQ(jumped.primitives.size(), 1u);
+    EXPECT_EQ(jumped.primitives[0].primitive.c1.x, 30000.0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -75,11 +76,8 @@ TEST_F(ImageFiles, LoadSamplesDownByWholeSteps) {
     struct Case {
         int32_t w, h, maxSize, ew, eh;
     };
-    const Case cases[] = {{250, 120, 100, 84, 40},
-                          {100, 50, 100, 100, 50},
-                          {100, 50, 500, 100, 50},
-                          {100, 50, 0, 1, 1},
-                          {100, 50, -5, 1, 1}};
+    const Case cases[] = {{250, 120, 100, 84, 40}, {100, 50, 100, 100, 50}, {100, 50, 500, 100, 50},
+                          {100, 50, 0, 1, 1},      {100, 50, -5, 1, 1},     {100, 50, INT32_MAX, 100, 50}};
     for (const Case& c : cases) {
         const auto file = folder / "sampled.png";
         const RgbaImage img = Gradient(c.w, c.h);
@@ -89,7 +87,8 @@ TEST_F(ImageFiles, LoadSamplesDownByWholeSteps) {
         EXPECT_EQ(back.width, c.ew) << c.w << "x" << c.h << " max " << c.maxSize;
         EXPECT_EQ(back.height, c.eh) << c.w << "x" << c.h << " max " << c.maxSize;
         // Nearest pixel: result (x, y) is source (x * step, y * step).
-        const int32_t step = (std::max(c.w, c.h) + std::max(c.maxSize, 1) - 1) / std::max(c.maxSize, 1);
+        const int64_t m = std::max(c.maxSize, 1);
+        const int32_t step = static_cast<int32_t>((std::max(c.w, c.h) + m - 1) / m);
         const int32_t x = back.width - 1, y = back.height - 1;
         EXPECT_EQ(back.pixels[(static_cast<size_t>(y) * back.width + x) * 4],
                   img.pixels[(static_cast<size_t>(y * step) * c.w + x * step) * 4]);

@@ -63,9 +63,10 @@ TEST(ImageAlphaContours, TableOfImages) {
         }
         EXPECT_EQ(rings.size(), c.rings) << c.name;
         EXPECT_EQ(holes, c.holes) << c.name;
-        if (std::string(c.name) == "diagonal blocks")
+        if (std::string(c.name) == "diagonal blocks") {
             for (const PlanOutlineRing& r : rings)
                 EXPECT_EQ(r.points.size(), 4u);
+        }
     }
 }
 
@@ -125,6 +126,21 @@ TEST(PlanOutlineFromMesh, CubeAndLineCases) {
     line.vertices = {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}};
     line.triangles = {{0, 1, 2}};
     EXPECT_TRUE(PlanOutlineFromMesh(BuildElementMesh(line), Exact).empty());
+}
+
+// A face with a corner at infinity is left out and the rest keeps its outline. A resolution beyond any mask is
+// held to one that still traces the same outline.
+TEST(PlanOutlineFromMesh, InfiniteCornersAndAbsurdResolution) {
+    TriangleMesh far = Fixtures::Cube(0.4);
+    far.vertices.push_back({INFINITY, 0, 0});
+    far.triangles.push_back({0, 1, static_cast<uint32_t>(far.vertices.size() - 1)});
+    const auto cube = PlanOutlineFromMesh(BuildElementMesh(far), {600, 0.75});
+    ASSERT_EQ(cube.size(), 1u);
+    EXPECT_NEAR(SignedPolygonArea(cube[0].points), 0.16, 0.16 * 0.01);
+
+    const auto rings = PlanOutlineFromMesh(BuildElementMesh(Fixtures::Cube(0.4)), {INT32_MAX, 0.75});
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_NEAR(SignedPolygonArea(rings[0].points), 0.16, 0.16 * 0.001);
 }
 
 TEST(OutlineHelpers, PointInOutlineCoverageAndSimplify) {

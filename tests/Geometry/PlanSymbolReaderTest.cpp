@@ -103,6 +103,39 @@ TEST(PlanSymbolReader, CirclesArcsAndPolylines) {
     EXPECT_EQ(PolylinePathPoints(coords, &arcs, 2, 1, 3).size(), 1u + 8 + 1 + 1); // the last record wins
 }
 
+// Arcs with angles far from one turn, or not numbers at all, end in a bounded number of points: an end angle far
+// below its start is moved on by whole turns at once, and a segment angle that is not a number is a straight
+// segment.
+TEST(PlanSymbolReader, ArcsWithHostileAngles) {
+    Collector c;
+    API_Primitive far = Circle(false);
+    far.whole = false;
+    far.begAng = 1e12 * Pi; // a whole number of turns, to rounding: about 0
+    far.endAng = 0.5 * Pi;
+    c.Send(far);
+    API_Primitive nan = far;
+    nan.begAng = NAN;
+    c.Send(nan);
+    API_Primitive endless = far;
+    endless.begAng = 0;
+    endless.endAng = 1e300;
+    c.Send(endless);
+    ASSERT_EQ(c.drawing.strokes.size(), 2u);
+    const std::vector<Point2D>& quarter = c.drawing.strokes[0].points;
+    ASSERT_GE(quarter.size(), 10u); // a quarter turn: 9 steps (10 with the rounding of the start)
+    ASSERT_LE(quarter.size(), 11u);
+    EXPECT_NEAR(quarter.back().x, 0.0, 1e-3);
+    EXPECT_NEAR(quarter.back().y, 0.1, 1e-3);
+    EXPECT_LE(c.drawing.strokes[1].points.size(), 3601u);
+
+    std::vector<Point2D> points{{0, 0}};
+    ArcSegmentPoints(points, {0, 0}, {1, 0}, NAN);
+    ArcSegmentPoints(points, {1, 0}, {2, 0}, 1e300);
+    EXPECT_EQ(points.size(), 2u + 3599u + 1u);
+    EXPECT_EQ(points[1].x, 1.0);
+    EXPECT_EQ(points.back().x, 2.0);
+}
+
 TEST(PlanSymbolReader, PolygonsHatchesAndPatternLines) {
     std::vector<API_Coord> coords;
     std::vector<std::int32_t> ends;

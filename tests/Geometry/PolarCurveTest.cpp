@@ -77,6 +77,24 @@ TEST(PolarCurve, LineDrawerCoverage) {
     EXPECT_EQ(Pixel(edge, 1, 1)[0], 255);
 }
 
+// A segment whose ends lie far outside the image still paints the pixels it crosses; one with an end that is not a
+// number paints nothing; a diagram beyond the largest image is not drawn.
+TEST(PolarCurve, LinesFarOutsideTheImage) {
+    Archicad::RgbaImage img = White(16);
+    const ImageColour black{0, 0, 0};
+    Photometry::DrawImageLine(img, {-1e12, 5.5}, {1e12, 5.5}, 1.0, black);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(Pixel(img, x, 5)[0], 0) << x;
+    EXPECT_EQ(Pixel(img, 8, 4)[0], 255);
+    Archicad::RgbaImage untouched = White(16);
+    Photometry::DrawImageLine(untouched, {NAN, 5.5}, {10, 5.5}, 1.0, black);
+    EXPECT_EQ(untouched.pixels, White(16).pixels);
+    Archicad::RgbaImage torn{16, 16, std::vector<uint8_t>(10, 255)}; // too few bytes for its size
+    Photometry::DrawImageLine(torn, {0, 0}, {15, 15}, 3.0, black);
+    EXPECT_EQ(torn.pixels, std::vector<uint8_t>(10, 255));
+    EXPECT_EQ(Photometry::RenderPolarCurve(Downlight(), INT32_MAX).width, 0);
+}
+
 TEST(PolarCurve, SymmetricPhotometryAxesAndPeak) {
     const int n = 512;
     const Archicad::RgbaImage img = Photometry::RenderPolarCurve(Downlight(), n);

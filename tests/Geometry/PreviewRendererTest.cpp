@@ -369,3 +369,50 @@ TEST(PreviewProjections, EdgesThinnedAndTrianglesFarthestFirst) {
     for (const auto& t : triangles)
         EXPECT_LE(t.shade, 1.0);
 }
+
+// Faces that reach far beyond the image (a close zoom, a box smaller than the body) are still drawn where they
+// cover it, corners that are not numbers leave their triangle out, and absurd sample counts are held to what
+// memory allows.
+TEST(RenderMeshPreview, FacesFarBeyondTheViewAndAbsurdSizes) {
+    TriangleMesh mesh = Quad(0, 1);
+    mesh.vertices.push_back({NAN, 0, 0});
+    mesh.triangles.push_back({0, 1, 4});
+    mesh.materials.push_back(2);
+    PreviewView v = TopView(20);
+    v.zoom = 1e9;
+    v.fitToSphere = true;
+    const RgbaImage close = RenderMeshPreview(mesh, MeshBounds(Quad(0, 1)), v);
+    ASSERT_EQ(close.width, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(PreviewPixel(close, x, y)[1], 0) << x << ", " << y; // the red face, not the background
+
+    v.zoom = 1;
+    v.supersampling = INT32_MAX;
+    const RgbaImage sampled = RenderMeshPreview(mesh, MeshBounds(Quad(0, 1)), v);
+    EXPECT_EQ(sampled.width, 20);
+    EXPECT_EQ(sampled.height, 20);
+    v.width = NAN;
+    EXPECT_EQ(RenderMeshPreview(mesh, MeshBounds(Quad(0, 1)), v).width, 1);
+}
+
+TEST(RenderOrthographicView, BodyFarLargerThanTheBoxCoversIt) {
+    TriangleMesh mesh = Quad(0, 1);
+    mesh.vertices.push_back({NAN, 0, 0});
+    mesh.triangles.push_back({0, 1, 4});
+    mesh.materials.push_back(2);
+    OrthographicViewOptions options;
+    options.maxSize = 64;
+    options.supersampling = INT32_MAX;
+    options.materialColours = {{1, {255, 0, 0}}};
+    const Box3D tiny{0.5, 0.5, 0, 0.5 + 1e-6, 0.5 + 1e-6, 0};
+    const RgbaImage img = RenderOrthographicView(mesh, tiny, options);
+    ASSERT_EQ(img.width, 64);
+    ASSERT_EQ(img.height, 64);
+    for (size_t i = 0; i < img.pixels.size(); i += 4) {
+        ASSERT_EQ(img.pixels[i + 3], 255) << i / 4;
+        ASSERT_GT(img.pixels[i], 200) << i / 4;
+    }
+    const Box3D endless{0, 0, 0, INFINITY, 1, 0};
+    EXPECT_TRUE(RenderOrthographicView(mesh, endless, options).pixels.empty());
+}

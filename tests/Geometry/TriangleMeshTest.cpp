@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace Kandelor::Archicad;
 
 namespace {
@@ -73,6 +75,15 @@ TEST(ElementMeshOps, AppendShiftsEdgesAndReferencesKeepingDirection) {
     AppendElementMesh(empty, source);
     EXPECT_EQ(empty.polygons[0].edgeRefs, source.polygons[0].edgeRefs);
     EXPECT_EQ(empty.edges[1].v2, 2);
+
+    // References and vertices already out of range stay out of range rather than wrapping round.
+    ElementMesh hostile;
+    hostile.edges = {{INT32_MAX, INT32_MIN, 0}};
+    hostile.polygons.push_back({0, -1, {}, {INT32_MAX, INT32_MIN + 1, 0}});
+    AppendElementMesh(target, hostile);
+    EXPECT_EQ(target.edges.back().v1, INT32_MAX);
+    EXPECT_EQ(target.edges.back().v2, INT32_MIN + 7);
+    EXPECT_EQ(target.polygons.back().edgeRefs, (std::vector<int32_t>{INT32_MAX, INT32_MIN, 0}));
 }
 
 TEST(ElementMeshOps, TranslateMovesValidFramesOnly) {
