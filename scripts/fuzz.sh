@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the IES reader's fuzz target with clang and libFuzzer (address and undefined-behaviour sanitizers) in its
-# own build folder and runs it for a bounded time: bash scripts/fuzz.sh [seconds, default 60].
-# The corpus starts from fuzz/corpus and the external IES test files; inputs found are kept in build/fuzz/corpus.
+# Builds the fuzz targets of the IES reader and of the project file's JSON reader with clang and libFuzzer (address
+# and undefined-behaviour sanitizers) in their own build folder and runs each for a bounded time:
+# bash scripts/fuzz.sh [IES seconds, default 60] [JSON seconds, default 20].
+# The IES corpus starts from fuzz/corpus and the external IES test files, the JSON one from fuzz/corpus-json and the
+# sample projects; inputs found are kept in build/fuzz/corpus and build/fuzz/corpus-json.
 set -euo pipefail
 seconds="${1:-60}"
+json_seconds="${2:-20}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
 testdata="${SOLVANE_TESTDATA_DIR:-$root/../shared/testdata}"
-mkdir -p "$build/corpus" "$build/seeds"
+mkdir -p "$build/corpus" "$build/seeds" "$build/corpus-json" "$build/seeds-json"
 
 export CC=clang CXX=clang++
 # Only the photometry sources the target calls: they use the standard library alone, not the host.
@@ -17,8 +20,14 @@ for s in "${sources[@]}"; do paths+=("$root/src/Photometry/$s.cpp"); done
 "$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/src" "$root/fuzz/ies_reader_fuzz.cpp" "${paths[@]}" -o "$build/ies_reader_fuzz"
+# The JSON reader and the value it fills use the standard library alone.
+"$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer \
+  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I"$root/host" "$root/fuzz/project_json_fuzz.cpp" "$root/host/project/Json.cpp" "$root/host/gs/Value.cpp" \
+  -o "$build/project_json_fuzz"
 
 cp -f "$root"/fuzz/corpus/* "$build/seeds/"
+cp -f "$root"/fuzz/corpus-json/* "$root"/samples/*.json "$build/seeds-json/"
 if [ -d "$testdata/ies-external" ]; then
   cp -f "$testdata"/ies-external/*.ies "$build/seeds/"
 fi
@@ -28,3 +37,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build"
 ./ies_reader_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/" \
   -dict="$root/fuzz/ies.dict" -print_final_stats=1 corpus seeds
+./project_json_fuzz -max_total_time="$json_seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/json-" \
+  -dict="$root/fuzz/json.dict" -print_final_stats=1 corpus-json seeds-json

@@ -105,7 +105,23 @@ std::string ItemText(std::int32_t menu, std::int32_t index) {
 } // namespace
 
 void Complain(const std::string& line) {
-    std::cerr << "solvane: " << line << std::endl;
+    // Scripts read one line per complaint: a line end or other control character quoted from a file name or a
+    // project file is shown as an escape.
+    std::string shown;
+    for (unsigned char c : line) {
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (c < 0x20 || c == 0x7F) {
+            const char digits[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 0xF];
+        } else
+            shown += char(c);
+    }
+    std::cerr << "solvane: " << shown << std::endl;
 }
 
 int Run(const Options& o) {

@@ -12,7 +12,18 @@ namespace Host {
 using Platform::SystemError;
 using Platform::WriteAll;
 
-bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
+bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string& error) {
+    // A link is saved through: the rename below would otherwise put a plain file in its place and leave the file it
+    // names as it was. A link that leads nowhere is refused rather than replaced.
+    std::filesystem::path file = target;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(target, ec))) {
+        file = std::filesystem::canonical(target, ec);
+        if (ec) {
+            error = "o link " + target.string() + " não leva a um arquivo: " + ec.message();
+            return false;
+        }
+    }
     std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(pattern.data());
@@ -48,8 +59,9 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error, std::size_t maxBytes) {
+    // Non-blocking so that a pipe in place of the file is refused at once instead of waiting for a writer.
     std::uintmax_t size = 0;
-    int fd = Platform::OpenRegularFile(file, O_RDONLY | O_CLOEXEC, 0, error, &size);
+    int fd = Platform::OpenRegularFile(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0, error, &size);
     if (fd < 0)
         return false;
     if (size > maxBytes) {

@@ -8,7 +8,7 @@
 namespace Host {
 
 // Writes to a temporary file beside the target, flushes it to disk, then renames it over the target, so the target
-// holds either the old or the new contents, never a mixture.
+// holds either the old or the new contents, never a mixture. A symbolic link is kept and the file it names written.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
 
 // Reads a whole regular file; refuses folders and files larger than maxBytes.

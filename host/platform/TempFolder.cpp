@@ -37,12 +37,18 @@ bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error
     return true;
 }
 
+// The runtime folder only when it is a folder of the user's own: after `su` it still names the first user's
+// folder, which this user cannot write, and every log and working folder would fail.
+bool OwnRuntimeFolder(const char* value) {
+    struct stat st {};
+    return value && value[0] == '/' && ::stat(value, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 std::filesystem::path BaseFolder() {
-    for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
-        const char* value = std::getenv(name);
-        if (value && value[0] == '/')
-            return value;
-    }
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); OwnRuntimeFolder(runtime))
+        return runtime;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/')
+        return tmp;
     return "/tmp";
 }
 } // namespace

@@ -10,6 +10,16 @@ namespace Host::Json {
 
 namespace {
 
+// A byte that cannot start a value; outside printable ASCII it is named by its code, so that the message stays
+// readable text (a byte-order mark, a stray byte of a multi-byte character).
+std::string UnexpectedByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u > 0x20 && u < 0x7F)
+        return std::string("caractere inesperado '") + c + "'";
+    const char digits[] = "0123456789ABCDEF";
+    return std::string("caractere inesperado (byte 0x") + digits[u >> 4] + digits[u & 0xF] + ")";
+}
+
 class Reader {
 public:
     Reader(std::string_view text, ReadLimits limits) : text(text), limits(limits) {}
@@ -93,7 +103,7 @@ private:
         default:
             if (c == '-' || (c >= '0' && c <= '9'))
                 return ParseNumber(out);
-            return Fail(std::string("caractere inesperado '") + c + "'");
+            return Fail(UnexpectedByte(c));
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -122,6 +123,43 @@ TEST_F(ProjectFileTest, OpenReportsMissingAndBrokenFiles) {
     EXPECT_FALSE(Host::ProjectFile::Open(broken, error));
     EXPECT_NE(error.find("linha 3"), std::string::npos) << error;
     EXPECT_EQ(Fixture::ProjectJson(), before);
+}
+
+TEST_F(ProjectFileTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+    auto real = temp.root / "real" / "projeto.json";
+    std::filesystem::create_directories(real.parent_path());
+    std::ofstream(real) << "antigo";
+    auto link = temp.root / "projeto.json";
+    std::filesystem::create_symlink("real/projeto.json", link);
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), link, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TestSupport::ReadFile(real), Fixture::ProjectJson());
+
+    // A link that leads nowhere is refused rather than replaced.
+    auto dangling = temp.root / "perdido.json";
+    std::filesystem::create_symlink("nao-existe/projeto.json", dangling);
+    EXPECT_FALSE(Host::ProjectFile::Save(Host::TheProject(), dangling, error));
+    EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+}
+
+TEST_F(ProjectFileTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    auto fifo = temp.root / "projeto.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        std::string error;
+        bool ok = Host::ProjectFile::Open(fifo, error);
+        return std::make_pair(ok, error);
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked reader go before failing.
+        std::ofstream(fifo) << "";
+        FAIL() << "opening a pipe waited for a writer";
+    }
+    auto [ok, error] = opened.get();
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("não é um arquivo comum"), std::string::npos) << error;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +59,46 @@ TEST(PrivateTemporaryFolder, RefusesLinksFilesAndEscapes) {
     ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error));
     std::filesystem::create_directory_symlink(temp.root / "elsewhere", folder / "Solvane");
     EXPECT_FALSE(Platform::PrivateTemporarySubfolder("Solvane", folder, error));
+}
+
+TEST(PrivateTemporaryFolder, RefusesAFolderOfAnotherUser) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a folder to another user";
+    TestSupport::TempEnv temp;
+    // Another user got there first and left the folder open to everyone.
+    std::filesystem::create_directory(temp.PrivateFolder());
+    ::chmod(temp.PrivateFolder().c_str(), 0777);
+    ASSERT_EQ(::chown(temp.PrivateFolder().c_str(), 65534, 65534), 0);
+    std::filesystem::path folder;
+    std::string error;
+    EXPECT_FALSE(Platform::PrivateTemporaryFolder(folder, error));
+    EXPECT_NE(error.find("outro usuário"), std::string::npos) << error;
+    EXPECT_EQ(ModeOf(temp.PrivateFolder()), 0777u); // not taken over either
+}
+
+TEST(PrivateTemporaryFolder, RuntimeFolderIsUsedOnlyWhenItIsTheUsersOwn) {
+    TestSupport::TempEnv temp;
+    auto runtime = temp.root / "run-user";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::filesystem::path folder;
+    std::string error;
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+    EXPECT_EQ(folder.parent_path(), runtime);
+
+    // A runtime folder that is gone, or (after su) another user's: the temporary folder takes over.
+    ::setenv("XDG_RUNTIME_DIR", (temp.root / "missing").c_str(), 1);
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+    EXPECT_EQ(folder, temp.PrivateFolder());
+    if (::geteuid() == 0) {
+        std::filesystem::remove_all(runtime / ("solvane-" + std::to_string(::geteuid())));
+        ASSERT_EQ(::chown(runtime.c_str(), 65534, 65534), 0);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+        EXPECT_EQ(folder, temp.PrivateFolder());
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(PrivateTemporaryFolder, MissingTmpdirFails) {

@@ -107,6 +107,25 @@ TEST_F(ProgramTest, UnreadableInputGivesOneLineAndStatusOneAndLeavesTheFile) {
     EXPECT_EQ(TestSupport::ReadFile(project), before);
 }
 
+TEST_F(ProgramTest, ComplaintsAboutTheInputStayOnOneLine) {
+    // Line ends inside quoted names, a file name with a line end, and a byte-order mark before the document.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"chave.json", "{\"formato\": \"solvane-projeto\", \"versao\": 1, \"a\\nb\\r\": 1}"},
+        {"repetida.json", "{\"a\\nb\": 1, \"a\\nb\": 2}"},
+        {"linha\nnova.json", "["},
+        {"bom.json", "\xEF\xBB\xBF{}"},
+    };
+    for (const auto& [name, text] : files) {
+        std::ofstream(temp.root / name, std::ios::binary) << text;
+        auto r = Run({"run", (temp.root / name).string(), "--command", "32523"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_EQ(TestSupport::ReadFile(temp.root / name), text);
+    }
+    auto r = Run({"run", (temp.root / "bom.json").string(), "--command", "32523"});
+    EXPECT_NE(r.err.find("byte 0xEF"), std::string::npos) << r.err;
+}
+
 TEST_F(ProgramTest, RunsACommandAndSavesTheProject) {
     auto project = CopySample();
     auto r = Run({"run", project.string(), "--command", "32523", "--select", Lamp});
