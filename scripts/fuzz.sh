@@ -23,7 +23,7 @@ for s in "${sources[@]}"; do paths+=("$root/src/Photometry/$s.cpp"); done
 # The JSON reader and the value it fills use the standard library alone.
 "$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/host" "$root/fuzz/project_json_fuzz.cpp" "$root/host/project/Json.cpp" "$root/host/gs/Value.cpp" \
+  -I"$root/host" "$root/fuzz/project_json_fuzz.cpp" "$root/host/project/Json.cpp" "$root/host/gs/Value.cpp" "$root/host/gs/Utf8.cpp" \
   -o "$build/project_json_fuzz"
 
 cp -f "$root"/fuzz/corpus/* "$build/seeds/"
