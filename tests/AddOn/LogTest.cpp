@@ -119,26 +119,27 @@ TEST_F(LogTest, ReportReachesTheHostWhenTheFolderCannotBeWritten) {
 }
 
 TEST_F(LogTest, ErrorNamesAndCheckApiError) {
+    // The codes as the host defines them, written out, so that a wrong constant cannot hide behind its own name.
     struct Case {
         GSErrCode code;
         const char* name;
     } cases[] = {
-        {NoError, "NoError"},
-        {APIERR_GENERAL, "APIERR_GENERAL"},
-        {APIERR_MEMFULL, "APIERR_MEMFULL"},
-        {APIERR_CANCEL, "APIERR_CANCEL"},
-        {APIERR_BADID, "APIERR_BADID"},
-        {APIERR_BADINDEX, "APIERR_BADINDEX"},
-        {APIERR_BADPARS, "APIERR_BADPARS"},
-        {APIERR_BADPOLY, "APIERR_BADPOLY"},
-        {APIERR_BADDATABASE, "APIERR_BADDATABASE"},
-        {APIERR_NOPLAN, "APIERR_NOPLAN"},
-        {APIERR_NOTMINE, "APIERR_NOTMINE"},
-        {APIERR_REFUSEDCMD, "APIERR_REFUSEDCMD"},
-        {APIERR_READONLY, "APIERR_READONLY"},
-        {APIERR_NEEDSUNDOSCOPE, "APIERR_NEEDSUNDOSCOPE"},
-        {APIERR_NOTOFFERED, "unknown error 0x81060387"},
-        {APIERR_NO3D, "unknown error 0x810600c9"},
+        {0, "NoError"},
+        {GSErrCode(0x81060001), "APIERR_GENERAL"},
+        {GSErrCode(0x81060002), "APIERR_MEMFULL"},
+        {GSErrCode(0x81060003), "APIERR_CANCEL"},
+        {GSErrCode(0x81060065), "APIERR_BADID"},
+        {GSErrCode(0x81060066), "APIERR_BADINDEX"},
+        {GSErrCode(0x81060068), "APIERR_BADPARS"},
+        {GSErrCode(0x81060069), "APIERR_BADPOLY"},
+        {GSErrCode(0x8106006A), "APIERR_BADDATABASE"},
+        {GSErrCode(0x810600CB), "APIERR_NOPLAN"},
+        {GSErrCode(0x81060132), "APIERR_NOTMINE"},
+        {GSErrCode(0x81060388), "APIERR_REFUSEDCMD"},
+        {GSErrCode(0x8106038A), "APIERR_READONLY"},
+        {GSErrCode(0x8106038D), "APIERR_NEEDSUNDOSCOPE"},
+        {GSErrCode(0x81060387), "unknown error 0x81060387"},
+        {GSErrCode(0x810600C9), "unknown error 0x810600c9"},
         {1, "unknown error 0x1"},
     };
     for (const auto& c : cases)
