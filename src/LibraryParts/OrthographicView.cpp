@@ -89,21 +89,8 @@ RgbaImage RenderOrthographicView(const TriangleMesh& mesh, const Box3D& box, con
                 uint8_t rgb[3] = {base.red, base.green, base.blue};
                 if (texture) {
                     const Point3D M{below ? box.maxX - px / scaleX : box.minX + px / scaleX, box.maxY - py / scaleY, z};
-                    double tu = 0, tv = 0;
-                    if (frame.valid) {
-                        const auto uv = UvFromTextureFrame(frame, M);
-                        tu = uv.first;
-                        tv = uv.second;
-                    } else {
-                        tu = M.x / (texture->sizeU > 1e-9 ? texture->sizeU : 1.0);
-                        tv = M.y / (texture->sizeV > 1e-9 ? texture->sizeV : 1.0);
-                    }
-                    const uint8_t* texel = TexelAt(texture->image, tu, tv);
-                    if (texture->alphaCut && texel[3] < 128)
+                    if (!TexturedColour(*texture, frame, M, M.x, M.y, rgb))
                         continue;
-                    rgb[0] = texel[0];
-                    rgb[1] = texel[1];
-                    rgb[2] = texel[2];
                 }
                 depthBuffer[at] = depth;
                 for (int k = 0; k < 3; ++k)

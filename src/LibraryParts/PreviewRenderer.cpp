@@ -97,6 +97,24 @@ const uint8_t* TexelAt(const RgbaImage& image, double u, double v) {
     return &image.pixels[(static_cast<size_t>(std::max(0, row)) * tw + static_cast<size_t>(std::max(0, col))) * 4];
 }
 
+bool TexturedColour(const SurfaceTexture& texture, const TextureFrame& frame, const Point3D& m, double a, double b,
+                    uint8_t rgb[3]) {
+    double u = 0, v = 0;
+    if (frame.valid) {
+        std::tie(u, v) = UvFromTextureFrame(frame, m);
+    } else {
+        u = a / (texture.sizeU > 1e-9 ? texture.sizeU : 1.0);
+        v = b / (texture.sizeV > 1e-9 ? texture.sizeV : 1.0);
+    }
+    const uint8_t* texel = TexelAt(texture.image, u, v);
+    if (texture.alphaCut && texel[3] < 128)
+        return false;
+    rgb[0] = texel[0];
+    rgb[1] = texel[1];
+    rgb[2] = texel[2];
+    return true;
+}
+
 double CornerShade(const Point3D& n) {
     if (n.x == 0 && n.y == 0 && n.z == 0)
         return 0.45;
@@ -277,23 +295,8 @@ RgbaImage RenderMeshPreview(const TriangleMesh& mesh, const Box3D& box, const Pr
                         const Point3D M{w0 * P[0].x + w1 * P[1].x + w2 * P[2].x,
                                         w0 * P[0].y + w1 * P[1].y + w2 * P[2].y,
                                         w0 * P[0].z + w1 * P[1].z + w2 * P[2].z};
-                        double u = 0, v = 0;
-                        if (frame.valid) {
-                            std::tie(u, v) = UvFromTextureFrame(frame, M);
-                        } else {
-                            const double su = texture->sizeU > 1e-9 ? texture->sizeU : 1.0;
-                            const double sv = texture->sizeV > 1e-9 ? texture->sizeV : 1.0;
-                            const double a = plane == 0 ? M.y : M.x;
-                            const double b = plane == 2 ? M.y : M.z;
-                            u = a / su;
-                            v = b / sv;
-                        }
-                        const uint8_t* texel = TexelAt(texture->image, u, v);
-                        if (texture->alphaCut && texel[3] < 128)
+                        if (!TexturedColour(*texture, frame, M, plane == 0 ? M.y : M.x, plane == 2 ? M.y : M.z, rgb))
                             continue;
-                        rgb[0] = texel[0];
-                        rgb[1] = texel[1];
-                        rgb[2] = texel[2];
                     }
                     depthBuffer[at] = depth;
                     for (int k = 0; k < 3; ++k)

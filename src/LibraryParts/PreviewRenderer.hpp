@@ -71,5 +71,9 @@ std::vector<DepthSortedTriangle> ProjectMeshTrianglesByDepth(const TriangleMesh&
 const SurfaceTexture* UsableTexture(const std::map<int32_t, SurfaceTexture>* textures, int32_t material);
 // Texel (red, green, blue, alpha) at (u, v); v grows upwards in the image.
 const uint8_t* TexelAt(const RgbaImage& image, double u, double v);
+// The colour of a textured face at model point `m`: (u, v) from the face's texture frame, else the fallback
+// coordinates (a, b) divided by the texture's size. False where an alpha-cut texture is transparent.
+bool TexturedColour(const SurfaceTexture& texture, const TextureFrame& frame, const Point3D& m, double a, double b,
+                    uint8_t rgb[3]);
 
 } // namespace Kandelor::Archicad
