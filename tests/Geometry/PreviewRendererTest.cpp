@@ -298,6 +298,14 @@ TEST(RenderMeshPreview, TextureCoordinatesFromFrameOrPlane) {
     const RgbaImage below = RenderOrthographicView(framed, box, o);
     EXPECT_GT(at(below, 1, 4)[2], 100);
     EXPECT_GT(at(below, 6, 4)[0], 100);
+    // Without a frame the plan position gives u = x / 2: red on both halves; a cut-out texel leaves the pixel empty.
+    o.bottomView = false;
+    const RgbaImage plan = RenderOrthographicView(plain, box, o);
+    EXPECT_GT(at(plan, 6, 4)[0], 100);
+    EXPECT_EQ(at(plan, 6, 4)[2], 0);
+    o.textures[1].image.pixels[3] = 0;
+    o.textures[1].alphaCut = true;
+    EXPECT_EQ(at(RenderOrthographicView(plain, box, o), 6, 4)[3], 0);
 }
 
 // A person can look at a textured, smooth-shaded body: a chequered cube beside a sphere.
