@@ -3,6 +3,7 @@
 #include "AddOn/AddOnMain.hpp"
 #include "Analysis/RequirementRows.hpp"
 #include "Commands/CommandText.hpp"
+#include "Commands/DialogItems.hpp"
 
 #include "api/Resources.hpp"
 
@@ -82,6 +83,7 @@ std::int16_t ItemOfScreenClass(std::int32_t screenClass) {
 ZoneRequirementDialog::ZoneRequirementDialog(const std::vector<Simulation::ZoneTaskEntry>& given,
                                              Simulation::ReferenceStandard edition)
     : DG::ModalDialog(HostGetOwnResourceModule(), ResourceId), entries(given), standard(edition) {
+    items = BindAllItems(*this);
     ApplyDarkModeHeaderIcon(*this);
     Attach(static_cast<DG::PanelObserver&>(*this));
     AttachToAllItems(*this);

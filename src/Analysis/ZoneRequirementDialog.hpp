@@ -6,6 +6,8 @@
 
 #include "api/DG.hpp"
 
+#include <memory>
+
 #include <vector>
 
 namespace Kandelor::Commands {
@@ -40,6 +42,7 @@ public:
     void ItemWheelTrackExited(const DG::ItemWheelTrackEvent&, bool*) override {}
 
 private:
+    std::vector<std::unique_ptr<DG::Item>> items;
     void RefreshZoneRow(std::size_t index);
     void FillActivityPopup(std::int32_t category);
     int SelectedZoneIndex() const;

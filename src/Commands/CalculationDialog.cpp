@@ -3,6 +3,7 @@
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/Log.hpp"
 #include "Commands/CommandText.hpp"
+#include "Commands/DialogItems.hpp"
 #include "Commands/EngineDialog.hpp"
 
 #include "api/Resources.hpp"
@@ -58,6 +59,7 @@ GS::UniString Text(const std::string& utf8) {
 CalculationDialog::CalculationDialog(const GS::UniString& header, bool sectionMode, bool wallsMode)
     : DG::ModalDialog(HostGetOwnResourceModule(), ResourceId), notPlan(sectionMode || wallsMode), walls(wallsMode),
       settings(RememberedCalculationSettings()) {
+    items = BindAllItems(*this);
     ApplyDarkModeHeaderIcon(*this);
     Attach(static_cast<DG::PanelObserver&>(*this));
     AttachToAllItems(*this);

@@ -6,6 +6,9 @@
 
 #include "api/DG.hpp"
 
+#include <memory>
+#include <vector>
+
 namespace Kandelor::Commands {
 
 class CalculationDialog : public DG::ModalDialog,
@@ -27,6 +30,7 @@ public:
     void CheckItemChanged(const DG::CheckItemChangeEvent&) override;
 
 private:
+    std::vector<std::unique_ptr<DG::Item>> items;
     bool PlanMode() const { return !notPlan; }
     void UpdateControls();
     void AcceptIfValid();

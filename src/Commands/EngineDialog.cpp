@@ -1,6 +1,7 @@
 #include "Commands/EngineDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "Commands/DialogItems.hpp"
 #include "Commands/EngineSettingsStore.hpp"
 
 #include "api/Resources.hpp"
@@ -68,6 +69,7 @@ Simulation::EngineSettings PresetKeepingProcesses(int profile, std::int32_t proc
 
 EngineDialog::EngineDialog(const Simulation::EngineSettings& initial)
     : DG::ModalDialog(HostGetOwnResourceModule(), ResourceId), settings(initial) {
+    items = BindAllItems(*this);
     ApplyDarkModeHeaderIcon(*this);
     Attach(static_cast<DG::PanelObserver&>(*this));
     AttachToAllItems(*this);

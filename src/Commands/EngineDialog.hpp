@@ -6,6 +6,9 @@
 
 #include "api/DG.hpp"
 
+#include <memory>
+#include <vector>
+
 namespace Kandelor::Commands {
 
 class EngineDialog : public DG::ModalDialog,
@@ -34,6 +37,7 @@ public:
     void ItemWheelTrackExited(const DG::ItemWheelTrackEvent&, bool*) override {}
 
 private:
+    std::vector<std::unique_ptr<DG::Item>> items;
     void UpdateControls();
     void ReadEdits();
     void ShowAdvanced(bool show);
