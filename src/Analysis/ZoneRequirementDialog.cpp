@@ -2,7 +2,7 @@
 
 #include "AddOn/AddOnMain.hpp"
 #include "Analysis/RequirementRows.hpp"
-#include "Commands/CommandText.hpp"
+#include "Commands/TextFormat.hpp"
 #include "Commands/DialogItems.hpp"
 
 #include "api/Resources.hpp"

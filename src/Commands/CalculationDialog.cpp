@@ -2,9 +2,9 @@
 
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/CommandText.hpp"
 #include "Commands/DialogItems.hpp"
 #include "Commands/EngineDialog.hpp"
+#include "Commands/TextFormat.hpp"
 
 #include "api/Resources.hpp"
 

@@ -1,7 +1,7 @@
 #include "Commands/EngineSettingsStore.hpp"
 
 #include "AddOn/PreferenceStore.hpp"
-#include "Commands/CommandText.hpp"
+#include "Commands/TextFormat.hpp"
 
 namespace Kandelor::Commands {
 
