@@ -85,8 +85,7 @@ struct Opening {
 
 // Where the opening lies along its wall and in height (absolute z), from its own fields.
 bool OpeningPlace(const Value& f, double wallBottom, Opening& opening) {
-    const double position = f["position"].AsNumber(), width = f["width"].AsNumber(),
-                 height = f["height"].AsNumber();
+    const double position = f["position"].AsNumber(), width = f["width"].AsNumber(), height = f["height"].AsNumber();
     if (!Positive(width) || !Positive(height) || !std::isfinite(position))
         return false;
     opening.s0 = position - width / 2;
@@ -159,8 +158,8 @@ std::vector<Body> WallBodies(BuildContext& context, const ElementRecord& wall) {
         for (const ElementRecord* element : found->second) {
             Opening o;
             // Openings that leave the wall, or overlap one already cut, cut nothing.
-            if (!OpeningPlace(element->fields, z0, o) || o.s0 <= 1e-6 || o.s1 >= line.length - 1e-6 ||
-                o.z0 < z0 || o.z1 > z1 - 1e-6)
+            if (!OpeningPlace(element->fields, z0, o) || o.s0 <= 1e-6 || o.s1 >= line.length - 1e-6 || o.z0 < z0 ||
+                o.z1 > z1 - 1e-6)
                 continue;
             const bool overlaps = std::any_of(openings.begin(), openings.end(), [&](const Opening& other) {
                 return o.s0 < other.s1 && other.s0 < o.s1 && o.z0 < other.z1 && other.z0 < o.z1;
@@ -169,41 +168,54 @@ std::vector<Body> WallBodies(BuildContext& context, const ElementRecord& wall) {
                 openings.push_back(o);
         }
 
+    // Openings standing on the wall's bottom (doors) notch the outline; the others are holes in it.
+    std::sort(openings.begin(), openings.end(), [](const Opening& a, const Opening& b) { return a.s0 < b.s0; });
+    auto standing = [&](const Opening& o) { return o.z0 <= z0 + 1e-6; };
     BodyMaker maker;
     const P3 leftNormal{-line.uy, line.ux, 0}, rightNormal{line.uy, -line.ux, 0};
     for (const double side : {half, -half}) {
-        std::vector<std::vector<P3>> loops = {VerticalRect(line, 0, line.length, z0, z1, side)};
-        for (const Opening& o : openings) {
-            // A door standing on the wall's bottom opens the outline instead of making a hole.
-            loops.push_back(VerticalRect(line, o.s0, o.s1, o.z0, o.z1, side));
-        }
+        std::vector<P3> outline = {At3(line, 0, side, z0)};
+        for (const Opening& o : openings)
+            if (standing(o)) {
+                outline.push_back(At3(line, o.s0, side, z0));
+                outline.push_back(At3(line, o.s0, side, o.z1));
+                outline.push_back(At3(line, o.s1, side, o.z1));
+                outline.push_back(At3(line, o.s1, side, z0));
+            }
+        outline.push_back(At3(line, line.length, side, z0));
+        outline.push_back(At3(line, line.length, side, z1));
+        outline.push_back(At3(line, 0, side, z1));
+        std::vector<std::vector<P3>> loops = {outline};
+        for (const Opening& o : openings)
+            if (!standing(o))
+                loops.push_back(VerticalRect(line, o.s0, o.s1, o.z0, o.z1, side));
         maker.Face(loops, side > 0 ? leftNormal : rightNormal, side > 0 ? left : right);
     }
     const P3 along{line.ux, line.uy, 0}, back{-line.ux, -line.uy, 0};
-    maker.Face({{At3(line, 0, -half, z1), At3(line, line.length, -half, z1), At3(line, line.length, half, z1),
-                 At3(line, 0, half, z1)}},
-               {0, 0, 1}, edges);
-    maker.Face({{At3(line, 0, -half, z0), At3(line, line.length, -half, z0), At3(line, line.length, half, z0),
-                 At3(line, 0, half, z0)}},
-               {0, 0, -1}, edges);
-    maker.Face({{At3(line, 0, -half, z0), At3(line, 0, half, z0), At3(line, 0, half, z1), At3(line, 0, -half, z1)}},
-               back, edges);
-    maker.Face({{At3(line, line.length, -half, z0), At3(line, line.length, half, z0), At3(line, line.length, half, z1),
-                 At3(line, line.length, -half, z1)}},
-               along, edges);
+    auto horizontal = [&](double s0, double s1, double z, double nz) {
+        maker.Face({{At3(line, s0, -half, z), At3(line, s1, -half, z), At3(line, s1, half, z), At3(line, s0, half, z)}},
+                   {0, 0, nz}, edges);
+    };
+    horizontal(0, line.length, z1, 1);
+    double from = 0;
+    for (const Opening& o : openings)
+        if (standing(o)) {
+            horizontal(from, o.s0, z0, -1);
+            from = o.s1;
+        }
+    horizontal(from, line.length, z0, -1);
+    auto vertical = [&](double s, double zb, double zt, const P3& normal) {
+        maker.Face({{At3(line, s, -half, zb), At3(line, s, half, zb), At3(line, s, half, zt), At3(line, s, -half, zt)}},
+                   normal, edges);
+    };
+    vertical(0, z0, z1, back);
+    vertical(line.length, z0, z1, along);
     for (const Opening& o : openings) {
-        maker.Face({{At3(line, o.s0, -half, o.z0), At3(line, o.s0, half, o.z0), At3(line, o.s0, half, o.z1),
-                     At3(line, o.s0, -half, o.z1)}},
-                   along, edges);
-        maker.Face({{At3(line, o.s1, -half, o.z0), At3(line, o.s1, half, o.z0), At3(line, o.s1, half, o.z1),
-                     At3(line, o.s1, -half, o.z1)}},
-                   back, edges);
-        maker.Face({{At3(line, o.s0, -half, o.z0), At3(line, o.s1, -half, o.z0), At3(line, o.s1, half, o.z0),
-                     At3(line, o.s0, half, o.z0)}},
-                   {0, 0, 1}, edges);
-        maker.Face({{At3(line, o.s0, -half, o.z1), At3(line, o.s1, -half, o.z1), At3(line, o.s1, half, o.z1),
-                     At3(line, o.s0, half, o.z1)}},
-                   {0, 0, -1}, edges);
+        vertical(o.s0, o.z0, o.z1, along);
+        vertical(o.s1, o.z0, o.z1, back);
+        if (!standing(o))
+            horizontal(o.s0, o.s1, o.z0, 1);
+        horizontal(o.s0, o.s1, o.z1, -1);
     }
     return {std::move(maker.body)};
 }
@@ -231,10 +243,9 @@ std::vector<Body> OpeningBodies(BuildContext& context, const ElementRecord& open
         bodies.push_back(Box(a0, line.ux, line.uy, frame, depth, o.z0, o.z1, frameMaterial));
         bodies.push_back(Box(a1, line.ux, line.uy, frame, depth, o.z0, o.z1, frameMaterial));
         if (!door)
-            bodies.push_back(Box(a2, line.ux, line.uy, o.s1 - o.s0 - 2 * frame, depth, o.z0, o.z0 + frame,
-                                 frameMaterial));
-        bodies.push_back(
-            Box(a2, line.ux, line.uy, o.s1 - o.s0 - 2 * frame, depth, o.z1 - frame, o.z1, frameMaterial));
+            bodies.push_back(
+                Box(a2, line.ux, line.uy, o.s1 - o.s0 - 2 * frame, depth, o.z0, o.z0 + frame, frameMaterial));
+        bodies.push_back(Box(a2, line.ux, line.uy, o.s1 - o.s0 - 2 * frame, depth, o.z1 - frame, o.z1, frameMaterial));
     }
     const double s0 = o.s0 + frame, s1 = o.s1 - frame, z0 = door ? o.z0 : o.z0 + frame, z1 = o.z1 - frame;
     if (!(s1 > s0) || !(z1 > z0))
@@ -243,7 +254,8 @@ std::vector<Body> OpeningBodies(BuildContext& context, const ElementRecord& open
         bodies.push_back(Box(line.At(s0), line.ux, line.uy, s1 - s0, std::min(0.04, depth), z0, z1,
                              SurfaceMaterial(context, f["leafSurface"].AsInt(f["surface"].AsInt()))));
     } else {
-        bodies.push_back(Pane(VerticalRect(line, s0, s1, z0, z1, 0), {-line.uy, line.ux, 0}, GlassMaterial(context, f)));
+        bodies.push_back(
+            Pane(VerticalRect(line, s0, s1, z0, z1, 0), {-line.uy, line.ux, 0}, GlassMaterial(context, f)));
     }
     return bodies;
 }
@@ -299,8 +311,8 @@ std::vector<Body> SkylightBodies(BuildContext& context, const ElementRecord& sky
         return {};
     const Value& f = skylight.fields;
     const double kerb = 0.1;
-    const double frame = std::clamp(f["frame"].AsNumber(0.05), 0.0,
-                                    std::min(f["width"].AsNumber(), f["length"].AsNumber()) / 3);
+    const double frame =
+        std::clamp(f["frame"].AsNumber(0.05), 0.0, std::min(f["width"].AsNumber(), f["length"].AsNumber()) / 3);
     const std::int32_t frameMaterial = SurfaceMaterial(context, f["surface"].AsInt());
     std::vector<Body> bodies;
     const P2* c = place.corners;
@@ -329,7 +341,9 @@ std::vector<Body> SkylightBodies(BuildContext& context, const ElementRecord& sky
         }
     }
     const double z = place.zTop + kerb;
-    bodies.push_back(Pane({{inset(0).x, inset(0).y, z}, {inset(1).x, inset(1).y, z}, {inset(2).x, inset(2).y, z},
+    bodies.push_back(Pane({{inset(0).x, inset(0).y, z},
+                           {inset(1).x, inset(1).y, z},
+                           {inset(2).x, inset(2).y, z},
                            {inset(3).x, inset(3).y, z}},
                           {0, 0, 1}, GlassMaterial(context, f)));
     return bodies;
@@ -381,9 +395,7 @@ std::vector<Body> ShellBodies(BuildContext& context, const ElementRecord& shell)
     for (std::int64_t i = 0; i < segments; ++i) {
         const double a0 = std::numbers::pi * double(i) / double(segments);
         const double a1 = std::numbers::pi * double(i + 1) / double(segments);
-        auto point = [&](double s, double a, double r) {
-            return At3(line, s, r * std::cos(a), z0 + r * std::sin(a));
-        };
+        auto point = [&](double s, double a, double r) { return At3(line, s, r * std::cos(a), z0 + r * std::sin(a)); };
         const double ri = radius - thickness;
         const P3 bottom[4] = {point(0, a0, ri), point(line.length, a0, ri), point(line.length, a1, ri),
                               point(0, a1, ri)};
@@ -432,8 +444,7 @@ std::vector<Body> MeshBodies(BuildContext& context, const ElementRecord& mesh) {
     for (size_t i = 0; i < top.size(); ++i) {
         const size_t j = (i + 1) % top.size();
         // Counter-clockwise outline: the outside lies to the right of each edge.
-        maker.Face({{bottom[i], bottom[j], top[j], top[i]}}, {top[j].y - top[i].y, top[i].x - top[j].x, 0},
-                   material);
+        maker.Face({{bottom[i], bottom[j], top[j], top[i]}}, {top[j].y - top[i].y, top[i].x - top[j].x, 0}, material);
     }
     return {std::move(maker.body)};
 }
@@ -484,11 +495,10 @@ std::vector<Body> CurtainWallBodies(BuildContext& context, const ElementRecord& 
 
 std::vector<Body> StairBodies(BuildContext& context, const ElementRecord& stair) {
     const Value& f = stair.fields;
-    const double width = f["width"].AsNumber(1.0), riser = f["riser"].AsNumber(0.175), tread = f["tread"].AsNumber(0.28),
-                 angle = f["angle"].AsNumber();
+    const double width = f["width"].AsNumber(1.0), riser = f["riser"].AsNumber(0.175),
+                 tread = f["tread"].AsNumber(0.28), angle = f["angle"].AsNumber();
     const std::int64_t risers = f["risers"].AsInt();
-    if (!Positive(width) || !Positive(riser) || !Positive(tread) || risers < 1 || risers > 200 ||
-        !std::isfinite(angle))
+    if (!Positive(width) || !Positive(riser) || !Positive(tread) || risers < 1 || risers > 200 || !std::isfinite(angle))
         return {};
     const double z0 = StoreyLevel(stair.head.floorInd) + f["bottomOffset"].AsNumber();
     const double ux = std::cos(angle), uy = std::sin(angle);
@@ -497,8 +507,8 @@ std::vector<Body> StairBodies(BuildContext& context, const ElementRecord& stair)
     std::vector<Body> bodies;
     for (std::int64_t i = 0; i < risers; ++i) {
         const double s = tread * double(i);
-        bodies.push_back(Box({start.x + ux * s, start.y + uy * s}, ux, uy, tread, width, z0,
-                             z0 + riser * double(i + 1), material));
+        bodies.push_back(
+            Box({start.x + ux * s, start.y + uy * s}, ux, uy, tread, width, z0, z0 + riser * double(i + 1), material));
     }
     return bodies;
 }

@@ -36,8 +36,7 @@ std::vector<std::vector<P2>> MemoRings(const Value& polygon) {
     return rings;
 }
 
-bool MeshBody(BuildContext& context, const ElementRecord& element,
-              const Value& mesh, Body& body) {
+bool MeshBody(BuildContext& context, const ElementRecord& element, const Value& mesh, Body& body) {
     if (!mesh.IsObject())
         return false;
     BodyMaker maker;
@@ -114,8 +113,7 @@ Value PartMesh(std::int32_t libIndex) {
 }
 
 // A Morph's body from its memo part "body" (z above the home storey), as HostFinishBody stores it.
-bool MorphBody(BuildContext& context, const ElementRecord& element,
-               Body& body) {
+bool MorphBody(BuildContext& context, const ElementRecord& element, Body& body) {
     const Value& stored = element.memo["body"];
     if (!stored.IsObject())
         return false;

@@ -67,8 +67,8 @@ double PolylineLength(const std::vector<Simulation::Point2D>& points) {
 
 std::vector<ContractParameter> LinearParameterTable(const LinearParameters& p) {
     std::vector<ContractParameter> list;
-    list.push_back(MakeParameter("kdLinearVersion", Type::Integer, kLinearVersion,
-                                 "Versao da luminaria linear Solvane", true));
+    list.push_back(
+        MakeParameter("kdLinearVersion", Type::Integer, kLinearVersion, "Versao da luminaria linear Solvane", true));
     list.push_back(MakeParameter("kdLinearMounting", Type::Integer, p.mounting, "Tipo de instalação", false));
     list.push_back(
         MakeParameter("kdLinearTilt", Type::Angle, p.tilt, "Inclinação do facho (a partir da vertical)", false));
@@ -77,8 +77,7 @@ std::vector<ContractParameter> LinearParameterTable(const LinearParameters& p) {
     list.push_back(MakeParameter("kdLinearProfileW", Type::Length, p.profileWidth, "Largura do perfil", false));
     list.push_back(MakeParameter("kdLinearProfileH", Type::Length, p.profileHeight, "Altura do perfil", false));
     list.push_back(MakeParameter("kdLinearCable", Type::Length, p.cable, "Comprimento do cabo", false));
-    list.push_back(
-        MakeParameter("kdLinearLength", Type::Length, PolylineLength(p.path), "Comprimento medido", false));
+    list.push_back(MakeParameter("kdLinearLength", Type::Length, PolylineLength(p.path), "Comprimento medido", false));
     list.push_back(MakeParameter("kdLinearCount", Type::Integer, double(p.path.size()), "Pontos do percurso", true));
     std::vector<double> values;
     values.reserve(size_t(kLinearPathRows) * 2);
@@ -95,7 +94,7 @@ std::vector<ContractParameter> LinearParameterTable(const LinearParameters& p) {
 }
 
 bool IsPointPlacementParameter(const ContractParameter& parameter) {
-    static const char* const names[] = {"kdCenterX",   "kdCenterY",  "kdCenterZ",       "kdFlangeDepth",
+    static const char* const names[] = {"kdCenterX",    "kdCenterY",   "kdCenterZ",       "kdFlangeDepth",
                                         "kdC0Rotation", "kdTiltAngle", "kdTiltDirection", "showAxis"};
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return parameter.name == n; });
 }
@@ -205,8 +204,8 @@ std::vector<PathPiece> ResamplePolyline(const std::vector<Simulation::Point2D>& 
                 remainder = d - s;
                 break;
             }
-            pieces.push_back({path[k - 1].x + (s + piece / 2) * ux, path[k - 1].y + (s + piece / 2) * uy, ux, uy,
-                              piece, piece / spacing});
+            pieces.push_back({path[k - 1].x + (s + piece / 2) * ux, path[k - 1].y + (s + piece / 2) * uy, ux, uy, piece,
+                              piece / spacing});
             s += piece;
             if (s >= d - 1e-9)
                 break;

@@ -77,8 +77,7 @@ Simulation::Point2D PathToPlan(const Simulation::Point2D& p, const API_ObjectTyp
 
 } // namespace
 
-std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys,
-                                                     std::set<API_Guid>& luminaireGuids,
+std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
                                                      std::vector<std::string>& log) {
     std::vector<Simulation::Luminaire> result;
     int linearCount = 0, pieceCount = 0, switchedOff = 0, unreadable = 0;

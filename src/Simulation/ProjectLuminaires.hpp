@@ -24,8 +24,7 @@ struct CircuitLuminaire {
 };
 
 // luminaireGuids receives every add-on luminaire of the storeys, on or off, readable or not.
-std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys,
-                                                     std::set<API_Guid>& luminaireGuids,
+std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
                                                      std::vector<std::string>& log);
 std::vector<CircuitLuminaire> CollectCircuitLuminaires(const std::set<short>& storeys);
 

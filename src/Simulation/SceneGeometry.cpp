@@ -47,9 +47,8 @@ bool InsideSomeZone(const std::vector<ProjectZone>& zones, const Point3D& p) {
 }
 
 bool AllFinite(const std::vector<Point3D>& points) {
-    return std::all_of(points.begin(), points.end(), [](const Point3D& p) {
-        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-    });
+    return std::all_of(points.begin(), points.end(),
+                       [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); });
 }
 
 struct Counts {
@@ -64,10 +63,10 @@ struct Counts {
 } // namespace
 
 const std::vector<API_ElemTypeID>& SceneElementTypes() {
-    static const std::vector<API_ElemTypeID> types = {
-        API_WallID,   API_ColumnID, API_BeamID,        API_SlabID,  API_RoofID,    API_ShellID,
-        API_MeshID,   API_MorphID,  API_ObjectID,      API_LampID,  API_CurtainWallID,
-        API_StairID,  API_RailingID, API_WindowID,     API_DoorID,  API_SkylightID};
+    static const std::vector<API_ElemTypeID> types = {API_WallID,    API_ColumnID, API_BeamID,        API_SlabID,
+                                                      API_RoofID,    API_ShellID,  API_MeshID,        API_MorphID,
+                                                      API_ObjectID,  API_LampID,   API_CurtainWallID, API_StairID,
+                                                      API_RailingID, API_WindowID, API_DoorID,        API_SkylightID};
     return types;
 }
 
@@ -97,10 +96,9 @@ int SceneMaterialFor(SceneMaterialContext& context, int meshMaterial) {
             if (found != context.elementMaterials->end()) {
                 const API_UmatType& umat = found->second;
                 row = RegisterSceneMaterial(
-                    context.registry,
-                    Simulation::SurfaceReflectanceFromColour(
-                        "gdl:" + umat.name, umat.name + " (GDL)",
-                        ColourOf(umat.surfaceRGB, umat.diffusePercent, umat.transparencyPercent)));
+                    context.registry, Simulation::SurfaceReflectanceFromColour(
+                                          "gdl:" + umat.name, umat.name + " (GDL)",
+                                          ColourOf(umat.surfaceRGB, umat.diffusePercent, umat.transparencyPercent)));
             }
         }
         context.scriptRows.emplace(meshMaterial, row);
@@ -116,11 +114,10 @@ int SceneMaterialFor(SceneMaterialContext& context, int meshMaterial) {
         const Host::Value& f = surface.fields;
         const std::array<double, 3> rgb = {f["surfaceRGB"].At(0).AsNumber(0.8), f["surfaceRGB"].At(1).AsNumber(0.8),
                                            f["surfaceRGB"].At(2).AsNumber(0.8)};
-        row = RegisterSceneMaterial(
-            context.registry,
-            Simulation::SurfaceReflectanceFromColour(
-                "sup:" + surface.header.name, surface.header.name,
-                ColourOf(rgb, f["diffuse"].AsNumber(100.0), f["transparency"].AsNumber(0.0))));
+        row = RegisterSceneMaterial(context.registry,
+                                    Simulation::SurfaceReflectanceFromColour(
+                                        "sup:" + surface.header.name, surface.header.name,
+                                        ColourOf(rgb, f["diffuse"].AsNumber(100.0), f["transparency"].AsNumber(0.0))));
     }
     context.surfaceRows.emplace(meshMaterial, row);
     return row;
@@ -269,8 +266,7 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
         log.push_back(std::to_string(counts.withoutSurface) +
                       " face(s) sem Superficie: refletancia pela orientacao (piso 20%, parede 50%, teto 70%)");
     if (counts.hidden > 0)
-        log.push_back(std::to_string(counts.hidden) +
-                      " elemento(s) em camada oculta ou travada ficaram fora da cena");
+        log.push_back(std::to_string(counts.hidden) + " elemento(s) em camada oculta ou travada ficaram fora da cena");
 }
 
 } // namespace Kandelor::Archicad

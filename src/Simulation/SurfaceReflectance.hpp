@@ -62,8 +62,7 @@ double TransmittanceFromTransparency(const SurfaceColour& colour);
 
 SurfaceReflectance SurfaceReflectanceFromColour(const std::string& key, const std::string& name,
                                                 const SurfaceColour& colour);
-SurfaceReflectance SurfaceReflectanceByOrientation(const std::string& key, const std::string& name,
-                                                   double reflectance);
+SurfaceReflectance SurfaceReflectanceByOrientation(const std::string& key, const std::string& name, double reflectance);
 void UseEstimatedReflectance(SurfaceReflectance& row);
 
 // Any stored version 1 to 4; false (and an empty table) on a foreign header or any malformed line.
