@@ -327,6 +327,7 @@ Model BuildModel() {
         }
         model.ranges[element->head.guid] = info;
     }
+    AddLights(model);
     return model;
 }
 

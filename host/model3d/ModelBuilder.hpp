@@ -24,9 +24,13 @@ struct Body {
 struct Model {
     std::vector<Body> bodies;
     std::vector<API_UmatType> materials;
+    std::vector<API_LightType> lights;
     std::map<API_Guid, API_ElemInfo3D> ranges;
 };
 
 Model BuildModel();
+
+// Adds the light sources of the floor-plan objects and lamps, in creation order, and their ranges.
+void AddLights(Model& model);
 
 } // namespace Host::Model3D
