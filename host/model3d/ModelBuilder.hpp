@@ -28,7 +28,8 @@ struct Model {
     std::map<API_Guid, API_ElemInfo3D> ranges;
 };
 
-Model BuildModel();
+// Elements on hidden layers are left out unless asked for (element bounds still see them).
+Model BuildModel(bool withHiddenLayers = false);
 
 // Adds the light sources of the floor-plan objects and lamps, in creation order, and their ranges.
 void AddLights(Model& model);
