@@ -3,8 +3,8 @@
 // from its own coordinates to the model.
 
 #include "Simulation/PlanGeometry.hpp"
+#include "Simulation/SimulationRecords.hpp"
 
-#include <array>
 #include <cstdint>
 
 namespace Kandelor::Simulation {
@@ -23,8 +23,6 @@ struct SurfacePanel {
     double endX = 0.0, endY = 0.0;
     double facingX = 0.0, facingY = 0.0;
 };
-
-using Point3D = std::array<double, 3>;
 
 // The model point of a panel point: a vertical panel gives origin + u along its axis at height v; a horizontal one
 // gives (u, v) on its surface, 0.01 m below its calculation plane (above it when it faces down).
