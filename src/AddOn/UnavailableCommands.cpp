@@ -26,8 +26,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32505,
         32507,
         32509,
-        32512,
-        32510,
         32518,
         32521,
         32516,
@@ -69,12 +67,6 @@ void CalculateSectionPlane() {
 }
 void CalculateInteriorElevationWalls() {
     Unavailable("Calcular paredes (Elevacao Interior ativa)");
-}
-void LuminaireScheduleSheet() {
-    Unavailable("Quadro de luminarias (Folha de Trabalho)");
-}
-void UgrTableSheet() {
-    Unavailable("Tabela UGR das luminarias selecionadas");
 }
 void GenerateLightingViews() {
     Unavailable("Gerar vistas (Simulacao e Projeto)");
