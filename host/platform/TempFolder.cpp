@@ -10,7 +10,6 @@
 
 namespace Platform {
 
-namespace {
 // Creates the folder 0700 when missing; accepts it only as a real folder owned by the user and closed to others.
 bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -37,6 +36,7 @@ bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error
     return true;
 }
 
+namespace {
 // The runtime folder only when it is a folder of the user's own: after `su` it still names the first user's
 // folder, which this user cannot write, and every log and working folder would fail.
 bool OwnRuntimeFolder(const char* value) {

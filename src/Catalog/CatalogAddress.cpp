@@ -106,11 +106,10 @@ std::string JoinCatalogPath(const std::string& base, const std::string& relative
     std::string relative = skip == std::string::npos ? std::string() : relativePath.substr(skip);
     std::string out = base;
     if (!IsHttpAddress(base)) {
+        // A folder on this system: '/' separates, as in the catalog's own paths.
         if (!out.empty() && out.back() != '\\' && out.back() != '/')
-            out += '\\';
-        for (char c : relative)
-            out += c == '/' ? '\\' : c;
-        return out;
+            out += '/';
+        return out + relative;
     }
     if (out.empty() || out.back() != '/')
         out += '/';

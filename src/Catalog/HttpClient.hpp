@@ -7,19 +7,19 @@
 namespace Kandelor::Http {
 
 struct Response {
-  bool ok = false;
-  std::int32_t status = 0;
-  std::string body;
-  std::string error;
+    bool ok = false;
+    std::int32_t status = 0;
+    std::string body;
+    std::string error;
 };
 
 // Phase time-outs and the overall deadline of one request; tests shorten them.
 struct Timeouts {
-  long resolveMs = 10000;
-  long connectMs = 15000;
-  long sendMs = 30000;
-  long receiveMs = 60000;
-  long deadlineMs = 600000;
+    long resolveMs = 10000;
+    long connectMs = 15000;
+    long sendMs = 30000;
+    long receiveMs = 60000;
+    long deadlineMs = 600000;
 };
 
 constexpr const char* UserAgent = "Solvane/1.0 (Archicad add-on)";

@@ -39,8 +39,8 @@ TEST(CatalogAddress, JoinsPaths) {
     EXPECT_EQ(JoinCatalogPath("https://x.org/c/", "pacotes/a b/produto.json"),
               "https://x.org/c/pacotes/a%20b/produto.json");
     EXPECT_EQ(JoinCatalogPath("https://x.org/c", "/a#?%"), "https://x.org/c/a#?%");
-    EXPECT_EQ(JoinCatalogPath("D:\\Cat", "/pacotes/x/y.gsm"), "D:\\Cat\\pacotes\\x\\y.gsm");
-    EXPECT_EQ(JoinCatalogPath("/srv/cat/", "pacotes/x"), "/srv/cat/pacotes\\x");
+    EXPECT_EQ(JoinCatalogPath("/srv/cat", "/pacotes/x/y.gsm"), "/srv/cat/pacotes/x/y.gsm");
+    EXPECT_EQ(JoinCatalogPath("/srv/cat/", "pacotes/x"), "/srv/cat/pacotes/x");
 }
 
 TEST(CatalogAddress, SafePackageIds) {
