@@ -21,6 +21,11 @@ int OpenRegularFile(const std::filesystem::path& file, int flags, unsigned mode,
 // it to others.
 bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error);
 
+// base / relative, each level below base made private as EnsurePrivateFolder does; `relative` may not be absolute
+// or climb with "..".
+bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::filesystem::path& relative,
+                             std::filesystem::path& folder, std::string& error);
+
 // Writes all of `bytes`, retrying after interrupts; false with errno set on a write error.
 bool WriteAll(int fd, std::string_view bytes);
 

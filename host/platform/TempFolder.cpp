@@ -67,15 +67,13 @@ bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
     return true;
 }
 
-bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
-                               std::string& error) {
+bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::filesystem::path& relative,
+                             std::filesystem::path& folder, std::string& error) {
     if (relative.is_absolute()) {
         error = "não é uma pasta relativa: " + relative.string();
         return false;
     }
-    std::filesystem::path current;
-    if (!PrivateTemporaryFolder(current, error))
-        return false;
+    std::filesystem::path current = base;
     for (const auto& part : relative) {
         if (part.empty() || part == ".")
             continue;
@@ -89,6 +87,18 @@ bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::files
     }
     folder = current;
     return true;
+}
+
+bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
+                               std::string& error) {
+    if (relative.is_absolute()) {
+        error = "não é uma pasta relativa: " + relative.string();
+        return false;
+    }
+    std::filesystem::path base;
+    if (!PrivateTemporaryFolder(base, error))
+        return false;
+    return EnsurePrivateSubfolders(base, relative, folder, error);
 }
 
 bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes, WriteMode mode, std::string& error) {
