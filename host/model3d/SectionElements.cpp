@@ -123,8 +123,8 @@ void SyncSectionElements(std::int32_t databaseId) {
     }
     for (auto it = elements.begin(); it != elements.end();) {
         const ElementRecord& record = it->second;
-        const bool derived = record.database == databaseId && record.head.typeID == API_SectElemID &&
-                             record.fields["derived"].AsBool();
+        const bool derived =
+            record.database == databaseId && record.head.typeID == API_SectElemID && record.fields["derived"].AsBool();
         if (derived && !wanted.count(record.head.guid))
             it = elements.erase(it);
         else

@@ -1,5 +1,5 @@
-#include "model3d/SectionElements.hpp"
 #include "api/Elements.hpp"
+#include "model3d/SectionElements.hpp"
 #include "project/MemoCodecs.hpp"
 #include "project/Project.hpp"
 

@@ -128,8 +128,7 @@ std::string CleanViewName(std::string name) {
 bool ReadInteriorElevationSegment(const API_Guid& marker, const API_WindowInfo& database, ActiveSectionView& view,
                                   bool& hasDepth, double& depthX, double& depthY, std::vector<std::string>& log) {
     API_ElementMemo memo;
-    if (HostGetElementMemo(marker, &memo, APIMemoMask_MarkerData) != NoError ||
-        !memo.parts["markerData"].IsObject()) {
+    if (HostGetElementMemo(marker, &memo, APIMemoMask_MarkerData) != NoError || !memo.parts["markerData"].IsObject()) {
         HostDisposeElementMemo(&memo);
         log.push_back("nao foi possivel ler o marcador da Elevacao Interior");
         return false;

@@ -296,8 +296,8 @@ ElevationWallResult ElevationWalls(const WallPanelFrame& f, const Scene& scene, 
                 continue;
             const Point2D r{(q.y - p.y) / length, -(q.x - p.x) / length};
             const Point2D m{(p.x + q.x) / 2 + 0.03 * r.x, (p.y + q.y) / 2 + 0.03 * r.y};
-            const Point3D probe{f.startX + m.x * f.axisX + 0.02 * f.normalX, f.startY + m.x * f.axisY + 0.02 * f.normalY,
-                                m.y};
+            const Point3D probe{f.startX + m.x * f.axisX + 0.02 * f.normalX,
+                                f.startY + m.x * f.axisY + 0.02 * f.normalY, m.y};
             const double t = RayHitDistance(scene, probe, {-f.normalX, -f.normalY, 0.0});
             const double depth = t - 0.02;
             if (!(t >= 0) || depth < 0.02 || depth > 1.0)
@@ -309,7 +309,9 @@ ElevationWallResult ElevationWalls(const WallPanelFrame& f, const Scene& scene, 
                 const double umin = std::min(p.x, q.x), umax = std::max(p.x, q.x);
                 const Point2D a{f.startX + umin * f.axisX, f.startY + umin * f.axisY};
                 const Point2D b{f.startX + umax * f.axisX, f.startY + umax * f.axisY};
-                std::vector<Point2D> quad = {a, b, {b.x - depth * f.normalX, b.y - depth * f.normalY},
+                std::vector<Point2D> quad = {a,
+                                             b,
+                                             {b.x - depth * f.normalX, b.y - depth * f.normalY},
                                              {a.x - depth * f.normalX, a.y - depth * f.normalY}};
                 if (SignedArea(quad) < 0)
                     std::reverse(quad.begin(), quad.end());

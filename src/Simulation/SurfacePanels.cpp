@@ -51,7 +51,8 @@ void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, doub
         SurfacePanel panel;
         panel.kind = PanelWall;
         panel.number = static_cast<std::int32_t>(panels.size()) + 1;
-        panel.outline.outer = {{0, floorLevel}, {length, floorLevel}, {length, floorLevel + height}, {0, floorLevel + height}};
+        panel.outline.outer = {
+            {0, floorLevel}, {length, floorLevel}, {length, floorLevel + height}, {0, floorLevel + height}};
         panel.vertical = true;
         panel.originX = a.x + 0.01 * nx;
         panel.originY = a.y + 0.01 * ny;
@@ -217,8 +218,7 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
                       double height, double splitHeight, RoomReflectanceValues& values) {
     double area[3] = {0, 0, 0}, weighted[3] = {0, 0, 0}; // ceiling, walls, floor
     for (const ScenePolygon& polygon : scene.polygons) {
-        if (polygon.vertices.size() < 3 || polygon.material < 0 ||
-            size_t(polygon.material) >= scene.materials.size())
+        if (polygon.vertices.size() < 3 || polygon.material < 0 || size_t(polygon.material) >= scene.materials.size())
             continue;
         const Material& material = scene.materials[size_t(polygon.material)];
         if (material.glass)
@@ -233,8 +233,8 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
         const double count = double(polygon.vertices.size());
         c = {c.x / count, c.y / count, c.z / count};
         const double nz = std::abs(n.z / a);
-        if (c.x < minX - 0.3 || c.x > maxX + 0.3 || c.y < minY - 0.3 || c.y > maxY + 0.3 ||
-            c.z < floorLevel - 0.3 || c.z > floorLevel + height + 0.3)
+        if (c.x < minX - 0.3 || c.x > maxX + 0.3 || c.y < minY - 0.3 || c.y > maxY + 0.3 || c.z < floorLevel - 0.3 ||
+            c.z > floorLevel + height + 0.3)
             continue;
         if (!(nz < 0.3 || nz >= 0.7))
             continue;
@@ -250,9 +250,9 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
         values.floor = weighted[2] / area[2], values.hasFloor = true;
 }
 
-std::vector<FacingWallSegment> FacingWallSegments(const std::vector<SurfacePanel>& panels, Point2D origin,
-                                                  double axisX, double axisY, double width, double viewX,
-                                                  double viewY, double depthLimit) {
+std::vector<FacingWallSegment> FacingWallSegments(const std::vector<SurfacePanel>& panels, Point2D origin, double axisX,
+                                                  double axisY, double width, double viewX, double viewY,
+                                                  double depthLimit) {
     struct Candidate {
         FacingWallSegment segment;
         double lo = 0, hi = 0;

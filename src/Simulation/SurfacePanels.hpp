@@ -76,8 +76,8 @@ SurfaceRequirement SurfaceRequirementDefaults(const std::string& category);
 CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, const std::vector<ScenePolygon>& polygons);
 void RoomReflectances(const Scene& scene, double minX, double minY, double maxX, double maxY, double floorLevel,
                       double height, double splitHeight, RoomReflectanceValues& values);
-std::vector<FacingWallSegment> FacingWallSegments(const std::vector<SurfacePanel>& panels, Point2D origin,
-                                                  double axisX, double axisY, double width, double viewX,
-                                                  double viewY, double depthLimit);
+std::vector<FacingWallSegment> FacingWallSegments(const std::vector<SurfacePanel>& panels, Point2D origin, double axisX,
+                                                  double axisY, double width, double viewX, double viewY,
+                                                  double depthLimit);
 
 } // namespace Kandelor::Simulation

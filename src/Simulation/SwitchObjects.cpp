@@ -52,7 +52,8 @@ bool ReadSwitchParameters(API_AddParType** parameters, SwitchObject& object) {
     for (int m = 0; m < 6; ++m) {
         const API_AddParType* type =
             Archicad::FindAddParByName(parameters, ModuleParameterName("iTypeModul", m).c_str());
-        const API_AddParType* circuit = Archicad::FindAddParByName(parameters, ModuleParameterName("Circuit", m).c_str());
+        const API_AddParType* circuit =
+            Archicad::FindAddParByName(parameters, ModuleParameterName("Circuit", m).c_str());
         const API_AddParType* power = Archicad::FindAddParByName(parameters, ModuleParameterName("Potency", m).c_str());
         if (!type || !circuit || !power)
             return false;
