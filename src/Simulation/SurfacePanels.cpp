@@ -87,18 +87,6 @@ std::vector<SurfacePanel> ZoneSurfacePanels(const Polygon2D& outline, double flo
     return panels;
 }
 
-Point3D PanelNormal(const SurfacePanel& panel) {
-    if (panel.vertical)
-        return {panel.normalX, panel.normalY, 0.0};
-    return {0.0, 0.0, panel.facesDown ? -1.0 : 1.0};
-}
-
-Point3D PanelToWorld(const SurfacePanel& panel, Point2D point) {
-    if (panel.vertical)
-        return {panel.startX + point.x * panel.axisX, panel.startY + point.x * panel.axisY, point.y};
-    return {point.x, point.y, panel.level + (panel.facesDown ? 0.01 : -0.01)};
-}
-
 double PanelSpacing(const Polygon2D& outline) {
     const Box2 box = RingBox(outline.outer);
     const double w = std::max(box.maxX - box.minX, 0.0), h = std::max(box.maxY - box.minY, 0.0);

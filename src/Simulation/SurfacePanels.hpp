@@ -5,6 +5,7 @@
 #include "Analysis/RequirementRows.hpp"
 #include "Simulation/CalculationGrid.hpp"
 #include "Simulation/SimulationRecords.hpp"
+#include "Simulation/SurfacePanel.hpp"
 
 #include <cstdint>
 #include <string>
@@ -13,27 +14,6 @@
 namespace Kandelor::Simulation {
 
 enum PanelKind : std::int32_t { PanelWall = 0, PanelCeiling = 1, PanelReveal = 2, PanelFloor = 3 };
-
-struct SurfacePanel {
-    std::int32_t kind = PanelWall;
-    std::int32_t number = 0;
-    Polygon2D outline; // vertical: (u along the axis, absolute height); horizontal: plan points
-    bool vertical = false;
-    bool facesDown = false;
-    double originX = 0.0; // vertical: plan point of u = 0 for the calculation plane, 1 cm in front of the surface
-    double originY = 0.0;
-    double axisX = 1.0;
-    double axisY = 0.0;
-    double normalX = 0.0;
-    double normalY = 1.0;
-    double level = 0.0; // horizontal: height of the calculation plane
-    double startX = 0.0;
-    double startY = 0.0;
-    double endX = 0.0;
-    double endY = 0.0;
-    double facingX = 0.0;
-    double facingY = 0.0;
-};
 
 struct CeilingDetection {
     bool found = false;
@@ -68,8 +48,6 @@ struct FacingWallSegment {
 std::vector<SurfacePanel> ZoneSurfacePanels(const Polygon2D& outline, double floorLevel, double height);
 void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
                 std::vector<SurfacePanel>& panels);
-Point3D PanelNormal(const SurfacePanel& panel);
-Point3D PanelToWorld(const SurfacePanel& panel, Point2D point);
 double PanelSpacing(const Polygon2D& outline);
 CalculationPlane PanelCalculationPlane(const SurfacePanel& panel, const std::string& name, double wallOffset);
 SurfaceRequirement SurfaceRequirementDefaults(const std::string& category);
