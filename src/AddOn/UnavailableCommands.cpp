@@ -23,10 +23,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32503,
         32513,
         32514,
-        32505,
-        32507,
-        32509,
-        32518,
         32521,
         32516,
         32517,
@@ -55,19 +51,6 @@ void ConvertPolylinesToLinear() {
 }
 void EmbedSlabOperatorInLuminaire() {
     Unavailable("Embutir operador de corte na luminaria (Laje selecionada)");
-}
-
-void CalculateLighting() {
-    Unavailable("Calcular iluminacao (Zonas selecionadas ou do pavimento)");
-}
-void CalculateSectionPlane() {
-    Unavailable("Calcular plano vertical (Corte ativo)");
-}
-void CalculateInteriorElevationWalls() {
-    Unavailable("Calcular paredes (Elevacao Interior ativa)");
-}
-void GenerateLightingViews() {
-    Unavailable("Gerar vistas (Simulacao e Projeto)");
 }
 
 void ToggleCatalogPalette() {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ protected:
     void SetUp() override { Host::Fixture::ResetHost(); }
     void TearDown() override { Host::Fixture::ResetHost(); }
 
+    // The project's Radiance: $RADIANCE as scripts/env.sh sets it, else the checkout's own .venv.
+    static void UseProjectRadiance() {
+        if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
+            ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
+    }
     static void Answer(const std::string& json) {
         std::string error;
         ASSERT_TRUE(Host::Fixture::SetAnswers(json, error)) << error;
