@@ -10,6 +10,7 @@
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/PreferenceStore.hpp"
 #include "Catalog/CatalogEdit.hpp"
+#include "LibraryParts/ImageFiles.hpp"
 #include "LibraryParts/LuminairePartWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/Identification.hpp"
@@ -444,4 +445,54 @@ TEST_F(CatalogEndToEnd, EditRaisesTheVersionOnlyWhenTheBlockChangesAndDeleteRemo
     EXPECT_FALSE(fs::exists(root / "pacotes/lumi-co"));
     EXPECT_EQ(Catalog::ParseCatalogIndex(TestSupport::ReadFile(root / "catalogo.json")).products.size(), 0u);
     EXPECT_EQ(ItemText(15).rfind("Produto " + id + " excluído. O catálogo tem 0 produto(s)", 0), 0u) << ItemText(15);
+}
+
+TEST_F(CatalogEndToEnd, PreviewShowsTheReferencePictureScaledToFit) {
+    // A 484 x 392 picture: scaled to 242 x 196 and drawn centred at (4, 102).
+    Archicad::RgbaImage image;
+    image.width = 484;
+    image.height = 392;
+    image.pixels.assign(size_t(484) * 392 * 4, 255);
+    for (size_t i = 0; i < image.pixels.size(); i += 4)
+        image.pixels[i + 1] = 0; // magenta
+    ASSERT_EQ(Archicad::WritePngFile(image, folder_ / "foto.png"), NoError);
+    const std::string png = TestSupport::ReadFile(folder_ / "foto.png");
+    const std::string gif = "GIF89a" + std::string(20, '\0');
+    Catalog::Product withGif;
+    withGif.id = "lumi-co/gif";
+    withGif.fabricante = "Lumi Co";
+    withGif.descricao = "Com GIF";
+    withGif.gsm = {"pacotes/lumi-co/gif/gif.gsm", 1, std::string(64, 'a')};
+    withGif.imagem = {"pacotes/lumi-co/gif/imagem.gif", std::int64_t(gif.size()), Sha256Hex(gif)};
+    HandCatalog plain;
+    Catalog::Product withPng = plain.product;
+    withPng.imagem = {"pacotes/lumi-co/spot/imagem.png", std::int64_t(png.size()), Sha256Hex(png)};
+    LoopbackServer server(&Authority());
+    server.Serve("/catalogo.json", 200, Json::Serialize(Catalog::WriteCatalogIndex({withGif, withPng}, "")));
+    server.Serve("/pacotes/lumi-co/spot/imagem.png", 200, png);
+    server.Serve("/pacotes/lumi-co/gif/imagem.gif", 200, gif);
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    ASSERT_TRUE(Host::UserType(palette, 3, server.Url("/")));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    ASSERT_EQ(palette.items[10].listRows.size(), 2u);
+    const std::int16_t pngRow = palette.items[10].listRows[0][1] == "Spot" ? 1 : 2;
+    ASSERT_TRUE(Host::UserSelect(palette, 11, pngRow));
+    Host::FlushUpdates(palette);
+    const auto& drawing = palette.items[19].drawing;
+    ASSERT_EQ(drawing.size(), 1u);
+    EXPECT_EQ(drawing[0].kind, Host::DrawOp::Image);
+    // Magenta kept: blue, green, red, alpha.
+    ASSERT_GE(drawing[0].imageBytes.size(), 4u);
+    EXPECT_EQ(drawing[0].imageBytes[1], 0);
+    EXPECT_EQ(drawing[0].imageBytes[2], 255);
+    EXPECT_EQ(drawing[0].imageWidth, 242);
+    EXPECT_EQ(drawing[0].imageHeight, 196);
+    EXPECT_EQ(drawing[0].x, 4);
+    EXPECT_EQ(drawing[0].y, 102);
+    // A GIF gives no picture; the product is still listed and shown.
+    ASSERT_TRUE(Host::UserSelect(palette, 11, pngRow == 1 ? 2 : 1));
+    Host::FlushUpdates(palette);
+    EXPECT_TRUE(palette.items[19].drawing.empty());
+    EXPECT_NE(ItemText(14).find("Descrição: Com GIF\n"), std::string::npos);
 }
