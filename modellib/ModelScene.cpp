@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 namespace Kandelor::ModelLibrary {
@@ -284,6 +285,15 @@ double MetresPerUnit(const aiScene& scene) {
     return 1.0;
 }
 
+// Assimp's PLY reader never returns on a header without its end line; such a file is refused before it gets there.
+bool PlyHeaderUnterminated(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(1 << 16, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return head.rfind("ply", 0) == 0 && head.find("end_header") == std::string::npos;
+}
+
 } // namespace
 
 SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& result) {
@@ -298,13 +308,15 @@ SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& re
     if (std::filesystem::file_size(absolute, ec) > MaxModelFileBytes || ec)
         return SU_ERROR_TOO_LARGE;
     const std::filesystem::path folder = absolute.parent_path();
+    if (PlyHeaderUnterminated(absolute))
+        return SU_ERROR_UNREADABLE;
 
     auto importer = std::make_shared<Assimp::Importer>();
     importer->SetIOHandler(new FolderFileSystem(folder));
-    // Points and lines are dropped; what is left is triangles with checked indices.
-    importer->SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer->ReadFile(absolute.string(), aiProcess_Triangulate | aiProcess_SortByPType |
-                                                                     aiProcess_ValidateDataStructure);
+    // Indices are checked and polygons triangulated; points and lines stay in their meshes and are skipped when
+    // the faces are made. (Sorting by primitive type is left out: it crashes on some damaged PLY files.)
+    const aiScene* scene =
+        importer->ReadFile(absolute.string(), aiProcess_ValidateDataStructure | aiProcess_Triangulate);
     if (scene == nullptr || scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         return SU_ERROR_UNREADABLE;
 
