@@ -11,6 +11,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -285,13 +286,20 @@ double MetresPerUnit(const aiScene& scene) {
     return 1.0;
 }
 
-// Assimp's PLY reader never returns on a header without its end line; such a file is refused before it gets there.
-bool PlyHeaderUnterminated(const std::filesystem::path& file) {
+// Assimp's PLY reader does not return on some damaged headers (found by fuzzing, with or without their end line),
+// and a damaged body crashed a later step: PLY files are refused, by name and by their first bytes.
+bool IsPlyFile(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".ply")
+        return true;
     std::ifstream in(file, std::ios::binary);
-    std::string head(1 << 16, '\0');
+    std::string head(64, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-    return head.rfind("ply", 0) == 0 && head.find("end_header") == std::string::npos;
+    const size_t first = head.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && (head.compare(first, 3, "ply") == 0 || head.compare(first, 3, "PLY") == 0);
 }
 
 } // namespace
@@ -308,7 +316,7 @@ SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& re
     if (std::filesystem::file_size(absolute, ec) > MaxModelFileBytes || ec)
         return SU_ERROR_TOO_LARGE;
     const std::filesystem::path folder = absolute.parent_path();
-    if (PlyHeaderUnterminated(absolute))
+    if (IsPlyFile(absolute))
         return SU_ERROR_UNREADABLE;
 
     auto importer = std::make_shared<Assimp::Importer>();

@@ -167,7 +167,7 @@ TEST_F(ModelLibraryTest, FilesThatAreNotModelsAreRefused) {
     WriteText(env.root / "lixo.dae", "isto nao e um modelo");
     const std::string truncated = ColladaCube(1.0, 1.0).substr(0, 400);
     WriteText(env.root / "cortado.dae", truncated);
-    // A PLY header that never ends: Assimp would not return on it.
+    // A damaged PLY header: Assimp would not return on it. PLY files are not read at all.
     const std::string unterminatedPly = "ply\n"
                                         "format ascii 1.0          \n"
                                         "element vertex 8          \n"
@@ -185,6 +185,7 @@ TEST_F(ModelLibraryTest, FilesThatAreNotModelsAreRefused) {
                                         "4 3 7 4 0\n"
                                         "";
     WriteText(env.root / "sem-fim.ply", unterminatedPly);
+    WriteText(env.root / "disfarce.dae", unterminatedPly);
     std::filesystem::create_directories(env.root / "pasta.obj");
     const struct {
         std::filesystem::path file;
@@ -196,6 +197,8 @@ TEST_F(ModelLibraryTest, FilesThatAreNotModelsAreRefused) {
         {env.root / "pasta.obj", SU_ERROR_FILE_NOT_FOUND},
         {AssimpModels() / "invalid/empty.obj", SU_ERROR_UNREADABLE},
         {env.root / "sem-fim.ply", SU_ERROR_UNREADABLE},
+        {env.root / "disfarce.dae", SU_ERROR_UNREADABLE},
+        {AssimpModels() / "PLY/cube.ply", SU_ERROR_UNREADABLE},
     };
     for (const auto& c : cases) {
         SUModelRef m{nullptr};
