@@ -19,6 +19,8 @@ for ext in dae obj gltf glb 3ds ply stl fbx; do
   i=$((i + 1))
 done
 cd "$out"
-export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-exec ./model_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+# Assimp asks for absurd sizes on some damaged files (3DS): such a request fails as bad_alloc, which Assimp and the
+# library turn into a refusal, instead of ending the run.
+export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=2048${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+exec ./model_fuzz -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=4096 -max_len=65536 \
     -artifact_prefix="$out/" "$@" corpus seeds
