@@ -3,6 +3,7 @@
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/PreferenceStore.hpp"
+#include "AddOn/ToolbarPalette.hpp"
 #include "Catalog/CatalogAddress.hpp"
 #include "Catalog/CatalogEdit.hpp"
 #include "Catalog/CatalogFetch.hpp"
@@ -645,40 +646,7 @@ void ToggleCatalogPalette() {
 }
 
 GSErrCode CatalogPaletteCallback(std::int32_t, API_PaletteMessageID message, std::intptr_t parameter) {
-    switch (message) {
-    case APIPalMsg_ClosePalette:
-        if (instance)
-            instance->Hide();
-        break;
-    case APIPalMsg_HidePalette_Begin:
-        if (InstanceVisible()) {
-            instance->Hide();
-            hiddenByHost = true;
-        }
-        break;
-    case APIPalMsg_HidePalette_End:
-        if (instance && hiddenByHost)
-            instance->Show(DG::Palette::DefaultPosition);
-        hiddenByHost = false;
-        break;
-    case APIPalMsg_DisableItems_Begin:
-        if (InstanceVisible())
-            instance->DisableItems();
-        break;
-    case APIPalMsg_DisableItems_End:
-        if (InstanceVisible())
-            instance->EnableItems();
-        break;
-    case APIPalMsg_OpenPalette:
-        ShowCatalogPalette();
-        break;
-    case APIPalMsg_IsPaletteVisible:
-        if (parameter != 0)
-            *reinterpret_cast<bool*>(parameter) = InstanceVisible();
-        break;
-    default:
-        break;
-    }
+    AnswerPaletteMessage(instance.get(), hiddenByHost, ShowCatalogPalette, message, parameter);
     return NoError;
 }
 
