@@ -1,7 +1,10 @@
 #include "DrawingTestSupport.hpp"
 
+#include "Drawing/DrawingPrimitives.hpp"
 #include "Drawing/LightingViews.hpp"
 #include "Drawing/ResultRemoval.hpp"
+
+#include <stdexcept>
 
 namespace {
 
@@ -151,6 +154,37 @@ TEST_F(ResultRemovalTest, ExactlyTheFiveTypesOnResultLayersOfTheStoreys) {
     // All storeys when none is given, and a refused deletion is the step's error.
     EXPECT_EQ(Step([&] { return Archicad::ClearResultLayers(layers, {}, count); }), APIERR_NOTOFFERED);
     EXPECT_EQ(count, doomed.size() + 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace Kandelor;
+using namespace DrawingTest;
+
+class DrawingStepTest : public DrawingTestBase {};
+
+// An exception in the middle of drawing ends the step with APIERR_GENERAL and leaves the project as it was,
+// the removal of the earlier results included.
+TEST_F(DrawingStepTest, ExceptionEndsTheStepAndRollsItBack) {
+    Archicad::ResultLayers layers;
+    ASSERT_EQ(Step([&] { return Archicad::EnsureResultLayers(layers); }), NoError);
+    Fixture::ElementSpec old;
+    old.type = API_PolyLineID;
+    old.layer = layers.isolux;
+    const API_Guid earlier = Fixture::AddElement(old);
+    const std::string before = Fixture::ProjectJson();
+    const GSErrCode err = Step([&]() -> GSErrCode {
+        std::uint32_t count = 0;
+        Archicad::ClearResultLayers(layers, {}, count);
+        API_Guid guid;
+        Archicad::CreatePolyline({{0, 0}, {1, 1}}, 0, layers.isolux, guid);
+        throw std::runtime_error("memoria");
+    });
+    EXPECT_EQ(err, APIERR_GENERAL);
+    EXPECT_NE(Fixture::Element(earlier), nullptr);
+    EXPECT_EQ(Fixture::ProjectJson(), before);
 }
 
 } // namespace
