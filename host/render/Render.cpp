@@ -9,10 +9,12 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 
@@ -862,6 +864,16 @@ std::optional<Format> FormatForPath(const std::filesystem::path& file) {
 }
 
 bool RenderToFile(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
+    // cairo and fontconfig keep font caches for the process's life; they are handed back at exit, so that a
+    // leak checker sees only real leaks.
+    static const bool cleanupRegistered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanupRegistered;
     if (!request.model3D && request.database != 0 && FindDatabase(request.database) == nullptr) {
         error = "nao ha essa base de desenho";
         return false;
