@@ -2,7 +2,6 @@
 // The project's Zones as the calculation reads them: outline with holes, storey, floor level and height.
 
 #include "Simulation/PlanGeometry.hpp"
-#include "Simulation/ProjectZone.hpp"
 
 #include "api/GSGuid.hpp"
 #include "api/GSUniString.hpp"
@@ -12,6 +11,19 @@
 #include <vector>
 
 namespace Kandelor::Archicad {
+
+struct ProjectZone {
+    API_Guid guid;
+    GS::UniString name; // the number text when the name is empty
+    std::int16_t storey = 0;
+    double floorLevel = 0.0; // storey elevation plus the Zone's base offset, metres
+    double height = 0.0;
+    Simulation::Polygon2D outline; // outer ring, then holes; no ring repeats its first point
+    double minX = 0.0;
+    double minY = 0.0;
+    double maxX = 0.0;
+    double maxY = 0.0;
+};
 
 // True when the Zone was read with an outer ring of at least 3 points; zone is filled as far as it got.
 bool ReadZone(const API_Guid& guid, ProjectZone& zone);
