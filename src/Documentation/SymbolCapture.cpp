@@ -2,6 +2,7 @@
 
 #include "Photometry/PlanSymbolData.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -84,6 +85,8 @@ std::vector<Point2D> PolyContourPoints(const std::vector<Point2D>& coords, const
                 angle = arcs[k].angle;
             }
         }
+        // A stored angle beyond a full turn would only multiply the segments.
+        angle = std::isfinite(angle) ? std::clamp(angle, -2.0 * kPi, 2.0 * kPi) : 0.0;
         for (const Point2D& p : Archicad::ArcThroughChord(coords[i - 1], coords[i], angle)) {
             points.push_back(p);
         }

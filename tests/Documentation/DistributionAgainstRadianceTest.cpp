@@ -19,9 +19,8 @@ TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
     const Radiance::Installation radiance = SimulationTest::ProjectRadiance();
     ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
     Photometry::IesPhotometry photometry;
-    ASSERT_TRUE(Photometry::ReadIesText(TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies"),
-                                        photometry)
-                    .ok);
+    ASSERT_TRUE(
+        Photometry::ReadIesText(TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies"), photometry).ok);
 
     const Commands::ZoneOrientationResult zone = Commands::ZoneOrientation({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {}});
     Commands::DistributionRoom room = zone.room;
@@ -68,8 +67,8 @@ TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
     ASSERT_TRUE(result.ok) << result.error;
     const double simulated = result.zones.at(0).statistics.mean;
     const double estimated = chosen.statistics.mean;
-    std::printf("grade %d x %d, %zu luminarias: estimativa Em %.1f lx, Radiance Em %.1f lx (%.1f %%)\n",
-                chosen.columns, chosen.rows, chosen.positions.size(), estimated, simulated,
+    std::printf("grade %d x %d, %zu luminarias: estimativa Em %.1f lx, Radiance Em %.1f lx (%.1f %%)\n", chosen.columns,
+                chosen.rows, chosen.positions.size(), estimated, simulated,
                 100.0 * (simulated - estimated) / estimated);
     EXPECT_NEAR(simulated, estimated, 0.15 * estimated);
 }
