@@ -3,10 +3,13 @@
 // each with a type, the circuit it switches and a power text.
 
 #include "api/GSGuid.hpp"
+#include "api/ParameterList.hpp"
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Kandelor::Commands {
 
@@ -25,5 +28,14 @@ struct SwitchObject {
     double x = 0.0;
     double y = 0.0;
 };
+
+// The base name followed by the module's letter "ABCDEF"[index]; index 0 to 5.
+std::string ModuleParameterName(const char* base, std::int32_t index);
+// True when the list describes a switch (plate parameters, iPosition exactly 0, the three parameters of each of the
+// six modules); fills box size, plate type and modules.
+bool ReadSwitchParameters(API_AddParType** params, SwitchObject& object);
+// The switches on the storey, in the host's element order.
+std::vector<SwitchObject> CollectSwitches(std::int16_t storey);
+std::vector<std::int32_t> CollectSwitchLayers(const std::set<std::int16_t>& storeys);
 
 } // namespace Kandelor::Commands

@@ -83,3 +83,54 @@ inline API_Guid AddLuminaire(const LuminaireSpec& s) {
 }
 
 } // namespace DocumentationTest
+
+namespace DocumentationTest {
+
+struct SwitchSpec {
+    double boxSize = 1;
+    double plateType = 1;
+    double position = 0;
+    std::vector<std::pair<int, std::string>> keys; // module type 4 with that circuit, by slot
+    bool withoutPotencyF = false;
+    double x = 0.0, y = 0.0;
+    std::int16_t storey = 0;
+    API_AttributeIndex layer = 1;
+    std::int32_t libInd = 2;
+};
+
+inline API_Guid AddSwitch(const SwitchSpec& s) {
+    Host::Fixture::ElementSpec spec;
+    spec.type = API_ObjectID;
+    spec.storey = s.storey;
+    spec.layer = s.layer;
+    spec.fields["x"] = s.x;
+    spec.fields["y"] = s.y;
+    spec.fields["libInd"] = s.libInd;
+    spec.fields["a"] = 0.08;
+    spec.fields["b"] = 0.02;
+    Value params = Value::MakeArray();
+    params.Push(Param("iBoxSize", APIParT_Integer, s.boxSize));
+    params.Push(Param("iTypePlate", APIParT_Integer, s.plateType));
+    params.Push(Param("iPosition", APIParT_Integer, s.position));
+    for (int i = 0; i < 6; ++i) {
+        const std::string letter(1, "ABCDEF"[i]);
+        std::string circuit;
+        double type = 1;
+        for (const auto& [slot, name] : s.keys) {
+            if (slot == i) {
+                type = 4;
+                circuit = name;
+            }
+        }
+        params.Push(Param("iTypeModul" + letter, APIParT_Integer, type));
+        params.Push(Param("Circuit" + letter, APIParT_CString, circuit));
+        if (!(s.withoutPotencyF && i == 5)) {
+            params.Push(Param("Potency" + letter, APIParT_CString, "100W"));
+        }
+    }
+    spec.memo = Value::MakeObject();
+    spec.memo["params"] = params;
+    return Host::Fixture::AddElement(spec);
+}
+
+} // namespace DocumentationTest
