@@ -64,8 +64,13 @@ void BuildEstimateModel(EstimateModel& m, const Simulation::Luminaire& model, co
                         const Simulation::CalculationGrid& grid) {
     m.model = &model;
     m.grid = &grid;
-    for (const Point2D& p : Simulation::GridPoints(grid)) {
-        m.nodes.push_back({p.x, p.y, grid.z, 0.0, 0.0, 1.0});
+    // Only the task-area nodes count in the statistics, so only they are evaluated.
+    const std::vector<Point2D> points = Simulation::GridPoints(grid);
+    const std::vector<bool> counted = Simulation::StatisticsMaskIndex(grid);
+    for (std::size_t i = 0; i < points.size() && i < counted.size(); ++i) {
+        if (counted[i]) {
+            m.nodes.push_back({points[i].x, points[i].y, grid.z, 0.0, 0.0, 1.0});
+        }
     }
     Simulation::Luminaire atOrigin = model;
     atOrigin.x = 0.0;
@@ -170,7 +175,7 @@ LayoutEstimate Evaluate(const EstimateModel& m, const DistributionRoom& room, st
     for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = (direct[i] + reflected[i]) * maintenance;
     }
-    result.statistics = Simulation::ZoneStatistics(*m.grid, values);
+    result.statistics = Simulation::GridStatisticsOf(values);
     return result;
 }
 
@@ -360,8 +365,9 @@ LayoutEstimate CandidateGrids(const Simulation::Luminaire& model, const Distribu
         }
         const double em = estimate.statistics.mean;
         if (em > 0.0 && em < targetLux) {
-            skipBelow =
-                std::max(skipBelow, static_cast<std::int32_t>(std::floor(0.8 * candidate.count * targetLux / em)));
+            // Never past the largest grids, so that an unreachable target still ends on the greatest Em.
+            const double wanted = std::min(0.8 * candidate.count * targetLux / em, double(candidates.back().count));
+            skipBelow = std::max(skipBelow, static_cast<std::int32_t>(std::floor(wanted)));
         }
         if (!haveBest || best.positions.empty() || em > best.statistics.mean) {
             best = std::move(estimate);

@@ -52,7 +52,7 @@ struct ZoneOrientationResult {
 // Grids of more cells than this per direction are not considered.
 inline constexpr std::int32_t kMaxGridCells = 60;
 // A search evaluates at most this many grids; the answer then is the best one seen.
-inline constexpr std::int32_t kMaxGridEvaluations = 48;
+inline constexpr std::int32_t kMaxGridEvaluations = 24;
 
 ZoneOrientationResult ZoneOrientation(const Simulation::Polygon2D& planOutline);
 Simulation::Point2D RotatePoint(Simulation::Point2D vector, double angle);

@@ -1,5 +1,6 @@
 #include "Documentation/SymbolCapture.hpp"
 
+#include "Documentation/CircuitModel.hpp"
 #include "Photometry/PlanSymbolData.hpp"
 
 #include <algorithm>
@@ -20,10 +21,6 @@ std::string Fixed6(double value) {
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
     return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 } // namespace
@@ -146,20 +143,8 @@ bool AppendSplinePoints(const std::vector<Point2D>& controlPoints, const std::ve
 }
 
 std::string CleanSymbolName(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsSpace(text[begin])) {
-        ++begin;
-    }
-    while (end > begin && IsSpace(text[end - 1])) {
-        --end;
-    }
-    std::string name = text.substr(begin, end - begin);
-    for (char& c : name) {
-        if (c == '\n') {
-            c = ' ';
-        }
-    }
+    std::string name = TrimSpaces(text);
+    std::replace(name.begin(), name.end(), '\n', ' ');
     return name;
 }
 

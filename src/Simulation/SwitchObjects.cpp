@@ -1,47 +1,20 @@
 #include "Simulation/SwitchObjects.hpp"
 
-#include "LibraryParts/Utf16Text.hpp"
+#include "LibraryParts/ParameterLists.hpp"
+#include "Photometry/ContractReader.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <string_view>
 
 namespace Kandelor::Commands {
 
 namespace {
 
-const API_AddParType* FindByName(API_AddParType** params, std::string_view name) {
-    const std::int64_t n = BMGetHandleSize(AddParsAsHandle(params)) / std::int64_t(sizeof(API_AddParType));
-    for (std::int64_t i = 0; i < n; ++i) {
-        const API_AddParType& p = (*params)[i];
-        if (std::string_view(p.name, strnlen(p.name, sizeof p.name)) == name) {
-            return &p;
-        }
-    }
-    return nullptr;
-}
-
-double NumberOf(const API_AddParType& p) {
-    return p.typeMod == API_ParArray || p.typeID == APIParT_CString ? 0.0 : p.value.real;
-}
-
 std::int32_t CutToInt(double value) {
     return std::isfinite(value) ? static_cast<std::int32_t>(std::clamp(std::trunc(value), -2.0e9, 2.0e9)) : 0;
-}
-
-std::string TextOf(const API_AddParType& p) {
-    if (p.typeID != APIParT_CString || p.typeMod == API_ParArray) {
-        return {};
-    }
-    std::size_t n = 0;
-    while (n < API_UAddParStrLen && p.value.uStr[n] != 0) {
-        ++n;
-    }
-    return Archicad::Utf16ToUtf8(std::u16string_view(p.value.uStr, n));
 }
 
 } // namespace
@@ -51,24 +24,32 @@ std::string ModuleParameterName(const char* base, std::int32_t index) {
 }
 
 bool ReadSwitchParameters(API_AddParType** params, SwitchObject& object) {
-    const API_AddParType* box = FindByName(params, "iBoxSize");
-    const API_AddParType* plate = FindByName(params, "iTypePlate");
-    const API_AddParType* position = FindByName(params, "iPosition");
-    if (box == nullptr || plate == nullptr || position == nullptr || NumberOf(*position) != 0.0) {
+    std::vector<std::string> names{"iBoxSize", "iTypePlate", "iPosition"};
+    for (std::int32_t i = 0; i < 6; ++i) {
+        for (const char* base : {"iTypeModul", "Circuit", "Potency"}) {
+            names.push_back(ModuleParameterName(base, i));
+        }
+    }
+    const std::vector<Photometry::ContractParameter> found = Archicad::FromAddPars(params, names);
+    auto find = [&](const std::string& name) { return Photometry::FindContractParameter(found, name); };
+    const Photometry::ContractParameter* box = find("iBoxSize");
+    const Photometry::ContractParameter* plate = find("iTypePlate");
+    const Photometry::ContractParameter* position = find("iPosition");
+    if (box == nullptr || plate == nullptr || position == nullptr || position->value != 0.0) {
         return false;
     }
-    object.boxSize = CutToInt(NumberOf(*box));
-    object.plateType = CutToInt(NumberOf(*plate));
+    object.boxSize = CutToInt(box->value);
+    object.plateType = CutToInt(plate->value);
     for (std::int32_t i = 0; i < 6; ++i) {
-        const API_AddParType* type = FindByName(params, ModuleParameterName("iTypeModul", i));
-        const API_AddParType* circuit = FindByName(params, ModuleParameterName("Circuit", i));
-        const API_AddParType* power = FindByName(params, ModuleParameterName("Potency", i));
+        const Photometry::ContractParameter* type = find(ModuleParameterName("iTypeModul", i));
+        const Photometry::ContractParameter* circuit = find(ModuleParameterName("Circuit", i));
+        const Photometry::ContractParameter* power = find(ModuleParameterName("Potency", i));
         if (type == nullptr || circuit == nullptr || power == nullptr) {
             return false;
         }
-        object.modules[i].type = CutToInt(NumberOf(*type));
-        object.modules[i].circuit = TextOf(*circuit);
-        object.modules[i].power = TextOf(*power);
+        object.modules[i].type = CutToInt(type->value);
+        object.modules[i].circuit = circuit->text;
+        object.modules[i].power = power->text;
     }
     return true;
 }
