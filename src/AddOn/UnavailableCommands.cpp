@@ -30,8 +30,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32510,
         32518,
         32521,
-        32517,
-        32515,
         32501,
         32506,
     };
@@ -88,12 +86,6 @@ void ExportCatalogPackages() {
 
 void DistributeLuminaires() {
     Unavailable("Distribuir luminarias na Zona");
-}
-void ManageCircuits() {
-    Unavailable("Circuitos e interruptores");
-}
-void DimensionLuminaires() {
-    Unavailable("Cotas de luminotecnico");
 }
 
 // The catalog palette is registered with the host as the start-up order requires, so that the toolbar palette's
