@@ -1,6 +1,7 @@
 #include "Documentation/PlanSymbolCommand.hpp"
 
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "Documentation/PlanSymbolDialog.hpp"
 #include "Documentation/SymbolDrawingReader.hpp"
@@ -304,7 +305,7 @@ GSErrCode ApplyPlanSymbols(std::vector<SymbolLuminaire>& luminaires,
 
 void RunPlanSymbols() {
     Log::BeginCommandLog("simbolos em planta");
-    const std::vector<API_Element> selected = SelectedElements();
+    const std::vector<API_Element> selected = Archicad::SelectedElements();
     std::int32_t strips = 0;
     std::vector<SymbolLuminaire> luminaires = CollectSymbolLuminaires(selected, strips);
     std::vector<Archicad::SymbolPrimitive> drawing;

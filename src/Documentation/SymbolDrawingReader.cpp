@@ -3,8 +3,6 @@
 #include "AddOn/Log.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 
-#include "api/ElementFields.hpp"
-#include "api/Selection.hpp"
 
 namespace Kandelor::Commands {
 
@@ -77,34 +75,6 @@ ArcGeometry ArcOf(const API_Element& element) {
 }
 
 } // namespace
-
-std::vector<API_Element> SelectedElements() {
-    API_SelectionInfo info;
-    std::vector<API_Neig> items;
-    const GSErrCode err = HostGetSelection(&info, &items, false, true);
-    BMKillHandle(&info.marquee);
-    std::vector<API_Element> elements;
-    if (err != NoError) {
-        return elements;
-    }
-    for (const API_Neig& item : items) {
-        API_Element element;
-        element.header.guid = item.guid;
-        if (HostGetElement(&element) != NoError) {
-            continue;
-        }
-        if (element.header.typeID == API_SectElemID) {
-            API_Element parent;
-            parent.header.guid = ElementFields::GetSectElem(element).parentGuid;
-            if (HostGetElement(&parent) != NoError) {
-                continue;
-            }
-            element = parent;
-        }
-        elements.push_back(std::move(element));
-    }
-    return elements;
-}
 
 std::string ElementTypeText(const API_Element& element) {
     GS::UniString name;

@@ -12,8 +12,6 @@
 
 namespace Kandelor::Commands {
 
-// The selected elements, read; a section element stands for the model element it shows.
-std::vector<API_Element> SelectedElements();
 void CaptureSelectedDrawing(const std::vector<API_Element>& selected, std::vector<Archicad::SymbolPrimitive>& drawing,
                             std::int32_t& ignored);
 std::string ElementTypeText(const API_Element& element);
