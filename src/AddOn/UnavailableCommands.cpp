@@ -29,7 +29,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32512,
         32510,
         32518,
-        32521,
     };
     // clang-format on
 }
@@ -82,9 +81,6 @@ void ExportCatalogPackages() {
     Unavailable("Exportar luminarias selecionadas para o catalogo");
 }
 
-void DistributeLuminaires() {
-    Unavailable("Distribuir luminarias na Zona");
-}
 
 // The catalog palette is registered with the host as the start-up order requires, so that the toolbar palette's
 // registration follows it; without the catalog there is no palette instance, so it is never visible.

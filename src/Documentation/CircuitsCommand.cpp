@@ -239,7 +239,7 @@ void RunCircuits() {
     std::int32_t selectedSwitches = 0;
     for (const SwitchObject& s : switches) {
         CircuitSwitch row;
-        row.position = {s.x, s.y};
+        row.position = {s.position.x, s.position.y};
         row.plate.iBoxSize = s.boxSize;
         row.plate.iTypePlate = s.plateType;
         row.plate.modules = s.modules;

@@ -3,7 +3,6 @@
 #include "AddOn/Log.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 
-
 namespace Kandelor::Commands {
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
-// Wall switches as the project holds them: objects whose parameters describe a plate of up to six modules (keys),
-// each with a type, the circuit it switches and a power text.
+// Wall switches placed as Objects: recognised by their parameters, whatever library part they come from.
 
+#include "api/Attributes.hpp"
+#include "api/ElementBounds.hpp"
 #include "api/GSGuid.hpp"
 #include "api/ParameterList.hpp"
 
@@ -14,28 +15,24 @@
 namespace Kandelor::Commands {
 
 struct SwitchModule {
-    std::int32_t type = 1; // 1 empty, 4 a key that switches a circuit, others other modules
-    std::string circuit;   // UTF-8
-    std::string power;     // UTF-8
+    std::int32_t type = 1;
+    std::string circuit;
+    std::string power;
 };
 
 struct SwitchObject {
     API_Guid guid;
-    std::int32_t layer = 0;
+    API_AttributeIndex layer = 0;
     std::int32_t boxSize = 1;
     std::int32_t plateType = 1;
-    std::array<SwitchModule, 6> modules; // slots A to F
-    double x = 0.0;
-    double y = 0.0;
+    std::array<SwitchModule, 6> modules;
+    API_Coord position;
 };
 
-// The base name followed by the module's letter "ABCDEF"[index]; index 0 to 5.
-std::string ModuleParameterName(const char* base, std::int32_t index);
-// True when the list describes a switch (plate parameters, iPosition exactly 0, the three parameters of each of the
-// six modules); fills box size, plate type and modules.
-bool ReadSwitchParameters(API_AddParType** params, SwitchObject& object);
-// The switches on the storey, in the host's element order.
 std::vector<SwitchObject> CollectSwitches(std::int16_t storey);
-std::vector<std::int32_t> CollectSwitchLayers(const std::set<std::int16_t>& storeys);
+bool ReadSwitchParameters(API_AddParType** parameters, SwitchObject& object);
+// The caller passes a module index of 0 to 5.
+std::string ModuleParameterName(const char* base, int module);
+std::vector<API_AttributeIndex> CollectSwitchLayers(const std::set<std::int16_t>& storeys);
 
 } // namespace Kandelor::Commands
