@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
+#include "Catalog/CatalogExport.hpp"
 #include "Documentation/PlanSymbolDialog.hpp"
 #include "Documentation/SymbolDrawingReader.hpp"
 #include "LibraryParts/LuminairePartWriter.hpp"
@@ -56,10 +57,6 @@ std::int32_t CutToInt(double value) {
 }
 
 } // namespace
-
-std::int32_t ElementLibraryIndex(const API_Element& element) {
-    return ElementFields::GetObject(element).libInd;
-}
 
 std::vector<SymbolLuminaire> CollectSymbolLuminaires(const std::vector<API_Element>& selected,
                                                      std::int32_t& stripCount) {

@@ -29,7 +29,6 @@ struct SymbolLuminaire {
     std::string displayName;
 };
 
-std::int32_t ElementLibraryIndex(const API_Element& element);
 std::vector<SymbolLuminaire> CollectSymbolLuminaires(const std::vector<API_Element>& selected,
                                                      std::int32_t& stripCount);
 void MarkSymbolTargets(std::vector<SymbolLuminaire>& luminaires, SymbolApplyScope scope);
