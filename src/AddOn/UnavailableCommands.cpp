@@ -21,10 +21,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32503,
         32513,
         32514,
-        32521,
-        32516,
-        32517,
-        32515,
     };
     // clang-format on
 }
@@ -49,19 +45,6 @@ void ConvertPolylinesToLinear() {
 }
 void EmbedSlabOperatorInLuminaire() {
     Unavailable("Embutir operador de corte na luminaria (Laje selecionada)");
-}
-
-void DistributeLuminaires() {
-    Unavailable("Distribuir luminarias na Zona");
-}
-void ChangePlanSymbols() {
-    Unavailable("Simbolos em planta");
-}
-void ManageCircuits() {
-    Unavailable("Circuitos e interruptores");
-}
-void DimensionLuminaires() {
-    Unavailable("Cotas de luminotecnico");
 }
 
 } // namespace Commands
