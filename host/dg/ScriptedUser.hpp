@@ -48,6 +48,14 @@ struct DialogRecord {
     bool scripted = false;
 };
 
+struct FileDialogRecord {
+    bool folder = false;
+    std::string title;
+    std::vector<std::string> filters;    // texts
+    std::vector<std::string> extensions; // of the filters given by file type
+    bool chosen = false;
+};
+
 struct ScriptedUser {
     std::vector<DialogScript> dialogs;
     std::deque<std::int16_t> alerts;
@@ -63,6 +71,7 @@ struct ScriptedUser {
     // What happened, for tests and the program.
     std::vector<DialogRecord> dialogsShown;
     std::vector<AlertRecord> alertsShown;
+    std::vector<FileDialogRecord> fileDialogsShown;
     std::vector<std::string> faults;
 };
 
