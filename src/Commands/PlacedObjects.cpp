@@ -7,8 +7,6 @@
 #include "LibraryParts/ParameterLists.hpp"
 
 #include "api/ElementFields.hpp"
-#include "api/Memory.hpp"
-#include "api/Selection.hpp"
 
 #include <cmath>
 
@@ -16,25 +14,14 @@ namespace Kandelor::Commands {
 
 bool ReadSelectedElements(std::vector<API_Element>& elements) {
     elements.clear();
-    API_SelectionInfo info;
-    std::vector<API_Neig> items;
-    const GSErrCode err = HostGetSelection(&info, &items, false, true);
-    BMKillHandle(&info.marquee);
-    if (err != NoError || items.empty())
+    const std::vector<API_Guid> guids = Archicad::SelectedElementGuids();
+    if (guids.empty())
         return false;
-    for (const API_Neig& item : items) {
+    for (const API_Guid& guid : guids) {
         API_Element element;
-        element.header.guid = item.guid;
-        if (HostGetElement(&element) != NoError)
-            continue;
-        if (element.header.typeID == API_SectElemID) {
-            API_Element model;
-            model.header.guid = ElementFields::GetSectElem(element).parentGuid;
-            if (HostGetElement(&model) != NoError)
-                continue;
-            element = model;
-        }
-        elements.push_back(element);
+        element.header.guid = guid;
+        if (HostGetElement(&element) == NoError)
+            elements.push_back(element);
     }
     return true;
 }
