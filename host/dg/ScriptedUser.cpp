@@ -1,6 +1,7 @@
 #include "dg/ScriptedUser.hpp"
 
 #include "dg/UserActions.hpp"
+#include "dg/UserItemRaster.hpp"
 #include "platform/AtomicFile.hpp"
 #include "project/Json.hpp"
 
@@ -228,6 +229,20 @@ bool ModalDialog::Invoke() {
     bool accepted = s.response == Accept;
     s.open = false;
     user.dialogsShown.push_back({s.resId, accepted, script != nullptr, s.title, s.items});
+    if (user.previewFolder) {
+        const auto opening = std::count_if(user.dialogsShown.begin(), user.dialogsShown.end(),
+                                           [&](const Host::DialogRecord& d) { return d.dialog == s.resId; });
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+            if (s.items[i].type != "userItem" || s.items[i].drawing.empty())
+                continue;
+            const auto file =
+                *user.previewFolder / ("dialogo-" + std::to_string(s.resId) + "-" + std::to_string(opening) + "-item-" +
+                                       std::to_string(i + 1) + ".png");
+            std::string error;
+            if (!Host::SaveUserItemPng(s.items[i], file, error))
+                user.faults.push_back(error);
+        }
+    }
     std::vector<PanelObserver*> observers = s.observers;
     for (PanelObserver* o : observers) {
         PanelCloseEvent e;

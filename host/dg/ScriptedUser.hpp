@@ -75,6 +75,9 @@ struct ScriptedUser {
     std::vector<DialogRecord> dialogsShown;
     std::vector<AlertRecord> alertsShown;
     std::vector<FileDialogRecord> fileDialogsShown;
+    // When set, every user item a modal dialog drew is saved there as "dialogo-<id>-<opening>-item-<n>.png" when
+    // the dialog closes; a failed write is a fault.
+    std::optional<std::filesystem::path> previewFolder;
     std::vector<std::string> faults;
 };
 

@@ -27,15 +27,21 @@ TEST_F(ProgramRunTest, SelectedObjectBecomesALampWhoseContractCalculatesLikeTheF
         << R"({"files": [")" << TestIes("cu-3.ies")
         << R"("], "dialogs": [{"dialog": 32600, "actions": [{"item": 13, "value": 1.0}, {"press": 35}]}]})";
 
-    const auto run =
-        TestSupport::RunProgram({SOLVANE_BINARY_DIR "/solvane", "run", project.string(), "--command", "32503",
-                                 "--select", object.ToString(), "--answers", answers.string()},
-                                env.root / "run",
-                                {"TMPDIR=" + env.root.string(), "SOLVANE_CONFIG_DIR=" + (env.root / "config").string(),
-                                 "SOLVANE_DATA_DIR=" + special.string()});
+    const auto run = TestSupport::RunProgram(
+        {SOLVANE_BINARY_DIR "/solvane", "run", project.string(), "--command", "32503", "--select", object.ToString(),
+         "--answers", answers.string(), "--previews", (env.root / "previas").string()},
+        env.root / "run",
+        {"TMPDIR=" + env.root.string(), "SOLVANE_CONFIG_DIR=" + (env.root / "config").string(),
+         "SOLVANE_DATA_DIR=" + special.string()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("objeto colocado substituido por uma luminaria no mesmo lugar"), std::string::npos)
         << run.out;
+
+    // The three previews, as the dialog drew them, for a person to look at.
+    for (const int item : {29, 31, 33})
+        EXPECT_TRUE(std::filesystem::is_regular_file(env.root / "previas" /
+                                                     ("dialogo-32600-1-item-" + std::to_string(item) + ".png")))
+            << item;
 
     // Open what the program saved.
     std::ifstream in(project);
