@@ -95,14 +95,6 @@ bool MenuHandled(std::int32_t menu) {
     return false;
 }
 
-std::string ItemText(std::int32_t menu, std::int32_t index) {
-    GS::UniString text;
-    RSGetIndString(&text, menu, index, HostGetOwnResourceModule());
-    std::string s = text.ToCStr(GS::CC_UTF8);
-    auto codes = s.find(" ^");
-    return codes == std::string::npos ? s : s.substr(0, codes);
-}
-
 } // namespace
 
 void Complain(const std::string& line) {

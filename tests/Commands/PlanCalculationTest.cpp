@@ -179,6 +179,14 @@ TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCa
                            {"dialog": 32640, "actions": [{"press": 20}]}]})");
     K::Commands::CalculateLighting();
     EXPECT_EQ(Host::Fixture::Elements().size(), before);
+    SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2); // a surface to review
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 16, "check": false}, {"item": 12, "check": true},
+                                                         {"press": 34}]},
+                           {"dialog": 32630, "actions": [{"press": 21}]}]})");
+    K::Commands::CalculateLighting();
+    EXPECT_EQ(Host::Fixture::Elements().size(), before + 1);
+    EXPECT_FALSE(Host::Fixture::User().dialogsShown.back().accepted);
+    EXPECT_EQ(Host::Fixture::User().dialogsShown.back().dialog, 32630);
     EXPECT_TRUE(Host::Fixture::Progress().runs.empty());
 }
 
