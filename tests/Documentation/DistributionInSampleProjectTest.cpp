@@ -3,17 +3,17 @@
 #include "Scene/SceneProject.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/ProjectZones.hpp"
-#include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneGeometry.hpp"
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/SurfaceReflectance.hpp"
-#include "Simulation/TestFolder.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "testing/AddOnFixture.hpp"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+
+#include "Documentation/RadianceRun.hpp"
 
 using namespace Kandelor;
 namespace Fixture = Host::Fixture;
@@ -22,8 +22,6 @@ namespace Fixture = Host::Fixture;
 // the copies placed by the command, calculated by Radiance with the project's own surfaces, give an Em within 15 %
 // of the estimate the command reported.
 TEST(DistributionInSampleProject, RadianceAgreesWithTheEstimate) {
-    const Radiance::Installation radiance = SimulationTest::ProjectRadiance();
-    ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
     TestSupport::TempEnv temp;
     Fixture::ResetHost();
     std::string error;
@@ -61,15 +59,7 @@ TEST(DistributionInSampleProject, RadianceAgreesWithTheEstimate) {
     plane.grid = Simulation::CalculationGridFor(zone.outline, zone.floorLevel, options);
     scene.planes.push_back(plane);
 
-    SimulationTest::TestFolder folder;
-    Simulation::SimulationOptions run;
-    run.workFolder = folder.path / "calculo";
-    run.binFolder = radiance.binFolder;
-    run.libFolder = radiance.libFolder;
-    run.processCount = 2;
-    run.useEngineSettings = true;
-    run.engine = Simulation::ProfilePreset(Simulation::QuickStudy);
-    const Simulation::SimulationResult result = Simulation::RunSimulation(scene, run, {}, {}, {});
+    const Simulation::SimulationResult result = DocumentationTest::RunQuickCalculation(scene);
     ASSERT_TRUE(result.ok) << result.error;
     const double simulated = result.zones.at(0).statistics.mean;
     std::printf("%s\nRadiance Em %.1f lx (%zu luminarias; %+.1f %% da estimativa)\n", line.c_str(), simulated,
