@@ -60,11 +60,11 @@ std::string ByHandScript(const std::vector<Simulation::Luminaire>& luminaires, c
     }
     s += Command(o.binFolder, "oconv", {"materials.rad", "geometry.rad"}) + placed + " > scene.oct\n";
     s += "rm -f *.amb\n";
-    s += Command(o.binFolder, "rtrace", Radiance::WithAmbientFile(o, "ambient.amb")) + " < seed.pts > seed.txt\n";
+    s += Command(o.binFolder, "rtrace", Simulation::WithAmbientFile(o, "ambient.amb")) + " < seed.pts > seed.txt\n";
     for (int j = 1; j <= processes; ++j) {
         const std::string n = std::to_string(j);
         s += "cp ambient.amb ambient_" + n + ".amb\n";
-        s += Command(o.binFolder, "rtrace", Radiance::WithAmbientFile(o, "ambient_" + n + ".amb")) + " < sensors_" + n +
+        s += Command(o.binFolder, "rtrace", Simulation::WithAmbientFile(o, "ambient_" + n + ".amb")) + " < sensors_" + n +
              ".pts > illuminance_" + n + ".txt &\n";
     }
     return s + "wait\n";

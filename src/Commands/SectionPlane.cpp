@@ -10,6 +10,7 @@
 #include "Commands/EngineSettingsStore.hpp"
 #include "Commands/RadianceRun.hpp"
 #include "Commands/TextFormat.hpp"
+#include "Commands/VerticalDrawing.hpp"
 #include "Commands/ZonePreparation.hpp"
 #include "Drawing/LegendsAndTables.hpp"
 #include "Drawing/ResultAttributes.hpp"
@@ -231,24 +232,10 @@ void Calculate() {
                     " pontos)");
     }
 
-    Archicad::ResultLayers layers;
     std::uint32_t deleted = 0;
     std::vector<std::string> drawingLog;
-    GSErrCode err = HostCallUndoableCommand(U("Solvane: plano vertical no corte"), [&]() -> GSErrCode {
-        if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
-            return e;
-        if (GSErrCode e = Archicad::SetResultLayerVisibility(layers, true); e != NoError)
-            return e;
-        if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, deleted); e != NoError)
-            return e;
-        Archicad::DrawingOptions options = settings.drawing;
-        options.colourMap3D = false;
-        for (const Archicad::ZoneDrawing& drawing : drawings)
-            Archicad::DrawZoneResults2D(drawing, layers, options, drawingLog);
-        if (options.falseColour && options.legend)
-            Archicad::DrawIlluminanceLegend(maxX + 1.0, maxY, 0, layers, options, drawingLog);
-        return Archicad::SetResultLayerVisibility(layers, false);
-    });
+    const GSErrCode err = DrawVerticalResults("Solvane: plano vertical no corte", drawings, settings.drawing,
+                                              maxX + 1.0, maxY, deleted, drawingLog);
     for (const std::string& line : drawingLog)
         Log::Report(line);
     if (err == NoError) {

@@ -84,10 +84,21 @@ TEST_F(RadianceRunTest, SuccessfulRunReportsStoresTheLastRunAndClosesTheWindow) 
 
 TEST_F(RadianceRunTest, CancelAndFailureDrawNothingAndKeepTheLastRun) {
     K::Commands::SaveLastRun({true, 7, 3.0, 1.0, 1});
+    // The run is asked between polls of its processes: a closed room of many points keeps rtrace busy long enough
+    // for the cancel pressed when the window opened its first phase to be seen.
+    S::Scene busy;
+    busy.materials.push_back({"branco", 0.8, 0.8, 0.8});
+    busy.polygons = SimulationTest::Room(0, 10.0, 10.0, 3.0);
+    busy.luminaires.push_back(SimulationTest::IsotropicSource("lum", 1000.0, 5.0, 5.0, 2.9));
+    std::vector<double> xs;
+    for (int i = 0; i < 400; ++i)
+        xs.push_back(0.1 + i * 0.024);
+    for (int row = 0; row < 10; ++row)
+        busy.planes.push_back(SimulationTest::PointRow("linha", xs, 0.5 + row, 0.75));
     Host::Fixture::CancelProgressAtPhase(1);
     S::SimulationResult result;
     std::u16string folder;
-    EXPECT_FALSE(K::Commands::RunRadiance(SmallScene(), SimulationTest::ProjectRadiance(), result, folder));
+    EXPECT_FALSE(K::Commands::RunRadiance(busy, SimulationTest::ProjectRadiance(), result, folder));
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(Lines().back(), "calculo cancelado - nada foi desenhado.");
     EXPECT_TRUE(Alerts().empty());

@@ -1,0 +1,34 @@
+#include "Commands/VerticalDrawing.hpp"
+
+#include "Drawing/LegendsAndTables.hpp"
+#include "Drawing/ResultAttributes.hpp"
+#include "Drawing/ResultRemoval.hpp"
+#include "Drawing/ZoneResults2D.hpp"
+
+#include "api/Undo.hpp"
+
+namespace Kandelor::Commands {
+
+GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,
+                              const Archicad::DrawingOptions& drawingOptions, double legendX, double legendY,
+                              std::uint32_t& deleted, std::vector<std::string>& log) {
+    Archicad::ResultLayers layers;
+    return HostCallUndoableCommand(GS::UniString(stepName, GS::CC_UTF8), [&]() -> GSErrCode {
+        if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
+            return e;
+        if (GSErrCode e = Archicad::SetResultLayerVisibility(layers, true); e != NoError)
+            return e;
+        // With the section or elevation active, this removes the earlier results drawn in it.
+        if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, deleted); e != NoError)
+            return e;
+        Archicad::DrawingOptions options = drawingOptions;
+        options.colourMap3D = false;
+        for (const Archicad::ZoneDrawing& drawing : drawings)
+            Archicad::DrawZoneResults2D(drawing, layers, options, log);
+        if (options.falseColour && options.legend)
+            Archicad::DrawIlluminanceLegend(legendX, legendY, 0, layers, options, log);
+        return Archicad::SetResultLayerVisibility(layers, false);
+    });
+}
+
+} // namespace Kandelor::Commands

@@ -1,0 +1,20 @@
+#pragma once
+// The drawing step of the calculations on vertical planes (the section plane, the walls of an interior
+// elevation): the earlier results of the active window replaced by the planes' 2D results and one legend.
+
+#include "Drawing/DrawingRecords.hpp"
+
+#include "api/Errors.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kandelor::Commands {
+
+// Runs as one undoable step named stepName; deleted counts the earlier results removed, log gets the drawing's lines.
+GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,
+                              const Archicad::DrawingOptions& drawingOptions, double legendX, double legendY,
+                              std::uint32_t& deleted, std::vector<std::string>& log);
+
+} // namespace Kandelor::Commands
