@@ -21,12 +21,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32503,
         32513,
         32514,
-        32505,
-        32507,
-        32509,
-        32512,
-        32510,
-        32518,
     };
     // clang-format on
 }
@@ -51,25 +45,6 @@ void ConvertPolylinesToLinear() {
 }
 void EmbedSlabOperatorInLuminaire() {
     Unavailable("Embutir operador de corte na luminaria (Laje selecionada)");
-}
-
-void CalculateLighting() {
-    Unavailable("Calcular iluminacao (Zonas selecionadas ou do pavimento)");
-}
-void CalculateSectionPlane() {
-    Unavailable("Calcular plano vertical (Corte ativo)");
-}
-void CalculateInteriorElevationWalls() {
-    Unavailable("Calcular paredes (Elevacao Interior ativa)");
-}
-void LuminaireScheduleSheet() {
-    Unavailable("Quadro de luminarias (Folha de Trabalho)");
-}
-void UgrTableSheet() {
-    Unavailable("Tabela UGR das luminarias selecionadas");
-}
-void GenerateLightingViews() {
-    Unavailable("Gerar vistas (Simulacao e Projeto)");
 }
 
 } // namespace Commands
