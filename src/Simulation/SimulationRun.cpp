@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -23,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 // Growing outputs are counted at most this often: each count reads the files from their start.
 constexpr std::chrono::nanoseconds kLineCountInterval{500'000'000};
-constexpr std::size_t kCountBlock = 65536;
 
 std::string Decimal(std::uint64_t n) {
     return std::to_string(n);
@@ -96,11 +94,21 @@ SimulationResult Run::Execute() {
     pollCallback = [this] { return Poll(); };
     work = options.workFolder;
 
-    // 1. Working folder and tool context.
+    // 1. Working folder and tool context. The folder is held for the whole run: a second run in it would mix its
+    // files with this one's and read the other's results as its own.
     std::error_code ec;
     std::filesystem::create_directories(work, ec);
     if (work.empty() || !std::filesystem::is_directory(work, ec))
         return Fail("nao foi possivel criar a pasta de trabalho do calculo");
+    Platform::FolderLock lock;
+    if (std::string why; Platform::LockFolder(work, lock, why) != Platform::LockOutcome::Locked) {
+        result.busy = true;
+        return Fail("outro calculo esta em andamento na pasta de trabalho " + work.string() +
+                    "; aguarde o fim dele e tente de novo");
+    }
+    // A number that is not finite would reach the scene files and the programs' arguments as "nan".
+    if (const std::string element = Radiance::NonFiniteElement(scene); !element.empty())
+        return Fail(element + ": um valor numerico nao e finito (nan ou infinito); corrija o elemento");
     const std::string rayPath = work.native() + ":" + options.libFolder.native();
     const ToolContext tools{options.binFolder, work, rayPath, pollCallback, result};
 
@@ -210,9 +218,9 @@ SimulationResult Run::Execute() {
             const std::string n = Decimal(static_cast<std::uint64_t>(j));
             if (!Write("sensors_" + n + ".pts", slices[static_cast<std::size_t>(j - 1)]))
                 return Fail("nao foi possivel gravar os pontos do processo " + n);
-            std::error_code ignored;
-            std::filesystem::copy_file(work / "ambient.amb", work / ("ambient_" + n + ".amb"),
-                                       std::filesystem::copy_options::overwrite_existing, ignored);
+            // Each process starts from the seed's reflected light; no link is followed in either direction.
+            if (std::string seedLight; ReadTextFile(work / "ambient.amb", seedLight))
+                Write("ambient_" + n + ".amb", seedLight);
             Radiance::ProcessJob job;
             job.program = options.binFolder / "rtrace";
             job.arguments = WithAmbientFile(options, "ambient_" + n + ".amb");
@@ -314,18 +322,10 @@ bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error) {
 
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
     std::uint64_t count = 0;
-    std::vector<char> block(kCountBlock);
     for (const std::filesystem::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            continue;
-        while (in) {
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            const std::streamsize got = in.gcount();
-            if (got <= 0)
-                break;
-            count += static_cast<std::uint64_t>(std::count(block.data(), block.data() + got, '\n'));
-        }
+        std::string text;
+        if (ReadTextFile(file, text))
+            count += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     }
     return count;
 }

@@ -1,8 +1,6 @@
 #include "Simulation/ToolInvocation.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
@@ -17,6 +15,8 @@ constexpr std::uint64_t kPointsPerProcess = 150;
 // Hardware threads left to the host and the system when the process count is automatic.
 constexpr std::int32_t kSpareThreads = 2;
 constexpr std::int32_t kMaximumProcesses = 64;
+// Largest file of the run that is read back (rtrace writes some 40 bytes per point).
+constexpr std::size_t kMaximumOutputBytes = std::size_t(1) << 32;
 
 } // namespace
 
@@ -128,11 +128,9 @@ std::wstring WidenAscii(const std::string& text) {
 }
 
 bool ReadTextFile(const std::filesystem::path& file, std::string& text) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string error;
+    std::string content;
+    if (!Platform::ReadFileNoFollow(file, content, kMaximumOutputBytes, error))
         return false;
     text = std::move(content);
     return true;

@@ -37,7 +37,8 @@ bool JoinOutputs(const std::vector<std::string>& outputs, std::uint64_t expected
 std::string FirstLine(const std::string& text);
 std::wstring WidenAscii(const std::string& text);
 
-// Raw bytes, no line-end translation. Files are written without following a link at their last component.
+// Raw bytes, no line-end translation. Files are read and written without following a link at their last component
+// and without blocking on a FIFO; only regular files are read.
 bool ReadTextFile(const std::filesystem::path& file, std::string& text);
 bool WriteTextFile(const std::filesystem::path& file, const std::string& text);
 

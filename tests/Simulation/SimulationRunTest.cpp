@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 
 #include "Photometry/IesPhotometry.hpp"
@@ -14,6 +16,7 @@
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/TempEnv.hpp"
+#include "api/PlatformFiles.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -498,6 +501,66 @@ TEST_F(SimulationRunTest, SceneFaults) {
     options.workFolder = folder.Write("arquivo", "x");
     r = RunSimulation(tilted, options, {}, {}, {});
     EXPECT_EQ(r.error, "nao foi possivel criar a pasta de trabalho do calculo");
+}
+
+TEST_F(SimulationRunTest, NonFiniteNumbersAreRefusedBeforeAnyFileNamingTheElement) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* element;
+        std::function<void(Scene&)> spoil;
+    };
+    const Case cases[] = {
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].x = nan; }},
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].settings.tiltAngle = inf; }},
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].photometry.candela[0][0] = nan; }},
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].dimming = nan; }},
+        {"superficie p0", [&](Scene& s) { s.polygons[0].vertices[1].z = -inf; }},
+        {"material preto", [&](Scene& s) { s.materials[0].g = nan; }},
+        {"plano de calculo piso", [&](Scene& s) { s.planes[0].grid.z = nan; }},
+        {"ponto avulso 1", [&](Scene& s) { s.loosePoints.push_back({.x = 0, .y = 0, .z = nan}); }},
+    };
+    for (const Case& c : cases) {
+        Scene scene = BlackFloorScene();
+        scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
+        scene.planes.push_back(PointRow("piso", {0.0, 1.0}, 0.0, 0.75));
+        c.spoil(scene);
+        SimulationOptions options = DirectOnly();
+        std::filesystem::remove_all(options.workFolder);
+        const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.rfind(std::string(c.element) + ": ", 0), 0u) << r.error;
+        EXPECT_TRUE(std::filesystem::is_empty(options.workFolder)) << c.element;
+    }
+}
+
+TEST_F(SimulationRunTest, ARunFindingItsWorkingFolderHeldStopsAndTouchesNothing) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0}, 0.0, 0.75));
+    const SimulationOptions options = DirectOnly();
+    std::filesystem::create_directories(options.workFolder);
+    folder.Write("calculo/illuminance.txt", "859\n");
+
+    Platform::FolderLock other;
+    std::string why;
+    ASSERT_EQ(Platform::LockFolder(options.workFolder, other, why), Platform::LockOutcome::Locked) << why;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.busy);
+    EXPECT_NE(r.error.find("outro calculo esta em andamento"), std::string::npos) << r.error;
+    EXPECT_EQ(folder.Read("calculo/illuminance.txt"), "859\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(options.workFolder), {}), 1);
+    const SelfTestResult test = RadianceSelfTest(options.binFolder, options.libFolder, options.workFolder);
+    EXPECT_FALSE(test.calculated);
+    EXPECT_NE(test.errorText.find("outro calculo esta em andamento"), std::string::npos) << test.errorText;
+
+    // Once the other run has ended, the folder is free again.
+    Platform::ReleaseFolder(other);
+    const SimulationResult after = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_FALSE(after.busy);
+    EXPECT_NEAR(after.zones[0].illuminance[0], 500.0 / std::pow(3.0 - 0.025 - 0.0005 - 0.75, 2), 5.0);
 }
 
 TEST_F(SimulationRunTest, LoosePointsOnlyAndNoLuminaires) {

@@ -1,6 +1,7 @@
 #include "Simulation/ToolInvocation.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Simulation/TestFolder.hpp"
 
@@ -132,5 +133,10 @@ TEST(ToolInvocation, TextFilesAreRawBytesAndNeverFollowLinks) {
     std::filesystem::create_symlink(f.path / "alvo.txt", f.path / "link.rad");
     EXPECT_FALSE(WriteTextFile(f.path / "link.rad", "novo"));
     EXPECT_EQ(f.Read("alvo.txt"), "original");
+    EXPECT_FALSE(ReadTextFile(f.path / "link.rad", back));
+    ASSERT_EQ(::mkfifo((f.path / "saida.txt").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadTextFile(f.path / "saida.txt", back));
+    EXPECT_FALSE(WriteTextFile(f.path / "saida.txt", "novo"));
+    EXPECT_EQ(back, "inalterado");
     EXPECT_FALSE(WriteTextFile(f.path / "sem-pasta" / "x.txt", "novo"));
 }
