@@ -1,0 +1,21 @@
+#pragma once
+// Number and text helpers shared by the commands: fixed decimals with a point for report lines, with a comma for
+// what is written into the project.
+
+#include "api/GSUniString.hpp"
+
+#include <string>
+
+namespace Kandelor::Commands {
+
+// The value in fixed notation with exactly `decimals` digits after a '.', rounded as "%.*f" rounds, without digit
+// grouping and independent of the process locale. A negative value keeps its '-' also when every printed digit is
+// zero. Non-finite values read "inf", "-inf" or "nan".
+std::string FormatFixed(double value, int decimals);
+
+// FormatFixed with every '.' replaced by ','.
+std::string FormatFixedComma(double value, int decimals);
+
+std::string Utf8FromUniString(const GS::UniString& text);
+
+} // namespace Kandelor::Commands
