@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -141,7 +142,11 @@ TEST(PrivateFiles, FifosDevicesAndHardLinksAreRefusedWithoutWaiting) {
     const auto symbolic = temp.root / "link.txt";
     std::filesystem::create_symlink(shared, symbolic);
     std::string error;
-    for (const auto& path : {fifo, hardLink, std::filesystem::path("/dev/null")}) {
+    // A device node of the test's own where the system allows one: a faulty write never reaches a real device.
+    auto device = temp.root / "nulo";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        device = fifo;
+    for (const auto& path : {fifo, hardLink, device}) {
         for (auto mode : {Platform::WriteMode::Truncate, Platform::WriteMode::Append})
             EXPECT_FALSE(Platform::WriteFileNoFollow(path, "x", mode, error)) << path;
     }
