@@ -4,8 +4,29 @@
 // their "mesh3d" field. Component indices are 1-based; vertices, edges, polygons and polygon edges are counted
 // within the body read last.
 //
-// Element fields the model reads (metres, radians; z above the home storey):
-//   wall (1):         begX, begY, endX, endY, thickness (centred on the line), height, bottomOffset, surface
+// Element fields the model reads (metres, radians; z above the home storey; elements on hidden layers are not in
+// the model, though their bounds are):
+//   wall (1):         begX, begY, endX, endY, thickness (centred on the line), height, bottomOffset, surface, and
+//                     surfaceLeft, surfaceRight (the sides left and right of the line's direction), surfaceEdges
+//                     (top, bottom, ends and reveals), each defaulting to surface. Its windows and doors are cut
+//                     out: holes, or notches where they stand on the wall's bottom.
+//   window (4), door (5): wall (GUID text of the wall), position (of the centre along the wall from its begin),
+//                     width, height, sill (above the wall's bottom), frame (width, 0.05), frameDepth (0.07),
+//                     surface (frame); glass pane: glassSurface, else a material "Vidro" of glassTransparency
+//                     percent (80); a door has an opaque leaf (leafSurface, default surface) unless glass is true.
+//                     Panes are two faces 6 mm apart.
+//   skylight (44):    roof (GUID text of a roof or slab, which gets the hole), x, y (centre), width, length, angle,
+//                     frame, surface, glassSurface, glassTransparency; without roof the pane lies at level.
+//   column (2):       x, y, width, depth (= width), angle, round, height, bottomOffset, surface
+//   beam (3):         begX, begY, endX, endY, width, height, level (bottom), surface
+//   shell (43):       barrel vault over begX, begY -> endX, endY: radius, thickness (0.1), level (springing),
+//                     segments (12), surface
+//   mesh (10):        memo part "polygon" with [x, y, z] points (z above level), level, thickness (0.2), surface
+//   curtain wall (37): begX, begY, endX, endY, height, bottomOffset, panelWidth (1.5), panelHeight (height), frame
+//                     (0.05), frameDepth (0.1), surface (frames), glassSurface, glassTransparency
+//   stair (47):       x, y, angle, width (1.0), risers, riser (0.175), tread (0.28), bottomOffset, surface
+//   railing (51):     begX, begY, endX, endY, height (1.1), postSpacing (1.2), postSize, railSize (0.05),
+//                     bottomOffset, surface
 //   slab (8), roof (9): memo part "polygon" (outline and holes), offset (bottom), thickness, surface
 //   zone (17):        memo part "polygon", baseOffset, height, surface
 //   object (6), lamp (7): x, y, level, angle, mirrored and "mesh3d": {"vertices": [[x, y, z], ...],
@@ -15,7 +36,8 @@
 //                     frame, material m indexing "materials" (-1 for none). Without "mesh3d" the same JSON kept in
 //                     the section "MESH" of the element's library part (libInd) stands in.
 //   morph (45):       memo part "body" as HostFinishBody stores it (api/BodyBuilding.hpp), z above the home storey
-// "surface" is a project surface attribute index (0 for none).
+// "surface" is a project surface attribute index (0 for none). Sizes that would give absurd piece counts (more
+// than 2000 panels or posts, 200 risers) give no body.
 
 #include "api/Elements.hpp"
 

@@ -1,5 +1,8 @@
 #include "model3d/ModelBuilder.hpp"
 
+#include "api/Attributes.hpp"
+#include "model3d/ElementBodies.hpp"
+
 #include "api/LibraryParts.hpp"
 #include "project/Json.hpp"
 #include "project/Project.hpp"
@@ -10,87 +13,6 @@
 namespace Host::Model3D {
 
 namespace {
-
-struct P3 {
-    double x = 0, y = 0, z = 0;
-};
-struct P2 {
-    double x = 0, y = 0;
-};
-
-// Shares each vertex pair between the polygons that use it; new edges are numbered in order of first use.
-class BodyMaker {
-public:
-    std::int32_t Vertex(const P3& p) {
-        body.vertices.push_back({p.x, p.y, p.z});
-        return static_cast<std::int32_t>(body.vertices.size()); // 1-based
-    }
-    // Loops of 1-based vertex indices; the first is the outline, the rest holes.
-    void Polygon(const std::vector<std::vector<std::int32_t>>& loops, std::int32_t material, std::int32_t status = 0) {
-        Model3D::Polygon polygon;
-        polygon.material = material;
-        polygon.status = status;
-        for (size_t l = 0; l < loops.size(); ++l) {
-            if (l > 0)
-                polygon.edgeRefs.push_back(0);
-            const auto& loop = loops[l];
-            for (size_t i = 0; i < loop.size(); ++i)
-                polygon.edgeRefs.push_back(EdgeRef(loop[i], loop[(i + 1) % loop.size()]));
-        }
-        body.polygons.push_back(std::move(polygon));
-    }
-    Body body;
-
-private:
-    std::int32_t EdgeRef(std::int32_t a, std::int32_t b) {
-        const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-        auto it = edgeOf.find(key);
-        if (it == edgeOf.end()) {
-            body.edges.push_back({key.first, key.second, 0});
-            it = edgeOf.emplace(key, static_cast<std::int32_t>(body.edges.size())).first;
-        }
-        return a == key.first ? it->second : -it->second;
-    }
-    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> edgeOf;
-};
-
-double SignedArea(const std::vector<P2>& ring) {
-    double s = 0;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const P2& a = ring[i];
-        const P2& b = ring[(i + 1) % ring.size()];
-        s += a.x * b.y - a.y * b.x;
-    }
-    return s / 2;
-}
-
-// Outline counter-clockwise and holes clockwise, seen from above.
-Body Prism(std::vector<std::vector<P2>> rings, double z0, double z1, std::int32_t material) {
-    BodyMaker maker;
-    std::vector<std::vector<std::int32_t>> bottom, top;
-    for (size_t r = 0; r < rings.size(); ++r) {
-        std::vector<P2>& ring = rings[r];
-        const double area = SignedArea(ring);
-        if ((r == 0) != (area > 0))
-            std::reverse(ring.begin(), ring.end());
-        std::vector<std::int32_t> lo, hi;
-        for (const P2& p : ring) {
-            lo.push_back(maker.Vertex({p.x, p.y, z0}));
-            hi.push_back(maker.Vertex({p.x, p.y, z1}));
-        }
-        top.push_back(hi);
-        std::reverse(lo.begin(), lo.end());
-        bottom.push_back(lo);
-        std::reverse(lo.begin(), lo.end());
-        for (size_t i = 0; i < ring.size(); ++i) {
-            const size_t j = (i + 1) % ring.size();
-            maker.Polygon({{lo[i], lo[j], hi[j], hi[i]}}, material);
-        }
-    }
-    maker.Polygon(bottom, material);
-    maker.Polygon(top, material);
-    return std::move(maker.body);
-}
 
 // The memo polygon: outline and holes, each ring without its closing repeat.
 std::vector<std::vector<P2>> MemoRings(const Value& polygon) {
@@ -114,27 +36,7 @@ std::vector<std::vector<P2>> MemoRings(const Value& polygon) {
     return rings;
 }
 
-std::int32_t SurfaceMaterial(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, std::int64_t surface) {
-    if (surface <= 0)
-        return 0;
-    auto it = bySurface.find(surface);
-    if (it != bySurface.end())
-        return it->second;
-    API_UmatType umat;
-    umat.surfaceIndex = static_cast<std::int32_t>(surface);
-    model.materials.push_back(umat);
-    const std::int32_t index = static_cast<std::int32_t>(model.materials.size());
-    bySurface.emplace(surface, index);
-    return index;
-}
-
-double StoreyLevel(std::int16_t index) {
-    const StoreyRecord* storey = FindStorey(index);
-    return storey ? storey->level : 0.0;
-}
-
-bool MeshBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, const ElementRecord& element,
-              const Value& mesh, Body& body) {
+bool MeshBody(BuildContext& context, const ElementRecord& element, const Value& mesh, Body& body) {
     if (!mesh.IsObject())
         return false;
     BodyMaker maker;
@@ -144,7 +46,7 @@ bool MeshBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, con
     for (const Value& m : mesh["materials"].AsArray()) {
         const std::int64_t surface = m["surface"].AsInt();
         if (surface > 0) {
-            materialIndex.push_back(SurfaceMaterial(model, bySurface, surface));
+            materialIndex.push_back(SurfaceMaterial(context, surface));
             continue;
         }
         API_UmatType umat;
@@ -153,8 +55,8 @@ bool MeshBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, con
             umat.surfaceRGB[k] = m["color"].At(k).AsNumber(0.7);
         umat.diffusePercent = m["diffuse"].AsNumber(80.0);
         umat.transparencyPercent = m["transparency"].AsNumber(0.0);
-        model.materials.push_back(umat);
-        materialIndex.push_back(static_cast<std::int32_t>(model.materials.size()));
+        context.model.materials.push_back(umat);
+        materialIndex.push_back(static_cast<std::int32_t>(context.model.materials.size()));
     }
     const std::int32_t vertexCount = static_cast<std::int32_t>(maker.body.vertices.size());
     for (const Value& p : mesh["polygons"].AsArray()) {
@@ -211,8 +113,7 @@ Value PartMesh(std::int32_t libIndex) {
 }
 
 // A Morph's body from its memo part "body" (z above the home storey), as HostFinishBody stores it.
-bool MorphBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, const ElementRecord& element,
-               Body& body) {
+bool MorphBody(BuildContext& context, const ElementRecord& element, Body& body) {
     const Value& stored = element.memo["body"];
     if (!stored.IsObject())
         return false;
@@ -235,55 +136,80 @@ bool MorphBody(Model& model, std::map<std::int64_t, std::int32_t>& bySurface, co
                 return false;
             polygon.edgeRefs.push_back(static_cast<std::int32_t>(ref));
         }
-        polygon.material = SurfaceMaterial(model, bySurface, p["surface"].AsInt());
+        polygon.material = SurfaceMaterial(context, p["surface"].AsInt());
         body.polygons.push_back(std::move(polygon));
     }
     return !body.polygons.empty();
 }
 
+// Elements on a hidden layer are not in the host's 3D model.
+bool OnHiddenLayer(const ElementRecord& element) {
+    const AttributeRecord* layer = FindAttribute(API_LayerID, element.head.layer);
+    return layer && (layer->fields["flags"].AsInt() & LayerFlagHidden) != 0;
+}
+
 } // namespace
 
-Model BuildModel() {
+Model BuildModel(bool withHiddenLayers) {
     Model model;
-    std::map<std::int64_t, std::int32_t> bySurface;
+    BuildContext context{model, {}, {}, {}};
     std::vector<const ElementRecord*> elements;
     for (const auto& entry : TheProject().model.elements)
         elements.push_back(&entry.second);
     std::sort(elements.begin(), elements.end(),
               [](const ElementRecord* a, const ElementRecord* b) { return a->serial < b->serial; });
+    NoteOpenings(context, elements);
     for (const ElementRecord* element : elements) {
-        if (element->database != 0)
+        if (element->database != 0 || (!withHiddenLayers && OnHiddenLayer(*element)))
             continue;
         const Value& f = element->fields;
         const double level = StoreyLevel(element->head.floorInd);
         std::vector<Body> bodies;
         switch (element->head.typeID) {
-        case API_WallID: {
-            const double dx = f["endX"].AsNumber() - f["begX"].AsNumber();
-            const double dy = f["endY"].AsNumber() - f["begY"].AsNumber();
-            const double length = std::hypot(dx, dy);
-            const double half = f["thickness"].AsNumber() / 2;
-            if (length <= 0 || half <= 0 || f["height"].AsNumber() <= 0)
-                break;
-            const double nx = -dy / length * half, ny = dx / length * half;
-            const double bx = f["begX"].AsNumber(), by = f["begY"].AsNumber();
-            const double ex = f["endX"].AsNumber(), ey = f["endY"].AsNumber();
-            const double z0 = level + f["bottomOffset"].AsNumber();
-            bodies.push_back(Prism({{{bx - nx, by - ny}, {ex - nx, ey - ny}, {ex + nx, ey + ny}, {bx + nx, by + ny}}},
-                                   z0, z0 + f["height"].AsNumber(),
-                                   SurfaceMaterial(model, bySurface, f["surface"].AsInt())));
+        case API_WallID:
+            bodies = WallBodies(context, *element);
             break;
-        }
+        case API_WindowID:
+        case API_DoorID:
+            bodies = OpeningBodies(context, *element);
+            break;
+        case API_SkylightID:
+            bodies = SkylightBodies(context, *element);
+            break;
+        case API_ColumnID:
+            bodies = ColumnBodies(context, *element);
+            break;
+        case API_BeamID:
+            bodies = BeamBodies(context, *element);
+            break;
+        case API_ShellID:
+            bodies = ShellBodies(context, *element);
+            break;
+        case API_MeshID:
+            bodies = MeshBodies(context, *element);
+            break;
+        case API_CurtainWallID:
+            bodies = CurtainWallBodies(context, *element);
+            break;
+        case API_StairID:
+            bodies = StairBodies(context, *element);
+            break;
+        case API_RailingID:
+            bodies = RailingBodies(context, *element);
+            break;
         case API_SlabID:
         case API_RoofID:
         case API_ZoneID: {
-            const auto rings = MemoRings(element->memo["polygon"]);
+            auto rings = MemoRings(element->memo["polygon"]);
+            if (!rings.empty() && element->head.typeID != API_ZoneID)
+                for (auto& hole : SkylightHoles(context, *element))
+                    rings.push_back(std::move(hole));
             const bool zone = element->head.typeID == API_ZoneID;
             const double z0 = level + (zone ? f["baseOffset"].AsNumber() : f["offset"].AsNumber());
             const double h = zone ? f["height"].AsNumber() : f["thickness"].AsNumber();
             if (rings.empty() || h <= 0)
                 break;
-            bodies.push_back(Prism(rings, z0, z0 + h, SurfaceMaterial(model, bySurface, f["surface"].AsInt())));
+            bodies.push_back(Prism(rings, z0, z0 + h, SurfaceMaterial(context, f["surface"].AsInt())));
             break;
         }
         case API_ObjectID:
@@ -300,14 +226,14 @@ Model BuildModel() {
                 meshes.push_back(&mesh);
             for (const Value* m : meshes) {
                 Body body;
-                if (MeshBody(model, bySurface, *element, *m, body))
+                if (MeshBody(context, *element, *m, body))
                     bodies.push_back(std::move(body));
             }
             break;
         }
         case API_MorphID: {
             Body body;
-            if (MorphBody(model, bySurface, *element, body))
+            if (MorphBody(context, *element, body))
                 bodies.push_back(std::move(body));
             break;
         }

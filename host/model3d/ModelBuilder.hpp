@@ -27,6 +27,7 @@ struct Model {
     std::map<API_Guid, API_ElemInfo3D> ranges;
 };
 
-Model BuildModel();
+// Elements on hidden layers are left out unless asked for (element bounds still see them).
+Model BuildModel(bool withHiddenLayers = false);
 
 } // namespace Host::Model3D

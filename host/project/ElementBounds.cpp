@@ -13,7 +13,7 @@ using namespace Host;
 namespace {
 
 bool BoxOf(const API_Guid& guid, API_Box3D& box) {
-    const Model3D::Model model = Model3D::BuildModel();
+    const Model3D::Model model = Model3D::BuildModel(true);
     auto range = model.ranges.find(guid);
     if (range == model.ranges.end() || range->second.fbody < 1 || range->second.lbody < range->second.fbody)
         return false;

@@ -1,0 +1,208 @@
+#include "Simulation/ProjectLuminaires.hpp"
+
+#include "AddOn/GuidText.hpp"
+#include "AddOn/HostReaders.hpp"
+#include "LibraryParts/ParameterLists.hpp"
+#include "LightSources/LinearParameters.hpp"
+#include "Photometry/ContractReader.hpp"
+#include "Photometry/LuminaireTypeKey.hpp"
+#include "Simulation/LinearPieces.hpp"
+#include "Simulation/SceneFiles.hpp"
+
+#include "api/ElementFields.hpp"
+#include "api/Elements.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kandelor::Archicad {
+
+namespace {
+
+struct LuminaireElement {
+    API_Element element;
+    API_ObjectType placement;
+    std::vector<Photometry::ContractParameter> parameters;
+    std::vector<Photometry::ContractParameter> linear;
+};
+
+// Steps shared by both readers: the element on one of the storeys, with the add-on's contract.
+bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, LuminaireElement& out) {
+    out.element.header.guid = guid;
+    if (HostGetElement(&out.element) != NoError || !storeys.count(out.element.header.floorInd))
+        return false;
+    API_ElementMemo memo;
+    if (HostGetElementMemo(guid, &memo, APIMemoMask_AddPars) != NoError) {
+        HostDisposeElementMemo(&memo);
+        return false;
+    }
+    out.parameters = FromAddPars(memo.params);
+    out.linear = FromAddPars(memo.params, Photometry::LinearContractDefaults());
+    HostDisposeElementMemo(&memo);
+    if (!Photometry::FindContractParameter(out.parameters, "kdContractVersion"))
+        return false;
+    out.placement = ElementFields::GetObject(out.element);
+    return true;
+}
+
+std::string TextOf(const std::vector<Photometry::ContractParameter>& parameters, const char* name) {
+    const Photometry::ContractParameter* parameter = Photometry::FindContractParameter(parameters, name);
+    return parameter ? parameter->text : std::string();
+}
+
+void RepairDegreeSign(std::string& text) {
+    static const std::string broken = "\xC2\xA1\xC3\xA3";
+    static const std::string degree = "\xC2\xB0";
+    size_t at = 0;
+    while (text.size() >= 4 && (at = text.find(broken, at)) != std::string::npos)
+        text.replace(at, broken.size(), degree);
+}
+
+Photometry::LinearParameters PreparedLinearParameters() {
+    Photometry::LinearParameters p;
+    p.mounting = 0;
+    p.tilt = 90.0;
+    p.lightLeft = true;
+    p.profileWidth = 0.02;
+    p.profileHeight = 0.01;
+    p.cable = 0.5;
+    return p;
+}
+
+Simulation::Point2D PathToPlan(const Simulation::Point2D& p, const API_ObjectType& placement) {
+    const double x = placement.mirrored ? -p.x : p.x;
+    const double c = std::cos(placement.angle), s = std::sin(placement.angle);
+    return {x * c - p.y * s + placement.x, x * s + p.y * c + placement.y};
+}
+
+} // namespace
+
+std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
+                                                     std::vector<std::string>& log) {
+    std::vector<Simulation::Luminaire> result;
+    int linearCount = 0, pieceCount = 0, switchedOff = 0, unreadable = 0;
+    double stripLength = 0.0;
+    for (const API_ElemTypeID type : {API_LampID, API_ObjectID}) {
+        std::vector<API_Guid> guids;
+        if (storeys.empty() || HostGetElementList(type, &guids) != NoError)
+            continue;
+        for (const API_Guid& guid : guids) {
+            try {
+                LuminaireElement read;
+                if (!ReadLuminaireElement(guid, storeys, read))
+                    continue;
+                luminaireGuids.insert(guid);
+                const Photometry::ContractParameter* lightOn =
+                    Photometry::FindContractParameter(read.parameters, "kdLightOn");
+                if (lightOn && lightOn->value == 0.0) {
+                    ++switchedOff;
+                    continue;
+                }
+                const std::string guidText = GuidToUtf8(guid);
+                Simulation::Luminaire luminaire;
+                const Photometry::ContractReadResult photometry =
+                    Photometry::ReadContractParameters(read.parameters, luminaire.photometry);
+                if (!photometry.ok) {
+                    ++unreadable;
+                    log.push_back("luminaria " + guidText + " ignorada: " + photometry.error);
+                    continue;
+                }
+                const auto& p = read.parameters;
+                luminaire.settings = Photometry::ReadLuminaireSettings(p);
+                if (const auto* dimming = Photometry::FindContractParameter(p, "kdDimming"))
+                    luminaire.dimming = std::isfinite(dimming->value) ? std::clamp(dimming->value, 0.0, 1.0) : 1.0;
+                luminaire.name = Radiance::SanitizeName("lum_" + guidText.substr(0, 8));
+                luminaire.guidText = guidText;
+                luminaire.manufacturer = TextOf(p, "kdManufacturer");
+                luminaire.lamp = TextOf(p, "kdLamp");
+                luminaire.inputWatts = luminaire.photometry.inputWatts;
+                if (const auto* watts = Photometry::FindContractParameter(p, "kdInputWatts"))
+                    luminaire.inputWatts = watts->value;
+                const std::string catalog = TextOf(p, "kdCatalog"), description = TextOf(p, "kdLuminaire"),
+                                  iesFile = TextOf(p, "kdIesFileName");
+                luminaire.displayName = !catalog.empty() ? catalog : !description.empty() ? description : iesFile;
+                luminaire.typeKey = Photometry::LuminaireTypeKey(catalog, description, luminaire.lamp, iesFile);
+                if (luminaire.displayName.empty())
+                    luminaire.displayName = "luminaria " + guidText.substr(std::min<size_t>(1, guidText.size()), 8);
+                RepairDegreeSign(luminaire.displayName);
+                luminaire.x = read.placement.x;
+                luminaire.y = read.placement.y;
+                luminaire.z = StoreyElevation(read.element.header.floorInd) + read.placement.level -
+                              luminaire.settings.flangeDepth;
+                luminaire.rotation = read.placement.angle;
+                luminaire.mirrored = read.placement.mirrored;
+                if (!std::isfinite(luminaire.x) || !std::isfinite(luminaire.y) || !std::isfinite(luminaire.z) ||
+                    !std::isfinite(luminaire.rotation)) {
+                    ++unreadable;
+                    log.push_back("luminaria " + guidText + " ignorada: coordenadas nao finitas");
+                    continue;
+                }
+
+                Photometry::LinearParameters linear = PreparedLinearParameters();
+                std::string error;
+                if (Photometry::ReadLinearParameters(read.linear, linear, error)) {
+                    std::vector<Simulation::Luminaire> pieces =
+                        Photometry::SplitLinearLuminaire(luminaire, linear.path, linear);
+                    ++linearCount;
+                    pieceCount += static_cast<int>(pieces.size());
+                    stripLength += Photometry::PolylineLength(linear.path);
+                    result.insert(result.end(), std::make_move_iterator(pieces.begin()),
+                                  std::make_move_iterator(pieces.end()));
+                } else if (!error.empty()) {
+                    ++unreadable;
+                    log.push_back("luminaria linear " + guidText + " ignorada: " + error);
+                } else {
+                    result.push_back(std::move(luminaire));
+                }
+            } catch (...) {
+                ++unreadable;
+                log.push_back("luminaria " + GuidToUtf8(guid) + " ignorada: erro interno na leitura");
+            }
+        }
+    }
+    if (linearCount > 0)
+        log.push_back(std::to_string(linearCount) + " fita(s) / linear(es), " +
+                      std::to_string(static_cast<long long>(std::round(stripLength * 100.0))) + " cm em " +
+                      std::to_string(pieceCount) + " trecho(s) do comprimento medido no IES");
+    if (switchedOff > 0)
+        log.push_back(std::to_string(switchedOff) + " luminaria(s) desligada(s) (kdLightOn) fora do calculo");
+    if (unreadable > 0)
+        log.push_back(std::to_string(unreadable) + " luminaria(s) com fotometria ilegivel fora do calculo");
+    return result;
+}
+
+std::vector<CircuitLuminaire> CollectCircuitLuminaires(const std::set<short>& storeys) {
+    std::vector<CircuitLuminaire> result;
+    for (const API_ElemTypeID type : {API_LampID, API_ObjectID}) {
+        std::vector<API_Guid> guids;
+        if (storeys.empty() || HostGetElementList(type, &guids) != NoError)
+            continue;
+        for (const API_Guid& guid : guids) {
+            try {
+                LuminaireElement read;
+                if (!ReadLuminaireElement(guid, storeys, read))
+                    continue;
+                CircuitLuminaire luminaire;
+                luminaire.guid = guid;
+                luminaire.storey = read.element.header.floorInd;
+                const auto* circuit = Photometry::FindContractParameter(read.parameters, "kdCircuit");
+                luminaire.hasCircuit = circuit != nullptr;
+                luminaire.circuit = circuit ? circuit->text : std::string();
+                Photometry::LinearParameters linear = PreparedLinearParameters();
+                std::string error;
+                if (Photometry::ReadLinearParameters(read.linear, linear, error)) {
+                    luminaire.linear = true;
+                    luminaire.points = {PathToPlan(linear.path.front(), read.placement),
+                                        PathToPlan(linear.path.back(), read.placement)};
+                } else {
+                    luminaire.points = {{read.placement.x, read.placement.y}};
+                }
+                result.push_back(std::move(luminaire));
+            } catch (...) {
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace Kandelor::Archicad

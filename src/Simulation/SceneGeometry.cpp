@@ -1,0 +1,272 @@
+#include "Simulation/SceneGeometry.hpp"
+
+#include "LibraryParts/ParameterLists.hpp"
+#include "LibraryParts/PolygonLoops.hpp"
+
+#include "AddOn/GuidText.hpp"
+
+#include "api/Attributes.hpp"
+#include "api/ElementBounds.hpp"
+#include "api/Elements.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kandelor::Archicad {
+
+namespace {
+
+struct SceneBox {
+    double minX = 0, minY = 0, minZ = 0, maxX = 0, maxY = 0, maxZ = 0;
+};
+
+bool BoxesMeet(const SceneBox& a, const API_Box3D& b) {
+    return b.xMax >= a.minX && b.xMin <= a.maxX && b.yMax >= a.minY && b.yMin <= a.maxY && b.zMax >= a.minZ &&
+           b.zMin <= a.maxZ;
+}
+
+Simulation::SurfaceColour ColourOf(const std::array<double, 3>& rgb, double diffusePercent,
+                                   double transparencyPercent) {
+    Simulation::SurfaceColour colour;
+    colour.red = rgb[0];
+    colour.green = rgb[1];
+    colour.blue = rgb[2];
+    colour.diffuse = diffusePercent / 100.0;
+    colour.transparency = transparencyPercent / 100.0;
+    return colour;
+}
+
+bool InsideSomeZone(const std::vector<ProjectZone>& zones, const Point3D& p) {
+    for (const ProjectZone& zone : zones) {
+        if (p.z < zone.floorLevel - 0.01 || p.z > zone.floorLevel + zone.height + 0.01)
+            continue;
+        if (Simulation::PointInPolygon(zone.outline, {p.x, p.y}))
+            return true;
+    }
+    return false;
+}
+
+bool AllFinite(const std::vector<Point3D>& points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); });
+}
+
+struct Counts {
+    int elements = 0;
+    int faces = 0;
+    int withOpenings = 0;
+    int own = 0;
+    int withoutSurface = 0;
+    int hidden = 0;
+};
+
+} // namespace
+
+const std::vector<API_ElemTypeID>& SceneElementTypes() {
+    static const std::vector<API_ElemTypeID> types = {API_WallID,    API_ColumnID, API_BeamID,        API_SlabID,
+                                                      API_RoofID,    API_ShellID,  API_MeshID,        API_MorphID,
+                                                      API_ObjectID,  API_LampID,   API_CurtainWallID, API_StairID,
+                                                      API_RailingID, API_WindowID, API_DoorID,        API_SkylightID};
+    return types;
+}
+
+bool IsOwnLayerName(const std::string& name) {
+    return name.compare(0, 10, "Solvane - ") == 0 || name.compare(0, 11, "Kandelor - ") == 0;
+}
+
+int RegisterSceneMaterial(SceneMaterialRegistry& registry, const Simulation::SurfaceReflectance& row) {
+    const auto it = registry.indexOf.find(row.key);
+    if (it != registry.indexOf.end())
+        return it->second;
+    const int index = static_cast<int>(registry.rows.size());
+    registry.rows.push_back(row);
+    registry.indexOf.emplace(row.key, index);
+    return index;
+}
+
+int SceneMaterialFor(SceneMaterialContext& context, int meshMaterial) {
+    if (meshMaterial == -1)
+        return -1;
+    if (meshMaterial >= FirstMeshMaterialKey) {
+        if (const auto cached = context.scriptRows.find(meshMaterial); cached != context.scriptRows.end())
+            return cached->second;
+        int row = -1;
+        if (context.elementMaterials) {
+            const auto found = context.elementMaterials->find(meshMaterial);
+            if (found != context.elementMaterials->end()) {
+                const API_UmatType& umat = found->second;
+                row = RegisterSceneMaterial(
+                    context.registry, Simulation::SurfaceReflectanceFromColour(
+                                          "gdl:" + umat.name, umat.name + " (GDL)",
+                                          ColourOf(umat.surfaceRGB, umat.diffusePercent, umat.transparencyPercent)));
+            }
+        }
+        context.scriptRows.emplace(meshMaterial, row);
+        return row;
+    }
+    if (const auto cached = context.surfaceRows.find(meshMaterial); cached != context.surfaceRows.end())
+        return cached->second;
+    int row = -1;
+    API_Attribute surface;
+    surface.header.typeID = API_MaterialID;
+    surface.header.index = meshMaterial;
+    if (meshMaterial > 0 && HostGetAttribute(&surface) == NoError) {
+        const Host::Value& f = surface.fields;
+        const std::array<double, 3> rgb = {f["surfaceRGB"].At(0).AsNumber(0.8), f["surfaceRGB"].At(1).AsNumber(0.8),
+                                           f["surfaceRGB"].At(2).AsNumber(0.8)};
+        row = RegisterSceneMaterial(context.registry,
+                                    Simulation::SurfaceReflectanceFromColour(
+                                        "sup:" + surface.header.name, surface.header.name,
+                                        ColourOf(rgb, f["diffuse"].AsNumber(100.0), f["transparency"].AsNumber(0.0))));
+    }
+    context.surfaceRows.emplace(meshMaterial, row);
+    return row;
+}
+
+void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<API_Guid>& excludedGuids,
+                          double workPlaneHeight, Simulation::Scene& scene,
+                          std::vector<Simulation::SurfaceReflectance>& materials, std::vector<std::string>& log) {
+    if (zones.empty())
+        return;
+    SceneBox box{zones.front().minX, zones.front().minY, zones.front().floorLevel,
+                 zones.front().maxX, zones.front().maxY, zones.front().floorLevel + zones.front().height};
+    double lowestFloor = zones.front().floorLevel;
+    for (const ProjectZone& zone : zones) {
+        box.minX = std::min(box.minX, zone.minX), box.maxX = std::max(box.maxX, zone.maxX);
+        box.minY = std::min(box.minY, zone.minY), box.maxY = std::max(box.maxY, zone.maxY);
+        box.minZ = std::min(box.minZ, zone.floorLevel);
+        box.maxZ = std::max(box.maxZ, zone.floorLevel + zone.height);
+        lowestFloor = std::min(lowestFloor, zone.floorLevel);
+    }
+    box.minX -= 1.0, box.maxX += 1.0, box.minY -= 1.0, box.maxY += 1.0;
+    box.minZ -= 0.6, box.maxZ += 1.5;
+    const double splitLevel = lowestFloor + workPlaneHeight;
+
+    std::set<API_AttributeIndex> ownLayers;
+    std::vector<API_Attribute> layers;
+    if (HostGetAttributesByType(API_LayerID, &layers) == NoError)
+        for (const API_Attribute& layer : layers)
+            if (IsOwnLayerName(layer.header.name))
+                ownLayers.insert(layer.header.index);
+
+    SceneMaterialRegistry registry{{}, materials};
+    for (size_t i = 0; i < materials.size(); ++i)
+        registry.indexOf.emplace(materials[i].key, static_cast<int>(i));
+    SceneMaterialContext context{registry, nullptr, {}, {}};
+    Counts counts;
+
+    auto orientationRow = [&](const char* key, const char* name, double reflectance) {
+        return RegisterSceneMaterial(registry, Simulation::SurfaceReflectanceByOrientation(key, name, reflectance));
+    };
+
+    for (const API_ElemTypeID type : SceneElementTypes()) {
+        std::vector<API_Guid> guids;
+        if (HostGetElementList(type, &guids, APIFilt_InRenovationFilter) != NoError)
+            continue;
+        for (const API_Guid& guid : guids) {
+            try {
+                if (excludedGuids.count(guid))
+                    continue;
+                API_Element element;
+                element.header.guid = guid;
+                if (HostGetElement(&element) != NoError)
+                    continue;
+                if (ownLayers.count(element.header.layer)) {
+                    ++counts.own;
+                    continue;
+                }
+                API_Box3D bounds;
+                if (HostCalcElementBounds(guid, &bounds) != NoError || !BoxesMeet(box, bounds))
+                    continue;
+                ElementMesh mesh;
+                MeshMaterials elementMaterials;
+                if (ReadElementMesh(guid, mesh, &elementMaterials) != NoError) {
+                    ++counts.hidden;
+                    continue;
+                }
+                if (!AllFinite(mesh.points)) {
+                    log.push_back("elemento " + GuidToUtf8(guid) +
+                                  " fora da cena: coordenadas nao finitas no modelo 3D");
+                    continue;
+                }
+                ++counts.elements;
+                context.elementMaterials = &elementMaterials;
+                context.scriptRows.clear();
+                for (const MeshPolygon& polygon : mesh.polygons) {
+                    const std::vector<VertexLoop> loops = PolygonVertexLoops(mesh, polygon);
+                    if (loops.empty())
+                        continue;
+                    const std::vector<Point3D> ring = BridgePolygonHoles(mesh.points, loops);
+                    if (ring.size() < 3)
+                        continue;
+                    if (loops.size() >= 2)
+                        ++counts.withOpenings;
+                    const Point3D n = BestFitPlane(ring);
+                    const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                    if (length < 1e-12)
+                        continue;
+                    const double area = length / 2;
+                    const Point3D unit{n.x / length, n.y / length, n.z / length};
+                    Point3D centroid;
+                    size_t outerCount = 0;
+                    for (const int32_t index : loops.front()) {
+                        if (index < 0 || size_t(index) >= mesh.points.size())
+                            continue;
+                        centroid.x += mesh.points[size_t(index)].x;
+                        centroid.y += mesh.points[size_t(index)].y;
+                        centroid.z += mesh.points[size_t(index)].z;
+                        ++outerCount;
+                    }
+                    if (outerCount > 0)
+                        centroid = {centroid.x / outerCount, centroid.y / outerCount, centroid.z / outerCount};
+                    int row = SceneMaterialFor(context, polygon.material);
+                    if (row < 0) {
+                        ++counts.withoutSurface;
+                        if (std::abs(unit.z) <= 0.7)
+                            row = orientationRow("orientacao:parede", "(sem Superficie) parede",
+                                                 Simulation::kWallReflectance);
+                        else if (centroid.z < splitLevel)
+                            row = orientationRow("orientacao:piso", "(sem Superficie) piso",
+                                                 Simulation::kFloorReflectance);
+                        else
+                            row = orientationRow("orientacao:teto", "(sem Superficie) teto",
+                                                 Simulation::kCeilingReflectance);
+                    }
+                    materials[size_t(row)].area += area;
+                    bool interior = false;
+                    for (int step = 1; step <= 20 && !interior; ++step) {
+                        const double t = 0.05 * step;
+                        interior = InsideSomeZone(
+                            zones, {centroid.x + t * unit.x, centroid.y + t * unit.y, centroid.z + t * unit.z});
+                    }
+                    Simulation::ScenePolygon scenePolygon;
+                    scenePolygon.material = row;
+                    scenePolygon.exteriorFace = !interior;
+                    scenePolygon.vertices.reserve(ring.size());
+                    for (const Point3D& p : ring)
+                        scenePolygon.vertices.push_back({p.x, p.y, p.z});
+                    scene.polygons.push_back(std::move(scenePolygon));
+                    ++counts.faces;
+                }
+                context.elementMaterials = nullptr;
+            } catch (...) {
+                context.elementMaterials = nullptr;
+                log.push_back("elemento " + GuidToUtf8(guid) + " fora da cena: erro interno na leitura");
+            }
+        }
+    }
+
+    log.push_back("geometria: " + std::to_string(counts.elements) + " elemento(s), " + std::to_string(counts.faces) +
+                  " face(s) (" + std::to_string(counts.withOpenings) + " com aberturas), " +
+                  std::to_string(materials.size()) + " superficie(s)");
+    if (counts.own > 0)
+        log.push_back(std::to_string(counts.own) +
+                      " elemento(s) do proprio Solvane (camadas \"Solvane - ...\") fora da cena");
+    if (counts.withoutSurface > 0)
+        log.push_back(std::to_string(counts.withoutSurface) +
+                      " face(s) sem Superficie: refletancia pela orientacao (piso 20%, parede 50%, teto 70%)");
+    if (counts.hidden > 0)
+        log.push_back(std::to_string(counts.hidden) + " elemento(s) em camada oculta ou travada ficaram fora da cena");
+}
+
+} // namespace Kandelor::Archicad

@@ -1,0 +1,133 @@
+// The add-on's luminaires read from the project, linear ones as pieces.
+
+#include "SceneProject.hpp"
+
+#include "AddOn/GuidText.hpp"
+#include "LightSources/LinearParameters.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numbers>
+
+namespace {
+
+using namespace SceneTest;
+namespace A = Kandelor::Archicad;
+namespace P = Kandelor::Photometry;
+namespace S = Kandelor::Simulation;
+using Type = P::ContractParameterType;
+
+class LuminairesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Fixture::NewProject();
+        Fixture::AddStorey(0, 0.0, "Térreo");
+        Fixture::AddStorey(1, 3.0, "Superior");
+        base = LuminaireParameters("cu-3.ies");
+    }
+
+    std::vector<S::Luminaire> Collect(std::set<short> storeys = {0, 1}) {
+        return A::CollectLuminaires(storeys, guids, log);
+    }
+
+    std::vector<P::ContractParameter> With(std::initializer_list<P::ContractParameter> changes) {
+        std::vector<P::ContractParameter> list = base;
+        for (const auto& c : changes)
+            SetParameter(list, c);
+        return list;
+    }
+
+    std::vector<P::ContractParameter> base;
+    std::set<API_Guid> guids;
+    std::vector<std::string> log;
+};
+
+TEST_F(LuminairesTest, SwitchedOffLuminairesAreKnownButNotCalculated) {
+    const API_Guid on = PlaceWithParameters(With({P::MakeParameter("kdDimming", Type::Real, 1.7, "", false)}), 1, 2,
+                                            2.6, 1, API_LampID, 0.5);
+    const API_Guid off =
+        PlaceWithParameters(With({P::MakeParameter("kdLightOn", Type::Boolean, 0, "", false)}), 0, 0, 2.6);
+    PlaceWithParameters({P::MakeParameter("width", Type::Length, 1, "", false)}, 0, 0, 0); // not the add-on's
+    const auto luminaires = Collect();
+    ASSERT_EQ(luminaires.size(), 1u);
+    const S::Luminaire& l = luminaires[0];
+    EXPECT_EQ(l.guidText, A::GuidText(on));
+    EXPECT_EQ(l.name, "lum_" + A::GuidText(on).substr(0, 8));
+    EXPECT_DOUBLE_EQ(l.dimming, 1.0);
+    EXPECT_DOUBLE_EQ(l.x, 1);
+    EXPECT_DOUBLE_EQ(l.y, 2);
+    EXPECT_DOUBLE_EQ(l.z, 5.6);
+    EXPECT_DOUBLE_EQ(l.rotation, 0.5);
+    EXPECT_GT(l.photometry.candela.size(), 0u);
+    EXPECT_EQ(guids, (std::set<API_Guid>{on, off}));
+    EXPECT_EQ(log, std::vector<std::string>{"1 luminaria(s) desligada(s) (kdLightOn) fora do calculo"});
+}
+
+TEST_F(LuminairesTest, DisplayNameFallsBackToTheGuidAndRepairsTheDegreeSign) {
+    const API_Guid plain = PlaceWithParameters(
+        With({P::MakeTextParameter("kdCatalog", "", ""), P::MakeTextParameter("kdLuminaire", "", ""),
+              P::MakeTextParameter("kdIesFileName", "", "")}),
+        0, 0, 2.6);
+    PlaceWithParameters(With({P::MakeTextParameter("kdCatalog", "", ""),
+                              P::MakeTextParameter("kdLuminaire", "Spot 30\xC2\xA1\xC3\xA3 x2\xC2\xA1\xC3\xA3", "")}),
+                        0, 0, 2.6);
+    const auto luminaires = Collect({0});
+    ASSERT_EQ(luminaires.size(), 2u);
+    EXPECT_EQ(luminaires[0].displayName, "luminaria " + A::GuidText(plain).substr(1, 8));
+    EXPECT_EQ(luminaires[1].displayName, "Spot 30\xC2\xB0 x2\xC2\xB0");
+}
+
+TEST_F(LuminairesTest, LuminaireWithoutPhotometryIsReportedOnceAndLeftOut) {
+    std::vector<P::ContractParameter> broken = base;
+    std::erase_if(broken, [](const P::ContractParameter& p) { return p.name == "kdCandela"; });
+    const API_Guid guid = PlaceWithParameters(broken, 0, 0, 2.6);
+    const auto luminaires = Collect();
+    EXPECT_TRUE(luminaires.empty());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("luminaria " + A::GuidText(guid) + " ignorada: ", 0), 0u);
+    EXPECT_EQ(log[1], "1 luminaria(s) com fotometria ilegivel fora do calculo");
+    EXPECT_EQ(guids.size(), 1u);
+}
+
+TEST_F(LuminairesTest, LinearLuminaireBecomesPiecesAndNewerVersionsAreRefused) {
+    P::LinearParameters strip;
+    strip.path = {{0, 0}, {2.4, 0}};
+    std::vector<P::ContractParameter> linear = base;
+    SetParameter(linear, P::MakeParameter("kdLength", Type::Real, 0.8, "", true));
+    SetParameter(linear, P::MakeParameter("kdWidth", Type::Real, 0.02, "", true));
+    SetParameter(linear, P::MakeParameter("kdUnitsType", Type::Integer, 2, "", true));
+    for (const auto& p : P::LinearParameterTable(strip))
+        linear.push_back(p);
+    PlaceWithParameters(linear, 0, 0, 2.6);
+    std::vector<P::ContractParameter> newer = linear;
+    SetParameter(newer, P::MakeParameter("kdLinearVersion", Type::Integer, 2, "", true));
+    const API_Guid refused = PlaceWithParameters(newer, 0, 0, 2.6);
+    const auto luminaires = Collect();
+    ASSERT_EQ(luminaires.size(), 3u);
+    EXPECT_EQ(luminaires[2].name.substr(luminaires[2].name.size() - 3), "_p3");
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0],
+              "luminaria linear " + A::GuidText(refused) + " ignorada: luminaria linear de versao mais nova (2)");
+    EXPECT_EQ(log[1], "1 fita(s) / linear(es), 240 cm em 3 trecho(s) do comprimento medido no IES");
+    EXPECT_EQ(log[2], "1 luminaria(s) com fotometria ilegivel fora do calculo");
+}
+
+TEST_F(LuminairesTest, CircuitListKeepsSwitchedOffLuminairesAndMapsLinearEnds) {
+    P::LinearParameters strip;
+    strip.path = {{0, 0}, {1, 0}, {1, 2}};
+    std::vector<P::ContractParameter> linear = With({P::MakeParameter("kdLightOn", Type::Boolean, 0, "", false)});
+    for (const auto& p : P::LinearParameterTable(strip))
+        linear.push_back(p);
+    PlaceWithParameters(linear, 10, 5, 2.6, 0, API_ObjectID, std::numbers::pi / 2);
+    const auto circuits = A::CollectCircuitLuminaires({0});
+    ASSERT_EQ(circuits.size(), 1u);
+    EXPECT_TRUE(circuits[0].linear);
+    EXPECT_TRUE(circuits[0].hasCircuit);
+    ASSERT_EQ(circuits[0].points.size(), 2u);
+    EXPECT_NEAR(circuits[0].points[1].x, 10 - 2, 1e-12);
+    EXPECT_NEAR(circuits[0].points[1].y, 5 + 1, 1e-12);
+}
+
+} // namespace

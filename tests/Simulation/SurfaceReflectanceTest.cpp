@@ -1,0 +1,114 @@
+// Surface reflectances: colour estimates, the stored table and the Radiance materials.
+
+#include "Simulation/SurfaceReflectance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+namespace S = Kandelor::Simulation;
+
+S::SurfaceColour Colour(double r, double g, double b, double transparency = 0) {
+    S::SurfaceColour c;
+    c.red = r, c.green = g, c.blue = b, c.transparency = transparency;
+    return c;
+}
+
+TEST(SurfaceReflectanceTest, ColourGivesLuminanceReflectanceAndGlassFromTransparency) {
+    EXPECT_DOUBLE_EQ(S::ReflectanceFromColour(Colour(1, 1, 1)), 0.9);
+    EXPECT_DOUBLE_EQ(S::ReflectanceFromColour(Colour(0, 0, 0)), 0.02);
+    EXPECT_NEAR(S::ReflectanceFromColour(Colour(0.5, 0.5, 0.5)), 0.214, 0.001);
+    struct Case {
+        double transparency;
+        bool glass;
+        double transmittance;
+    } cases[] = {{0.2, true, 0.2}, {0.19, false, 0.0}, {1.0, true, 0.95}};
+    for (const Case& c : cases) {
+        const S::SurfaceReflectance row =
+            S::SurfaceReflectanceFromColour("sup:x", "x", Colour(1, 1, 1, c.transparency));
+        EXPECT_EQ(row.used.glass, c.glass);
+        EXPECT_DOUBLE_EQ(row.used.transmittance, c.transmittance);
+        EXPECT_EQ(row.origin, S::OriginEstimated);
+    }
+    EXPECT_EQ(S::SurfaceReflectanceByOrientation("orientacao:piso", "p", 0.2).initialOrigin, S::OriginOrientation);
+}
+
+TEST(SurfaceReflectanceTest, StoredTableReadsEveryVersionAndRefusesMalformedLines) {
+    S::ReflectanceTable table;
+    ASSERT_TRUE(S::ReadReflectanceTable("KandelorReflectances 1\nsup:a\t0.7\n", table));
+    EXPECT_DOUBLE_EQ(table.at("sup:a").reflectance, 0.7);
+    EXPECT_FALSE(table.at("sup:a").glass);
+    EXPECT_DOUBLE_EQ(table.at("sup:a").frontReflectance, 0.08);
+    ASSERT_TRUE(S::ReadReflectanceTable("KandelorReflectances 2\nsup:v\t0.1\t0\n", table));
+    EXPECT_TRUE(table.at("sup:v").glass);
+    ASSERT_TRUE(S::ReadReflectanceTable("KandelorReflectances 3\nsup:key\twith tab\t0.1\t0.6\t0.2\n\n", table));
+    EXPECT_DOUBLE_EQ(table.at("sup:key\twith tab").backReflectance, 0.2);
+    const char* bad[] = {
+        "KandelorReflectances 5\n",
+        "KandelorReflectances 4\nsup:a\t0.5\t-1\t0.08\t0.08\r\n",
+        "KandelorReflectances 1\n\t0.5\n",
+        "KandelorReflectances 1\nsup:a\tinf\n",
+        "KandelorReflectances 1\nsup:a\t0.5 \n",
+        "KandelorReflectances 2\nsup:a\t0.5\n",
+    };
+    for (const char* text : bad) {
+        S::ReflectanceTable t{{"old", {}}};
+        EXPECT_FALSE(S::ReadReflectanceTable(text, t)) << text;
+        EXPECT_TRUE(t.empty());
+    }
+}
+
+TEST(SurfaceReflectanceTest, WrittenTableReadsBackEqualAndDropsUnwritableKeys) {
+    S::ReflectanceTable table;
+    table["sup:b"].reflectance = 0.75;
+    table["sup:v"] = {0.1, true, 0.6, 0.08, 0.1};
+    table["sup:bad\nkey"].reflectance = 0.3;
+    const std::string text = S::WriteReflectanceTable(table);
+    EXPECT_NE(text.find("sup:b\t0.75\t-1\t0.08\t0.08\n"), std::string::npos);
+    S::ReflectanceTable back;
+    ASSERT_TRUE(S::ReadReflectanceTable(text, back));
+    table.erase("sup:bad\nkey");
+    EXPECT_EQ(back, table);
+}
+
+TEST(SurfaceReflectanceTest, ApplyAndStoreCorrections) {
+    std::vector<S::SurfaceReflectance> rows = {S::SurfaceReflectanceFromColour("sup:a", "a", Colour(1, 1, 1)),
+                                               S::SurfaceReflectanceByOrientation("orientacao:piso", "p", 0.2)};
+    S::ReflectanceTable table;
+    table["sup:a"] = {0.95, true, 0.0, 0.7, 0.08};
+    S::ApplyReflectanceTable(rows, table);
+    EXPECT_DOUBLE_EQ(rows[0].used.reflectance, 0.9);
+    EXPECT_DOUBLE_EQ(rows[0].used.transmittance, 0.05);
+    EXPECT_DOUBLE_EQ(rows[0].used.frontReflectance, 0.6);
+    EXPECT_EQ(rows[0].origin, S::OriginStored);
+    EXPECT_EQ(rows[1].origin, S::OriginOrientation);
+    rows[1].origin = S::OriginCorrectedNow;
+    rows[1].used.reflectance = 0.3;
+    S::StoreCorrections(rows, table);
+    EXPECT_DOUBLE_EQ(table.at("orientacao:piso").reflectance, 0.3);
+    EXPECT_EQ(table.count("sup:a"), 1u);
+    rows[0].origin = S::OriginEstimated;
+    S::StoreCorrections(rows, table);
+    EXPECT_EQ(table.count("sup:a"), 0u);
+}
+
+TEST(SurfaceReflectanceTest, GlassMaterialsPassTheSquareRootPerFace) {
+    S::SurfaceReflectance glass = S::SurfaceReflectanceFromColour("sup:v", "Vidro", Colour(0.5, 0.6, 0.7, 0.81));
+    S::SurfaceReflectance oneSided = glass;
+    oneSided.used.frontReflectance = 0.2;
+    S::SurfaceReflectance black = S::SurfaceReflectanceFromColour("sup:p", "Preto", Colour(0, 0, 0));
+    const auto materials = S::SceneMaterials({glass, oneSided, black}, false);
+    EXPECT_TRUE(materials[0].glass);
+    EXPECT_DOUBLE_EQ(materials[0].r, S::GlassTransmissivity(0.9));
+    EXPECT_LT(materials[0].frontReflectance, 0);
+    EXPECT_DOUBLE_EQ(materials[1].r, 0.9);
+    EXPECT_DOUBLE_EQ(materials[1].frontReflectance, 0.2);
+    EXPECT_DOUBLE_EQ(materials[1].backReflectance, 0.08);
+    const auto coloured = S::SceneMaterials({black}, true);
+    EXPECT_DOUBLE_EQ(coloured[0].r, 0.02);
+    EXPECT_DOUBLE_EQ(coloured[0].b, 0.02);
+}
+
+} // namespace
