@@ -43,6 +43,23 @@ void Draw(const Host::ProgressWindow& w) {
     std::fflush(stderr);
 }
 
+// Without a terminal (a log, a pipe): one line per phase on standard output, nothing per value.
+void PrintPhases(const Host::ProgressWindow& w) {
+    static std::size_t shownRuns = 0, shownPhases = 0;
+    if (w.runs.empty())
+        return;
+    const Host::ProgressRun& run = w.runs.back();
+    if (w.runs.size() != shownRuns) {
+        shownRuns = w.runs.size();
+        shownPhases = 0;
+    }
+    while (shownPhases < run.phases.size()) {
+        std::printf("%s - %s\n", run.title.c_str(), run.phases[shownPhases].text.c_str());
+        ++shownPhases;
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 void InstallProgressDisplay() {
@@ -53,6 +70,8 @@ void InstallProgressDisplay() {
     ::sigaction(SIGTERM, &action, nullptr);
     if (::isatty(2))
         Host::TheProgressWindow().sink = Draw;
+    else
+        Host::TheProgressWindow().sink = PrintPhases;
 }
 
 } // namespace App

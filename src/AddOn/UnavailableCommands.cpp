@@ -14,7 +14,7 @@ namespace Kandelor {
 
 // Keep in step with the functions below: a command moved out of this file leaves this list too.
 std::vector<std::int16_t> UnavailableCommandIds() {
-    return {32520, 32519, 32504, 32503, 32513, 32514, 32508, 32505, 32507, 32509, 32512,
+    return {32520, 32519, 32504, 32503, 32513, 32514, 32505, 32507, 32509, 32512,
             32510, 32518, 32521, 32516, 32517, 32515, 32500, 32501, 32502, 32506};
 }
 
@@ -38,10 +38,6 @@ void ConvertPolylinesToLinear() {
 }
 void EmbedSlabOperatorInLuminaire() {
     Unavailable("Embutir operador de corte na luminaria (Laje selecionada)");
-}
-
-void EditEngineSettings() {
-    Unavailable("Configuracoes do motor de simulacao");
 }
 
 void CalculateLighting() {

@@ -1,0 +1,223 @@
+#include "LightSources/SketchUpSurfaces.hpp"
+
+#include "LibraryParts/ImageFiles.hpp"
+#include "LibraryParts/OrthographicView.hpp"
+#include "LibraryParts/ParameterLists.hpp"
+#include "LibraryParts/TriangleMesh.hpp"
+
+#include "api/Library.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+namespace Kandelor::Archicad {
+
+namespace {
+
+std::string PathText(const IO::Location& location) {
+    std::filesystem::path path;
+    if (location.ToPath(&path) != NoError)
+        return {};
+    return path.string();
+}
+
+// Reads a surface; false when the host cannot.
+bool ReadSurface(std::int32_t index, API_Attribute& surface) {
+    surface = {};
+    surface.header.typeID = API_MaterialID;
+    surface.header.index = index;
+    return HostGetAttribute(&surface) == NoError;
+}
+
+std::set<std::int32_t> TriangleSurfaceIndices(const TriangleMesh& mesh) {
+    std::set<std::int32_t> indices;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+        indices.insert(TriangleMaterial(mesh, t));
+    return indices;
+}
+
+bool AlphaCutFlags(std::int64_t status) {
+    return (status & 0x0001) != 0 && (status & 0x0008) != 0;
+}
+
+} // namespace
+
+double ColourByteToUnit(std::uint8_t value) {
+    return value / 255.0;
+}
+
+std::uint8_t UnitToColourByte(double value) {
+    if (!(value > 0))
+        return 0;
+    return static_cast<std::uint8_t>(std::min(255.0, std::trunc(value * 255 + 0.5)));
+}
+
+std::string SketchUpSurfaceName(const GS::UniString& materialName) {
+    std::string name = "SKP " + ToUtf8(materialName);
+    if (name.size() > APIAttrNameMaxBytes) {
+        size_t cut = APIAttrNameMaxBytes;
+        // Never in the middle of a character.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name;
+}
+
+GSErrCode CopySketchUpTextures(GS::Array<SketchUpMaterial>& materials, const IO::Location& libraryFolder,
+                               std::uint64_t& copied) {
+    copied = 0;
+    GS::Array<IO::Location> files;
+    for (const auto& m : materials)
+        if (m.textured)
+            files.Push(m.textureFile);
+    if (files.IsEmpty())
+        return NoError;
+    IO::Location destination = libraryFolder;
+    if (const GSErrCode err = destination.AppendToLocal(GS::UniString(SketchUpTextureFolderName)); err != NoError)
+        return err;
+    if (const GSErrCode err = HostCreateFolderInLibrary(destination); err != NoError)
+        return err;
+    if (const GSErrCode err = HostCopyFilesIntoLibrary(destination, files, true); err != NoError)
+        return err;
+    for (auto& m : materials) {
+        if (!m.textured)
+            continue;
+        GS::UniString name;
+        m.textureFile.GetLastLocalName(&name);
+        IO::Location copy = destination;
+        copy.AppendToLocal(name);
+        m.textureFile = copy;
+        ++copied;
+    }
+    return NoError;
+}
+
+void FillSurfaceFromSketchUpMaterial(const SketchUpMaterial& material, API_Attribute& surface) {
+    Host::Value& f = surface.fields;
+    f["materialType"] = 0;
+    f["ambient"] = 100;
+    f["diffuse"] = 100;
+    f["specular"] = 0;
+    f["transparency"] = static_cast<int>(material.transparency);
+    std::uint8_t rgb[3] = {material.red, material.green, material.blue};
+    // A textured material's colour only tints; a near-black one would hide the image.
+    if (!material.colourOnly && rgb[0] < 24 && rgb[1] < 24 && rgb[2] < 24)
+        rgb[0] = rgb[1] = rgb[2] = 200;
+    Host::Value colour = Host::Value::MakeArray();
+    for (std::uint8_t c : rgb)
+        colour.MutableArray().push_back(ColourByteToUnit(c));
+    f["surfaceRGB"] = colour;
+    if (material.textured) {
+        Host::Value texture = Host::Value::MakeObject();
+        GS::UniString name;
+        material.textureFile.GetLastLocalName(&name);
+        texture["file"] = PathText(material.textureFile);
+        texture["name"] = ToUtf8(name);
+        texture["xSize"] = material.textureWidth > 0 ? material.textureWidth : 1.0;
+        texture["ySize"] = material.textureHeight > 0 ? material.textureHeight : 1.0;
+        texture["rotation"] = 0.0;
+        texture["status"] = material.alphaChannel ? TextureStatusAlpha : TextureStatusPlain;
+        f["texture"] = texture;
+    }
+}
+
+GSErrCode EnsureSketchUpSurface(const SketchUpMaterial& material, std::int32_t& surfaceIndex, bool& created,
+                                bool& updated) {
+    created = updated = false;
+    API_Attribute surface;
+    surface.header.typeID = API_MaterialID;
+    surface.header.name = SketchUpSurfaceName(material.name);
+    if (HostSearchAttribute(&surface.header) != NoError) {
+        FillSurfaceFromSketchUpMaterial(material, surface);
+        const GSErrCode err = HostCreateAttribute(&surface, nullptr);
+        if (err == NoError) {
+            surfaceIndex = surface.header.index;
+            created = true;
+        }
+        return err;
+    }
+    surfaceIndex = surface.header.index;
+    API_Attribute existing;
+    if (ReadSurface(surfaceIndex, existing)) {
+        FillSurfaceFromSketchUpMaterial(material, existing);
+        updated = HostModifyAttribute(&existing, nullptr) == NoError;
+    }
+    return NoError;
+}
+
+GSErrCode CreateSketchUpSurfaces(const GS::Array<SketchUpMaterial>& materials, TriangleMesh& mesh,
+                                 SurfaceCounts& counts) {
+    counts = {};
+    if (materials.IsEmpty())
+        return NoError;
+    std::map<std::int32_t, std::int32_t> surfaceOf;
+    for (size_t k = 1; k <= materials.size(); ++k) {
+        const SketchUpMaterial& material = materials[k - 1];
+        std::int32_t index = 0;
+        bool created = false, updated = false;
+        if (EnsureSketchUpSurface(material, index, created, updated) != NoError) {
+            ++counts.failed;
+            continue;
+        }
+        if (created)
+            ++counts.created;
+        else if (updated)
+            ++counts.updated;
+        else
+            ++counts.failed;
+        surfaceOf[static_cast<std::int32_t>(k)] = index;
+        API_Attribute surface;
+        if (material.textured && ReadSurface(index, surface) && surface.fields["textureMissing"].AsBool(false))
+            ++counts.texturesNotLoaded;
+    }
+    mesh.materials.resize(mesh.triangles.size(), -1);
+    for (auto& m : mesh.materials) {
+        const auto found = surfaceOf.find(m);
+        m = found != surfaceOf.end() ? found->second : -1;
+    }
+    return NoError;
+}
+
+std::map<std::int32_t, PreviewColour> SurfaceColours(const std::set<std::int32_t>& surfaceIndices) {
+    std::map<std::int32_t, PreviewColour> colours;
+    for (const std::int32_t index : surfaceIndices) {
+        API_Attribute surface;
+        if (index < 1 || !ReadSurface(index, surface))
+            continue;
+        const Host::Value& rgb = surface.fields["surfaceRGB"];
+        colours[index] =
+            PreviewColour{UnitToColourByte(rgb.At(0).AsNumber(0.7)), UnitToColourByte(rgb.At(1).AsNumber(0.7)),
+                          UnitToColourByte(rgb.At(2).AsNumber(0.7))};
+    }
+    return colours;
+}
+
+std::map<std::int32_t, PreviewColour> MeshSurfaceColours(const TriangleMesh& mesh) {
+    return SurfaceColours(TriangleSurfaceIndices(mesh));
+}
+
+std::map<std::int32_t, SurfaceTexture> MeshSurfaceTextures(const TriangleMesh& mesh, std::int32_t maxImageSize) {
+    std::map<std::int32_t, SurfaceTexture> textures;
+    for (const std::int32_t index : TriangleSurfaceIndices(mesh)) {
+        API_Attribute surface;
+        if (index < 1 || !ReadSurface(index, surface))
+            continue;
+        const Host::Value& texture = surface.fields["texture"];
+        const std::string file = texture["file"].AsString();
+        if (!texture.IsObject() || file.empty() || surface.fields["textureMissing"].AsBool(false))
+            continue;
+        SurfaceTexture entry;
+        if (LoadImageFile(std::filesystem::path(file), maxImageSize, entry.image) != NoError)
+            continue;
+        const double x = texture["xSize"].AsNumber(0), y = texture["ySize"].AsNumber(0);
+        entry.sizeU = x > 0 ? x : 1.0;
+        entry.sizeV = y > 0 ? y : 1.0;
+        entry.alphaCut = AlphaCutFlags(texture["status"].AsInt(0)) || MeasureAlpha(entry.image).useAlphaCut;
+        textures[index] = std::move(entry);
+    }
+    return textures;
+}
+
+} // namespace Kandelor::Archicad

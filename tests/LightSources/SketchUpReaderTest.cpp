@@ -1,0 +1,203 @@
+// The model reader over the real model library: sizes in metres, materials, textures, failures.
+
+#include "LightSources/SketchUpReader.hpp"
+#include "LibraryParts/BodyMesh.hpp"
+#include "LightSources/ModelFixtures.hpp"
+#include "Support/TempEnv.hpp"
+
+#include "testing/AddOnFixture.hpp"
+#include "testing/HostFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Kandelor::Testing {
+namespace {
+
+using namespace Archicad;
+
+class SketchUpReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Host::Fixture::ResetHost();
+        Host::Fixture::SetAddOnModuleFile(std::filesystem::path(SOLVANE_BINARY_DIR) / "Solvane.so");
+        textures = env.root / "texturas";
+        std::filesystem::create_directories(textures);
+    }
+    GSErrCode Read(const std::filesystem::path& file) {
+        mesh = {};
+        model = {};
+        return ReadSketchUpModel(IO::Location(file), IO::Location(textures), mesh, model);
+    }
+    Point3D Extent() const {
+        const Box3D box = MeshBounds(mesh);
+        return {box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ};
+    }
+    std::string Error() const { return model.error.ToCStr(GS::CC_UTF8); }
+
+    TestSupport::TempEnv env;
+    std::filesystem::path textures;
+    TriangleMesh mesh;
+    SketchUpModel model;
+};
+
+TEST_F(SketchUpReaderTest, UnitsAndNestedScalesKeepTheSize) {
+    // Each file describes a cube of 0.5 m: in centimetres, in metres, and in metres drawn at 0.25 m inside a node
+    // scaled by 2.
+    const struct {
+        const char* name;
+        double metresPerUnit, size, innerScale;
+    } cases[] = {{"cm.dae", 0.01, 50, 1}, {"m.dae", 1, 0.5, 1}, {"escala.dae", 1, 0.25, 2}};
+    for (const auto& c : cases) {
+        WriteText(env.root / c.name, ColladaCube(c.metresPerUnit, c.size, c.innerScale));
+        ASSERT_EQ(Read(env.root / c.name), NoError) << c.name << ": " << Error();
+        const Point3D e = Extent();
+        EXPECT_NEAR(e.x, 0.5, 1e-5) << c.name;
+        EXPECT_NEAR(e.y, 0.5, 1e-5) << c.name;
+        EXPECT_NEAR(e.z, 0.5, 1e-5) << c.name;
+        EXPECT_EQ(mesh.triangles.size(), 12u);
+        EXPECT_EQ(model.triangles, 12u);
+        EXPECT_EQ(model.faces, 12u);
+        ASSERT_EQ(model.materials.size(), 1u) << c.name;
+        EXPECT_EQ(model.materials[0].name.ToCStr(GS::CC_UTF8), "Vermelho");
+        EXPECT_EQ(model.materials[0].red, 255);
+        EXPECT_EQ(model.materials[0].green, 0);
+        EXPECT_GE(model.containers, 2u);
+    }
+}
+
+TEST_F(SketchUpReaderTest, TexturedModelsWriteTheirImagesAndMeasureThem) {
+    // The duck is 1.6 m long in centimetres; the textured box of glTF is one metre.
+    const struct {
+        std::filesystem::path file;
+        const char* image;
+        double longest;
+    } cases[] = {
+        {AssimpModels() / "Collada/duck.dae", "SKP_blinn3.tga", 1.65},
+        {AssimpModels() / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "", 1.0},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(textures);
+        std::filesystem::create_directories(textures);
+        ASSERT_EQ(Read(c.file), NoError) << Error();
+        const Point3D e = Extent();
+        EXPECT_NEAR(std::max({e.x, e.y, e.z}), c.longest, 0.05) << c.file;
+        size_t textured = 0;
+        for (const auto& m : model.materials)
+            if (m.textured) {
+                ++textured;
+                std::filesystem::path file;
+                ASSERT_EQ(m.textureFile.ToPath(&file), NoError);
+                EXPECT_EQ(file.parent_path(), textures);
+                EXPECT_TRUE(std::filesystem::is_regular_file(file));
+                if (*c.image != 0) {
+                    EXPECT_EQ(file.filename(), c.image);
+                }
+                EXPECT_GT(m.textureWidth, 0.0);
+            }
+        EXPECT_EQ(textured, 1u) << c.file;
+        EXPECT_EQ(model.measuredTextures, 1u) << c.file;
+        size_t frames = 0;
+        for (const auto& f : mesh.frames)
+            frames += f.valid ? 1 : 0;
+        EXPECT_GT(frames, mesh.triangles.size() / 2) << c.file;
+        EXPECT_TRUE(model.warnings.empty());
+    }
+}
+
+TEST_F(SketchUpReaderTest, TextureProblemsLeaveTheMaterialAColourAndSaySo) {
+    const struct {
+        const char* name;
+        const char* warning;
+    } cases[] = {{"../fora.png", "recusada"}, {"falta.png", "nao encontrada"}};
+    WriteText(env.root / "fora.png", "x");
+    for (const auto& c : cases) {
+        const auto folder = env.root / "m";
+        std::filesystem::remove_all(folder);
+        WriteTexturedObj(folder, c.name);
+        ASSERT_EQ(Read(folder / "quadro.obj"), NoError) << Error();
+        ASSERT_EQ(model.materials.size(), 1u);
+        EXPECT_FALSE(model.materials[0].textured);
+        EXPECT_EQ(model.materials[0].red, 51);
+        ASSERT_EQ(model.warnings.size(), 1u);
+        EXPECT_NE(model.warnings[0].find(c.warning), std::string::npos) << model.warnings[0];
+        EXPECT_NE(model.warnings[0].find("Vidro claro"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_empty(textures));
+    }
+}
+
+TEST_F(SketchUpReaderTest, FailuresGiveTheirTextAndWriteNothing) {
+    WriteText(env.root / "lixo.obj", std::string("\x01\x02\x03 nada", 8));
+    WriteText(env.root / "cortado.dae", ColladaCube(1, 1).substr(0, 300));
+    const struct {
+        std::filesystem::path file;
+        GSErrCode code;
+        const char* start;
+    } cases[] = {
+        {env.root / "lixo.obj", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
+        {env.root / "cortado.dae", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
+        {env.root / "falta.dae", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
+        {AssimpModels() / "OBJ/point_cloud.obj", APIERR_GENERAL, "Nao foi possivel abrir o modelo"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(c.file), c.code) << c.file;
+        EXPECT_EQ(Error().rfind(c.start, 0), 0u) << Error();
+        EXPECT_TRUE(mesh.triangles.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(textures));
+    }
+    EXPECT_EQ(ReadSketchUpModel(IO::Location(), IO::Location(textures), mesh, model), APIERR_BADPARS);
+    EXPECT_EQ(Error(), "Nao foi possivel resolver o caminho do arquivo.");
+}
+
+TEST_F(SketchUpReaderTest, MissingLibraryStopsTheRead) {
+    Host::Fixture::SetAddOnModuleFile(env.root / "Solvane.so");
+    EXPECT_EQ(Read(AssimpModels() / "OBJ/box.obj"), ModelLibraryMissing);
+    EXPECT_EQ(Error().rfind("Nao foi possivel carregar SolvaneModels.so ao lado do Add-On.", 0), 0u) << Error();
+    // Back in the add-on's real folder it loads again.
+    Host::Fixture::SetAddOnModuleFile(std::filesystem::path(SOLVANE_BINARY_DIR) / "Solvane.so");
+    EXPECT_EQ(Read(AssimpModels() / "OBJ/box.obj"), NoError) << Error();
+}
+
+TEST(SketchUpReaderRules, WeightedMedian) {
+    EXPECT_EQ(WeightedMedian({}), 0.0);
+    EXPECT_EQ(WeightedMedian({{1, 1}, {2, 1}, {3, 2}}), 2.0);
+    EXPECT_EQ(WeightedMedian({{3, 2}, {1, 1}, {2, 1}}), 2.0);
+    EXPECT_EQ(WeightedMedian({{5, 10}, {1, 1}}), 5.0);
+    EXPECT_EQ(WeightedMedian({{1, 0}, {2, 0}}), 1.0);
+}
+
+TEST(SketchUpReaderRules, TextureFileNames) {
+    EXPECT_EQ(SketchUpTextureBaseName("Vidro claro"), "SKP_Vidro_claro");
+    EXPECT_EQ(SketchUpTextureBaseName("A\xC3\xA7o"), "SKP_A__o"); // two bytes, two '_'
+    EXPECT_EQ(SketchUpTextureBaseName("../../etc/x"), "SKP_______etc_x");
+    EXPECT_EQ(SketchUpTextureBaseName(std::string(100, 'a')), "SKP_" + std::string(60, 'a'));
+    const struct {
+        const char* name;
+        const char* extension;
+    } cases[] = {{"a.PNG", "png"}, {"b.jpeg", "jpeg"}, {"c", "png"},          {"d.", "png"},
+                 {"e.tga", "tga"}, {"f.exe", "png"},   {"g.png/../x", "png"}, {"h.tar.gif", "gif"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SketchUpTextureExtension(c.name), c.extension) << c.name;
+}
+
+TEST(SketchUpReaderRules, TransformsComposeAndHonourTheHomogeneousRow) {
+    ModelTransform translate = IdentityTransform();
+    translate[12] = 10; // inches
+    ModelTransform scale = IdentityTransform();
+    scale[0] = scale[5] = scale[10] = 2;
+    // Parent on the left: the child's point is scaled, then moved.
+    const Point3D p = TransformSketchUpPoint(ComposeTransform(translate, scale), 1, 1, 1);
+    EXPECT_NEAR(p.x, 12 * 0.0254, 1e-12);
+    EXPECT_NEAR(p.y, 2 * 0.0254, 1e-12);
+    // A uniform scale of 2 kept as 1/2 in the last element.
+    ModelTransform homogeneous = IdentityTransform();
+    homogeneous[15] = 0.5;
+    const Point3D q = TransformSketchUpPoint(ComposeTransform(translate, homogeneous), 1, 2, 3);
+    EXPECT_NEAR(q.x, (10 + 2 * 1) * 0.0254, 1e-12);
+    EXPECT_NEAR(q.y, 4 * 0.0254, 1e-12);
+    EXPECT_NEAR(q.z, 6 * 0.0254, 1e-12);
+}
+
+} // namespace
+} // namespace Kandelor::Testing
