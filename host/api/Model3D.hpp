@@ -35,6 +35,9 @@
 //                     "bodyMaterial": m}, or a list of such meshes (one body each); vertices in the element's own
 //                     frame, material m indexing "materials" (-1 for none). Without "mesh3d" the same JSON kept in
 //                     the section "MESH" of the element's library part (libInd) stands in.
+//   lights:           an object or lamp whose parameters hold kdContractVersion and kdLightOn gets one light; a
+//                     field "lights3d": [{"type", "position", "direction", "color", "status"}, ...] (project
+//                     coordinates) replaces what its parameters give, so tests can make the model disagree
 //   morph (45):       memo part "body" as HostFinishBody stores it (api/BodyBuilding.hpp), z above the home storey
 // "surface" is a project surface attribute index (0 for none). Sizes that would give absurd piece counts (more
 // than 2000 panels or posts, 200 risers) give no body.
@@ -98,6 +101,22 @@ struct API_UmatType {
     double transparencyPercent = 0.0;
 };
 
+// A light source of the model, in project coordinates (absolute z). The host places one where an add-on luminaire
+// part's generated 3D script emits its LIGHT: at the photometric centre, the local x axis (the C0 direction) turned
+// by the tilt and C0 rotation, and by the placed element's rotation and mirroring.
+struct API_LightType {
+    std::int32_t type = 3; // 0 distant, 1 direction, 2 spot, 3 point, 4 sun, 5 eye
+    std::array<double, 3> position{0, 0, 0};
+    std::array<double, 3> direction{1, 0, 0};
+    double radius = 0.0;
+    double cosa = 1.0; // cosine of the full-intensity cone's half angle
+    double cosb = 1.0; // cosine of the half angle where the light reaches zero
+    double afall = 0.0, dfall = 0.0;
+    double dist1 = 0.0, dist2 = 0.0;
+    std::array<double, 3> color{1, 1, 1};
+    std::int32_t status = 0; // bit value 1: casts shadows
+};
+
 struct API_Component3D {
     API_3DTypeID typeID = 0;
     std::int32_t index = 0; // 1-based
@@ -107,6 +126,7 @@ struct API_Component3D {
     API_EdgeType edge;
     API_VertType vert;
     API_UmatType umat;
+    API_LightType light;
 };
 
 // Builds the current 3D model from the project and gives the element's range in it. APIERR_BADID for an unknown

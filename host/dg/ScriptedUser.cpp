@@ -226,7 +226,7 @@ bool ModalDialog::Invoke() {
     }
     bool accepted = s.response == Accept;
     s.open = false;
-    user.dialogsShown.push_back({s.resId, accepted, script != nullptr});
+    user.dialogsShown.push_back({s.resId, accepted, script != nullptr, s.title, s.items});
     std::vector<PanelObserver*> observers = s.observers;
     for (PanelObserver* o : observers) {
         PanelCloseEvent e;

@@ -20,6 +20,7 @@
 // a fault. An unscripted alert answers button 1; an unscripted file or folder dialog is cancelled (null cancels too).
 
 #include "api/HostValue.hpp"
+#include "dg/PanelState.hpp"
 
 #include <deque>
 #include <filesystem>
@@ -46,6 +47,8 @@ struct DialogRecord {
     std::int32_t dialog = 0;
     bool accepted = false;
     bool scripted = false;
+    std::string title;
+    std::vector<ItemState> items; // the items as they were when the dialog closed, from item 1
 };
 
 struct ScriptedUser {

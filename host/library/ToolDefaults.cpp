@@ -1,5 +1,6 @@
 #include "api/ToolDefaults.hpp"
 
+#include "api/DrawingFields.hpp"
 #include "api/ElementFields.hpp"
 #include "library/LibraryHost.hpp"
 #include "project/MemoCodecs.hpp"
@@ -16,6 +17,33 @@ Host::Value& Defaults(API_ElemTypeID type) {
 bool InMask(const std::vector<std::string>& mask, const std::string& field) {
     return mask.empty() || std::find(mask.begin(), mask.end(), field) != mask.end() ||
            std::find(mask.begin(), mask.end(), std::string()) != mask.end();
+}
+
+// The drawing tools start from their typed defaults; stored defaults override them field by field.
+void SetDrawingToolDefaults(API_Element& element) {
+    switch (element.header.typeID) {
+    case API_TextID:
+        ElementFields::SetText(element, ElementFields::GetText(element));
+        break;
+    case API_HatchID:
+        ElementFields::SetHatch(element, ElementFields::GetHatch(element));
+        break;
+    case API_LineID:
+        ElementFields::SetLine(element, ElementFields::GetLine(element));
+        break;
+    case API_PolyLineID:
+        ElementFields::SetPolyLine(element, ElementFields::GetPolyLine(element));
+        break;
+    case API_ArcID:
+    case API_CircleID:
+        ElementFields::SetArc(element, ElementFields::GetArc(element));
+        break;
+    case API_MorphID:
+        ElementFields::SetMorph(element, ElementFields::GetMorph(element));
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -35,6 +63,7 @@ GSErrCode HostGetElementDefaults(API_Element* element, API_ElementMemo* memo) {
     element->fields = stored["fields"].IsObject() ? stored["fields"] : Host::Value::MakeObject();
     if (type == API_ObjectID || type == API_LampID)
         ElementFields::SetObject(*element, ElementFields::GetObject(*element));
+    SetDrawingToolDefaults(*element);
     if (memo != nullptr) {
         *memo = API_ElementMemo{};
         if (GSErrCode err = Host::LoadMemo(stored["memo"], APIMemoMask_All, *memo); err != NoError)

@@ -47,6 +47,12 @@ GSErrCode HostGet3DComponent(API_Component3D* component) {
         component->umat = current.model.materials[static_cast<size_t>(index - 1)];
         return NoError;
     }
+    if (component->typeID == API_LghtID) {
+        if (index < 1 || static_cast<size_t>(index) > current.model.lights.size())
+            return APIERR_BADINDEX;
+        component->light = current.model.lights[static_cast<size_t>(index - 1)];
+        return NoError;
+    }
     if (component->typeID == API_BodyID) {
         if (index < 1 || static_cast<size_t>(index) > current.model.bodies.size())
             return APIERR_BADINDEX;

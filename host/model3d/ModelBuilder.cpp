@@ -253,6 +253,7 @@ Model BuildModel(bool withHiddenLayers) {
         }
         model.ranges[element->head.guid] = info;
     }
+    AddLights(model);
     return model;
 }
 

@@ -24,10 +24,14 @@ struct Body {
 struct Model {
     std::vector<Body> bodies;
     std::vector<API_UmatType> materials;
+    std::vector<API_LightType> lights;
     std::map<API_Guid, API_ElemInfo3D> ranges;
 };
 
 // Elements on hidden layers are left out unless asked for (element bounds still see them).
 Model BuildModel(bool withHiddenLayers = false);
+
+// Adds the light sources of the floor-plan objects and lamps, in creation order, and their ranges.
+void AddLights(Model& model);
 
 } // namespace Host::Model3D

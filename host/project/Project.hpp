@@ -122,6 +122,7 @@ struct Session {
     std::set<std::string, std::less<>> switchedOff; // operations a test has switched off
     std::vector<std::vector<API_Guid>> zooms;       // HostZoomToElements calls
     int showAllIn3DCalls = 0;
+    std::vector<std::filesystem::path> openedFolders; // HostOpenFolderForUser calls
 };
 
 Session& TheSession();

@@ -14,8 +14,29 @@ namespace Kandelor {
 
 // Keep in step with the functions below: a command moved out of this file leaves this list too.
 std::vector<std::int16_t> UnavailableCommandIds() {
-    return {32520, 32519, 32504, 32503, 32513, 32514, 32505, 32507, 32509, 32512,
-            32510, 32518, 32521, 32516, 32517, 32515, 32500, 32501, 32502, 32506};
+    // One id a line, so that each command leaving this file is a one-line change.
+    // clang-format off
+    return {
+        32520,
+        32519,
+        32504,
+        32503,
+        32513,
+        32514,
+        32505,
+        32507,
+        32509,
+        32512,
+        32510,
+        32518,
+        32521,
+        32516,
+        32517,
+        32515,
+        32501,
+        32506,
+    };
+    // clang-format on
 }
 
 namespace {
@@ -102,14 +123,8 @@ void UnregisterCatalogPalette() {
 
 namespace Diagnostics {
 
-void DiagnoseSelectedLuminaires() {
-    Unavailable("Diagnostico: luminarias selecionadas");
-}
 void CreateTestLayer() {
     Unavailable("Diagnostico: criar camada de teste");
-}
-void ReportRadianceInstallation() {
-    Unavailable("Verificar instalacao do Radiance");
 }
 void DiagnoseActiveSection() {
     Unavailable("Diagnostico: coordenadas do corte ativo");

@@ -1,0 +1,37 @@
+#pragma once
+// Whether the Radiance programs can be found and really calculate: a plain-text report of the installation, then
+// a dialog with a verdict, the programs and a small test calculation with a known exact answer.
+
+#include "Simulation/RadianceInstallation.hpp"
+#include "Simulation/SelfTest.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace Kandelor::Diagnostics {
+
+// What the dialog shows, kept apart from the dialog so that the texts can be built and checked on their own.
+struct RadianceCheckState {
+    std::filesystem::path addOnFolder;
+    Radiance::Installation installation;
+    Simulation::SelfTestResult result;
+    bool testRun = false;
+};
+
+// The report lines of the installation (without the test line).
+std::vector<std::string> InstallationReportLines(const std::filesystem::path& addOnFolder,
+                                                 const Radiance::Installation& installation);
+std::string InstallationText(const Radiance::Installation& installation);
+std::string ProgramsText(const Radiance::Installation& installation);
+std::string TestText(const RadianceCheckState& state);
+std::string CheckVerdict(const RadianceCheckState& state);
+// "Teste do Radiance: OK - ..." after a run.
+std::string TestReportLine(const Simulation::SelfTestResult& result);
+
+// Runs the self-test when the installation is complete (its working folder is locked for the run); clears the
+// test-run flag otherwise.
+void RunRadianceTest(RadianceCheckState& state);
+
+void ShowRadianceCheck();
+
+} // namespace Kandelor::Diagnostics

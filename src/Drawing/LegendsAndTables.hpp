@@ -1,0 +1,53 @@
+#pragma once
+// Documentation drawn as texts, lines and fills: the colour legend, the text block of the methodology sheet,
+// schedule tables, CIE 117 UGR tables and the summary lines of a Zone.
+
+#include "Analysis/UgrSheetTable.hpp"
+#include "Drawing/DrawingPrimitives.hpp"
+#include "Drawing/DrawingRecords.hpp"
+#include "Drawing/ResultAttributes.hpp"
+#include "LibraryParts/PlanSymbolReader.hpp"
+
+#include <string>
+#include <vector>
+
+namespace Kandelor::Archicad {
+
+struct ScheduleColumn {
+    GS::UniString header;
+    double width = 20.0; // mm
+    bool leftAligned = false;
+};
+
+struct ScheduleTable {
+    GS::UniString title;
+    std::vector<ScheduleColumn> columns;
+    std::vector<std::vector<GS::UniString>> rows;
+    std::vector<GS::UniString> totals;
+    std::vector<GS::UniString> notes;
+    double minRowHeight = 6.0;
+    std::int32_t symbolColumn = -1;
+    std::vector<PlanSymbolDrawing> symbols;
+};
+
+struct TextBlockSection {
+    GS::UniString tag;
+    GS::UniString title;
+    std::vector<GS::UniString> paragraphs;
+};
+
+int DrawIlluminanceLegend(double x, double y, std::int16_t storey, const ResultLayers& layers,
+                          const DrawingOptions& options, std::vector<std::string>& log);
+GSErrCode DrawTextBlock(const GS::UniString& title, const GS::UniString& subtitle,
+                        const std::vector<TextBlockSection>& sections, const ResultLayers& layers, double width,
+                        API_Guid& guid);
+int DrawTables(const std::vector<ScheduleTable>& tables, API_AttributeIndex layer, std::vector<std::string>& log,
+               double originX, double originY, std::int16_t storey, double scale);
+int DrawUgrTable(const std::vector<UgrSheetTable>& tables, const ResultLayers& layers, std::vector<std::string>& log);
+std::vector<GS::UniString> ZoneSummaryLines(const ZoneDrawing& drawing);
+
+// Heights in mm of a table's header and of one body row.
+double TableHeaderHeight(const ScheduleTable& table);
+double TableRowHeight(const ScheduleTable& table, const std::vector<GS::UniString>& row);
+
+} // namespace Kandelor::Archicad
