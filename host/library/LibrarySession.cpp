@@ -66,7 +66,9 @@ void StoreLibrary() {
         Host::TheProject().areas.Erase("library");
     else
         Host::TheProject().areas["library"] = value;
-    lastStored = Host::TheProject().areas["library"];
+    // Read through a const view: the writable lookup would add "library": null to a project that has none.
+    const Host::Project& project = Host::TheProject();
+    lastStored = project.areas["library"];
 }
 
 void ForgetLibraryCache() {
