@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of the IES reader and of the project file's JSON reader with clang and libFuzzer (address
 # and undefined-behaviour sanitizers) in their own build folder and runs each for a bounded time:
-# bash scripts/fuzz.sh [IES seconds, default 60] [JSON seconds, default 20].
+# bash scripts/fuzz.sh [IES seconds, default 60] [JSON seconds, default 20] [seconds per catalog target, default 15].
 # The IES corpus starts from fuzz/corpus and the external IES test files, the JSON one from fuzz/corpus-json and the
 # sample projects; inputs found are kept in build/fuzz/corpus and build/fuzz/corpus-json.
 set -euo pipefail
 seconds="${1:-60}"
 json_seconds="${2:-20}"
+catalog_seconds="${3:-15}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build/fuzz"
 testdata="${SOLVANE_TESTDATA_DIR:-$root/../shared/testdata}"
@@ -26,6 +27,16 @@ for s in "${sources[@]}"; do paths+=("$root/src/Photometry/$s.cpp"); done
   -I"$root/host" "$root/fuzz/project_json_fuzz.cpp" "$root/host/project/Json.cpp" "$root/host/gs/Value.cpp" "$root/host/gs/Utf8.cpp" \
   -o "$build/project_json_fuzz"
 
+# The catalog's readers: index and product files from the network, with the JSON reader under them.
+catalog=()
+for s in Json CatalogProduct CatalogAddress Sha256; do catalog+=("$root/src/Catalog/$s.cpp"); done
+for target in catalog_index_fuzz product_json_fuzz; do
+  "$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root/src" "$root/fuzz/$target.cpp" "${catalog[@]}" -o "$build/$target"
+done
+mkdir -p "$build/corpus-catalog-index" "$build/corpus-catalog-product"
+
 cp -f "$root"/fuzz/corpus/* "$build/seeds/"
 cp -f "$root"/fuzz/corpus-json/* "$root"/samples/*.json "$build/seeds-json/"
 if [ -d "$testdata/ies-external" ]; then
@@ -39,3 +50,8 @@ cd "$build"
   -dict="$root/fuzz/ies.dict" -print_final_stats=1 corpus seeds
 ./project_json_fuzz -max_total_time="$json_seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/json-" \
   -dict="$root/fuzz/json.dict" -print_final_stats=1 corpus-json seeds-json
+for pair in catalog_index_fuzz:corpus-catalog-index product_json_fuzz:corpus-catalog-product; do
+  target="${pair%%:*}" corpus="${pair##*:}"
+  "./$target" -max_total_time="$catalog_seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$build/$target-" \
+    -dict="$root/fuzz/json.dict" -print_final_stats=1 "$corpus" "$root/fuzz/corpus-catalog"
+done

@@ -22,6 +22,15 @@ int OpenRegularFile(const std::filesystem::path& file, int flags, unsigned mode,
 // more than maxBytes arrive.
 bool ReadAll(int fd, std::string& bytes, std::size_t maxBytes);
 
+// Creates the folder 0700 when missing; accepts it only as a real folder (not a link) owned by the user, and closes
+// it to others.
+bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error);
+
+// base / relative, each level below base made private as EnsurePrivateFolder does; `relative` may not be absolute
+// or climb with "..".
+bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::filesystem::path& relative,
+                             std::filesystem::path& folder, std::string& error);
+
 // Writes all of `bytes`, retrying after interrupts; false with errno set on a write error.
 bool WriteAll(int fd, std::string_view bytes);
 

@@ -11,7 +11,6 @@
 
 namespace Platform {
 
-namespace {
 // Creates the folder 0700 when missing; accepts it only as a real folder owned by the user and closed to others.
 bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -38,6 +37,7 @@ bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error
     return true;
 }
 
+namespace {
 // The runtime folder only when it is a folder of the user's own: after `su` it still names the first user's
 // folder, which this user cannot write, and every log and working folder would fail.
 bool OwnRuntimeFolder(const char* value) {
@@ -68,15 +68,13 @@ bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
     return true;
 }
 
-bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
-                               std::string& error) {
+bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::filesystem::path& relative,
+                             std::filesystem::path& folder, std::string& error) {
     if (relative.is_absolute()) {
         error = "não é uma pasta relativa: " + relative.string();
         return false;
     }
-    std::filesystem::path current;
-    if (!PrivateTemporaryFolder(current, error))
-        return false;
+    std::filesystem::path current = base;
     for (const auto& part : relative) {
         if (part.empty() || part == ".")
             continue;
@@ -90,6 +88,18 @@ bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::files
     }
     folder = current;
     return true;
+}
+
+bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
+                               std::string& error) {
+    if (relative.is_absolute()) {
+        error = "não é uma pasta relativa: " + relative.string();
+        return false;
+    }
+    std::filesystem::path base;
+    if (!PrivateTemporaryFolder(base, error))
+        return false;
+    return EnsurePrivateSubfolders(base, relative, folder, error);
 }
 
 bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes, WriteMode mode, std::string& error) {

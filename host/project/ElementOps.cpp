@@ -1,4 +1,5 @@
 #include "api/Elements.hpp"
+#include "model3d/SectionElements.hpp"
 #include "project/MemoCodecs.hpp"
 #include "project/Project.hpp"
 
@@ -64,8 +65,10 @@ GSErrCode HostGetElementList(API_ElemTypeID type, std::vector<API_Guid>* guids, 
     if (guids == nullptr)
         return APIERR_BADPARS;
     guids->clear();
-    const Project& project = TheProject();
     const std::int32_t database = CurrentDatabase();
+    if (type == API_SectElemID && database != 0)
+        Model3D::SyncSectionElements(database);
+    const Project& project = TheProject();
     std::vector<const ElementRecord*> found;
     for (const auto& [guid, record] : project.model.elements) {
         if (record.head.typeID != type || record.database != database)

@@ -56,24 +56,35 @@ GS::UniString StoreyName(std::int16_t index) {
     return GS::UniString("Pavimento " + std::to_string(index), GS::CC_UTF8);
 }
 
-std::vector<API_Guid> SelectedElementGuids() {
+std::vector<API_Element> SelectedElements() {
     API_SelectionInfo info;
     std::vector<API_Neig> items;
-    GSErrCode err = HostGetSelection(&info, &items, false, true);
+    const GSErrCode err = HostGetSelection(&info, &items, false, true);
     BMKillHandle(&info.marquee);
+    std::vector<API_Element> elements;
     if (err != NoError)
-        return {};
-    std::vector<API_Guid> guids;
+        return elements;
     for (const API_Neig& item : items) {
         API_Element element;
         element.header.guid = item.guid;
         if (HostGetElement(&element) != NoError)
             continue;
-        if (element.header.typeID == API_SectElemID)
-            guids.push_back(ElementFields::GetSectElem(element).parentGuid);
-        else
-            guids.push_back(element.header.guid);
+        if (element.header.typeID == API_SectElemID) {
+            const API_Guid parent = ElementFields::GetSectElem(element).parentGuid;
+            element = API_Element{};
+            element.header.guid = parent;
+            if (HostGetElement(&element) != NoError)
+                continue;
+        }
+        elements.push_back(std::move(element));
     }
+    return elements;
+}
+
+std::vector<API_Guid> SelectedElementGuids() {
+    std::vector<API_Guid> guids;
+    for (const API_Element& element : SelectedElements())
+        guids.push_back(element.header.guid);
     return guids;
 }
 

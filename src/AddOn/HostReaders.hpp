@@ -2,6 +2,7 @@
 // Small readers over the host that several commands share, and the guard that puts the host on the floor plan for
 // the length of a command. Each asks the host anew; failures become neutral results and are not reported.
 
+#include "api/Elements.hpp"
 #include "api/GSGuid.hpp"
 #include "api/GSUniString.hpp"
 #include "api/Windows.hpp"
@@ -23,7 +24,9 @@ bool FindStoreyName(std::int16_t index, GS::UniString& name);
 // "Pavimento <index>" when there is no such storey or its name is empty.
 GS::UniString StoreyName(std::int16_t index);
 
-// The selected elements in the host's order; a section element stands for its model element (duplicates kept).
+// The selected elements in the host's order, read; a section element stands for its model element (duplicates
+// kept). Elements that cannot be read are left out.
+std::vector<API_Element> SelectedElements();
 std::vector<API_Guid> SelectedElementGuids();
 
 } // namespace Kandelor::Archicad

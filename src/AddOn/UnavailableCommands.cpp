@@ -33,8 +33,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32516,
         32517,
         32515,
-        32501,
-        32506,
     };
     // clang-format on
 }
@@ -120,16 +118,5 @@ void UnregisterCatalogPalette() {
 }
 
 } // namespace Commands
-
-namespace Diagnostics {
-
-void CreateTestLayer() {
-    Unavailable("Diagnostico: criar camada de teste");
-}
-void DiagnoseActiveSection() {
-    Unavailable("Diagnostico: coordenadas do corte ativo");
-}
-
-} // namespace Diagnostics
 
 } // namespace Kandelor

@@ -1,6 +1,7 @@
 #include "Diagnostics/LuminaireReport.hpp"
 
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "Commands/TextFormat.hpp"
 
@@ -106,28 +107,7 @@ std::string ParameterValueText(const API_AddParType& p) {
 }
 
 std::vector<API_Element> SelectedElements() {
-    std::vector<API_Element> elements;
-    API_SelectionInfo info;
-    std::vector<API_Neig> items;
-    const GSErrCode err = HostGetSelection(&info, &items, false, true);
-    BMKillHandle(&info.marquee);
-    if (err != NoError)
-        return elements;
-    for (const API_Neig& item : items) {
-        API_Element element;
-        element.header.guid = item.guid;
-        if (HostGetElement(&element) != NoError)
-            continue;
-        if (element.header.typeID == API_SectElemID) {
-            const API_Guid parent = ElementFields::GetSectElem(element).parentGuid;
-            element = API_Element{};
-            element.header.guid = parent;
-            if (HostGetElement(&element) != NoError)
-                continue;
-        }
-        elements.push_back(element);
-    }
-    return elements;
+    return Archicad::SelectedElements();
 }
 
 void ReportLibraryPart(ReportLineList& lines, std::int32_t index) {

@@ -92,26 +92,10 @@ std::vector<ProjectZone> ReadAllZones() {
 }
 
 std::vector<API_Guid> SelectedZoneGuids() {
-    API_SelectionInfo info;
-    std::vector<API_Neig> items;
-    const GSErrCode err = HostGetSelection(&info, &items, false, true);
-    BMKillHandle(&info.marquee);
     std::vector<API_Guid> guids;
-    if (err != NoError)
-        return guids;
-    for (const API_Neig& item : items) {
-        API_Element element;
-        element.header.guid = item.guid;
-        if (HostGetElement(&element) != NoError)
-            continue;
-        if (element.header.typeID == API_SectElemID) {
-            element.header.guid = ElementFields::GetSectElem(element).parentGuid;
-            if (HostGetElement(&element) != NoError)
-                continue;
-        }
+    for (const API_Element& element : Archicad::SelectedElements())
         if (element.header.typeID == API_ZoneID)
             guids.push_back(element.header.guid);
-    }
     return guids;
 }
 

@@ -4,7 +4,7 @@ namespace Kandelor::Simulation {
 
 Point3D PanelToWorld(const SurfacePanel& panel, Point2D point) {
     if (panel.vertical)
-        return {panel.originX + point.x * panel.axisX, panel.originY + point.x * panel.axisY, point.y};
+        return {panel.startX + point.x * panel.axisX, panel.startY + point.x * panel.axisY, point.y};
     return {point.x, point.y, panel.level + (panel.facesDown ? 0.01 : -0.01)};
 }
 

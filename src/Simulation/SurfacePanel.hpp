@@ -24,7 +24,8 @@ struct SurfacePanel {
     double facingX = 0.0, facingY = 0.0;
 };
 
-// The model point of a panel point: a vertical panel gives origin + u along its axis at height v; a horizontal one
+// The model point of a panel point: a vertical panel gives its start + u along its axis at height v (on the surface,
+// not on the calculation plane); a horizontal one
 // gives (u, v) on its surface, 0.01 m below its calculation plane (above it when it faces down).
 Point3D PanelToWorld(const SurfacePanel& panel, Point2D point);
 // The unit normal the panel faces.

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +175,58 @@ inline void SetParameter(std::vector<Kandelor::Photometry::ContractParameter>& l
             return;
         }
     list.push_back(parameter);
+}
+
+} // namespace SceneTest
+
+namespace SceneTest {
+
+// An Object with a cube of the given size as its 3D body, centred on (x, y) and standing at level.
+inline API_Guid AddBoxObject(double x, double y, double level, double size = 0.4, std::int16_t storey = 0) {
+    const double h = size / 2;
+    Value mesh = Value::MakeObject();
+    mesh["vertices"] = Array({Array({-h, -h, 0}), Array({h, -h, 0}), Array({h, h, 0}), Array({-h, h, 0}),
+                              Array({-h, -h, size}), Array({h, -h, size}), Array({h, h, size}), Array({-h, h, size})});
+    auto loop = [](std::initializer_list<int> indices) {
+        Value polygon = Value::MakeObject();
+        Value l = Value::MakeArray();
+        for (int i : indices)
+            l.MutableArray().push_back(i);
+        polygon["loops"] = Array({l});
+        polygon["material"] = -1;
+        return polygon;
+    };
+    mesh["polygons"] = Array({loop({0, 3, 2, 1}), loop({4, 5, 6, 7}), loop({0, 1, 5, 4}), loop({1, 2, 6, 5}),
+                              loop({2, 3, 7, 6}), loop({3, 0, 4, 7})});
+    Fixture::ElementSpec spec;
+    spec.type = API_ObjectID;
+    spec.storey = storey;
+    spec.fields["x"] = x;
+    spec.fields["y"] = y;
+    spec.fields["level"] = level;
+    spec.fields["mesh3d"] = mesh;
+    return Fixture::AddElement(spec);
+}
+
+// A view marker and its database: the cut line, the depth points and, for interior elevations, the segments.
+inline std::int32_t AddView(API_WindowTypeID type, const std::string& name, Value line, Value depth,
+                            Value segments = {}) {
+    Fixture::ElementSpec marker;
+    marker.type = API_ViewMarkerID;
+    marker.memo = Value::MakeObject();
+    marker.memo["markerData"]["line"] = std::move(line);
+    marker.memo["markerData"]["depth"] = std::move(depth);
+    if (!segments.IsNull())
+        marker.memo["markerData"]["segments"] = std::move(segments);
+    const API_Guid guid = Fixture::AddElement(marker);
+    return Fixture::AddDatabase(type, name, guid);
+}
+
+inline Host::DatabaseRecord& Database(std::int32_t id) {
+    for (auto& d : Host::TheProject().databases)
+        if (d.id == id)
+            return d;
+    throw std::runtime_error("no database");
 }
 
 } // namespace SceneTest

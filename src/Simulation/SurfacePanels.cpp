@@ -1,0 +1,313 @@
+#include "Simulation/SurfacePanels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace Kandelor::Simulation {
+
+namespace {
+
+struct Box2 {
+    double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+};
+
+Box2 RingBox(const std::vector<Point2D>& ring) {
+    Box2 box;
+    for (const Point2D& p : ring) {
+        box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y), box.maxY = std::max(box.maxY, p.y);
+    }
+    return box;
+}
+
+Point3D Newell(const std::vector<Point3D>& v) {
+    Point3D n;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const Point3D& a = v[i];
+        const Point3D& b = v[(i + 1) % v.size()];
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+    }
+    return n;
+}
+
+} // namespace
+
+void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
+                std::vector<SurfacePanel>& panels) {
+    const size_t n = ring.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point2D a = ring[i], b = ring[(i + 1) % n];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length < 0.2)
+            continue;
+        const double ex = (b.x - a.x) / length, ey = (b.y - a.y) / length;
+        double nx = -ey, ny = ex;
+        const Point2D probe{(a.x + b.x) / 2 + 0.02 * nx, (a.y + b.y) / 2 + 0.02 * ny};
+        if (!PointInPolygon(outline, probe))
+            nx = ey, ny = -ex;
+        SurfacePanel panel;
+        panel.kind = PanelWall;
+        panel.number = static_cast<std::int32_t>(panels.size()) + 1;
+        panel.outline.outer = {
+            {0, floorLevel}, {length, floorLevel}, {length, floorLevel + height}, {0, floorLevel + height}};
+        panel.vertical = true;
+        panel.originX = a.x + 0.01 * nx;
+        panel.originY = a.y + 0.01 * ny;
+        panel.axisX = ex, panel.axisY = ey;
+        panel.normalX = nx, panel.normalY = ny;
+        panel.startX = a.x, panel.startY = a.y;
+        panel.endX = b.x, panel.endY = b.y;
+        panel.facingX = nx, panel.facingY = ny;
+        panels.push_back(std::move(panel));
+    }
+}
+
+std::vector<SurfacePanel> ZoneSurfacePanels(const Polygon2D& outline, double floorLevel, double height) {
+    std::vector<SurfacePanel> panels;
+    if (outline.outer.size() < 3 || !(height > 0))
+        return panels;
+    WallPanels(outline.outer, outline, floorLevel, height, panels);
+    for (const auto& hole : outline.holes)
+        if (hole.size() >= 3)
+            WallPanels(hole, outline, floorLevel, height, panels);
+    SurfacePanel ceiling;
+    ceiling.kind = PanelCeiling;
+    ceiling.outline = outline;
+    ceiling.facesDown = true;
+    ceiling.level = floorLevel + height - 0.01;
+    panels.push_back(ceiling);
+    SurfacePanel floor;
+    floor.kind = PanelFloor;
+    floor.outline = outline;
+    floor.level = floorLevel + 0.01;
+    panels.push_back(std::move(floor));
+    return panels;
+}
+
+double PanelSpacing(const Polygon2D& outline) {
+    const Box2 box = RingBox(outline.outer);
+    const double w = std::max(box.maxX - box.minX, 0.0), h = std::max(box.maxY - box.minY, 0.0);
+    const double s = std::sqrt(w * h / 300.0);
+    return s > 0.5 ? 0.5 : s < 0.2 ? 0.2 : s;
+}
+
+CalculationPlane PanelCalculationPlane(const SurfacePanel& panel, const std::string& name, double wallOffset) {
+    GridOptions options;
+    options.workPlaneHeight = 0.0;
+    options.statisticsBorder = 0.0;
+    options.wallOffset = wallOffset;
+    options.spacing = PanelSpacing(panel.outline);
+    if (panel.kind == PanelReveal) {
+        const Box2 box = RingBox(panel.outline.outer);
+        const double s = std::sqrt((box.maxY - box.minY) * (box.maxX - box.minX) / 40.0);
+        options.spacing = s > 0.1 ? 0.1 : s < 0.02 ? 0.02 : s;
+        options.wallOffset = std::min(wallOffset, 0.01);
+    }
+    CalculationPlane plane;
+    plane.name = name;
+    plane.vertical = panel.vertical;
+    plane.facesDown = panel.facesDown;
+    plane.originX = panel.originX, plane.originY = panel.originY;
+    plane.axisX = panel.axisX, plane.axisY = panel.axisY;
+    plane.normalX = panel.normalX, plane.normalY = panel.normalY;
+    plane.grid = CalculationGridFor(panel.outline, panel.vertical ? 0.0 : panel.level, options);
+    return plane;
+}
+
+SurfaceRequirement SurfaceRequirementDefaults(const std::string& category) {
+    SurfaceRequirement requirement;
+    requirement.wallEm = 50.0;
+    requirement.ceilingEm = 30.0;
+    requirement.u0 = 0.1;
+    if (category == "Escritórios" || category == "Construções educacionais" ||
+        category == "Locais de assistência médica") {
+        requirement.wallEm = 75.0;
+        requirement.ceilingEm = 50.0;
+    }
+    return requirement;
+}
+
+CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, const std::vector<ScenePolygon>& polygons) {
+    CeilingDetection result;
+    if (outline.outer.size() < 3)
+        return result;
+    struct Candidate {
+        Polygon2D plan;
+        double z = 0.0;
+    };
+    std::vector<Candidate> candidates;
+    for (const ScenePolygon& polygon : polygons) {
+        if (polygon.vertices.size() < 3)
+            continue;
+        const double z = polygon.vertices.front().z;
+        if (!(z >= floorLevel + 1.8))
+            continue;
+        const bool flat = std::all_of(polygon.vertices.begin(), polygon.vertices.end(),
+                                      [&](const Point3D& v) { return std::abs(v.z - z) < 0.002; });
+        if (!flat)
+            continue;
+        Candidate candidate;
+        candidate.z = z;
+        for (const Point3D& v : polygon.vertices)
+            candidate.plan.outer.push_back({v.x, v.y});
+        candidates.push_back(std::move(candidate));
+    }
+    if (candidates.empty())
+        return result;
+    const Box2 box = RingBox(outline.outer);
+    std::map<long long, int> counts;
+    int inside = 0, covered = 0;
+    for (int i = 0; i < 24; ++i)
+        for (int j = 0; j < 24; ++j) {
+            const Point2D p{box.minX + (i + 0.5) * (box.maxX - box.minX) / 24,
+                            box.minY + (j + 0.5) * (box.maxY - box.minY) / 24};
+            if (!PointInPolygon(outline, p))
+                continue;
+            ++inside;
+            const Candidate* lowest = nullptr;
+            for (const Candidate& c : candidates)
+                if ((lowest == nullptr || c.z < lowest->z) && PointInPolygon(c.plan, p))
+                    lowest = &c;
+            if (lowest) {
+                ++covered;
+                ++counts[std::llround(lowest->z * 100.0)];
+            }
+        }
+    if (inside == 0 || covered == 0)
+        return result;
+    long long winner = 0;
+    int best = 0;
+    for (const auto& [centimetres, count] : counts)
+        if (count > best) { // ascending keys: on equal counts the lower height stays
+            best = count;
+            winner = centimetres;
+        }
+    result.coverage = double(best) / double(inside);
+    if (result.coverage < 0.5)
+        return result;
+    result.found = true;
+    double height = double(winner) / 100.0;
+    double closest = 0.0051;
+    for (const Candidate& c : candidates) {
+        const double distance = std::abs(c.z - double(winner) / 100.0);
+        if (distance < closest) {
+            closest = distance;
+            height = c.z;
+        }
+    }
+    result.height = height - floorLevel;
+    return result;
+}
+
+void RoomReflectances(const Scene& scene, double minX, double minY, double maxX, double maxY, double floorLevel,
+                      double height, double splitHeight, RoomReflectanceValues& values) {
+    double area[3] = {0, 0, 0}, weighted[3] = {0, 0, 0}; // ceiling, walls, floor
+    for (const ScenePolygon& polygon : scene.polygons) {
+        if (polygon.vertices.size() < 3 || polygon.material < 0 || size_t(polygon.material) >= scene.materials.size())
+            continue;
+        const Material& material = scene.materials[size_t(polygon.material)];
+        if (material.glass)
+            continue;
+        const Point3D n = Newell(polygon.vertices);
+        const double a = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (!(a > 0))
+            continue;
+        Point3D c;
+        for (const Point3D& v : polygon.vertices)
+            c.x += v.x, c.y += v.y, c.z += v.z;
+        const double count = double(polygon.vertices.size());
+        c = {c.x / count, c.y / count, c.z / count};
+        const double nz = std::abs(n.z / a);
+        if (c.x < minX - 0.3 || c.x > maxX + 0.3 || c.y < minY - 0.3 || c.y > maxY + 0.3 || c.z < floorLevel - 0.3 ||
+            c.z > floorLevel + height + 0.3)
+            continue;
+        if (!(nz < 0.3 || nz >= 0.7))
+            continue;
+        const int k = nz < 0.3 ? 1 : c.z < floorLevel + splitHeight ? 2 : 0;
+        area[k] += a;
+        weighted[k] += a * (0.265 * material.r + 0.67 * material.g + 0.065 * material.b);
+    }
+    if (area[0] > 0)
+        values.ceiling = weighted[0] / area[0], values.hasCeiling = true;
+    if (area[1] > 0)
+        values.walls = weighted[1] / area[1], values.hasWalls = true;
+    if (area[2] > 0)
+        values.floor = weighted[2] / area[2], values.hasFloor = true;
+}
+
+std::vector<FacingWallSegment> FacingWallSegments(const std::vector<SurfacePanel>& panels, Point2D origin, double axisX,
+                                                  double axisY, double width, double viewX, double viewY,
+                                                  double depthLimit) {
+    struct Candidate {
+        FacingWallSegment segment;
+        double lo = 0, hi = 0;
+    };
+    std::vector<Candidate> candidates;
+    for (size_t i = 0; i < panels.size(); ++i) {
+        const SurfacePanel& panel = panels[i];
+        if (panel.kind != PanelWall)
+            continue;
+        const double along = panel.axisX * axisX + panel.axisY * axisY;
+        if (std::abs(along) < 0.9995 || panel.facingX * viewX + panel.facingY * viewY > -0.9995)
+            continue;
+        FacingWallSegment s;
+        s.panelIndex = i;
+        const bool reversed = along < 0;
+        s.startX = reversed ? panel.endX : panel.startX;
+        s.startY = reversed ? panel.endY : panel.startY;
+        s.axisX = reversed ? -panel.axisX : panel.axisX;
+        s.axisY = reversed ? -panel.axisY : panel.axisY;
+        s.normalX = panel.facingX;
+        s.normalY = panel.facingY;
+        s.axisCosine = std::abs(along);
+        s.u0 = (s.startX - origin.x) * axisX + (s.startY - origin.y) * axisY;
+        const double length = std::hypot(panel.endX - panel.startX, panel.endY - panel.startY);
+        const double lo = std::max(s.u0, 0.0), hi = std::min(s.u0 + s.axisCosine * length, width);
+        if (hi - lo < 0.2)
+            continue;
+        const double t = ((lo + hi) / 2 - s.u0) / s.axisCosine;
+        const Point2D p{s.startX + t * s.axisX, s.startY + t * s.axisY};
+        s.depth = (p.x - origin.x) * viewX + (p.y - origin.y) * viewY;
+        if (!(s.depth > 0) || (depthLimit > 0 && s.depth > depthLimit))
+            continue;
+        candidates.push_back({s, lo, hi});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.segment.depth < b.segment.depth; });
+    std::vector<std::pair<double, double>> accepted;
+    std::vector<FacingWallSegment> segments;
+    for (const Candidate& c : candidates) {
+        std::vector<std::pair<double, double>> pieces = {{c.lo, c.hi}};
+        for (const auto& [p, q] : accepted) {
+            std::vector<std::pair<double, double>> next;
+            for (const auto& [a, b] : pieces) {
+                if (q <= a || b <= p) {
+                    next.push_back({a, b});
+                    continue;
+                }
+                if (a < p)
+                    next.push_back({a, p});
+                if (q < b)
+                    next.push_back({q, b});
+            }
+            pieces = std::move(next);
+        }
+        for (const auto& [a, b] : pieces)
+            if (b - a >= 0.2) {
+                FacingWallSegment s = c.segment;
+                s.t0 = (a - s.u0) / s.axisCosine;
+                s.t1 = (b - s.u0) / s.axisCosine;
+                segments.push_back(s);
+            }
+        accepted.push_back({c.lo, c.hi});
+    }
+    std::stable_sort(segments.begin(), segments.end(), [](const FacingWallSegment& a, const FacingWallSegment& b) {
+        return a.u0 + a.t0 * a.axisCosine < b.u0 + b.t0 * b.axisCosine;
+    });
+    return segments;
+}
+
+} // namespace Kandelor::Simulation
