@@ -170,7 +170,9 @@ SimulationResult Run::Execute() {
     ReportProgress(SimulationStage::Preparation, 1.0);
     LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
 
-    // 7. Number of rtrace processes.
+    // 7. Number of rtrace processes. Direct light only costs a fraction of a reflected-light run per point and has
+    // nothing to seed.
+    const bool direct = DirectLightOnly(Radiance::RtraceOptions(options));
     const unsigned hardwareThreads = std::thread::hardware_concurrency();
     std::int32_t processes = 0;
     if (options.processCount > 0)
@@ -178,7 +180,10 @@ SimulationResult Run::Execute() {
     else if (options.useEngineSettings && options.engine.processes > 0)
         processes = options.engine.processes;
     else
-        processes = AutomaticProcessCount(pointCount, static_cast<std::int32_t>(hardwareThreads));
+        processes = AutomaticProcessCount(pointCount, static_cast<std::int32_t>(hardwareThreads),
+                                          direct ? RelativeCost(EngineSettings{.ambientBounces = 0})
+                                          : options.useEngineSettings ? RelativeCost(options.engine)
+                                                                      : 1.0);
     std::string processLine = "rtrace em " + Decimal(static_cast<std::uint64_t>(processes)) + " processo(s)";
     if (hardwareThreads != 0)
         processLine += " (" + Decimal(hardwareThreads) + " nucleos logicos)";
@@ -201,15 +206,17 @@ SimulationResult Run::Execute() {
         }
         for (const std::filesystem::path& file : stale)
             std::filesystem::remove(file, ec);
-        const std::string seed = SeedPoints(sensors);
-        if (!Write("seed.pts", seed))
-            return Fail("nao foi possivel gravar os pontos da semente");
-        LogLine("rtrace: semente da luz refletida");
-        BeginStage(SimulationStage::Seed, {work / "seed.txt"},
-                   static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n')));
-        if (std::string error; !RunTool(tools, "rtrace", WithAmbientFile(options, "ambient.amb"), work / "seed.pts",
-                                        work / "seed.txt", error))
-            return Fail("calculo (rtrace, semente): " + error);
+        if (!direct) {
+            const std::string seed = SeedPoints(sensors);
+            if (!Write("seed.pts", seed))
+                return Fail("nao foi possivel gravar os pontos da semente");
+            LogLine("rtrace: semente da luz refletida");
+            BeginStage(SimulationStage::Seed, {work / "seed.txt"},
+                       static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n')));
+            if (std::string error; !RunTool(tools, "rtrace", WithAmbientFile(options, "ambient.amb"), work / "seed.pts",
+                                            work / "seed.txt", error))
+                return Fail("calculo (rtrace, semente): " + error);
+        }
 
         const std::vector<std::string> slices = SplitPoints(sensors, processes);
         std::vector<Radiance::ProcessJob> jobs;
@@ -218,12 +225,16 @@ SimulationResult Run::Execute() {
             const std::string n = Decimal(static_cast<std::uint64_t>(j));
             if (!Write("sensors_" + n + ".pts", slices[static_cast<std::size_t>(j - 1)]))
                 return Fail("nao foi possivel gravar os pontos do processo " + n);
-            // Each process starts from the seed's reflected light; no link is followed in either direction.
-            if (std::string seedLight; ReadTextFile(work / "ambient.amb", seedLight))
-                Write("ambient_" + n + ".amb", seedLight);
             Radiance::ProcessJob job;
             job.program = options.binFolder / "rtrace";
-            job.arguments = WithAmbientFile(options, "ambient_" + n + ".amb");
+            if (direct) {
+                job.arguments = WithFlushEveryRay(Radiance::RtraceOptions(options));
+            } else {
+                // Each process starts from the seed's reflected light; no link is followed in either direction.
+                if (std::string seedLight; ReadTextFile(work / "ambient.amb", seedLight))
+                    Write("ambient_" + n + ".amb", seedLight);
+                job.arguments = WithAmbientFile(options, "ambient_" + n + ".amb");
+            }
             job.workingFolder = work;
             job.inputFile = work / ("sensors_" + n + ".pts");
             job.outputFile = work / ("illuminance_" + n + ".txt");
@@ -231,7 +242,8 @@ SimulationResult Run::Execute() {
             outputs.push_back(job.outputFile);
             jobs.push_back(std::move(job));
         }
-        ReportProgress(SimulationStage::Seed, 1.0);
+        if (!direct)
+            ReportProgress(SimulationStage::Seed, 1.0);
         BeginStage(SimulationStage::Points, outputs, pointCount);
         const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(jobs, pollCallback);
         ReportProgress(SimulationStage::Points, 1.0);

@@ -28,7 +28,11 @@ bool RunTool(const ToolContext& context, const std::string& tool, const std::vec
 
 std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments);
 std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile);
-std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads);
+// Processes for an automatic run: about one per 150 points at the cost of the Design profile (scaled by the engine's
+// relative cost), at most the hardware threads less two, at least one.
+std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads, double relativeCost = 1.0);
+// Whether the rtrace arguments ask for direct light only (-ab 0): no reflected light to seed or share.
+bool DirectLightOnly(const std::vector<std::string>& rtraceArguments);
 
 std::vector<std::string> NonEmptyLines(const std::string& text);
 std::string SeedPoints(const std::string& sensorsText);

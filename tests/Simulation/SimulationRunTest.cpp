@@ -344,6 +344,37 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
     EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
 }
 
+TEST_F(SimulationRunTest, DirectLightInSeveralProcessesNeedsNoSeedNorAmbientFiles) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 800.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0, 0.5, 1.0, 1.5, 2.0, 2.5}, 0.0, 0.75));
+    SimulationOptions options = DirectOnly();
+    const SimulationResult one = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(one.ok) << one.error;
+    options.processCount = 3;
+    std::vector<SimulationStage> stages;
+    const SimulationResult three =
+        RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double) { stages.push_back(s); });
+    ASSERT_TRUE(three.ok) << three.error;
+    for (const std::string& line : three.log)
+        EXPECT_EQ(line.find("semente"), std::string::npos) << line;
+    EXPECT_EQ(std::count(stages.begin(), stages.end(), SimulationStage::Seed), 0);
+    for (const auto& e : std::filesystem::directory_iterator(folder.path / "calculo")) {
+        EXPECT_NE(e.path().extension(), ".amb") << e.path();
+        EXPECT_NE(e.path().filename(), "seed.pts");
+    }
+    ASSERT_EQ(three.zones[0].illuminance.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 1e-3 * one.zones[0].illuminance[i]);
+
+    // Chosen automatically, a small direct-light run takes one process.
+    options.processCount = 0;
+    options.engine.processes = 0;
+    const SimulationResult automatic = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(automatic.ok) << automatic.error;
+    EXPECT_EQ(automatic.log[3].rfind("rtrace em 1 processo(s)", 0), 0u) << automatic.log[3];
+}
+
 TEST_F(SimulationRunTest, MoreProcessesThanPointsLeavesSomeSlicesEmpty) {
     Scene scene = BlackFloorScene();
     scene.luminaires.push_back(IsotropicSource("a", 800.0, 0.0, 0.0, 3.0));

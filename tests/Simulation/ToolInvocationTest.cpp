@@ -1,5 +1,6 @@
 #include "Simulation/ToolInvocation.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -67,6 +68,20 @@ TEST(ToolInvocation, AutomaticProcessCount) {
                           {5000, 0, 1},      {1000, 8, 6}, {200, 8, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(AutomaticProcessCount(c.points, c.threads), c.expected) << c.points << " / " << c.threads;
+
+    // The engine's cost scales the work per point: a small direct-light run stays in one process.
+    struct Costed {
+        std::uint64_t points;
+        double cost;
+        std::int32_t expected;
+    };
+    const Costed costed[] = {{3111, 0.02, 1},   {3111, 1.0, 6},          {3111, 2.8, 6}, {500, 2.8, 6},
+                             {100000, 0.02, 6}, {3111, std::nan(""), 6}, {3111, -1.0, 1}};
+    for (const Costed& c : costed)
+        EXPECT_EQ(AutomaticProcessCount(c.points, 8, c.cost), c.expected) << c.points << " at " << c.cost;
+    EXPECT_TRUE(DirectLightOnly({"-h", "-ab", "0", "scene.oct"}));
+    EXPECT_FALSE(DirectLightOnly({"-h", "-ab", "2", "scene.oct"}));
+    EXPECT_FALSE(DirectLightOnly({"-h", "scene.oct"}));
 }
 
 TEST(ToolInvocation, RtraceArgumentLists) {
