@@ -49,6 +49,26 @@ template <class F> SUResult Guarded(F&& body) {
     }
 }
 
+template <class T> SUResult CountOf(SUEntitiesRef entities, std::vector<T*> Entities::*member, size_t* count) {
+    return Guarded([&]() -> SUResult {
+        if (entities.ptr == nullptr)
+            return SU_ERROR_NULL_INPUT;
+        if (count == nullptr)
+            return SU_ERROR_NULL_OUTPUT;
+        *count = (From<Entities>(entities.ptr)->*member).size();
+        return SU_OK;
+    });
+}
+
+template <class Ref, class T>
+SUResult ListOf(SUEntitiesRef entities, std::vector<T*> Entities::*member, size_t length, Ref out[], size_t* count) {
+    return Guarded([&]() -> SUResult {
+        if (entities.ptr == nullptr)
+            return SU_ERROR_NULL_INPUT;
+        return CopyOut(From<Entities>(entities.ptr)->*member, length, out, count);
+    });
+}
+
 SUResult SetText(SUStringRef* text, const std::string& value) {
     if (text == nullptr || text->ptr == nullptr)
         return SU_ERROR_NULL_INPUT;
@@ -124,61 +144,28 @@ SUResult SUModelGetEntities(SUModelRef model, SUEntitiesRef* entities) {
 }
 
 SUResult SUEntitiesGetNumFaces(SUEntitiesRef entities, size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *count = From<Entities>(entities.ptr)->faces.size();
-        return SU_OK;
-    });
+    return CountOf(entities, &Entities::faces, count);
 }
 
 SUResult SUEntitiesGetFaces(SUEntitiesRef entities, size_t length, SUFaceRef faces[], size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return CopyOut(From<Entities>(entities.ptr)->faces, length, faces, count);
-    });
+    return ListOf(entities, &Entities::faces, length, faces, count);
 }
 
 SUResult SUEntitiesGetNumGroups(SUEntitiesRef entities, size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *count = From<Entities>(entities.ptr)->groups.size();
-        return SU_OK;
-    });
+    return CountOf(entities, &Entities::groups, count);
 }
 
 SUResult SUEntitiesGetGroups(SUEntitiesRef entities, size_t length, SUGroupRef groups[], size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return CopyOut(From<Entities>(entities.ptr)->groups, length, groups, count);
-    });
+    return ListOf(entities, &Entities::groups, length, groups, count);
 }
 
 SUResult SUEntitiesGetNumInstances(SUEntitiesRef entities, size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *count = From<Entities>(entities.ptr)->instances.size();
-        return SU_OK;
-    });
+    return CountOf(entities, &Entities::instances, count);
 }
 
 SUResult SUEntitiesGetInstances(SUEntitiesRef entities, size_t length, SUComponentInstanceRef instances[],
                                 size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return CopyOut(From<Entities>(entities.ptr)->instances, length, instances, count);
-    });
+    return ListOf(entities, &Entities::instances, length, instances, count);
 }
 
 SUDrawingElementRef SUGroupToDrawingElement(SUGroupRef group) {

@@ -11,8 +11,10 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 namespace Kandelor::ModelLibrary {
@@ -284,6 +286,22 @@ double MetresPerUnit(const aiScene& scene) {
     return 1.0;
 }
 
+// Assimp's PLY reader does not return on some damaged headers (found by fuzzing, with or without their end line),
+// and a damaged body crashed a later step: PLY files are refused, by name and by their first bytes.
+bool IsPlyFile(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".ply")
+        return true;
+    std::ifstream in(file, std::ios::binary);
+    std::string head(64, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+    const size_t first = head.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && (head.compare(first, 3, "ply") == 0 || head.compare(first, 3, "PLY") == 0);
+}
+
 } // namespace
 
 SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& result) {
@@ -298,13 +316,15 @@ SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& re
     if (std::filesystem::file_size(absolute, ec) > MaxModelFileBytes || ec)
         return SU_ERROR_TOO_LARGE;
     const std::filesystem::path folder = absolute.parent_path();
+    if (IsPlyFile(absolute))
+        return SU_ERROR_UNREADABLE;
 
     auto importer = std::make_shared<Assimp::Importer>();
     importer->SetIOHandler(new FolderFileSystem(folder));
-    // Points and lines are dropped; what is left is triangles with checked indices.
-    importer->SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer->ReadFile(absolute.string(), aiProcess_Triangulate | aiProcess_SortByPType |
-                                                                     aiProcess_ValidateDataStructure);
+    // Indices are checked and polygons triangulated; points and lines stay in their meshes and are skipped when
+    // the faces are made. (Sorting by primitive type is left out: it crashes on some damaged PLY files.)
+    const aiScene* scene =
+        importer->ReadFile(absolute.string(), aiProcess_ValidateDataStructure | aiProcess_Triangulate);
     if (scene == nullptr || scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         return SU_ERROR_UNREADABLE;
 

@@ -63,6 +63,7 @@ protected:
                   NoError);
         created = counts.created;
         updated = counts.updated;
+        failed = counts.failed;
         const TriangleMesh welded = WeldTriangleMesh(read, 1e-6);
         ElementMesh body = BuildElementMesh(welded);
         MarkVisibleEdges(body, 30, {});
@@ -81,7 +82,7 @@ protected:
     SketchUpModel model;
     Commands::LuminairePartMesh part;
     std::int32_t partIndex = 0;
-    std::uint64_t created = 0, updated = 0;
+    std::uint64_t created = 0, updated = 0, failed = 0;
 };
 
 TEST_F(LuminaireFromModelTest, RealModelsBecomeLampPartsOfTheirSize) {
@@ -185,6 +186,16 @@ TEST_F(LuminaireFromModelTest, SecondImportUpdatesTheSurfaces) {
     Import(AssimpModels() / "Collada/duck.dae");
     EXPECT_EQ(created, 0u);
     EXPECT_EQ(updated, model.materials.size());
+    EXPECT_EQ(failed, 0u);
+    // Surfaces that exist but cannot be changed are failures, never "updated"; their triangles keep the surface.
+    Host::Fixture::SwitchOff("HostModifyAttribute");
+    read = {};
+    model = {};
+    Import(AssimpModels() / "Collada/duck.dae");
+    EXPECT_EQ(updated, 0u);
+    EXPECT_EQ(failed, model.materials.size());
+    for (const auto m : read.materials)
+        EXPECT_GE(m, 1);
 }
 
 } // namespace

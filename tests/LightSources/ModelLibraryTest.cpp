@@ -167,6 +167,25 @@ TEST_F(ModelLibraryTest, FilesThatAreNotModelsAreRefused) {
     WriteText(env.root / "lixo.dae", "isto nao e um modelo");
     const std::string truncated = ColladaCube(1.0, 1.0).substr(0, 400);
     WriteText(env.root / "cortado.dae", truncated);
+    // A damaged PLY header: Assimp would not return on it. PLY files are not read at all.
+    const std::string unterminatedPly = "ply\n"
+                                        "format ascii 1.0          \n"
+                                        "element vertex 8          \n"
+                                        "property float32 x         \n"
+                                        "property float32 y         \n"
+                                        "property float32 z         \n"
+                                        "element face 6             \n"
+                                        "property list uint8 inT32 vertex_index \n"
+                                        "end_heaace 6             \n"
+                                        "property list uint8 inT32 vertex_index \n"
+                                        "end4 7 6 5 8\n"
+                                        "4 0 4 5 1\n"
+                                        "4 1 5 6 1\n"
+                                        "4 2 6 7 3\n"
+                                        "4 3 7 4 0\n"
+                                        "";
+    WriteText(env.root / "sem-fim.ply", unterminatedPly);
+    WriteText(env.root / "disfarce.dae", unterminatedPly);
     std::filesystem::create_directories(env.root / "pasta.obj");
     const struct {
         std::filesystem::path file;
@@ -177,6 +196,9 @@ TEST_F(ModelLibraryTest, FilesThatAreNotModelsAreRefused) {
         {env.root / "nao-existe.obj", SU_ERROR_FILE_NOT_FOUND},
         {env.root / "pasta.obj", SU_ERROR_FILE_NOT_FOUND},
         {AssimpModels() / "invalid/empty.obj", SU_ERROR_UNREADABLE},
+        {env.root / "sem-fim.ply", SU_ERROR_UNREADABLE},
+        {env.root / "disfarce.dae", SU_ERROR_UNREADABLE},
+        {AssimpModels() / "PLY/cube.ply", SU_ERROR_UNREADABLE},
     };
     for (const auto& c : cases) {
         SUModelRef m{nullptr};
