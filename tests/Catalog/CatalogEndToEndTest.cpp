@@ -304,6 +304,27 @@ TEST_F(CatalogEndToEnd, ExportThenInstallFromTlsAndFolderAndCalculate) {
     ASSERT_TRUE(Host::UserDoubleClick(palette, 11, 1));
     EXPECT_TRUE(Reported("Catalogo online: o projeto ja tem este arquivo, nada foi copiado."));
     EXPECT_EQ(ItemText(15), "Pronto: clique na planta para inserir Spot Escritório / LED 10W.");
+
+    // And into a third project, fresh, from the folder catalog.
+    Host::Fixture::ResetLibrary();
+    ASSERT_TRUE(Host::Fixture::LoadProjectJson(
+        TestSupport::ReadFile(fs::path(SOLVANE_SOURCE_DIR) / "samples/projeto-exemplo.json"), error));
+    Host::TheSession().projectFile = folder_ / "terceiro" / "projeto-exemplo.json";
+    fs::create_directories(folder_ / "terceiro" / "projeto-exemplo - Biblioteca Inserida");
+    Host::Fixture::ClearReport();
+    Commands::ShowCatalogPalette();
+    EXPECT_EQ(palette.items[10].listRows[0][5], "");
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    ASSERT_TRUE(Host::UserSelect(palette, 11, 1));
+    ASSERT_TRUE(Host::UserPress(palette, 16));
+    EXPECT_EQ(ItemText(15), "Pronto: clique na planta para inserir Spot Escritório / LED 10W.");
+    EXPECT_TRUE(Reported("Catalogo online: copiado para "));
+    const fs::path third =
+        folder_ / "terceiro/projeto-exemplo - Biblioteca Inserida/Kandelor Catalogo/lumi-co" / "Spot Escritorio.gsm";
+    EXPECT_EQ(Sha256Hex(TestSupport::ReadFile(third)), exported.gsm.sha256);
+    EXPECT_EQ(
+        Host::Fixture::PartFileOf(std::int32_t(Host::Fixture::ToolDefaults(API_LampID)["fields"]["libInd"].AsInt())),
+        third);
 }
 
 namespace {
