@@ -68,12 +68,36 @@ int BandOf(const std::vector<double>& levels, double v) {
     return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), v) - levels.begin());
 }
 
+// The band cell (i, j) lies wholly inside, or -1 when a level crosses it or a corner is masked.
+int WholeCellBand(const IsobandContext& context, int i, int j) {
+    const GridValues& values = *context.values;
+    const CalculationGrid& grid = *values.grid;
+    int band = -1;
+    for (int k = 0; k < 4; ++k) {
+        const double v = values.values[static_cast<std::size_t>(
+            (i + kCornerDi[k]) + static_cast<std::int64_t>(grid.nx) * (j + kCornerDj[k]))];
+        if (std::isnan(v)) {
+            return -1;
+        }
+        const int b = BandOf(*context.levels, v);
+        if (k > 0 && b != band) {
+            return -1;
+        }
+        band = b;
+    }
+    return band;
+}
+
 // Whether cell (i, j) exists, has no masked corner and lies wholly inside `band`.
 bool WholeCellInBand(const IsobandContext& context, int i, int j, int band) {
     const GridValues& values = *context.values;
     const CalculationGrid& grid = *values.grid;
     if (i < 0 || j < 0 || i + 1 >= grid.nx || j + 1 >= grid.ny) {
         return false;
+    }
+    if (!context.wholeCellBands.empty()) {
+        return context.wholeCellBands[static_cast<std::size_t>(i) +
+                                      static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(j)] == band;
     }
     for (int k = 0; k < 4; ++k) {
         const double v = values.values[static_cast<std::size_t>(
@@ -182,7 +206,7 @@ void ClipCellToBand(IsobandContext& context, int i, int j) {
     // Most cells lie wholly inside one band. Such a cell adds only the sides it shares with another band, the mask
     // or the grid's edge: a side shared with a cell wholly in the same band would be added twice and cancelled.
     const int band = BandOf(levels, vmin);
-    if (band == BandOf(levels, vmax)) {
+    if (band == BandOf(levels, vmax)) { // corners are not masked here, so the cell is whole
         AddWholeCellSides(context, i, j, band, node);
         return;
     }
@@ -397,6 +421,15 @@ std::vector<Polygon2D> AssembleBandRings(const IsobandContext& context, const Ba
 
 std::vector<Isoband> ComputeIsobandRow(IsobandContext& context) {
     const CalculationGrid& grid = *context.values->grid;
+    // Each cell's whole band once, so that neighbours are compared by one look-up.
+    context.wholeCellBands.assign(static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(grid.ny - 1), -1);
+    for (int j = 0; j + 1 < grid.ny; ++j) {
+        for (int i = 0; i + 1 < grid.nx; ++i) {
+            context.wholeCellBands[static_cast<std::size_t>(i) +
+                                   static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(j)] =
+                WholeCellBand(context, i, j);
+        }
+    }
     for (int j = 0; j + 1 < grid.ny; ++j) {
         for (int i = 0; i + 1 < grid.nx; ++i) {
             ClipCellToBand(context, i, j);

@@ -213,8 +213,11 @@ SimulationResult Run::Execute() {
             LogLine("rtrace: semente da luz refletida");
             BeginStage(SimulationStage::Seed, {work / "seed.txt"},
                        static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n')));
-            if (std::string error; !RunTool(tools, "rtrace", WithAmbientFile(options, "ambient.amb"), work / "seed.pts",
-                                            work / "seed.txt", error))
+            // The seed runs in as many processes as the slices, all filling the one shared ambient file.
+            std::vector<std::string> seedArguments = WithAmbientFile(options, "ambient.amb");
+            seedArguments.insert(seedArguments.end() - 1, {"-n", Decimal(static_cast<std::uint64_t>(processes))});
+            if (std::string error;
+                !RunTool(tools, "rtrace", seedArguments, work / "seed.pts", work / "seed.txt", error))
                 return Fail("calculo (rtrace, semente): " + error);
         }
 
@@ -230,10 +233,9 @@ SimulationResult Run::Execute() {
             if (direct) {
                 job.arguments = WithFlushEveryRay(Radiance::RtraceOptions(options));
             } else {
-                // Each process starts from the seed's reflected light; no link is followed in either direction.
-                if (std::string seedLight; ReadTextFile(work / "ambient.amb", seedLight))
-                    Write("ambient_" + n + ".amb", seedLight);
-                job.arguments = WithAmbientFile(options, "ambient_" + n + ".amb");
+                // The slices share the seed's ambient file, as rtrace's own processes do: reflected light one slice
+                // computes serves the others.
+                job.arguments = WithAmbientFile(options, "ambient.amb");
             }
             job.workingFolder = work;
             job.inputFile = work / ("sensors_" + n + ".pts");

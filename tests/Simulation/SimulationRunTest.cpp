@@ -334,7 +334,9 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
     EXPECT_EQ(folder.Read("calculo/sensors_2.pts"), join({3, 4}));
     EXPECT_EQ(folder.Read("calculo/sensors_3.pts"), join({5, 6, 7}));
     EXPECT_EQ(folder.Read("calculo/seed.pts"), join({1, 3, 5, 7}));
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "ambient_3.amb"));
+    // One ambient file, filled by the seed's processes and shared by the slices.
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "ambient.amb"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "ambient_3.amb"));
 
     // Same light within the noise of the reflected-light sampling.
     ASSERT_EQ(three.zones[0].illuminance.size(), 7u);
@@ -494,7 +496,8 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     SimulationOptions options = OneBounce(4);
     options.binFolder = WrappedBin(
         folder, radiance,
-        "case \"$*\" in *ambient_2.amb*) printf 'rtrace: falha simulada\\r\\nsegunda linha\\n' >&2; exit 1;; esac");
+        "case \"$(readlink /proc/self/fd/0)\" in *sensors_2.pts) printf 'rtrace: falha simulada\\r\\nsegunda "
+        "linha\\n' >&2; exit 1;; esac");
     SimulationResult r = RunSimulation(scene, options, {}, {}, {});
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
