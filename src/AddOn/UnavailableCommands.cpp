@@ -27,10 +27,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32512,
         32510,
         32518,
-        32521,
-        32516,
-        32517,
-        32515,
     };
     // clang-format on
 }
@@ -74,19 +70,6 @@ void UgrTableSheet() {
 }
 void GenerateLightingViews() {
     Unavailable("Gerar vistas (Simulacao e Projeto)");
-}
-
-void DistributeLuminaires() {
-    Unavailable("Distribuir luminarias na Zona");
-}
-void ChangePlanSymbols() {
-    Unavailable("Simbolos em planta");
-}
-void ManageCircuits() {
-    Unavailable("Circuitos e interruptores");
-}
-void DimensionLuminaires() {
-    Unavailable("Cotas de luminotecnico");
 }
 
 } // namespace Commands

@@ -517,3 +517,48 @@ TEST_F(CatalogEndToEnd, PreviewShowsTheReferencePictureScaledToFit) {
     EXPECT_TRUE(palette.items[19].drawing.empty());
     EXPECT_NE(ItemText(14).find("Descrição: Com GIF\n"), std::string::npos);
 }
+
+// Two selected blocks that come out as one product: the second is refused before anything is written, so the
+// package keeps the first block.
+TEST_F(CatalogEndToEnd, TwoBlocksWithOneIdAreRefusedBeforeWriting) {
+    const std::int32_t first = MakeSampleLuminaires();
+    // A second block with the same identification, on the last lamp.
+    Archicad::LuminairePartRequest request;
+    request.sourceIndex = first;
+    ASSERT_TRUE(Photometry::ReadIesText(TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-1.ies"),
+                                        request.photometry)
+                    .ok);
+    Photometry::LuminaireIdentification id;
+    id.manufacturer = "Lumi Co";
+    id.description = "Spot Escritório";
+    id.lamp = "LED 10W";
+    Photometry::ApplyIdentification(id, request.photometry);
+    request.settings.iesFileName = "cu-1.ies";
+    request.name = u"Outro Spot";
+    Archicad::LuminairePartResult second;
+    ASSERT_EQ(Archicad::CreateLuminairePart(request, second), NoError);
+    std::vector<API_Guid> lamps = Host::Fixture::Elements(API_LampID);
+    ASSERT_EQ(HostCallUndoableCommand("trocar",
+                                      [&]() -> GSErrCode {
+                                          API_Element element;
+                                          element.header.guid = lamps.back();
+                                          HostGetElement(&element);
+                                          API_ObjectType object = ElementFields::GetObject(element);
+                                          object.libInd = second.libraryIndex;
+                                          ElementFields::SetObject(element, object);
+                                          return HostChangeElement(element, {"libInd"}, nullptr, 0);
+                                      }),
+              NoError);
+    Host::Fixture::Select(lamps);
+    const fs::path root = folder_ / "catalogo";
+    fs::create_directories(root);
+    Answer(R"({"folders": [")" + root.string() + R"("], "dialogs": [{"dialog": 32720, "actions": [{"press": 15}]},
+                                                                  {"dialog": 32720, "actions": [{"press": 15}]}]})");
+    Commands::ExportCatalogPackages();
+    EXPECT_TRUE(Reported("Catalogo: ATENCAO - dois blocos selecionados sao o mesmo produto "
+                         "(lumi-co/spot-escritorio-led-10w); o segundo nao foi gravado."));
+    EXPECT_TRUE(Reported("Catalogo: 1 luminaria(s) exportada(s), 1 bloco(s) ignorado(s)"));
+    Catalog::CatalogIndex index = Catalog::ParseCatalogIndex(TestSupport::ReadFile(root / "catalogo.json"));
+    ASSERT_EQ(index.products.size(), 1u);
+    EXPECT_EQ(index.products[0].gsm.sha256, Sha256Hex(TestSupport::ReadFile(Host::Fixture::PartFileOf(first))));
+}
