@@ -131,13 +131,15 @@ TEST_F(ProgramTest, ComplaintsAboutTheInputStayOnOneLine) {
 
 TEST_F(ProgramTest, RunsACommandAndSavesTheProject) {
     auto project = CopySample();
-    auto r = Run({"run", project.string(), "--command", "32523", "--select", Lamp});
+    auto r = Run({"run", project.string(), "--command", "32523", "--select", Lamp + "," + Lamp});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Host::Value saved = Parse(project);
-    ASSERT_EQ(saved["selection"].Size(), 1u);
+    ASSERT_EQ(saved["selection"].Size(), 1u) << "a GUID named twice is selected once";
     EXPECT_EQ(saved["selection"].At(0).AsString(), Lamp);
     EXPECT_EQ(saved["elements"].Size(), Parse(Sample)["elements"].Size());
+    // Nothing the run did not change is added to the project.
+    EXPECT_FALSE(saved["areas"].Has("library")) << TestSupport::ReadFile(project);
 }
 
 TEST_F(ProgramTest, MenuItemsInDarkModeAndSaveAs) {
