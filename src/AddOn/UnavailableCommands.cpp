@@ -18,12 +18,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
     // clang-format off
     return {
         32504,
-        32505,
-        32507,
-        32509,
-        32512,
-        32510,
-        32518,
     };
     // clang-format on
 }
@@ -39,25 +33,6 @@ namespace Commands {
 
 void ImportLuminaireFromSketchUp() {
     Unavailable("Importar luminaria (SketchUp + IES)");
-}
-
-void CalculateLighting() {
-    Unavailable("Calcular iluminacao (Zonas selecionadas ou do pavimento)");
-}
-void CalculateSectionPlane() {
-    Unavailable("Calcular plano vertical (Corte ativo)");
-}
-void CalculateInteriorElevationWalls() {
-    Unavailable("Calcular paredes (Elevacao Interior ativa)");
-}
-void LuminaireScheduleSheet() {
-    Unavailable("Quadro de luminarias (Folha de Trabalho)");
-}
-void UgrTableSheet() {
-    Unavailable("Tabela UGR das luminarias selecionadas");
-}
-void GenerateLightingViews() {
-    Unavailable("Gerar vistas (Simulacao e Projeto)");
 }
 
 } // namespace Commands
