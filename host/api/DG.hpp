@@ -3,6 +3,7 @@
 // dialog manager calls them. Modal dialogs, alerts and file dialogs are answered by the scripted user (see
 // host/README.md); palettes are driven by the host and by tests through the DG fixture.
 
+#include "api/FileTypes.hpp"
 #include "api/Folders.hpp"
 #include "api/GSGuid.hpp"
 #include "api/GSUniString.hpp"
@@ -369,6 +370,11 @@ public:
     explicit FileDialog(Type type) : type(type) {}
     void SetTitle(const GS::UniString& text) { title = text; }
     void AddFilter(const GS::UniString& description) { filters.push_back(description); }
+    // A filter on a type of the file-type manager: the scripted user's answer must have the type's extension.
+    void AddFilter(FTM::TypeID fileType, const GS::UniString& description) {
+        filters.push_back(description);
+        filterTypes.push_back(fileType);
+    }
     void SetFolder(const IO::Location& folder) { start = folder; }
     bool Invoke();
     IO::Location GetSelectedFile() const { return selected; }
@@ -378,6 +384,7 @@ private:
     Type type;
     GS::UniString title;
     std::vector<GS::UniString> filters;
+    std::vector<FTM::TypeID> filterTypes;
     IO::Location start;
     IO::Location selected;
 };

@@ -7,6 +7,7 @@ namespace App {
 const char* const HelpText =
     "Uso:\n"
     "  solvane run PROJETO --command ID [--select GUID,...] [--answers ARQUIVO] [--dark] [--save-as ARQUIVO]\n"
+    "                      [--previews PASTA]\n"
     "  solvane run PROJETO --menu RECURSO:ITEM [--select GUID,...] [--answers ARQUIVO] [--dark] [--save-as ARQUIVO]\n"
     "  solvane demo [PASTA]\n"
     "  solvane part ARQUIVO.gsm [sections|2d|3d|parameter-script|description|parameters]\n"
@@ -19,6 +20,7 @@ const char* const HelpText =
     "         --select   seleciona os elementos pelos GUIDs, nesta ordem\n"
     "         --answers  respostas do usuário para diálogos, alertas e arquivos (JSON; veja host/README.md)\n"
     "         --dark     interface no modo escuro\n"
+    "         --previews grava em PASTA, ao fechar cada diálogo, o desenho de cada item de usuário (PNG)\n"
     "demo     executa o trabalho principal no projeto de exemplo e grava o resultado em PASTA\n"
     "         (padrão: demo-output).\n"
     "part     mostra uma peça de biblioteca gravada pelo complemento (seções, scripts, parâmetros).\n"
@@ -137,6 +139,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
             if (!value(v))
                 return false;
             o.saveAs = v;
+        } else if (a == "--previews") {
+            if (!value(v))
+                return false;
+            o.previews = v;
         } else if (a == "--dark") {
             o.dark = true;
         } else {

@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::filesystem::path> answers;
     bool dark = false;
     std::optional<std::filesystem::path> saveAs;
+    std::optional<std::filesystem::path> previews; // user-item drawings saved as PNG when a dialog closes
     std::filesystem::path demoFolder = "demo-output";
 };
 

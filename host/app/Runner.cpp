@@ -148,6 +148,15 @@ int Run(const Options& o) {
         Complain(error);
         return ExitInput;
     }
+    if (o.previews) {
+        std::error_code ec;
+        std::filesystem::create_directories(*o.previews, ec);
+        if (!std::filesystem::is_directory(*o.previews)) {
+            Complain("não foi possível criar a pasta " + o.previews->string());
+            return ExitInput;
+        }
+        Host::TheScriptedUser().previewFolder = *o.previews;
+    }
     Host::TheAddOnRegistry().darkMode = o.dark;
     ShowReportLines();
     if (!StartAddOn())

@@ -1,10 +1,12 @@
 #include "dg/ScriptedUser.hpp"
 
 #include "dg/UserActions.hpp"
+#include "dg/UserItemRaster.hpp"
 #include "platform/AtomicFile.hpp"
 #include "project/Json.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace Host {
 
@@ -227,6 +229,20 @@ bool ModalDialog::Invoke() {
     bool accepted = s.response == Accept;
     s.open = false;
     user.dialogsShown.push_back({s.resId, accepted, script != nullptr, s.title, s.items});
+    if (user.previewFolder) {
+        const auto opening = std::count_if(user.dialogsShown.begin(), user.dialogsShown.end(),
+                                           [&](const Host::DialogRecord& d) { return d.dialog == s.resId; });
+        for (std::size_t i = 0; i < s.items.size(); ++i) {
+            if (s.items[i].type != "userItem" || s.items[i].drawing.empty())
+                continue;
+            const auto file =
+                *user.previewFolder / ("dialogo-" + std::to_string(s.resId) + "-" + std::to_string(opening) + "-item-" +
+                                       std::to_string(i + 1) + ".png");
+            std::string error;
+            if (!Host::SaveUserItemPng(s.items[i], file, error))
+                user.faults.push_back(error);
+        }
+    }
     std::vector<PanelObserver*> observers = s.observers;
     for (PanelObserver* o : observers) {
         PanelCloseEvent e;
@@ -238,11 +254,41 @@ bool ModalDialog::Invoke() {
 }
 
 bool FileDialog::Invoke() {
-    auto& queue = type == OpenFile ? Host::TheScriptedUser().files : Host::TheScriptedUser().folders;
-    if (queue.empty())
-        return false;
-    auto answer = queue.front();
-    queue.pop_front();
+    Host::ScriptedUser& user = Host::TheScriptedUser();
+    Host::FileDialogRecord record;
+    record.folder = type == OpenFolder;
+    record.title = title.ToCStr(GS::CC_UTF8);
+    for (const GS::UniString& f : filters)
+        record.filters.push_back(f.ToCStr(GS::CC_UTF8));
+    for (FTM::TypeID t : filterTypes)
+        record.extensions.push_back(FTM::ExtensionOf(t));
+    auto& queue = type == OpenFile ? user.files : user.folders;
+    std::optional<std::filesystem::path> answer;
+    if (!queue.empty()) {
+        answer = queue.front();
+        queue.pop_front();
+    }
+    // The dialog lists only files of its filters' types: an answer of another type could not have been chosen.
+    if (answer && type == OpenFile && !record.extensions.empty()) {
+        std::string ext = answer->extension().string();
+        if (!ext.empty())
+            ext.erase(0, 1);
+        auto lower = [](std::string t) {
+            for (char& c : t)
+                c = char(std::tolower(static_cast<unsigned char>(c)));
+            return t;
+        };
+        bool matches = false;
+        for (const std::string& e : record.extensions)
+            matches = matches || (!e.empty() && lower(e) == lower(ext));
+        if (!matches) {
+            user.faults.push_back("arquivo " + answer->string() + " não é de um tipo do filtro do diálogo \"" +
+                                  record.title + "\"; diálogo cancelado");
+            answer.reset();
+        }
+    }
+    record.chosen = answer.has_value();
+    user.fileDialogsShown.push_back(record);
     if (!answer)
         return false;
     selected = IO::Location(*answer);

@@ -51,6 +51,14 @@ struct DialogRecord {
     std::vector<ItemState> items; // the items as they were when the dialog closed, from item 1
 };
 
+struct FileDialogRecord {
+    bool folder = false;
+    std::string title;
+    std::vector<std::string> filters;    // texts
+    std::vector<std::string> extensions; // of the filters given by file type
+    bool chosen = false;
+};
+
 struct ScriptedUser {
     std::vector<DialogScript> dialogs;
     std::deque<std::int16_t> alerts;
@@ -66,6 +74,10 @@ struct ScriptedUser {
     // What happened, for tests and the program.
     std::vector<DialogRecord> dialogsShown;
     std::vector<AlertRecord> alertsShown;
+    std::vector<FileDialogRecord> fileDialogsShown;
+    // When set, every user item a modal dialog drew is saved there as "dialogo-<id>-<opening>-item-<n>.png" when
+    // the dialog closes; a failed write is a fault.
+    std::optional<std::filesystem::path> previewFolder;
     std::vector<std::string> faults;
 };
 

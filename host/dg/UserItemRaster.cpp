@@ -11,15 +11,13 @@ namespace Host {
 namespace {
 
 struct Canvas {
-    GX::PixMap* pixMap = nullptr;
-    std::int32_t width = 0, height = 0;
+    UserItemPixels* image = nullptr;
 
     void Put(std::int32_t x, std::int32_t y, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
-        if (x < 0 || y < 0 || x >= width || y >= height)
+        if (x < 0 || y < 0 || x >= image->width || y >= image->height)
             return;
-        std::uint8_t* p = GX::PixMapBaseAddress(pixMap) + std::size_t(y) * std::size_t(GX::PixMapBytesPerRow(pixMap)) +
-                          std::size_t(x) * 4;
-        p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+        std::uint8_t* p = image->rgba.data() + (std::size_t(y) * std::size_t(image->width) + std::size_t(x)) * 4;
+        p[0] = r, p[1] = g, p[2] = b, p[3] = a;
     }
 };
 
@@ -41,21 +39,24 @@ void Line(Canvas& c, double x0, double y0, double x1, double y1, double width, c
 
 } // namespace
 
-bool SaveUserItemPng(const ItemState& item, const std::filesystem::path& file, std::string& error) {
-    if (item.type != "userItem" || item.rect.width < 1 || item.rect.height < 1) {
+std::array<std::uint8_t, 3> UserItemPixels::At(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return {0, 0, 0};
+    const std::uint8_t* p = rgba.data() + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+    return {p[0], p[1], p[2]};
+}
+
+bool RasteriseUserItem(const ItemState& item, UserItemPixels& pixels, std::string& error) {
+    // User items are at most a dialog's size; a larger rectangle is a damaged resource, not an image to allocate.
+    if (item.type != "userItem" || item.rect.width < 1 || item.rect.height < 1 || item.rect.width > 16384 ||
+        item.rect.height > 16384) {
         error = "não é um item de usuário com tamanho";
         return false;
     }
-    std::unique_ptr<GX::PixMap, void (*)(GX::PixMap*)> pixMap(
-        GX::CreatePixMap(item.rect.width, item.rect.height, 72, 72), GX::DeletePixMap);
-    if (!pixMap) {
-        error = "sem memória para a imagem";
-        return false;
-    }
-    Canvas canvas{pixMap.get(), item.rect.width, item.rect.height};
-    for (std::int32_t y = 0; y < canvas.height; ++y)
-        for (std::int32_t x = 0; x < canvas.width; ++x)
-            canvas.Put(x, y, 255, 255, 255);
+    pixels.width = item.rect.width;
+    pixels.height = item.rect.height;
+    pixels.rgba.assign(std::size_t(pixels.width) * std::size_t(pixels.height) * 4, 255);
+    Canvas canvas{&pixels};
     DrawOp colour;
     colour.r = colour.g = colour.b = 0;
     double width = 1.0, penX = 0.0, penY = 0.0;
@@ -87,6 +88,26 @@ bool SaveUserItemPng(const ItemState& item, const std::filesystem::path& file, s
             break;
         }
     }
+    return true;
+}
+
+bool SaveUserItemPng(const ItemState& item, const std::filesystem::path& file, std::string& error) {
+    UserItemPixels pixels;
+    if (!RasteriseUserItem(item, pixels, error))
+        return false;
+    std::unique_ptr<GX::PixMap, void (*)(GX::PixMap*)> pixMap(GX::CreatePixMap(pixels.width, pixels.height, 72, 72),
+                                                              GX::DeletePixMap);
+    if (!pixMap) {
+        error = "sem memória para a imagem";
+        return false;
+    }
+    for (std::int32_t y = 0; y < pixels.height; ++y)
+        for (std::int32_t x = 0; x < pixels.width; ++x) {
+            const std::uint8_t* from = pixels.rgba.data() + (std::size_t(y) * std::size_t(pixels.width) + x) * 4;
+            std::uint8_t* to = GX::PixMapBaseAddress(pixMap.get()) +
+                               std::size_t(y) * std::size_t(GX::PixMapBytesPerRow(pixMap.get())) + std::size_t(x) * 4;
+            to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = from[3];
+        }
     if (GX::WritePixMapToFile(pixMap.get(), file, FTM::FileTypeForMime("image/png")) != NoError) {
         error = "não foi possível gravar " + file.string();
         return false;

@@ -244,8 +244,10 @@ Value ToJson(const Project& project) {
     root["moduleData"] = std::move(modules);
 
     Value selection = Value::MakeArray();
+    // Elements deleted since they were selected drop out, so the file opens again.
     for (const auto& g : project.selection)
-        selection.Push(GuidValue(g));
+        if (project.model.elements.count(g) != 0)
+            selection.Push(GuidValue(g));
     root["selection"] = std::move(selection);
     Value views = Value::MakeArray();
     for (const auto& v : project.views) {

@@ -20,9 +20,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
         32520,
         32519,
         32504,
-        32503,
-        32513,
-        32514,
         32505,
         32507,
         32509,
@@ -48,15 +45,6 @@ namespace Commands {
 
 void ImportLuminaireFromSketchUp() {
     Unavailable("Importar luminaria (SketchUp + IES)");
-}
-void AddIesToSelectedObject() {
-    Unavailable("Adicionar fotometria IES ao objeto selecionado");
-}
-void ConvertPolylinesToLinear() {
-    Unavailable("Converter polilinha / spline em luminaria linear (fita de LED)");
-}
-void EmbedSlabOperatorInLuminaire() {
-    Unavailable("Embutir operador de corte na luminaria (Laje selecionada)");
 }
 
 void CalculateLighting() {

@@ -1,6 +1,7 @@
 #include "project/ProjectFile.hpp"
 #include "Support/Files.hpp"
 #include "Support/TempEnv.hpp"
+#include "api/Undo.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
@@ -55,6 +56,21 @@ TEST_F(ProjectFileTest, SaveAndOpenRoundTrip) {
     EXPECT_EQ(Fixture::ProjectJson(), before);
     EXPECT_EQ(Host::TheProject().moduleData["Binario"].bytes, (std::vector<std::uint8_t>{0, 255, 1}));
     EXPECT_EQ(Host::TheProject().currentWindow.typeID, APIWind_SectionID);
+}
+
+TEST_F(ProjectFileTest, AnElementDeletedAfterItWasSelectedLeavesTheSavedSelection) {
+    Fixture::ElementSpec object;
+    object.type = API_ObjectID;
+    const API_Guid gone = Fixture::AddElement(object);
+    const API_Guid kept = Fixture::AddElement(object);
+    Fixture::Select({gone, kept});
+    ASSERT_EQ(HostCallUndoableCommand("apagar", [&] { return HostDeleteElements({gone}); }), NoError);
+    auto file = temp.root / "projeto.json";
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
+    Fixture::NewProject();
+    ASSERT_TRUE(Host::ProjectFile::Open(file, error)) << error;
+    EXPECT_EQ(Host::TheProject().selection, std::vector<API_Guid>{kept});
 }
 
 TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileWhole) {

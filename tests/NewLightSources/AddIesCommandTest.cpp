@@ -1,0 +1,202 @@
+#include "NewLightSources/CommandFixture.hpp"
+
+#include "AddOn/CommandFunctions.hpp"
+#include "Commands/IesFileChoice.hpp"
+#include "Commands/PlacedObjects.hpp"
+#include "LibraryParts/BodyMesh.hpp"
+#include "LibraryParts/PartReplacement.hpp"
+
+#include "api/Attributes.hpp"
+
+#include <cmath>
+
+namespace K = Kandelor;
+namespace Fixture = Host::Fixture;
+using NewLightSourcesTest::TestIes;
+
+namespace {
+
+class AddIesCommandTest : public NewLightSourcesTest::CommandTest {
+protected:
+    // The user picks the file and presses "Criar" after the given actions.
+    void AnswerCreate(const std::string& file, const std::string& actions = "") {
+        Answers(R"({"files": [")" + file + R"("], "dialogs": [{"dialog": 32600, "actions": [)" + actions +
+                R"({"press": 35}]}]})");
+    }
+};
+
+TEST_F(AddIesCommandTest, RefusalsSayWhyAndChangeNothing) {
+    const API_Guid a = PlaceObject(API_ObjectID, 1, 1);
+    const API_Guid b = PlaceObject(API_ObjectID, 2, 1);
+    Fixture::ElementSpec wall;
+    wall.type = API_WallID;
+    const API_Guid w = Fixture::AddElement(wall);
+    const struct {
+        std::vector<API_Guid> selection;
+        const char* alert;
+    } cases[] = {
+        {{}, "Selecione um objeto de luminaria (Objeto ou Iluminacao) antes de rodar o comando."},
+        {{w}, "Nenhum Objeto ou objeto de Iluminacao na selecao."},
+        {{a, w, b}, "Selecione apenas UM objeto - cada luminaria recebe o seu proprio arquivo IES."},
+    };
+    const std::string before = ElementsState();
+    for (const auto& c : cases) {
+        Fixture::ClearReport();
+        Fixture::Select(c.selection);
+        AnswerCreate(TestIes("cu-3.ies"));
+        K::Commands::AddIesToSelectedObject();
+        EXPECT_EQ(Lines(), std::vector<std::string>{std::string("! Solvane: ") + c.alert});
+        EXPECT_TRUE(Fixture::User().fileDialogsShown.empty()); // refused before the file is asked for
+        EXPECT_EQ(ElementsState(), before);
+    }
+    // An object and a wall: the object is taken; cancelling the file or the dialog changes nothing either.
+    Fixture::ClearReport();
+    Fixture::Select({w, a});
+    Answers(R"({"files": [null]})");
+    K::Commands::AddIesToSelectedObject();
+    EXPECT_EQ(Fixture::User().fileDialogsShown.size(), 1u);
+    Answers(R"({"files": [")" + TestIes("cu-3.ies") +
+            R"("], "dialogs": [{"dialog": 32600, "actions": [{"press": 36}]}]})");
+    K::Commands::AddIesToSelectedObject();
+    EXPECT_EQ(Fixture::User().dialogsShown.size(), 1u);
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(ElementsState(), before);
+    EXPECT_EQ(Fixture::LoadedPartCount(), 1);
+}
+
+TEST_F(AddIesCommandTest, ObjectBecomesALampOfANewPartWithTheFilesPhotometryInOneUndoableStep) {
+    const API_Guid object = PlaceObject(API_ObjectID, 2, 3);
+    Fixture::Select({object});
+    AnswerCreate(TestIes("cu-3.ies"), R"({"item": 13, "value": 0.7}, {"item": 47, "value": 2},)");
+    K::Commands::AddIesToSelectedObject();
+
+    const auto lamps = Fixture::Elements(API_LampID);
+    ASSERT_EQ(lamps.size(), 1u) << ::testing::PrintToString(Lines());
+    EXPECT_EQ(Fixture::Element(object), nullptr);
+    API_Element lamp;
+    lamp.header.guid = lamps[0];
+    ASSERT_EQ(HostGetElement(&lamp), NoError);
+    const API_ObjectType placed = ElementFields::GetObject(lamp);
+    EXPECT_DOUBLE_EQ(placed.x, 2.0);
+    EXPECT_DOUBLE_EQ(placed.level, 2.7);
+    EXPECT_NE(placed.libInd, sourcePart);
+    EXPECT_EQ(K::Archicad::LibraryPartName(placed.libInd).ToCStr(GS::CC_UTF8), "Downlight - cu-3");
+
+    // The part's contract gives the file's photometry back.
+    K::Photometry::IesPhotometry original, stored;
+    std::string bytes;
+    ASSERT_TRUE(K::Commands::ReadWholeFile(IO::Location(TestIes("cu-3.ies")), bytes));
+    ASSERT_TRUE(K::Photometry::ReadIesText(bytes, original).ok);
+    std::vector<K::Photometry::ContractParameter> contract;
+    ASSERT_TRUE(ReadPartPhotometry(placed.libInd, stored, &contract));
+    const double flux = K::Photometry::TotalLuminousFlux(original);
+    EXPECT_NEAR(K::Photometry::TotalLuminousFlux(stored), flux, flux * 0.001);
+    EXPECT_NEAR(flux, 13359.57, 13359.57 * 0.005); // the reference tool's flux of this file
+    ASSERT_EQ(stored.candela.size(), original.candela.size());
+    for (std::size_t h = 0; h < stored.candela.size(); ++h)
+        for (std::size_t v = 0; v < stored.candela[h].size(); ++v)
+            EXPECT_NEAR(stored.candela[h][v] * stored.candelaMultiplier,
+                        original.candela[h][v] * original.candelaMultiplier, 1e-6);
+    EXPECT_EQ(stored.verticalAngles, original.verticalAngles);
+    EXPECT_EQ(stored.horizontalAngles, original.horizontalAngles);
+    const auto* mf = K::Photometry::FindContractParameter(contract, "kdMaintenanceFactor");
+    ASSERT_NE(mf, nullptr);
+    EXPECT_DOUBLE_EQ(mf->value, 0.7);
+    const auto* flange = K::Photometry::FindContractParameter(contract, "kdFlangeDepth");
+    ASSERT_NE(flange, nullptr);
+    EXPECT_DOUBLE_EQ(flange->value, 0.02);
+    EXPECT_NE(K::Photometry::FindContractParameter(contract, "kdContractVersion"), nullptr);
+
+    const auto lines = Lines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "Solvane: fotometria: " + std::to_string(static_cast<long long>(flux + 0.5)) +
+                                           " lm (da tabela), fator de manutencao 0.700000");
+    EXPECT_EQ(lines.back(), "Solvane: objeto colocado substituido por uma luminaria no mesmo lugar (Ctrl+Z desfaz).");
+    EXPECT_EQ(Fixture::UndoNames(), std::vector<std::string>{"Solvane: adicionar fotometria IES"});
+    EXPECT_EQ(Fixture::ReportShownCount(), 1);
+
+    ASSERT_TRUE(Fixture::Undo());
+    EXPECT_NE(Fixture::Element(object), nullptr);
+    EXPECT_TRUE(Fixture::Elements(API_LampID).empty());
+}
+
+TEST_F(AddIesCommandTest, LampKeepsItsElementAndTypeBFluxIsNotShownAsZero) {
+    const API_Guid lamp = PlaceObject(API_LampID, 0, 0);
+    Fixture::Select({lamp});
+    AnswerCreate(TestIes("flood-typeB-1.ies"));
+    K::Commands::AddIesToSelectedObject();
+    const auto lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Solvane: fotometria: fluxo nao calculado (fotometria tipo A/B), fator de manutencao 0.800000");
+    EXPECT_EQ(lines.back(), "Solvane: objeto colocado trocado pela luminaria (mesmo elemento).");
+    ASSERT_NE(Fixture::Element(lamp), nullptr);
+    API_Element element;
+    element.header.guid = lamp;
+    ASSERT_EQ(HostGetElement(&element), NoError);
+    EXPECT_NE(ElementFields::GetObject(element).libInd, sourcePart);
+}
+
+TEST_F(AddIesCommandTest, SwapOnALockedLayerKeepsTheElementAndSaysThePartExists) {
+    const API_AttributeIndex locked = Fixture::AddLayer("Travada");
+    const API_Guid object = PlaceObject(API_ObjectID, 0, 0, 2.7, 0, false, 0, locked);
+    Fixture::SetLayerFlags(locked, 0x0004);
+    Fixture::Select({object});
+    AnswerCreate(TestIes("cu-3.ies"));
+    const std::string before = ElementsState();
+    K::Commands::AddIesToSelectedObject();
+    const auto lines = Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("Solvane: Trocar o objeto colocado pela luminaria failed: ", 0), 0u)
+        << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(),
+              "Solvane: a peca foi criada e esta na biblioteca Solvane; o objeto colocado nao foi trocado.");
+    EXPECT_EQ(ElementsState(), before);
+    EXPECT_EQ(Fixture::LoadedPartCount(), 2);
+}
+
+TEST_F(AddIesCommandTest, SectionElementStandsForItsObjectAndBodiesComeInTheObjectsFrame) {
+    // Rotated 90 degrees, mirrored, on the upper storey: the body comes back standing on its own origin.
+    const API_Guid object = PlaceObject(API_ObjectID, 5, 1, 0.4, std::acos(-1.0) / 2, true, 1);
+    const std::int32_t db = Fixture::AddDatabase(2, "Corte A");
+    const API_Guid cut = Fixture::AddSectionElement(object, db);
+    Fixture::Select({cut});
+    API_Element chosen;
+    std::string error;
+    ASSERT_TRUE(K::Commands::SelectedLuminaireObject(chosen, error)) << error;
+    EXPECT_EQ(chosen.header.guid, object);
+
+    K::Commands::PreviewMesh preview;
+    K::Commands::ReadObjectPreviewMesh(chosen, preview);
+    ASSERT_FALSE(preview.mesh.triangles.empty());
+    const auto box = K::Archicad::MeshBounds(preview.mesh);
+    EXPECT_NEAR(box.minX, -0.1, 1e-9);
+    EXPECT_NEAR(box.maxY, 0.1, 1e-9);
+    EXPECT_NEAR(box.minZ, 0.0, 1e-9);
+    EXPECT_NEAR(box.maxZ, 0.1, 1e-9);
+
+    // A point 1 m along the object's rotated x axis, 3.4 + 0.5 m up: x 1 before mirroring, so -1 after.
+    std::vector<K::Archicad::Point3D> points{{5.0, 2.0, 3.9}};
+    K::Commands::ToLuminaireFrame(chosen, points);
+    EXPECT_NEAR(points[0].x, -1.0, 1e-12);
+    EXPECT_NEAR(points[0].y, 0.0, 1e-12);
+    EXPECT_NEAR(points[0].z, 0.5, 1e-12);
+}
+
+TEST_F(AddIesCommandTest, ObjectWithoutBodyOpensTheDialogWithPhotometryOnly) {
+    Fixture::ElementSpec spec;
+    spec.type = API_ObjectID;
+    API_Element element;
+    API_ObjectType object;
+    object.libInd = sourcePart;
+    ElementFields::SetObject(element, object);
+    spec.fields = element.fields;
+    Fixture::Select({Fixture::AddElement(spec)});
+    Answers(R"({"files": [")" + TestIes("cu-3.ies") +
+            R"("], "dialogs": [{"dialog": 32600, "actions": [{"press": 36}]}]})");
+    K::Commands::AddIesToSelectedObject();
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Solvane: previa: nao foi possivel ler a geometria do objeto - o "
+                                                "dialogo mostra so a fotometria."});
+}
+
+} // namespace
