@@ -19,7 +19,6 @@ std::vector<std::int16_t> UnavailableCommandIds() {
     return {
         32520,
         32519,
-        32504,
         32505,
         32507,
         32509,
@@ -42,10 +41,6 @@ void Unavailable(const std::string& command) {
 } // namespace
 
 namespace Commands {
-
-void ImportLuminaireFromSketchUp() {
-    Unavailable("Importar luminaria (SketchUp + IES)");
-}
 
 void CalculateLighting() {
     Unavailable("Calcular iluminacao (Zonas selecionadas ou do pavimento)");
