@@ -117,8 +117,7 @@ Archicad::TriangleMesh Centred(Archicad::TriangleMesh mesh) {
 
 const std::vector<ModelFormat>& ImportModelFormats() {
     static const std::vector<ModelFormat> formats{{"COLLADA", "dae"},      {"Wavefront OBJ", "obj"}, {"glTF", "gltf"},
-                                                  {"glTF binario", "glb"}, {"3D Studio", "3ds"},     {"STL", "stl"},
-                                                  {"FBX", "fbx"}};
+                                                  {"glTF binario", "glb"}, {"3D Studio", "3ds"},     {"STL", "stl"}};
     return formats;
 }
 
