@@ -28,6 +28,8 @@ struct Pixel {
 
 // PNG, JPEG or GIF (first frame) by content. APIERR_GENERAL for anything unreadable or too large.
 GSErrCode ImageFromFile(const std::filesystem::path& file, Image*& image);
+// The same from bytes in memory (a download, a part's preview section).
+GSErrCode ImageFromMemory(std::string_view bytes, Image*& image);
 std::int32_t ImageWidth(const Image* image);
 std::int32_t ImageHeight(const Image* image);
 // A pixmap of the image's pixels, or null.

@@ -3,6 +3,7 @@
 #include "app/CommandLine.hpp"
 #include "app/PartCommand.hpp"
 #include "app/Runner.hpp"
+#include "app/ViewCommand.hpp"
 
 #include <iostream>
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
     // Printing a library part file needs neither a project nor the add-on.
     if (!args.empty() && args[0] == "part")
         return App::PartCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+    // Drawing a project needs no add-on either.
+    if (!args.empty() && args[0] == "view")
+        return App::ViewCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     App::Options options;
     std::string error;
     if (!App::ParseCommandLine(args, options, error)) {

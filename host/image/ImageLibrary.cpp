@@ -30,6 +30,15 @@ GSErrCode ImageFromFile(const std::filesystem::path& file, Image*& image) {
     return image ? NoError : APIERR_MEMFULL;
 }
 
+GSErrCode ImageFromMemory(std::string_view bytes, Image*& image) {
+    image = nullptr;
+    ImageCodecs::Decoded decoded;
+    if (!ImageCodecs::DecodeBytes(bytes, decoded))
+        return APIERR_GENERAL;
+    image = new (std::nothrow) Image{std::move(decoded)};
+    return image ? NoError : APIERR_MEMFULL;
+}
+
 std::int32_t ImageWidth(const Image* image) {
     return image ? image->decoded.width : 0;
 }

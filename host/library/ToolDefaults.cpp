@@ -1,5 +1,6 @@
 #include "api/ToolDefaults.hpp"
 
+#include "api/DimensionFields.hpp"
 #include "api/DrawingFields.hpp"
 #include "api/ElementFields.hpp"
 #include "library/LibraryHost.hpp"
@@ -69,6 +70,8 @@ GSErrCode HostGetElementDefaults(API_Element* element, API_ElementMemo* memo) {
         if (GSErrCode err = Host::LoadMemo(stored["memo"], APIMemoMask_All, *memo); err != NoError)
             return err;
     }
+    if (type == API_DimensionID)
+        ElementFields::CompleteDimensionDefaults(*element, memo);
     return NoError;
 }
 

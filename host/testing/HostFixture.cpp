@@ -4,6 +4,7 @@
 #include "project/PreferenceKeeper.hpp"
 #include "project/ProgressWindow.hpp"
 #include "project/Project.hpp"
+#include "testing/ParameterSessionFixture.hpp"
 
 namespace Host::Fixture {
 
@@ -14,6 +15,7 @@ void ResetHost() {
     TheAddOnRegistry() = AddOnRegistry{};
     TheScriptedUser() = ScriptedUser{};
     TheProgressWindow() = ProgressWindow{};
+    ResetParameterSessions();
 }
 
 const ProgressWindow& Progress() {

@@ -128,41 +128,47 @@ void UnregisterToolbarPalette() {
 }
 
 GSErrCode ToolbarPaletteControl(std::int32_t, API_PaletteMessageID message, std::intptr_t parameter) {
+    AnswerPaletteMessage(instance.get(), hiddenByHost, ShowToolbarPalette, message, parameter);
+    return NoError;
+}
+
+void AnswerPaletteMessage(DG::Palette* palette, bool& hiddenByHost, void (*show)(), API_PaletteMessageID message,
+                          std::intptr_t parameter) {
+    const bool visible = palette != nullptr && palette->IsVisible();
     switch (message) {
     case APIPalMsg_ClosePalette:
-        if (instance)
-            instance->Hide();
+        if (palette)
+            palette->Hide();
         break;
     case APIPalMsg_HidePalette_Begin:
-        if (Commands::InstanceVisible()) {
-            instance->Hide();
+        if (visible) {
+            palette->Hide();
             hiddenByHost = true;
         }
         break;
     case APIPalMsg_HidePalette_End:
-        if (instance && hiddenByHost)
-            instance->Show(DG::Palette::DefaultPosition);
+        if (palette && hiddenByHost)
+            palette->Show(DG::Palette::DefaultPosition);
         hiddenByHost = false;
         break;
     case APIPalMsg_DisableItems_Begin:
-        if (Commands::InstanceVisible())
-            instance->DisableItems();
+        if (visible)
+            palette->DisableItems();
         break;
     case APIPalMsg_DisableItems_End:
-        if (Commands::InstanceVisible())
-            instance->EnableItems();
+        if (visible)
+            palette->EnableItems();
         break;
     case APIPalMsg_OpenPalette:
-        ShowToolbarPalette();
+        show();
         break;
     case APIPalMsg_IsPaletteVisible:
         if (parameter != 0)
-            *reinterpret_cast<bool*>(parameter) = Commands::InstanceVisible();
+            *reinterpret_cast<bool*>(parameter) = visible;
         break;
     default:
         break;
     }
-    return NoError;
 }
 
 } // namespace Kandelor

@@ -1,6 +1,7 @@
 #pragma once
 // The toolbar palette: one icon button per menu command, registered with the host's palette protocol.
 
+#include "api/DG.hpp"
 #include "api/Palettes.hpp"
 
 #include <array>
@@ -22,5 +23,10 @@ GSErrCode RegisterToolbarPalette();
 void UnregisterToolbarPalette();
 std::int32_t ToolbarPaletteReference();
 GSErrCode ToolbarPaletteControl(std::int32_t reference, API_PaletteMessageID message, std::intptr_t parameter);
+
+// The host's palette messages as both palettes answer them: `palette` is the instance (null before the first
+// showing), `hiddenByHost` remembers a hide the host asked for, `show` builds or shows the palette.
+void AnswerPaletteMessage(DG::Palette* palette, bool& hiddenByHost, void (*show)(), API_PaletteMessageID message,
+                          std::intptr_t parameter);
 
 } // namespace Kandelor

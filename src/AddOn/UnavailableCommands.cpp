@@ -17,18 +17,12 @@ std::vector<std::int16_t> UnavailableCommandIds() {
     // One id a line, so that each command leaving this file is a one-line change.
     // clang-format off
     return {
-        32520,
-        32519,
         32505,
         32507,
         32509,
         32512,
         32510,
         32518,
-        32521,
-        32516,
-        32517,
-        32515,
     };
     // clang-format on
 }
@@ -59,45 +53,6 @@ void UgrTableSheet() {
 }
 void GenerateLightingViews() {
     Unavailable("Gerar vistas (Simulacao e Projeto)");
-}
-
-void ToggleCatalogPalette() {
-    Unavailable("Catalogo online de luminarias");
-}
-void ExportCatalogPackages() {
-    Unavailable("Exportar luminarias selecionadas para o catalogo");
-}
-
-void DistributeLuminaires() {
-    Unavailable("Distribuir luminarias na Zona");
-}
-void ChangePlanSymbols() {
-    Unavailable("Simbolos em planta");
-}
-void ManageCircuits() {
-    Unavailable("Circuitos e interruptores");
-}
-void DimensionLuminaires() {
-    Unavailable("Cotas de luminotecnico");
-}
-
-// The catalog palette is registered with the host as the start-up order requires, so that the toolbar palette's
-// registration follows it; without the catalog there is no palette instance, so it is never visible.
-namespace {
-GSErrCode CatalogPaletteControl(std::int32_t, API_PaletteMessageID message, std::intptr_t param) {
-    if (message == APIPalMsg_IsPaletteVisible && param != 0)
-        *reinterpret_cast<bool*>(param) = false;
-    return NoError;
-}
-} // namespace
-
-GSErrCode RegisterCatalogPalette() {
-    return HostRegisterModelessWindow(PaletteReference(CatalogPaletteGuid()), CatalogPaletteControl, 1015,
-                                      CatalogPaletteGuid());
-}
-
-void UnregisterCatalogPalette() {
-    HostUnregisterModelessWindow(PaletteReference(CatalogPaletteGuid()));
 }
 
 } // namespace Commands

@@ -187,6 +187,13 @@ std::string SanitizeFileName(const Product& product) {
             c == '*')
             ch = '-';
     }
+    // Bounded, cut where a UTF-8 sequence starts.
+    if (name.size() > 200) {
+        size_t cut = 200;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
     while (!name.empty() && (name.back() == '.' || name.back() == ' '))
         name.pop_back();
     if (name.empty())

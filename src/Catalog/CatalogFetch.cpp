@@ -10,13 +10,20 @@ namespace Kandelor::Commands {
 
 namespace {
 
+// A prepared block keeps the file name it will have in the project's library: one plain name, never hidden, with no
+// separator.
+bool IsPreparedName(const std::string& name) {
+    return !name.empty() && name.size() <= 255 && name.front() != '.' &&
+           name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 // Where a catalog may put a file in its cache: the index, a checked package path, or a prepared block.
 bool IsCacheablePath(const std::string& relativePath) {
     if (relativePath == "catalogo.json")
         return true;
     if (Catalog::IsSafePackageFilePath(relativePath))
         return true;
-    return relativePath.rfind("preparo/", 0) == 0 && Catalog::IsSafeSegment(relativePath.substr(8));
+    return relativePath.rfind("preparo/", 0) == 0 && IsPreparedName(relativePath.substr(8));
 }
 
 // A file named by a folder catalog must lie inside that folder once links are resolved.

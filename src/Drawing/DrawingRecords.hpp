@@ -8,7 +8,7 @@
 #include "Analysis/ZoneTasks.hpp"
 #include "Simulation/CalculationGrid.hpp"
 #include "Simulation/GridStatistics.hpp"
-#include "Simulation/ProjectZone.hpp"
+#include "Simulation/ProjectZones.hpp"
 #include "Simulation/SurfacePanel.hpp"
 
 #include "api/GSUniString.hpp"

@@ -1,0 +1,911 @@
+#include "render/Render.hpp"
+
+#include "api/DrawingFields.hpp"
+#include "api/ElementFields.hpp"
+#include "api/PlatformFiles.hpp"
+#include "model3d/ModelBuilder.hpp"
+#include "project/Project.hpp"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <map>
+
+namespace Host::Render {
+
+namespace {
+
+constexpr double LineWidth = 0.18;   // mm on paper
+constexpr double Margin = 10.0;      // mm around the drawing
+constexpr double MaxPixels = 8000.0; // a side of a PNG
+constexpr double PointsPerMm = 72.0 / 25.4;
+
+using Rgb = std::array<double, 3>;
+struct P {
+    double x = 0.0, y = 0.0;
+};
+
+// ---- the project's attributes as the drawing needs them
+
+struct Attributes {
+    std::map<std::int32_t, Rgb> pens;
+    std::map<std::int32_t, std::vector<double>> dashes; // line type -> dash, gap, ... (mm)
+    std::map<std::int32_t, bool> solidFills;
+    std::map<std::int32_t, Rgb> surfaces;
+    std::vector<std::string> fonts;
+    std::optional<GS::HashTable<API_AttributeIndex, API_LayerStat>> layerStates;
+    std::map<std::int32_t, std::int32_t> layerFlags;
+
+    Rgb Pen(std::int32_t index) const {
+        auto it = pens.find(index);
+        return it != pens.end() ? it->second : Rgb{0, 0, 0};
+    }
+    bool LayerShown(std::int32_t layer) const {
+        if (layer <= 0)
+            return true;
+        if (layerStates) {
+            auto it = layerStates->find(layer);
+            if (it != layerStates->end())
+                return (it->second.lFlags & 1) == 0;
+        }
+        auto it = layerFlags.find(layer);
+        return it == layerFlags.end() || (it->second & 1) == 0;
+    }
+};
+
+Attributes ReadAttributes(const Request& request) {
+    Attributes a;
+    const Project& project = TheProject();
+    for (const auto& r : project.model.attributes) {
+        switch (r.type) {
+        case API_LayerID:
+            a.layerFlags[r.index] = std::int32_t(r.fields["flags"].AsInt());
+            break;
+        case API_LinetypeID:
+            if (r.fields["kind"].AsInt() == 1)
+                for (const auto& item : r.defs["ltypeItems"].AsArray()) {
+                    a.dashes[r.index].push_back(std::max(item.At(0).AsNumber(), 0.05));
+                    a.dashes[r.index].push_back(std::max(item.At(1).AsNumber(), 0.05));
+                }
+            break;
+        case API_FilltypeID:
+            a.solidFills[r.index] = r.fields["subType"].AsInt() == 2;
+            break;
+        case API_MaterialID: {
+            const Value& c = r.fields["surfaceRGB"];
+            a.surfaces[r.index] = {c.At(0).AsNumber(0.7), c.At(1).AsNumber(0.7), c.At(2).AsNumber(0.7)};
+            break;
+        }
+        case API_PenTableID:
+            if (r.fields["inEffect"].AsBool() && a.pens.empty())
+                for (const auto& p : r.defs["pens"].AsArray())
+                    a.pens[std::int32_t(p.At(0).AsInt())] = {p.At(1).AsNumber(), p.At(2).AsNumber(),
+                                                             p.At(3).AsNumber()};
+            break;
+        default:
+            break;
+        }
+    }
+    a.fonts = project.fonts;
+    a.layerStates = request.layerStates;
+    return a;
+}
+
+// ---- text layout
+
+struct TextPiece {
+    std::string text; // UTF-8
+    double size = 2.5;
+    bool bold = false;
+    bool monospace = false;
+    Rgb colour{0, 0, 0};
+};
+
+struct TextLine {
+    std::vector<TextPiece> pieces;
+    std::int32_t just = 0;
+    double width = 0.0;
+    double size = 0.0;
+};
+
+bool IsMonospaceName(const std::string& name) {
+    for (const char* mono : {"Courier", "Consolas", "Lucida Console", "Mono"})
+        if (name.find(mono) != std::string::npos)
+            return true;
+    return false;
+}
+
+void SelectFont(cairo_t* cr, const TextPiece& piece) {
+    // Font sizes are character heights: the capitals of DejaVu stand 0.73 of the em.
+    cairo_select_font_face(cr, piece.monospace ? "DejaVu Sans Mono" : "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+                           piece.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, piece.size / 0.73);
+}
+
+double PieceWidth(cairo_t* cr, const TextPiece& piece) {
+    SelectFont(cr, piece);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, piece.text.c_str(), &e);
+    return e.x_advance;
+}
+
+// Breaks a single-piece line at blanks to the given width.
+std::vector<TextLine> Wrap(cairo_t* cr, const TextLine& line, double width) {
+    if (line.pieces.size() != 1 || width <= 0.0)
+        return {line};
+    std::vector<TextLine> out;
+    const TextPiece& piece = line.pieces.front();
+    std::string current;
+    std::size_t at = 0;
+    auto flush = [&] {
+        TextLine l = line;
+        l.pieces.front().text = current;
+        l.width = PieceWidth(cr, l.pieces.front());
+        out.push_back(l);
+        current.clear();
+    };
+    while (at <= piece.text.size()) {
+        std::size_t blank = piece.text.find(' ', at);
+        if (blank == std::string::npos)
+            blank = piece.text.size();
+        const std::string word = piece.text.substr(at, blank - at);
+        const std::string tried = current.empty() ? word : current + " " + word;
+        TextPiece probe = piece;
+        probe.text = tried;
+        if (!current.empty() && PieceWidth(cr, probe) > width + 1e-9) {
+            flush();
+            current = word;
+        } else {
+            current = tried;
+        }
+        at = blank + 1;
+    }
+    flush();
+    return out;
+}
+
+std::vector<TextLine> TextLines(cairo_t* cr, const ElementRecord& record, const API_TextType& text,
+                                const Attributes& attributes) {
+    const API_ParagraphsMemo memo = ElementFields::GetParagraphs(record.memo);
+    std::vector<TextLine> lines;
+    auto fontIsMono = [&](std::int32_t font) {
+        return font >= 1 && std::size_t(font) <= attributes.fonts.size() &&
+               IsMonospaceName(attributes.fonts[std::size_t(font) - 1]);
+    };
+    auto slice = [&](std::int32_t from, std::int32_t range) {
+        from = std::clamp<std::int32_t>(from, 0, std::int32_t(memo.text.size()));
+        range = std::clamp<std::int32_t>(range, 0, std::int32_t(memo.text.size()) - from);
+        return GS::Utf16ToUtf8(std::u16string_view(memo.text).substr(std::size_t(from), std::size_t(range)));
+    };
+    for (const auto& paragraph : memo.paragraphs) {
+        TextLine line;
+        line.just = paragraph.just;
+        for (const auto& run : paragraph.runs) {
+            TextPiece piece{slice(run.from, run.range), run.size, run.bold, fontIsMono(run.font),
+                            attributes.Pen(run.pen)};
+            line.size = std::max(line.size, piece.size);
+            line.width += PieceWidth(cr, piece);
+            line.pieces.push_back(std::move(piece));
+        }
+        if (line.pieces.empty()) {
+            line.pieces.push_back({slice(paragraph.from, paragraph.range), text.size, text.bold, fontIsMono(text.font),
+                                   attributes.Pen(text.pen)});
+            line.size = text.size;
+            line.width = PieceWidth(cr, line.pieces.front());
+        }
+        for (auto& l : text.breakable ? Wrap(cr, line, text.width) : std::vector<TextLine>{line})
+            lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+// ---- the drawing
+
+struct Page {
+    double minX = 0.0, maxY = 0.0; // model corner at the page's top left margin
+    double mmPerMetre = 10.0;
+    P ToPaper(double x, double y) const { return {(x - minX) * mmPerMetre + Margin, (maxY - y) * mmPerMetre + Margin}; }
+};
+
+struct Bounds {
+    double minX = std::numeric_limits<double>::max(), minY = minX;
+    double maxX = std::numeric_limits<double>::lowest(), maxY = maxX;
+    void Add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+    }
+    bool Empty() const { return minX > maxX; }
+};
+
+std::vector<std::vector<P>> Rings(const Value& memo) {
+    const API_PolygonMemo polygon = ElementFields::GetPolygon(memo);
+    std::vector<std::vector<P>> rings;
+    for (std::size_t k = 0; k + 1 < polygon.pends.size(); ++k) {
+        std::vector<P> ring;
+        for (std::int32_t i = polygon.pends[k]; i < polygon.pends[k + 1] && i < std::int32_t(polygon.coords.size());
+             ++i)
+            if (i >= 0)
+                ring.push_back({polygon.coords[std::size_t(i)].x, polygon.coords[std::size_t(i)].y});
+        if (!ring.empty())
+            rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
+void SetColour(cairo_t* cr, const Rgb& c, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, c[0], c[1], c[2], alpha);
+}
+
+void Path(cairo_t* cr, const Page& page, const std::vector<P>& points, bool close) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const P q = page.ToPaper(points[i].x, points[i].y);
+        if (i == 0)
+            cairo_move_to(cr, q.x, q.y);
+        else
+            cairo_line_to(cr, q.x, q.y);
+    }
+    if (close)
+        cairo_close_path(cr);
+}
+
+void Stroke(cairo_t* cr, const Attributes& attributes, std::int32_t pen, std::int32_t lineType) {
+    SetColour(cr, attributes.Pen(pen));
+    cairo_set_line_width(cr, LineWidth);
+    auto dashes = attributes.dashes.find(lineType);
+    if (dashes != attributes.dashes.end())
+        cairo_set_dash(cr, dashes->second.data(), int(dashes->second.size()), 0.0);
+    else
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+    cairo_stroke(cr);
+}
+
+struct Item {
+    const ElementRecord* record = nullptr;
+    int layerOrder = 0; // model elements below the drawing's own elements
+    std::int64_t drawingOrder = 0;
+};
+
+std::vector<Item> ItemsToDraw(const Request& request, const Attributes& attributes) {
+    std::vector<Item> items;
+    for (const auto& [guid, record] : TheProject().model.elements) {
+        if (record.database != request.database)
+            continue;
+        if (request.database == 0 && record.head.floorInd != request.storey)
+            continue;
+        if (!attributes.LayerShown(record.head.layer))
+            continue;
+        const API_ElemTypeID type = record.head.typeID;
+        int layerOrder = 1;
+        if (type == API_ZoneID)
+            layerOrder = 0;
+        else if (type == API_WallID || type == API_ColumnID || type == API_ObjectID || type == API_LampID)
+            layerOrder = 2;
+        else if (type == API_TextID)
+            layerOrder = 1;
+        items.push_back({&record, layerOrder, record.fields["drawingOrder"].AsInt()});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.layerOrder != b.layerOrder && (a.layerOrder == 0 || b.layerOrder == 0))
+            return a.layerOrder < b.layerOrder;
+        if (a.drawingOrder != b.drawingOrder)
+            return a.drawingOrder < b.drawingOrder;
+        return a.record->serial < b.record->serial;
+    });
+    return items;
+}
+
+std::vector<P> WallOutline(const ElementRecord& wall) {
+    const Value& f = wall.fields;
+    const double bx = f["begX"].AsNumber(), by = f["begY"].AsNumber(), ex = f["endX"].AsNumber(),
+                 ey = f["endY"].AsNumber();
+    const double length = std::hypot(ex - bx, ey - by);
+    if (length <= 0.0)
+        return {};
+    const double h = f["thickness"].AsNumber(0.2) / 2.0;
+    const double nx = -(ey - by) / length * h, ny = (ex - bx) / length * h;
+    return {{bx + nx, by + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {bx - nx, by - ny}};
+}
+
+std::vector<P> ObjectOutline(const ElementRecord& object) {
+    const API_Element e{object.head, object.fields};
+    const API_ObjectType o = ElementFields::GetObject(e);
+    const double c = std::cos(o.angle), s = std::sin(o.angle);
+    std::vector<P> out;
+    for (auto [u, v] : std::array<std::array<double, 2>, 4>{{{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}})
+        out.push_back({o.x + c * u * o.a - s * v * o.b, o.y + s * u * o.a + c * v * o.b});
+    return out;
+}
+
+// Plan outlines of a Morph's polygons (its body is in its storey's frame, x and y as in plan).
+std::vector<std::pair<std::vector<std::vector<P>>, std::int64_t>> MorphPolygons(const ElementRecord& morph) {
+    std::vector<std::pair<std::vector<std::vector<P>>, std::int64_t>> out;
+    const Value& body = morph.memo["body"];
+    const Value::Array& vertices = body["vertices"].AsArray();
+    const Value::Array& edges = body["edges"].AsArray();
+    for (const auto& polygon : body["polygons"].AsArray()) {
+        std::vector<std::vector<P>> loops(1);
+        for (const auto& ref : polygon["edges"].AsArray()) {
+            const std::int64_t k = ref.AsInt();
+            if (k == 0) {
+                loops.emplace_back();
+                continue;
+            }
+            const std::size_t edge = std::size_t(std::llabs(k)) - 1;
+            if (edge >= edges.size())
+                continue;
+            const std::int64_t v = k > 0 ? edges[edge].At(0).AsInt() : edges[edge].At(1).AsInt();
+            if (v >= 0 && std::size_t(v) < vertices.size())
+                loops.back().push_back(
+                    {vertices[std::size_t(v)].At(0).AsNumber(), vertices[std::size_t(v)].At(1).AsNumber()});
+        }
+        out.emplace_back(std::move(loops), polygon["surface"].AsInt());
+    }
+    return out;
+}
+
+void ArcPath(cairo_t* cr, const Page& page, const API_ArcType& arc) {
+    const P c = page.ToPaper(arc.x, arc.y);
+    cairo_save(cr);
+    cairo_translate(cr, c.x, c.y);
+    cairo_scale(cr, 1.0, -1.0); // model angles run counter-clockwise with y up
+    cairo_rotate(cr, arc.mainAxisDir);
+    cairo_scale(cr, arc.r * page.mmPerMetre, arc.r * arc.ratio * page.mmPerMetre);
+    cairo_new_sub_path(cr);
+    if (arc.whole)
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    else if (arc.reflected)
+        cairo_arc_negative(cr, 0, 0, 1, arc.begAng, arc.endAng);
+    else
+        cairo_arc(cr, 0, 0, 1, arc.begAng, arc.endAng);
+    cairo_restore(cr);
+}
+
+void DrawText(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes,
+              Bounds* measure) {
+    const API_Element e{record.head, record.fields};
+    const API_TextType text = ElementFields::GetText(e);
+    const std::vector<TextLine> lines = TextLines(cr, record, text, attributes);
+    if (lines.empty())
+        return;
+    double width = 0.0, height = 0.0;
+    for (const auto& l : lines) {
+        width = std::max(width, l.width);
+        height += 1.5 * l.size;
+    }
+    if (text.breakable && text.width > 0.0)
+        width = std::max(width, text.width);
+    const int column = std::clamp(text.anchor, 0, 8) % 3, row = std::clamp(text.anchor, 0, 8) / 3;
+    const double left = -width * column / 2.0, top = -height * row / 2.0;
+    const P at = page.ToPaper(text.x, text.y);
+    if (measure) {
+        // The box's corners, turned with the text, back in model metres (paper y runs down).
+        const double c = std::cos(text.angle), s = std::sin(text.angle);
+        for (auto [u, v] : std::array<std::array<double, 2>, 4>{
+                 {{left, top}, {left + width, top}, {left + width, top + height}, {left, top + height}}})
+            measure->Add(text.x + (c * u + s * v) / page.mmPerMetre, text.y + (s * u - c * v) / page.mmPerMetre);
+        return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, at.x, at.y);
+    cairo_rotate(cr, -text.angle);
+    double y = top;
+    for (const auto& l : lines) {
+        double x = left + (l.just == 1 ? (width - l.width) / 2.0 : l.just == 2 ? width - l.width : 0.0);
+        const double baseline = y + 1.5 * l.size - 0.3 * l.size;
+        for (const auto& piece : l.pieces) {
+            SelectFont(cr, piece);
+            SetColour(cr, piece.colour);
+            cairo_move_to(cr, x, baseline);
+            cairo_show_text(cr, piece.text.c_str());
+            x += PieceWidth(cr, piece);
+        }
+        y += 1.5 * l.size;
+    }
+    cairo_restore(cr);
+}
+
+void DrawFill(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes) {
+    const API_Element e{record.head, record.fields};
+    const API_HatchType hatch = ElementFields::GetHatch(e);
+    const auto rings = Rings(record.memo);
+    if (rings.empty())
+        return;
+    auto outline = [&] {
+        cairo_new_path(cr);
+        for (const auto& ring : rings)
+            Path(cr, page, ring, true);
+    };
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    const Rgb foreground = hatch.useRgb ? hatch.rgb : attributes.Pen(hatch.fillPen);
+    auto solid = attributes.solidFills.find(hatch.fillInd);
+    if (solid != attributes.solidFills.end() && solid->second) {
+        outline();
+        SetColour(cr, foreground);
+        cairo_fill(cr);
+    } else {
+        if (hatch.bkgPen > 0) {
+            outline();
+            SetColour(cr, attributes.Pen(hatch.bkgPen));
+            cairo_fill(cr);
+        }
+        // A hatched fill: diagonal strokes every 1.5 mm on paper, clipped to the rings.
+        cairo_save(cr);
+        outline();
+        cairo_clip(cr);
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        for (double d = x1 - (y2 - y1); d < x2; d += 1.5) {
+            cairo_move_to(cr, d, y2);
+            cairo_line_to(cr, d + (y2 - y1), y1);
+        }
+        SetColour(cr, foreground);
+        cairo_set_line_width(cr, LineWidth * 0.7);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
+    if (hatch.showContour) {
+        outline();
+        Stroke(cr, attributes, hatch.contourPen, 0);
+    }
+}
+
+void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes) {
+    const API_Element e{record.head, record.fields};
+    switch (record.head.typeID) {
+    case API_HatchID:
+        DrawFill(cr, page, record, attributes);
+        break;
+    case API_PolyLineID: {
+        const API_PolyLineType polyline = ElementFields::GetPolyLine(e);
+        cairo_new_path(cr);
+        for (const auto& ring : Rings(record.memo))
+            Path(cr, page, ring, false);
+        Stroke(cr, attributes, polyline.pen, polyline.ltypeInd);
+        break;
+    }
+    case API_LineID: {
+        const API_LineType line = ElementFields::GetLine(e);
+        cairo_new_path(cr);
+        Path(cr, page, {{line.begX, line.begY}, {line.endX, line.endY}}, false);
+        Stroke(cr, attributes, line.pen, line.ltypeInd);
+        break;
+    }
+    case API_ArcID:
+    case API_CircleID: {
+        const API_ArcType arc = ElementFields::GetArc(e);
+        cairo_new_path(cr);
+        ArcPath(cr, page, arc);
+        Stroke(cr, attributes, arc.pen, arc.ltypeInd);
+        break;
+    }
+    case API_TextID:
+        DrawText(cr, page, record, attributes, nullptr);
+        break;
+    case API_MorphID: {
+        if (ElementFields::GetMorph(e).planDisplay == 2)
+            break;
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (const auto& [loops, surface] : MorphPolygons(record)) {
+            cairo_new_path(cr);
+            for (const auto& loop : loops)
+                Path(cr, page, loop, true);
+            auto colour = attributes.surfaces.find(std::int32_t(surface));
+            SetColour(cr, colour != attributes.surfaces.end() ? colour->second : Rgb{0.8, 0.8, 0.8});
+            cairo_fill_preserve(cr);
+            Stroke(cr, attributes, 1, 0);
+        }
+        break;
+    }
+    case API_ZoneID: {
+        cairo_new_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        Bounds box;
+        for (const auto& ring : Rings(record.memo)) {
+            Path(cr, page, ring, true);
+            for (const auto& p : ring)
+                box.Add(p.x, p.y);
+        }
+        SetColour(cr, {0.93, 0.94, 0.90});
+        cairo_fill_preserve(cr);
+        SetColour(cr, {0.55, 0.55, 0.55});
+        cairo_set_line_width(cr, LineWidth * 0.5);
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        cairo_stroke(cr);
+        if (!box.Empty()) {
+            const API_ZoneType zone = ElementFields::GetZone(e);
+            TextPiece piece{zone.name.empty() ? zone.number : zone.name, 2.5, false, false, {0.35, 0.35, 0.35}};
+            SelectFont(cr, piece);
+            SetColour(cr, piece.colour);
+            const P c = page.ToPaper((box.minX + box.maxX) / 2.0, (box.minY + box.maxY) / 2.0);
+            cairo_move_to(cr, c.x - PieceWidth(cr, piece) / 2.0, c.y);
+            cairo_show_text(cr, piece.text.c_str());
+        }
+        break;
+    }
+    case API_WallID:
+    case API_ColumnID: {
+        std::vector<P> outline = WallOutline(record);
+        if (record.head.typeID == API_ColumnID) {
+            const double w = record.fields["width"].AsNumber(0.3) / 2.0;
+            const double d = record.fields["depth"].AsNumber(2.0 * w) / 2.0;
+            const double x = record.fields["x"].AsNumber(), y = record.fields["y"].AsNumber();
+            outline = {{x - w, y - d}, {x + w, y - d}, {x + w, y + d}, {x - w, y + d}};
+        }
+        if (outline.empty())
+            break;
+        cairo_new_path(cr);
+        Path(cr, page, outline, true);
+        SetColour(cr, {0.45, 0.45, 0.45});
+        cairo_fill_preserve(cr);
+        Stroke(cr, attributes, 1, 0);
+        break;
+    }
+    case API_ObjectID:
+    case API_LampID: {
+        const std::vector<P> outline = ObjectOutline(record);
+        cairo_new_path(cr);
+        Path(cr, page, outline, true);
+        if (record.head.typeID == API_LampID) {
+            Path(cr, page, {outline[0], outline[2]}, false);
+            Path(cr, page, {outline[1], outline[3]}, false);
+        }
+        Stroke(cr, attributes, 1, 0);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bounds& bounds,
+                 const Attributes& attributes) {
+    const API_Element e{record.head, record.fields};
+    switch (record.head.typeID) {
+    case API_HatchID:
+    case API_PolyLineID:
+    case API_ZoneID:
+        for (const auto& ring : Rings(record.memo))
+            for (const auto& p : ring)
+                bounds.Add(p.x, p.y);
+        break;
+    case API_LineID: {
+        const API_LineType l = ElementFields::GetLine(e);
+        bounds.Add(l.begX, l.begY);
+        bounds.Add(l.endX, l.endY);
+        break;
+    }
+    case API_ArcID:
+    case API_CircleID: {
+        const API_ArcType a = ElementFields::GetArc(e);
+        bounds.Add(a.x - a.r, a.y - a.r);
+        bounds.Add(a.x + a.r, a.y + a.r);
+        break;
+    }
+    case API_TextID:
+        DrawText(cr, page, record, attributes, &bounds);
+        break;
+    case API_MorphID:
+        if (ElementFields::GetMorph(e).planDisplay != 2)
+            for (const auto& [loops, surface] : MorphPolygons(record))
+                for (const auto& loop : loops)
+                    for (const auto& p : loop)
+                        bounds.Add(p.x, p.y);
+        break;
+    case API_WallID:
+        for (const auto& p : WallOutline(record))
+            bounds.Add(p.x, p.y);
+        break;
+    case API_ObjectID:
+    case API_LampID:
+        for (const auto& p : ObjectOutline(record))
+            bounds.Add(p.x, p.y);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- the 3D model as an axonometry
+
+struct Face {
+    std::vector<std::vector<std::array<double, 3>>> loops;
+    Rgb colour{0.7, 0.7, 0.7};
+    double alpha = 1.0;
+    double depth = 0.0;
+    double light = 1.0;
+};
+
+struct Axonometry {
+    // Seen from the south-west, 30 degrees above the horizon.
+    double ca = std::cos(M_PI / 4.0), sa = std::sin(M_PI / 4.0), ce = std::cos(M_PI / 6.0), se = std::sin(M_PI / 6.0);
+    P Project(const std::array<double, 3>& v) const {
+        const double u = ca * v[0] - sa * v[1];
+        const double w = sa * v[0] + ca * v[1];
+        return {u, v[2] * ce + w * se};
+    }
+    double Depth(const std::array<double, 3>& v) const { return (sa * v[0] + ca * v[1]) * ce - v[2] * se; }
+};
+
+std::vector<Face> ModelFaces(const Attributes& attributes) {
+    const Model3D::Model model = Model3D::BuildModel(true);
+    std::vector<bool> shown(model.bodies.size() + 1, true);
+    for (const auto& [guid, range] : model.ranges) {
+        const ElementRecord* element = FindElement(guid);
+        if (element == nullptr || range.fbody < 1)
+            continue;
+        const bool visible = attributes.LayerShown(element->head.layer);
+        for (std::int32_t b = range.fbody; b <= range.lbody && std::size_t(b) < shown.size(); ++b)
+            shown[std::size_t(b)] = visible;
+    }
+    const Axonometry view;
+    const std::array<double, 3> light{-0.4, -0.6, 0.7};
+    std::vector<Face> faces;
+    for (std::size_t b = 0; b < model.bodies.size(); ++b) {
+        if (!shown[b + 1])
+            continue;
+        const Model3D::Body& body = model.bodies[b];
+        const auto& t = body.head.tranmat;
+        auto world = [&](std::int32_t vertex) {
+            const API_VertType& v = body.vertices[std::size_t(vertex - 1)];
+            return std::array<double, 3>{t[0] * v.x + t[1] * v.y + t[2] * v.z + t[3],
+                                         t[4] * v.x + t[5] * v.y + t[6] * v.z + t[7],
+                                         t[8] * v.x + t[9] * v.y + t[10] * v.z + t[11]};
+        };
+        for (const auto& polygon : body.polygons) {
+            Face face;
+            face.loops.emplace_back();
+            for (std::int32_t ref : polygon.edgeRefs) {
+                if (ref == 0) {
+                    face.loops.emplace_back();
+                    continue;
+                }
+                const std::size_t edge = std::size_t(std::abs(ref)) - 1;
+                if (edge >= body.edges.size())
+                    continue;
+                const std::int32_t v = ref > 0 ? body.edges[edge].vert1 : body.edges[edge].vert2;
+                if (v >= 1 && std::size_t(v) <= body.vertices.size())
+                    face.loops.back().push_back(world(v));
+            }
+            const auto& outer = face.loops.front();
+            if (outer.size() < 3)
+                continue;
+            std::array<double, 3> n{0, 0, 0};
+            double depth = std::numeric_limits<double>::lowest();
+            for (std::size_t i = 0; i < outer.size(); ++i) {
+                const auto& a = outer[i];
+                const auto& c = outer[(i + 1) % outer.size()];
+                n[0] += (a[1] - c[1]) * (a[2] + c[2]);
+                n[1] += (a[2] - c[2]) * (a[0] + c[0]);
+                n[2] += (a[0] - c[0]) * (a[1] + c[1]);
+                depth = std::max(depth, view.Depth(a));
+            }
+            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            const double lightLength = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
+            const double cosine =
+                length > 0 ? std::abs(n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / (length * lightLength)
+                           : 1.0;
+            face.light = 0.45 + 0.55 * cosine;
+            // Ordered by the farthest corner: a large face under a small one on it is drawn first.
+            face.depth = depth;
+            const std::int32_t material = polygon.material > 0 ? polygon.material : body.head.iumat;
+            if (material >= 1 && std::size_t(material) <= model.materials.size()) {
+                const API_UmatType& m = model.materials[std::size_t(material) - 1];
+                face.colour = m.surfaceRGB;
+                // A surface of the project gives its own colour, as the 3D window shows it.
+                if (auto surface = attributes.surfaces.find(m.surfaceIndex); surface != attributes.surfaces.end())
+                    face.colour = surface->second;
+                face.alpha = 1.0 - std::clamp(m.transparencyPercent, 0.0, 100.0) / 100.0 * 0.8;
+            }
+            faces.push_back(std::move(face));
+        }
+    }
+    // Painter's order: the farthest first.
+    std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
+    return faces;
+}
+
+// ---- output
+
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct Canvas {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::string bytes;
+    Format format = Format::Png;
+};
+
+bool OpenCanvas(Canvas& canvas, Format format, double widthMm, double heightMm, double pixelsPerMm,
+                std::string& error) {
+    canvas.format = format;
+    if (format == Format::Png) {
+        pixelsPerMm = std::min(pixelsPerMm, MaxPixels / std::max(widthMm, heightMm));
+        canvas.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(widthMm * pixelsPerMm)),
+                                                    int(std::ceil(heightMm * pixelsPerMm)));
+    } else if (format == Format::Svg) {
+        canvas.surface = cairo_svg_surface_create_for_stream(AppendBytes, &canvas.bytes, widthMm * PointsPerMm,
+                                                             heightMm * PointsPerMm);
+    } else {
+        canvas.surface = cairo_pdf_surface_create_for_stream(AppendBytes, &canvas.bytes, widthMm * PointsPerMm,
+                                                             heightMm * PointsPerMm);
+    }
+    if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cairo: ") + cairo_status_to_string(cairo_surface_status(canvas.surface));
+        cairo_surface_destroy(canvas.surface);
+        canvas.surface = nullptr;
+        return false;
+    }
+    canvas.cr = cairo_create(canvas.surface);
+    const double unit = format == Format::Png ? pixelsPerMm : PointsPerMm;
+    cairo_scale(canvas.cr, unit, unit);
+    cairo_set_source_rgb(canvas.cr, 1, 1, 1);
+    cairo_paint(canvas.cr);
+    cairo_set_line_join(canvas.cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(canvas.cr, CAIRO_LINE_CAP_BUTT);
+    return true;
+}
+
+bool CloseCanvas(Canvas& canvas, const std::filesystem::path& file, std::string& error) {
+    cairo_destroy(canvas.cr);
+    if (canvas.format == Format::Png)
+        cairo_surface_write_to_png_stream(canvas.surface, AppendBytes, &canvas.bytes);
+    else
+        cairo_surface_finish(canvas.surface);
+    const cairo_status_t status = cairo_surface_status(canvas.surface);
+    cairo_surface_destroy(canvas.surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cairo: ") + cairo_status_to_string(status);
+        return false;
+    }
+    return Platform::WriteFileNoFollow(file, canvas.bytes, Platform::WriteMode::Truncate, error);
+}
+
+bool RenderDrawing(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
+    const Attributes attributes = ReadAttributes(request);
+    std::int32_t scale = request.scale;
+    if (scale <= 0) {
+        const DatabaseRecord* database = request.database ? FindDatabase(request.database) : nullptr;
+        scale = database ? database->drawingScale : TheProject().floorPlanScale;
+    }
+    Page page;
+    page.mmPerMetre = 1000.0 / std::max(scale, 1);
+    const std::vector<Item> items = ItemsToDraw(request, attributes);
+
+    // Measuring texts needs a cairo context of its own.
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* measure = cairo_create(scratch);
+    Bounds bounds;
+    for (const auto& item : items)
+        MeasureItem(measure, page, *item.record, bounds, attributes);
+    cairo_destroy(measure);
+    cairo_surface_destroy(scratch);
+    if (bounds.Empty())
+        bounds = {0.0, 0.0, 1.0, 1.0};
+    page.minX = bounds.minX;
+    page.maxY = bounds.maxY;
+    const double width = (bounds.maxX - bounds.minX) * page.mmPerMetre + 2 * Margin;
+    const double height = (bounds.maxY - bounds.minY) * page.mmPerMetre + 2 * Margin;
+
+    Canvas canvas;
+    if (!OpenCanvas(canvas, format, width, height, request.pixelsPerMillimetre, error))
+        return false;
+    for (const auto& item : items)
+        DrawItem(canvas.cr, page, *item.record, attributes);
+    return CloseCanvas(canvas, file, error);
+}
+
+bool RenderModel(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
+    const Attributes attributes = ReadAttributes(request);
+    const std::vector<Face> faces = ModelFaces(attributes);
+    const Axonometry view;
+    Bounds bounds;
+    for (const auto& face : faces)
+        for (const auto& loop : face.loops)
+            for (const auto& v : loop) {
+                const P p = view.Project(v);
+                bounds.Add(p.x, p.y);
+            }
+    if (bounds.Empty())
+        bounds = {0.0, 0.0, 1.0, 1.0};
+    // The model fits about 250 mm across.
+    const double extent = std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY);
+    Page page;
+    page.mmPerMetre = 250.0 / std::max(extent, 1e-6);
+    page.minX = bounds.minX;
+    page.maxY = bounds.maxY;
+    Canvas canvas;
+    if (!OpenCanvas(canvas, format, (bounds.maxX - bounds.minX) * page.mmPerMetre + 2 * Margin,
+                    (bounds.maxY - bounds.minY) * page.mmPerMetre + 2 * Margin, request.pixelsPerMillimetre, error))
+        return false;
+    cairo_t* cr = canvas.cr;
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (const auto& face : faces) {
+        cairo_new_path(cr);
+        for (const auto& loop : face.loops) {
+            std::vector<P> projected;
+            for (const auto& v : loop)
+                projected.push_back(view.Project(v));
+            Path(cr, page, projected, true);
+        }
+        SetColour(cr, {face.colour[0] * face.light, face.colour[1] * face.light, face.colour[2] * face.light},
+                  face.alpha);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.35 * face.alpha);
+        cairo_set_line_width(cr, 0.1);
+        cairo_stroke(cr);
+    }
+    return CloseCanvas(canvas, file, error);
+}
+
+} // namespace
+
+std::optional<Format> FormatForPath(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".png")
+        return Format::Png;
+    if (extension == ".svg")
+        return Format::Svg;
+    if (extension == ".pdf")
+        return Format::Pdf;
+    return std::nullopt;
+}
+
+bool RenderToFile(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
+    // cairo and fontconfig keep font caches for the process's life; they are handed back at exit, so that a
+    // leak checker sees only real leaks.
+    static const bool cleanupRegistered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanupRegistered;
+    if (!request.model3D && request.database != 0 && FindDatabase(request.database) == nullptr) {
+        error = "nao ha essa base de desenho";
+        return false;
+    }
+    return request.model3D ? RenderModel(request, file, format, error) : RenderDrawing(request, file, format, error);
+}
+
+std::int32_t FindDatabaseByName(const std::string& name) {
+    for (const auto& d : TheProject().databases)
+        if (d.name == name)
+            return d.id;
+    return 0;
+}
+
+std::int32_t FindWorksheetByReference(const std::string& ref) {
+    for (const auto& d : TheProject().databases)
+        if (d.type == APIWind_WorksheetID && d.ref == ref)
+            return d.id;
+    return 0;
+}
+
+std::optional<GS::HashTable<API_AttributeIndex, API_LayerStat>> CombinationLayerStates(const std::string& name) {
+    for (const auto& a : TheProject().model.attributes) {
+        if (a.type != API_LayerCombID || a.name != name || !a.defs["layerStats"].IsObject())
+            continue;
+        GS::HashTable<API_AttributeIndex, API_LayerStat> table;
+        for (const auto& [key, stat] : a.defs["layerStats"].AsObject())
+            table[API_AttributeIndex(std::atoi(key.c_str()))] = {std::int16_t(stat.At(0).AsInt()),
+                                                                 std::int32_t(stat.At(1).AsInt())};
+        return table;
+    }
+    return std::nullopt;
+}
+
+} // namespace Host::Render

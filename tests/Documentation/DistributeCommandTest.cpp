@@ -1,0 +1,99 @@
+#include "AddOn/CommandFunctions.hpp"
+#include "Scene/SceneProject.hpp"
+#include "Support/TempEnv.hpp"
+
+#include "api/ElementFields.hpp"
+#include "api/Elements.hpp"
+#include "testing/AddOnFixture.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace Kandelor;
+namespace Fixture = Host::Fixture;
+
+namespace {
+
+std::vector<API_ObjectType> Lamps() {
+    std::vector<API_ObjectType> lamps;
+    std::vector<API_Guid> guids;
+    HostGetElementList(API_LampID, &guids);
+    for (const API_Guid& g : guids) {
+        API_Element e;
+        e.header.guid = g;
+        HostGetElement(&e);
+        lamps.push_back(ElementFields::GetObject(e));
+    }
+    return lamps;
+}
+
+class DistributeCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Fixture::ResetHost();
+        Fixture::AddStorey(0, 0.0, "Térreo");
+        zone = SceneTest::AddZone("Escritorio", {SceneTest::Rect(0, 0, 6, 4)}, 2.8);
+        model =
+            SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 1.0, 1.0, 2.6, 0, API_LampID);
+    }
+    void Run(const std::string& actions) {
+        std::string error;
+        ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32730, "actions": )" + actions + "}]}", error))
+            << error;
+        Commands::DistributeLuminaires();
+    }
+    TestSupport::TempEnv temp;
+    API_Guid zone, model;
+};
+
+} // namespace
+
+TEST_F(DistributeCommand, CopiesStandAtTheCellCentresInOneUndoableStep) {
+    Fixture::Select({zone, model});
+    Run(R"([{"item": 7, "value": 500}, {"item": 8, "check": false}, {"press": 27}])");
+    const std::vector<API_ObjectType> lamps = Lamps();
+    ASSERT_FALSE(lamps.empty());
+    // The report names the grid; every copy stands at the centre of a cell, its origin at the ceiling height.
+    const std::string& line = Fixture::ReportLines().back().text;
+    ASSERT_EQ(line.rfind("Solvane: distribuidas ", 0), 0u) << line;
+    int columns = 0, rows = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("grade ") + 6, "%d x %d", &columns, &rows), 2);
+    ASSERT_EQ(lamps.size(), std::size_t(columns * rows)); // the model, inside the zone, was removed
+    for (std::size_t k = 0; k < lamps.size(); ++k) {
+        const int i = int(k) % columns;
+        const int j = int(k) / columns;
+        EXPECT_NEAR(lamps[k].x, (i + 0.5) * 6.0 / columns, 1e-9);
+        EXPECT_NEAR(lamps[k].y, (j + 0.5) * 4.0 / rows, 1e-9);
+        EXPECT_NEAR(lamps[k].level, 2.8, 1e-9);
+    }
+    EXPECT_NE(line.find("; 1 luminaria(s) anterior(es) removida(s)"), std::string::npos);
+    EXPECT_EQ(Fixture::UndoNames().back(), "Solvane: distribuir luminarias");
+    ASSERT_TRUE(Fixture::Undo());
+    ASSERT_EQ(Lamps().size(), 1u);
+    EXPECT_NEAR(Lamps()[0].x, 1.0, 1e-12);
+}
+
+TEST_F(DistributeCommand, RefusalsAndALockedLayerChangeNothing) {
+    Fixture::Select({model});
+    Run(R"([{"press": 27}])");
+    EXPECT_EQ(Fixture::ReportLines().back().text,
+              "Solvane: Selecione UMA Zona e UMA luminaria Solvane (o modelo a copiar) e rode de novo.");
+    Fixture::Select({zone});
+    Run(R"([{"press": 27}])");
+    EXPECT_EQ(Fixture::ReportLines().back().text,
+              "Solvane: Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e o modelo copiado "
+              "na grade.");
+
+    // The model on a locked layer: its copies are refused by the host and the step leaves the project as it was.
+    const API_AttributeIndex locked = Fixture::AddLayer("Travada", 0x0004);
+    const API_Guid onLocked =
+        SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 9.0, 9.0, 2.6, 0, API_LampID);
+    // Moved onto the layer the way a user would have placed it there.
+    const_cast<Host::ElementRecord*>(Fixture::Element(onLocked))->head.layer = locked;
+    Fixture::Select({zone, onLocked});
+    const std::string before = Fixture::ProjectJson();
+    Run(R"([{"press": 27}])");
+    EXPECT_EQ(Fixture::ProjectJson(), before);
+    EXPECT_EQ(Fixture::ReportLines().back().text,
+              "Solvane: As luminarias nao puderam ser distribuidas (camada travada ou oculta?). Nada foi alterado.");
+}

@@ -1,0 +1,74 @@
+#include "Documentation/DistributionLayout.hpp"
+
+#include "Photometry/IesPhotometry.hpp"
+#include "Simulation/SimulationRun.hpp"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+#include "Simulation/RadianceSetup.hpp"
+#include "Simulation/SceneBuilders.hpp"
+#include "Simulation/TestFolder.hpp"
+#include "Support/Files.hpp"
+
+using namespace Kandelor;
+
+// The estimate of a 6 x 4 m office against the Radiance calculation of the same empty room: the grid chosen for
+// 500 lx, calculated with interreflections, gives an Em within 15 % of what the estimate promised.
+TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
+    const Radiance::Installation radiance = SimulationTest::ProjectRadiance();
+    ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
+    Photometry::IesPhotometry photometry;
+    ASSERT_TRUE(
+        Photometry::ReadIesText(TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies"), photometry).ok);
+
+    const Commands::ZoneOrientationResult zone = Commands::ZoneOrientation({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {}});
+    Commands::DistributionRoom room = zone.room;
+    Simulation::Luminaire model;
+    model.name = "modelo";
+    model.photometry = photometry;
+    model.settings.maintenanceFactor = 0.8;
+    model.z = 2.65;
+    const Commands::LayoutEstimate chosen = Commands::CandidateGrids(model, room, 500.0 * 1.05, 0.0, 300);
+    ASSERT_TRUE(chosen.meetsRequest);
+    ASSERT_FALSE(chosen.positions.empty());
+
+    Simulation::Scene scene;
+    scene.materials = {{.name = "teto", .r = 0.7, .g = 0.7, .b = 0.7},
+                       {.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5},
+                       {.name = "piso", .r = 0.2, .g = 0.2, .b = 0.2}};
+    const auto box = SimulationTest::Room(0, room.length, room.width, room.ceilingHeight);
+    for (std::size_t i = 0; i < box.size(); ++i) {
+        Simulation::ScenePolygon face = box[i];
+        face.material = i == 0 ? 2 : i == 1 ? 0 : 1;
+        scene.polygons.push_back(face);
+    }
+    for (const Simulation::Point2D& p : chosen.positions) {
+        Simulation::Luminaire copy = model;
+        copy.name = "l" + std::to_string(scene.luminaires.size());
+        copy.x = p.x;
+        copy.y = p.y;
+        scene.luminaires.push_back(copy);
+    }
+    Simulation::CalculationPlane plane;
+    plane.name = "escritorio";
+    plane.grid = Commands::EstimateGrid(room);
+    scene.planes.push_back(plane);
+
+    SimulationTest::TestFolder folder;
+    Simulation::SimulationOptions options;
+    options.workFolder = folder.path / "calculo";
+    options.binFolder = radiance.binFolder;
+    options.libFolder = radiance.libFolder;
+    options.processCount = 2;
+    options.useEngineSettings = true;
+    options.engine = Simulation::ProfilePreset(Simulation::QuickStudy);
+    const Simulation::SimulationResult result = Simulation::RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(result.ok) << result.error;
+    const double simulated = result.zones.at(0).statistics.mean;
+    const double estimated = chosen.statistics.mean;
+    std::printf("grade %d x %d, %zu luminarias: estimativa Em %.1f lx, Radiance Em %.1f lx (%.1f %%)\n", chosen.columns,
+                chosen.rows, chosen.positions.size(), estimated, simulated,
+                100.0 * (simulated - estimated) / estimated);
+    EXPECT_NEAR(simulated, estimated, 0.15 * estimated);
+}

@@ -1,0 +1,224 @@
+#include "Support/RunProgram.hpp"
+#include "Support/TempEnv.hpp"
+
+#include "api/DrawingFields.hpp"
+#include "api/Image.hpp"
+#include "api/ToolDefaults.hpp"
+#include "api/Undo.hpp"
+#include "api/Windows.hpp"
+#include "render/Render.hpp"
+#include "testing/DrawingFixture.hpp"
+#include "testing/HostFixture.hpp"
+#include "testing/ProjectFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Fixture = Host::Fixture;
+
+namespace {
+
+const std::string Program = std::string(SOLVANE_BINARY_DIR) + "/solvane";
+constexpr double PixelsPerMm = 20.0;
+
+struct Picture {
+    GX::PixMap* pixels = nullptr;
+    explicit Picture(const std::filesystem::path& file) {
+        GX::Image* image = nullptr;
+        if (GX::ImageFromFile(file, image) == NoError) {
+            pixels = GX::ImageToPixMap(image);
+            GX::DeleteImage(image);
+        }
+    }
+    ~Picture() { GX::DeletePixMap(pixels); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    int Width() const { return GX::PixMapWidth(pixels); }
+    int Height() const { return GX::PixMapHeight(pixels); }
+    std::array<int, 3> At(int x, int y) const {
+        GX::Pixel p;
+        GX::GetPixel(pixels, x, y, p);
+        return {p.red, p.green, p.blue};
+    }
+};
+
+// A worksheet at 1:100 whose drawing spans x 0..3 m and y 0..8 m: a fill, a fill on a hidden layer, a red
+// polyline and a green text. Paper: 10 mm per metre and a 10 mm margin.
+class RenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Fixture::ResetHost();
+        Fixture::AddStandardAttributes();
+        shown = Fixture::AddLayer("Visível");
+        hidden = Fixture::AddLayer("Oculta", 0x0001);
+        API_DatabaseInfo sheet{APIWind_WorksheetID, 0, {}};
+        HostNewDatabase(&sheet, GS::UniString("Teste", GS::CC_UTF8), GS::UniString("T01", GS::CC_UTF8));
+        database = sheet.index;
+        HostChangeWindow(&sheet);
+        Fixture::SetLayerFlags(hidden, 0);
+        ASSERT_EQ(HostCallUndoableCommand(GS::UniString("desenho"),
+                                          [&] {
+                                              GSErrCode err = Fill(shown, 0.0, {0.2, 0.6, 0.9});
+                                              err = err ? err : Fill(hidden, 3.0, {0.0, 0.0, 0.0});
+                                              err = err ? err : Polyline();
+                                              return err ? err : Text();
+                                          }),
+                  NoError);
+        Fixture::SetLayerFlags(hidden, 0x0001);
+    }
+    GSErrCode Fill(API_AttributeIndex layer, double y, std::array<double, 3> rgb) {
+        API_Element e;
+        e.header.typeID = API_HatchID;
+        HostGetElementDefaults(&e, nullptr);
+        e.header.layer = layer;
+        API_HatchType h = ElementFields::GetHatch(e);
+        h.fillInd = 1;
+        h.useRgb = true;
+        h.rgb = rgb;
+        ElementFields::SetHatch(e, h);
+        API_ElementMemo memo;
+        ElementFields::SetPolygon(memo.parts, {{{0, y}, {2, y}, {2, y + 2}, {0, y + 2}, {0, y}}, {0, 5}, {}});
+        return HostCreateElement(&e, &memo);
+    }
+    GSErrCode Polyline() {
+        API_Element e;
+        e.header.typeID = API_PolyLineID;
+        HostGetElementDefaults(&e, nullptr);
+        e.header.layer = shown;
+        API_PolyLineType p = ElementFields::GetPolyLine(e);
+        p.pen = 4;
+        ElementFields::SetPolyLine(e, p);
+        API_ElementMemo memo;
+        ElementFields::SetPolygon(memo.parts, {{{3, 0}, {3, 8}}, {0, 2}, {}});
+        return HostCreateElement(&e, &memo);
+    }
+    GSErrCode Text() {
+        API_Element e;
+        e.header.typeID = API_TextID;
+        HostGetElementDefaults(&e, nullptr);
+        e.header.layer = shown;
+        API_TextType t = ElementFields::GetText(e);
+        t.x = 0.0, t.y = 6.0, t.size = 5.0, t.pen = 3, t.bold = true;
+        ElementFields::SetText(e, t);
+        API_ElementMemo memo;
+        ElementFields::SetParagraphs(memo.parts, {u"Teste", {{0, 5, 0, -1.0, {{0, 5, 3, true, 1, 5.0}}}}});
+        return HostCreateElement(&e, &memo);
+    }
+    static int Px(double metres) { return int(std::lround((metres * 10.0 + 10.0) * PixelsPerMm)); }
+    static int Py(double metres) { return int(std::lround(((8.0 - metres) * 10.0 + 10.0) * PixelsPerMm)); }
+    static void ExpectNear(std::array<int, 3> got, std::array<double, 3> want, int tolerance) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(got[c], want[c] * 255.0, tolerance) << "channel " << c;
+    }
+    static int GreenPixels(const Picture& p) {
+        int count = 0;
+        for (int y = Py(6.5); y < Py(6.0); ++y)
+            for (int x = Px(0.0); x < Px(2.5); ++x) {
+                const auto c = p.At(x, y);
+                count += c[1] > 90 && c[0] < 80 && c[2] < 100 ? 1 : 0;
+            }
+        return count;
+    }
+
+    TestSupport::TempEnv temp;
+    API_AttributeIndex shown = 0, hidden = 0;
+    std::int32_t database = 0;
+};
+
+TEST_F(RenderTest, PngShowsFillPenTextAndNothingOfTheHiddenLayer) {
+    Host::Render::Request request;
+    request.database = database;
+    request.pixelsPerMillimetre = PixelsPerMm;
+    std::string error;
+    const auto file = temp.root / "folha.png";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) << error;
+    Picture png(file);
+    ASSERT_NE(png.pixels, nullptr);
+    EXPECT_EQ(png.Width(), int(std::ceil(50.0 * PixelsPerMm)));
+    EXPECT_EQ(png.Height(), int(std::ceil(100.0 * PixelsPerMm)));
+    ExpectNear(png.At(Px(1.0), Py(1.0)), {0.2, 0.6, 0.9}, 1);    // the fill's own colour
+    ExpectNear(png.At(Px(3.0), Py(4.0)), {0.85, 0.05, 0.05}, 2); // pen 4 on the line
+    ExpectNear(png.At(Px(1.0), Py(4.0)), {1.0, 1.0, 1.0}, 0);    // the hidden layer's fill is not drawn
+    EXPECT_GT(GreenPixels(png), 200);                            // the text in pen 3
+
+    // Shown through a combination that hides the fill's layer instead.
+    GS::HashTable<API_AttributeIndex, API_LayerStat> states;
+    states[shown] = {0x0001, 0};
+    states[hidden] = {0, 0};
+    request.layerStates = states;
+    const auto other = temp.root / "combinacao.png";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, other, Host::Render::Format::Png, error)) << error;
+    Picture combined(other);
+    ASSERT_NE(combined.pixels, nullptr);
+    EXPECT_EQ(combined.Height(), int(std::ceil(40.0 * PixelsPerMm)));
+}
+
+TEST_F(RenderTest, SvgDrawnByRsvgMatchesThePng) {
+    Host::Render::Request request;
+    request.database = database;
+    request.pixelsPerMillimetre = PixelsPerMm;
+    std::string error;
+    const auto png = temp.root / "folha.png", svg = temp.root / "folha.svg", pdf = temp.root / "folha.pdf";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, png, Host::Render::Format::Png, error)) << error;
+    ASSERT_TRUE(Host::Render::RenderToFile(request, svg, Host::Render::Format::Svg, error)) << error;
+    ASSERT_TRUE(Host::Render::RenderToFile(request, pdf, Host::Render::Format::Pdf, error)) << error;
+    EXPECT_EQ(TestSupport::ReadFile(pdf).substr(0, 5), "%PDF-");
+
+    Picture direct(png);
+    ASSERT_NE(direct.pixels, nullptr);
+    const auto converted = temp.root / "rsvg.png";
+    const auto result = TestSupport::RunProgram({"/usr/bin/rsvg-convert", "-w", std::to_string(direct.Width()), "-h",
+                                                 std::to_string(direct.Height()), "-b", "white", "-o",
+                                                 converted.string(), svg.string()},
+                                                temp.root / "rsvg");
+    ASSERT_EQ(result.status, 0) << result.err;
+    Picture drawn(converted);
+    ASSERT_NE(drawn.pixels, nullptr);
+    ASSERT_EQ(drawn.Width(), direct.Width());
+    ASSERT_EQ(drawn.Height(), direct.Height());
+    ExpectNear(drawn.At(Px(1.0), Py(1.0)), {0.2, 0.6, 0.9}, 2);
+    ExpectNear(drawn.At(Px(3.0), Py(4.0)), {0.85, 0.05, 0.05}, 10);
+    ExpectNear(drawn.At(Px(1.0), Py(4.0)), {1.0, 1.0, 1.0}, 0);
+    EXPECT_GT(GreenPixels(drawn), 200);
+    double difference = 0.0;
+    for (int y = 0; y < direct.Height(); y += 3)
+        for (int x = 0; x < direct.Width(); x += 3) {
+            const auto a = direct.At(x, y), b = drawn.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(a[c] - b[c]);
+        }
+    const double samples = std::ceil(direct.Height() / 3.0) * std::ceil(direct.Width() / 3.0) * 3.0;
+    EXPECT_LT(difference / samples, 2.0); // mean channel difference out of 255
+}
+
+TEST_F(RenderTest, ViewCommandRefusesUnknownPlacesWithOneLine) {
+    const auto project = std::filesystem::path(SOLVANE_SOURCE_DIR) / "samples" / "projeto-exemplo.json";
+    const auto out = temp.root / "planta.png";
+    auto ok = TestSupport::RunProgram({Program, "view", project.string(), "--storey", "0", "--out", out.string()},
+                                      temp.root / "a");
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    Picture plan(out);
+    ASSERT_NE(plan.pixels, nullptr);
+    EXPECT_GT(plan.Width(), 500);
+    struct Case {
+        std::vector<std::string> extra;
+        std::string message;
+    };
+    for (const Case& c : {Case{{"--storey", "7"}, "solvane: não há pavimento 7 no projeto\n"},
+                          Case{{"--database", "Corte Z"},
+                               "solvane: não há corte, elevação ou folha de trabalho chamada \"Corte Z\" no projeto\n"},
+                          Case{{"--combination", "Nenhuma"},
+                               "solvane: não há combinação de camadas chamada \"Nenhuma\" no projeto\n"}}) {
+        std::vector<std::string> argv = {Program, "view", project.string(), "--out", (temp.root / "x.png").string()};
+        argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+        const auto refused = TestSupport::RunProgram(argv, temp.root / "b");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err, c.message);
+        EXPECT_FALSE(std::filesystem::exists(temp.root / "x.png"));
+    }
+    const auto usage = TestSupport::RunProgram({Program, "view", project.string(), "--out", "x.bmp"}, temp.root / "c");
+    EXPECT_EQ(usage.status, 2);
+}
+
+} // namespace
