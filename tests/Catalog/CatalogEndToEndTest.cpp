@@ -517,3 +517,98 @@ TEST_F(CatalogEndToEnd, PreviewShowsTheReferencePictureScaledToFit) {
     EXPECT_TRUE(palette.items[19].drawing.empty());
     EXPECT_NE(ItemText(14).find("Descrição: Com GIF\n"), std::string::npos);
 }
+
+// Two selected blocks that come out as one product: the second is refused before anything is written, so the
+// package keeps the first block.
+TEST_F(CatalogEndToEnd, TwoBlocksWithOneIdAreRefusedBeforeWriting) {
+    const std::int32_t first = MakeSampleLuminaires();
+    // A second block with the same identification, on the last lamp.
+    Archicad::LuminairePartRequest request;
+    request.sourceIndex = first;
+    ASSERT_TRUE(Photometry::ReadIesText(TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-1.ies"),
+                                        request.photometry)
+                    .ok);
+    Photometry::LuminaireIdentification id;
+    id.manufacturer = "Lumi Co";
+    id.description = "Spot Escritório";
+    id.lamp = "LED 10W";
+    Photometry::ApplyIdentification(id, request.photometry);
+    request.settings.iesFileName = "cu-1.ies";
+    request.name = u"Outro Spot";
+    Archicad::LuminairePartResult second;
+    ASSERT_EQ(Archicad::CreateLuminairePart(request, second), NoError);
+    std::vector<API_Guid> lamps = Host::Fixture::Elements(API_LampID);
+    ASSERT_EQ(HostCallUndoableCommand("trocar",
+                                      [&]() -> GSErrCode {
+                                          API_Element element;
+                                          element.header.guid = lamps.back();
+                                          HostGetElement(&element);
+                                          API_ObjectType object = ElementFields::GetObject(element);
+                                          object.libInd = second.libraryIndex;
+                                          ElementFields::SetObject(element, object);
+                                          return HostChangeElement(element, {"libInd"}, nullptr, 0);
+                                      }),
+              NoError);
+    Host::Fixture::Select(lamps);
+    const fs::path root = folder_ / "catalogo";
+    fs::create_directories(root);
+    Answer(R"({"folders": [")" + root.string() + R"("], "dialogs": [{"dialog": 32720, "actions": [{"press": 15}]},
+                                                                  {"dialog": 32720, "actions": [{"press": 15}]}]})");
+    Commands::ExportCatalogPackages();
+    EXPECT_TRUE(Reported("Catalogo: ATENCAO - dois blocos selecionados sao o mesmo produto "
+                         "(lumi-co/spot-escritorio-led-10w); o segundo nao foi gravado."));
+    EXPECT_TRUE(Reported("Catalogo: 1 luminaria(s) exportada(s), 1 bloco(s) ignorado(s)"));
+    Catalog::CatalogIndex index = Catalog::ParseCatalogIndex(TestSupport::ReadFile(root / "catalogo.json"));
+    ASSERT_EQ(index.products.size(), 1u);
+    EXPECT_EQ(index.products[0].gsm.sha256, Sha256Hex(TestSupport::ReadFile(Host::Fixture::PartFileOf(first))));
+}
+
+TEST_F(CatalogEndToEnd, ListColumnsFiltersAndButtons) {
+    HandCatalog plain;
+    Catalog::Product newer = plain.product;
+    newer.id = "outra/nova";
+    newer.fabricante = "Outra";
+    newer.descricao = "Painel";
+    newer.bloco = "Painel";
+    newer.archicad = 30;
+    newer.fluxo_lm = 1250.4;
+    newer.potencia_w = 12.34;
+    LoopbackServer server(&Authority());
+    server.Serve("/catalogo.json", 200, Json::Serialize(Catalog::WriteCatalogIndex({plain.product, newer}, "")));
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    // Nothing remembered: empty address, hint, "(todos)" only, the product buttons off.
+    EXPECT_EQ(ItemText(3), "");
+    EXPECT_EQ(ItemText(15),
+              "Cole o endereço do catálogo (página do GitHub ou outro site) ou escolha uma pasta, e clique "
+              "em Carregar.");
+    EXPECT_EQ(palette.items[7].popUpRows, std::vector<std::string>{"(todos)"});
+    for (std::int16_t button : {16, 18, 21})
+        EXPECT_FALSE(palette.items[button - 1].enabled) << button;
+    ASSERT_TRUE(Host::UserType(palette, 3, server.Url("/")));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    ASSERT_EQ(palette.items[10].listRows.size(), 2u);
+    const auto& rows = palette.items[10].listRows;
+    const std::int16_t newerRow = rows[0][0] == "Outra" ? 1 : 2;
+    EXPECT_EQ(rows[newerRow - 1], (std::vector<std::string>{"Outra", "Painel", "", "1250", "12,3", "AC 30"}));
+    EXPECT_EQ(rows[2 - newerRow], (std::vector<std::string>{"Lumi Co", "Spot", "", "-", "-", ""}));
+
+    // A product made for a newer host neither installs nor can be inserted; a web catalog cannot be edited.
+    ASSERT_TRUE(Host::UserSelect(palette, 11, newerRow));
+    EXPECT_FALSE(palette.items[15].enabled);
+    EXPECT_FALSE(palette.items[17].enabled);
+    EXPECT_FALSE(palette.items[20].enabled);
+    ASSERT_TRUE(Host::UserDoubleClick(palette, 11, newerRow));
+    EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
+    EXPECT_TRUE(palette.visible);
+
+    // The search keeps the selected product while it passes, and drops it when it does not.
+    ASSERT_TRUE(Host::UserType(palette, 10, "pain"));
+    ASSERT_EQ(palette.items[10].listRows.size(), 1u);
+    EXPECT_EQ(palette.items[10].selected, 1);
+    ASSERT_TRUE(Host::UserType(palette, 10, "spot"));
+    ASSERT_EQ(palette.items[10].listRows.size(), 1u);
+    EXPECT_EQ(palette.items[10].selected, 0);
+    EXPECT_FALSE(palette.items[15].enabled);
+    EXPECT_EQ(ItemText(14), "");
+}
