@@ -1,5 +1,6 @@
 #include "render/Render.hpp"
 
+#include "api/DimensionFields.hpp"
 #include "api/DrawingFields.hpp"
 #include "api/ElementFields.hpp"
 #include "api/PlatformFiles.hpp"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -457,6 +459,50 @@ void DrawFill(cairo_t* cr, const Page& page, const ElementRecord& record, const 
     }
 }
 
+// A linear dimension: its line through the points' positions, a witness line from each measured point, a tick at
+// each position and the length of each piece in metres above its middle.
+void DrawDimension(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes) {
+    std::vector<P> positions;
+    std::vector<P> bases;
+    for (const Value& v : record.memo["dimensionPoints"]["points"].AsArray()) {
+        positions.push_back({v["posX"].AsNumber(), v["posY"].AsNumber()});
+        bases.push_back({v["baseX"].AsNumber(), v["baseY"].AsNumber()});
+    }
+    if (positions.size() < 2)
+        return;
+    const API_DimensionType dimension = ElementFields::GetDimension(API_Element{record.head, record.fields});
+    cairo_new_path(cr);
+    Path(cr, page, positions, false);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        Path(cr, page, {bases[i], positions[i]}, false);
+        const P q = page.ToPaper(positions[i].x, positions[i].y);
+        cairo_move_to(cr, q.x - 0.7, q.y + 0.7);
+        cairo_line_to(cr, q.x + 0.7, q.y - 0.7);
+    }
+    Stroke(cr, attributes, dimension.linPen, 0);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 2.0);
+    SetColour(cr, attributes.Pen(dimension.textPen));
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        const double length = std::hypot(positions[i].x - positions[i - 1].x, positions[i].y - positions[i - 1].y);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", length);
+        const P a = page.ToPaper(positions[i - 1].x, positions[i - 1].y);
+        const P b = page.ToPaper(positions[i].x, positions[i].y);
+        cairo_save(cr);
+        cairo_translate(cr, (a.x + b.x) / 2.0, (a.y + b.y) / 2.0);
+        double angle = std::atan2(b.y - a.y, b.x - a.x);
+        if (angle > M_PI / 2.0 + 1e-9 || angle <= -M_PI / 2.0 + 1e-9)
+            angle += M_PI;
+        cairo_rotate(cr, angle);
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text, &extents);
+        cairo_move_to(cr, -extents.width / 2.0, -0.8);
+        cairo_show_text(cr, text);
+        cairo_restore(cr);
+    }
+}
+
 void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes) {
     const API_Element e{record.head, record.fields};
     switch (record.head.typeID) {
@@ -488,6 +534,9 @@ void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const 
     }
     case API_TextID:
         DrawText(cr, page, record, attributes, nullptr);
+        break;
+    case API_DimensionID:
+        DrawDimension(cr, page, record, attributes);
         break;
     case API_MorphID: {
         if (ElementFields::GetMorph(e).planDisplay == 2)
@@ -591,6 +640,12 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
     }
     case API_TextID:
         DrawText(cr, page, record, attributes, &bounds);
+        break;
+    case API_DimensionID:
+        for (const Value& v : record.memo["dimensionPoints"]["points"].AsArray()) {
+            bounds.Add(v["posX"].AsNumber(), v["posY"].AsNumber());
+            bounds.Add(v["baseX"].AsNumber(), v["baseY"].AsNumber());
+        }
         break;
     case API_MorphID:
         if (ElementFields::GetMorph(e).planDisplay != 2)

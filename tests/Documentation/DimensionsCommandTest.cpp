@@ -1,4 +1,5 @@
 #include "AddOn/CommandFunctions.hpp"
+#include "Documentation/DimensionGeometry.hpp"
 #include "Documentation/DocumentationFixtures.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Support/TempEnv.hpp"
@@ -126,4 +127,23 @@ TEST_F(DimensionsCommand, RefusalsChangeNothing) {
     Run(R"([{"press": 18}])");
     EXPECT_EQ(Fixture::ProjectJson(), locked);
     EXPECT_EQ(Fixture::ReportLines().back().text, "Solvane: Criar as cotas failed: APIERR_READONLY (0x8106038a)");
+}
+
+TEST_F(DimensionsCommand, ToolSettingsReopenTheDialogWithTheTypedValues) {
+    AddLuminaire({.catalog = "A", .x = 1.5, .y = 1.0, .layer = layer});
+    std::string error;
+    ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [
+        {"dialog": 32670, "actions": [{"item": 4, "check": false}, {"item": 14, "value": 7}, {"press": 17}]},
+        {"dialog": 32670, "actions": [{"press": 18}]}],
+        "toolSettings": [{"ok": false}]})",
+                                    error))
+        << error;
+    Commands::DimensionLuminaires();
+    EXPECT_EQ(Fixture::User().toolSettingsShown, (std::vector<std::int32_t>{API_DimensionID}));
+    // Only axes, with the pen typed before the tool settings; the style stored with it.
+    const Made made = OnDimensionLayer();
+    EXPECT_EQ(made.lines, 2u);
+    EXPECT_TRUE(made.chainSizes.empty());
+    EXPECT_EQ(Commands::LoadDimensionStyle().axisPen, 7);
+    EXPECT_TRUE(Fixture::User().faults.empty());
 }

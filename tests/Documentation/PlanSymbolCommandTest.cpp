@@ -153,3 +153,36 @@ TEST_F(PlanSymbolCommand, GalleryPagesAndPicks) {
     const auto file = temp.root / "galeria.png";
     ASSERT_TRUE(Host::SaveUserItemPng(*dialog.State().Item(2), file, error)) << error;
 }
+
+TEST_F(PlanSymbolCommand, RemovingAndRestoringSymbols) {
+    Archicad::PlanSymbolLibrary library;
+    const std::int32_t custom = Archicad::AddCustomSymbol(library, "meu", {Archicad::MakeSymbolCircle(1, 0, 0)});
+    const std::vector<Archicad::PlanSymbol> before = Archicad::VisibleSymbols(library);
+    const std::int32_t builtIn = before[3].id;
+    std::string error;
+    // A built-in symbol is hidden without asking; the choice moves to the symbol now at its place.
+    ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32700, "actions": [{"press": 14}, {"press": 20}]},
+        {"dialog": 32700, "actions": [{"press": 14}, {"press": 14}, {"press": 20}]},
+        {"dialog": 32700, "actions": [{"press": 15}, {"press": 20}]}], "alerts": [2, 1]})",
+                                    error))
+        << error;
+    Commands::PlanSymbolDialog first("resumo", true, {}, library, builtIn, 4.0);
+    EXPECT_FALSE(first.Invoke());
+    EXPECT_TRUE(first.Library().hiddenIds.contains(builtIn));
+    EXPECT_EQ(first.SelectedSymbol(), before[4].id);
+    EXPECT_EQ(Archicad::LoadPlanSymbolLibrary().hiddenIds.size(), 1u); // stored at once, also when cancelled
+
+    // A custom symbol asks first: "Manter" keeps it, "Apagar" deletes it.
+    Commands::PlanSymbolDialog second("resumo", true, {}, first.Library(), custom, 4.0);
+    EXPECT_FALSE(second.Invoke());
+    EXPECT_TRUE(second.Library().customSymbols.empty());
+    ASSERT_EQ(Fixture::User().alertsShown.size(), 2u);
+    EXPECT_EQ(Fixture::User().alertsShown[0].largeText, "Apagar o simbolo \"meu\"?");
+
+    // "Restaurar padrao" brings the built-in symbols back in their own order.
+    Commands::PlanSymbolDialog third("resumo", true, {}, second.Library(), 0, 4.0);
+    EXPECT_FALSE(third.Invoke());
+    EXPECT_TRUE(third.Library().hiddenIds.empty());
+    EXPECT_EQ(Archicad::VisibleSymbols(third.Library())[3].id, builtIn);
+    EXPECT_TRUE(Fixture::User().faults.empty());
+}

@@ -95,6 +95,27 @@ TEST_F(LightingViewsTest, UsersCombinationAndOlderNames) {
     EXPECT_EQ(views.size(), 5u);
 }
 
+TEST_F(LightingViewsTest, CombinationUpdateRewritesOnlyTheListedLayers) {
+    const API_AttributeIndex a = Fixture::AddLayer("A"), b = Fixture::AddLayer("B"), c = Fixture::AddLayer("C");
+    ASSERT_EQ(Step([&] { return Archicad::EnsureLayerCombination("Solvane - Teste", {a}, {a, b}, false); }), NoError);
+    API_AttributeDefs defs = Combination("Solvane - Teste");
+    EXPECT_EQ((*defs.layerStats)[a].lFlags & 1, 0); // in both lists: shown
+    EXPECT_EQ((*defs.layerStats)[b].lFlags & 1, 1);
+    EXPECT_EQ(defs.layerCount, 3);
+    // Without update an existing combination stays as the user left it; with update only the listed layers move.
+    Fixture::SetLayerFlags(c, 0x0001);
+    ASSERT_EQ(Step([&] { return Archicad::EnsureLayerCombination("Solvane - Teste", {b}, {a}, false); }), NoError);
+    EXPECT_EQ((*Combination("Solvane - Teste").layerStats)[b].lFlags & 1, 1);
+    ASSERT_EQ(Step([&] { return Archicad::EnsureLayerCombination("Solvane - Teste", {b}, {a}, true); }), NoError);
+    defs = Combination("Solvane - Teste");
+    EXPECT_EQ((*defs.layerStats)[a].lFlags & 1, 1);
+    EXPECT_EQ((*defs.layerStats)[b].lFlags & 1, 0);
+    EXPECT_EQ((*defs.layerStats)[c].lFlags & 1, 0);
+    // A combination without a layer-status table cannot be updated.
+    Fixture::AddAttribute(API_LayerCombID, "Solvane - Vazia");
+    EXPECT_EQ(Step([&] { return Archicad::EnsureLayerCombination("Solvane - Vazia", {a}, {}, true); }), APIERR_BADPARS);
+}
+
 class ResultRemovalTest : public DrawingTestBase {};
 
 TEST_F(ResultRemovalTest, ExactlyTheFiveTypesOnResultLayersOfTheStoreys) {
