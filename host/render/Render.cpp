@@ -2,6 +2,7 @@
 
 #include "api/DimensionFields.hpp"
 #include "api/DrawingFields.hpp"
+#include "api/ElementBounds.hpp"
 #include "api/ElementFields.hpp"
 #include "api/PlatformFiles.hpp"
 #include "model3d/ModelBuilder.hpp"
@@ -290,6 +291,8 @@ std::vector<Item> ItemsToDraw(const Request& request, const Attributes& attribut
             layerOrder = 0;
         else if (type == API_WallID || type == API_ColumnID || type == API_ObjectID || type == API_LampID)
             layerOrder = 2;
+        else if (type == API_SectElemID)
+            layerOrder = 0;
         else if (type == API_TextID)
             layerOrder = 1;
         items.push_back({&record, layerOrder, record.fields["drawingOrder"].AsInt()});
@@ -351,6 +354,19 @@ std::vector<std::pair<std::vector<std::vector<P>>, std::int64_t>> MorphPolygons(
         out.emplace_back(std::move(loops), polygon["surface"].AsInt());
     }
     return out;
+}
+
+// A model element seen in a section-type window: the box its hotspots span in that view's drawing.
+std::vector<P> SectionElementBox(const ElementRecord& record) {
+    std::vector<API_Coord> hotspots;
+    if (HostGetElementHotspots(record.head.guid, &hotspots) != NoError || hotspots.empty())
+        return {};
+    Bounds box;
+    for (const auto& h : hotspots)
+        box.Add(h.x, h.y);
+    if (box.Empty())
+        return {};
+    return {{box.minX, box.minY}, {box.maxX, box.minY}, {box.maxX, box.maxY}, {box.minX, box.maxY}};
 }
 
 void ArcPath(cairo_t* cr, const Page& page, const API_ArcType& arc) {
@@ -597,6 +613,17 @@ void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const 
         Stroke(cr, attributes, 1, 0);
         break;
     }
+    case API_SectElemID: {
+        const std::vector<P> box = SectionElementBox(record);
+        if (box.empty())
+            break;
+        cairo_new_path(cr);
+        Path(cr, page, box, true);
+        SetColour(cr, {0.82, 0.82, 0.82});
+        cairo_fill_preserve(cr);
+        Stroke(cr, attributes, 1, 0);
+        break;
+    }
     case API_ObjectID:
     case API_LampID: {
         const std::vector<P> outline = ObjectOutline(record);
@@ -661,6 +688,10 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
     case API_ObjectID:
     case API_LampID:
         for (const auto& p : ObjectOutline(record))
+            bounds.Add(p.x, p.y);
+        break;
+    case API_SectElemID:
+        for (const auto& p : SectionElementBox(record))
             bounds.Add(p.x, p.y);
         break;
     default:

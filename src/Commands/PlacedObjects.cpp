@@ -5,6 +5,7 @@
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/ElementMeshReader.hpp"
 #include "LibraryParts/ParameterLists.hpp"
+#include "LightSources/SketchUpSurfaces.hpp"
 
 #include "api/ElementFields.hpp"
 
@@ -66,6 +67,7 @@ void ReadObjectPreviewMesh(const API_Element& object, PreviewMesh& preview) {
     }
     preview.mesh = Archicad::TriangulateElementMesh(body);
     ToLuminaireFrame(object, preview.mesh.vertices);
+    preview.surfaceColours = Archicad::MeshSurfaceColours(preview.mesh);
 }
 
 bool ElementHasParameter(const API_Element& element, const char* name) {

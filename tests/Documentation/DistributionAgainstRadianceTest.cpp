@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-#include "Simulation/RadianceSetup.hpp"
+#include "Documentation/RadianceRun.hpp"
+
 #include "Simulation/SceneBuilders.hpp"
-#include "Simulation/TestFolder.hpp"
 #include "Support/Files.hpp"
 
 using namespace Kandelor;
@@ -16,8 +16,6 @@ using namespace Kandelor;
 // The estimate of a 6 x 4 m office against the Radiance calculation of the same empty room: the grid chosen for
 // 500 lx, calculated with interreflections, gives an Em within 15 % of what the estimate promised.
 TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
-    const Radiance::Installation radiance = SimulationTest::ProjectRadiance();
-    ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
     Photometry::IesPhotometry photometry;
     ASSERT_TRUE(
         Photometry::ReadIesText(TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies"), photometry).ok);
@@ -55,15 +53,7 @@ TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
     plane.grid = Commands::EstimateGrid(room);
     scene.planes.push_back(plane);
 
-    SimulationTest::TestFolder folder;
-    Simulation::SimulationOptions options;
-    options.workFolder = folder.path / "calculo";
-    options.binFolder = radiance.binFolder;
-    options.libFolder = radiance.libFolder;
-    options.processCount = 2;
-    options.useEngineSettings = true;
-    options.engine = Simulation::ProfilePreset(Simulation::QuickStudy);
-    const Simulation::SimulationResult result = Simulation::RunSimulation(scene, options, {}, {}, {});
+    const Simulation::SimulationResult result = DocumentationTest::RunQuickCalculation(scene);
     ASSERT_TRUE(result.ok) << result.error;
     const double simulated = result.zones.at(0).statistics.mean;
     const double estimated = chosen.statistics.mean;

@@ -158,6 +158,14 @@ TEST_F(AddIesCommandTest, SwapOnALockedLayerKeepsTheElementAndSaysThePartExists)
 TEST_F(AddIesCommandTest, SectionElementStandsForItsObjectAndBodiesComeInTheObjectsFrame) {
     // Rotated 90 degrees, mirrored, on the upper storey: the body comes back standing on its own origin.
     const API_Guid object = PlaceObject(API_ObjectID, 5, 1, 0.4, std::acos(-1.0) / 2, true, 1);
+    Host::Value red = Host::Value::MakeObject();
+    red["surfaceRGB"] = Host::Value(Host::Value::Array{1.0, 0.0, 0.0});
+    const API_AttributeIndex surface = Fixture::AddAttribute(API_MaterialID, "Vermelho", red);
+    Host::Value& mesh = Host::TheProject().model.elements[object].fields["mesh3d"];
+    Host::Value material = Host::Value::MakeObject();
+    material["surface"] = surface;
+    mesh["materials"].Push(material);
+    mesh["bodyMaterial"] = 0;
     const std::int32_t db = Fixture::AddDatabase(2, "Corte A");
     const API_Guid cut = Fixture::AddSectionElement(object, db);
     Fixture::Select({cut});
@@ -169,6 +177,12 @@ TEST_F(AddIesCommandTest, SectionElementStandsForItsObjectAndBodiesComeInTheObje
     K::Commands::PreviewMesh preview;
     K::Commands::ReadObjectPreviewMesh(chosen, preview);
     ASSERT_FALSE(preview.mesh.triangles.empty());
+    // The body's surface brings its colour into the preview.
+    ASSERT_EQ(preview.surfaceColours.size(), 1u);
+    const auto colour = preview.surfaceColours.begin()->second;
+    EXPECT_EQ(colour.red, 255);
+    EXPECT_EQ(colour.green, 0);
+    EXPECT_EQ(colour.blue, 0);
     const auto box = K::Archicad::MeshBounds(preview.mesh);
     EXPECT_NEAR(box.minX, -0.1, 1e-9);
     EXPECT_NEAR(box.maxY, 0.1, 1e-9);
@@ -197,6 +211,26 @@ TEST_F(AddIesCommandTest, ObjectWithoutBodyOpensTheDialogWithPhotometryOnly) {
     K::Commands::AddIesToSelectedObject();
     EXPECT_EQ(Lines(), std::vector<std::string>{"Solvane: previa: nao foi possivel ler a geometria do objeto - o "
                                                 "dialogo mostra so a fotometria."});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddIesCommandTest, TypedPartNameNeverBecomesAPathOutsideTheLibrary) {
+    Fixture::Select({PlaceObject(API_ObjectID, 0, 0)});
+    AnswerCreate(TestIes("cu-3.ies"), R"({"item": 11, "text": "../../fora/x"},)");
+    K::Commands::AddIesToSelectedObject();
+    const auto lamps = Fixture::Elements(API_LampID);
+    ASSERT_EQ(lamps.size(), 1u) << ::testing::PrintToString(Lines());
+    API_Element lamp;
+    lamp.header.guid = lamps[0];
+    ASSERT_EQ(HostGetElement(&lamp), NoError);
+    const std::int32_t part = ElementFields::GetObject(lamp).libInd;
+    // The display name stays as typed; the file lies in the add-on's library folder.
+    EXPECT_EQ(K::Archicad::LibraryPartName(part).ToCStr(GS::CC_UTF8), "../../fora/x");
+    EXPECT_EQ(Fixture::PartFileOf(part).parent_path(), LibraryFolder());
+    EXPECT_FALSE(std::filesystem::exists(special.parent_path() / "fora"));
 }
 
 } // namespace

@@ -192,6 +192,32 @@ TEST_F(RenderTest, SvgDrawnByRsvgMatchesThePng) {
     EXPECT_LT(difference / samples, 2.0); // mean channel difference out of 255
 }
 
+// A wall cut by a section looking along +y: its box runs 1.9 .. 2.1 m along the view and 0 .. 3 m high.
+TEST_F(RenderTest, SectionShowsItsModelElementsAsTheirBoxes) {
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    Fixture::ElementSpec wall{.type = API_WallID};
+    wall.fields = Host::Value::Object{{"begX", -1.0}, {"begY", 2.0},      {"endX", 1.0},
+                                      {"endY", 2.0},  {"thickness", 0.2}, {"height", 3.0}};
+    const API_Guid wallGuid = Fixture::AddElement(wall);
+    Fixture::ElementSpec marker{.type = API_ViewMarkerID};
+    marker.memo["markerData"]["line"] = Host::Value::Array{Host::Value::Array{0.0, 0.0}, Host::Value::Array{0.0, 10.0}};
+    const std::int32_t section = Fixture::AddDatabase(APIWind_SectionID, "Corte A", Fixture::AddElement(marker));
+    Fixture::AddSectionElement(wallGuid, section);
+    Host::Render::Request request;
+    request.database = section;
+    request.pixelsPerMillimetre = PixelsPerMm;
+    std::string error;
+    const auto file = temp.root / "corte.png";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) << error;
+    Picture png(file);
+    ASSERT_NE(png.pixels, nullptr);
+    EXPECT_EQ(png.Height(), int(std::ceil(50.0 * PixelsPerMm)));
+    auto px = [](double x) { return int(std::lround(((x - 1.9) * 10.0 + 10.0) * PixelsPerMm)); };
+    auto py = [](double z) { return int(std::lround(((3.0 - z) * 10.0 + 10.0) * PixelsPerMm)); };
+    ExpectNear(png.At(px(2.0), py(1.5)), {0.82, 0.82, 0.82}, 1);
+    ExpectNear(png.At(px(2.0), py(1.5) + int(20 * PixelsPerMm)), {1.0, 1.0, 1.0}, 0);
+}
+
 TEST_F(RenderTest, ViewCommandRefusesUnknownPlacesWithOneLine) {
     const auto project = std::filesystem::path(SOLVANE_SOURCE_DIR) / "samples" / "projeto-exemplo.json";
     const auto out = temp.root / "planta.png";

@@ -181,8 +181,8 @@ inline void SetParameter(std::vector<Kandelor::Photometry::ContractParameter>& l
 
 namespace SceneTest {
 
-// An Object with a cube of the given size as its 3D body, centred on (x, y) and standing at level.
-inline API_Guid AddBoxObject(double x, double y, double level, double size = 0.4, std::int16_t storey = 0) {
+// The mesh of a cube of the given size standing on its centre, in an element's own frame.
+inline Value BoxMesh(double size) {
     const double h = size / 2;
     Value mesh = Value::MakeObject();
     mesh["vertices"] = Array({Array({-h, -h, 0}), Array({h, -h, 0}), Array({h, h, 0}), Array({-h, h, 0}),
@@ -198,13 +198,18 @@ inline API_Guid AddBoxObject(double x, double y, double level, double size = 0.4
     };
     mesh["polygons"] = Array({loop({0, 3, 2, 1}), loop({4, 5, 6, 7}), loop({0, 1, 5, 4}), loop({1, 2, 6, 5}),
                               loop({2, 3, 7, 6}), loop({3, 0, 4, 7})});
+    return mesh;
+}
+
+// An Object with a cube of the given size as its 3D body, centred on (x, y) and standing at level.
+inline API_Guid AddBoxObject(double x, double y, double level, double size = 0.4, std::int16_t storey = 0) {
     Fixture::ElementSpec spec;
     spec.type = API_ObjectID;
     spec.storey = storey;
     spec.fields["x"] = x;
     spec.fields["y"] = y;
     spec.fields["level"] = level;
-    spec.fields["mesh3d"] = mesh;
+    spec.fields["mesh3d"] = BoxMesh(size);
     return Fixture::AddElement(spec);
 }
 

@@ -1,0 +1,164 @@
+// A project's scene through the real Radiance programs: interreflection in a closed room, the direct law with black
+// surfaces, and the light a window lets through.
+
+#include "SceneProject.hpp"
+
+#include "Simulation/RadianceSetup.hpp"
+#include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SceneGeometry.hpp"
+#include "Simulation/SimulationRun.hpp"
+#include "Simulation/SurfacePanels.hpp"
+#include "Simulation/TestFolder.hpp"
+
+#include "api/Attributes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+namespace {
+
+using namespace SceneTest;
+namespace A = Kandelor::Archicad;
+namespace S = Kandelor::Simulation;
+
+class RadianceSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        radiance = SimulationTest::ProjectRadiance();
+        ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
+        Fixture::NewProject();
+        Fixture::AddStorey(0, 0.0, "Térreo");
+        AddZone("Sala", {Rect(0, 0, 4, 3)}, 2.8);
+    }
+
+    // Walls, floor and ceiling whose inner faces are the Zone's outline, floor and ceiling.
+    API_Guid BuildClosedRoom() {
+        const API_Guid south = AddWall(-0.2, -0.1, 4.2, -0.1);
+        AddWall(4.1, -0.2, 4.1, 3.2);
+        AddWall(4.2, 3.1, -0.2, 3.1);
+        AddWall(-0.1, 3.2, -0.1, -0.2);
+        AddSlab(Rect(-0.2, -0.2, 4.2, 3.2), -0.2, 0.2);
+        AddSlab(Rect(-0.2, -0.2, 4.2, 3.2), 2.8, 0.2);
+        return south;
+    }
+
+    // The scene of the project with every opaque surface of reflectance rho.
+    S::Scene CollectScene(double rho) {
+        S::Scene scene;
+        std::vector<S::SurfaceReflectance> rows;
+        std::vector<std::string> log;
+        zones = A::ReadAllZones();
+        A::CollectSceneGeometry(zones, {}, 0.75, scene, rows, log);
+        for (S::SurfaceReflectance& row : rows)
+            if (!row.used.glass)
+                row.used.reflectance = rho;
+        scene.materials = S::SceneMaterials(rows, false);
+        return scene;
+    }
+
+    S::SimulationOptions Options(int bounces) const {
+        S::SimulationOptions o;
+        o.workFolder = folder.path / "calculo";
+        o.binFolder = radiance.binFolder;
+        o.libFolder = radiance.libFolder;
+        o.processCount = 2;
+        o.useEngineSettings = true;
+        o.engine = S::ProfilePreset(S::Design);
+        o.engine.ambientBounces = bounces;
+        o.engine.ambientAccuracy = 0.1;
+        o.engine.limitWeight = 0.0001;
+        return o;
+    }
+
+    Kandelor::Radiance::Installation radiance;
+    SimulationTest::TestFolder folder;
+    std::vector<A::ProjectZone> zones;
+};
+
+TEST_F(RadianceSceneTest, ClosedRoomReachesTheIntegratingCavityIlluminance) {
+    BuildClosedRoom();
+    const double rho = 0.5, candela = 400.0;
+    S::Scene scene = CollectScene(rho);
+    scene.luminaires.push_back(SimulationTest::IsotropicSource("fonte", candela, 2.0, 1.5, 1.4));
+    const auto panels = S::ZoneSurfacePanels(zones.front().outline, zones.front().floorLevel, zones.front().height);
+    ASSERT_EQ(panels.size(), 6u);
+    std::vector<double> areas;
+    for (size_t k = 0; k < panels.size(); ++k) {
+        S::CalculationPlane plane = S::PanelCalculationPlane(panels[k], "painel " + std::to_string(k), 0.05);
+        scene.planes.push_back(plane);
+        const auto& ring = panels[k].outline.outer;
+        double area = 0;
+        for (size_t i = 0; i < ring.size(); ++i)
+            area += ring[i].x * ring[(i + 1) % ring.size()].y - ring[i].y * ring[(i + 1) % ring.size()].x;
+        areas.push_back(std::abs(area) / 2);
+    }
+    // -ab 8 leaves out rho^9 of the light, 0.2 %.
+    S::SimulationOptions options = Options(8);
+    options.engine.ambientDivisions = 512;
+    options.engine.ambientSupersamples = 256;
+    options.engine.ambientAccuracy = 0.15;
+    const S::SimulationResult r = S::RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones.size(), panels.size());
+    double weighted = 0;
+    for (size_t k = 0; k < panels.size(); ++k) {
+        const auto& values = r.zones[k].illuminance;
+        ASSERT_FALSE(values.empty());
+        weighted += std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()) * areas[k];
+    }
+    const double totalArea = std::accumulate(areas.begin(), areas.end(), 0.0);
+    EXPECT_NEAR(totalArea, 2 * 12 + 2 * 11.2 + 2 * 8.4, 1e-9);
+    const double flux = 4 * std::numbers::pi * candela;
+    const double expected = flux / (totalArea * (1 - rho));
+    RecordProperty("mean", std::to_string(weighted / totalArea));
+    RecordProperty("cavity", std::to_string(expected));
+    EXPECT_NEAR(weighted / totalArea, expected, 0.03 * expected);
+}
+
+TEST_F(RadianceSceneTest, BlackRoomFloorFollowsTheCosineCubedLaw) {
+    BuildClosedRoom();
+    S::Scene scene = CollectScene(0.0);
+    const double candela = 800.0, z = 2.5;
+    scene.luminaires.push_back(SimulationTest::IsotropicSource("fonte", candela, 1.5, 1.0, z));
+    const auto panels = S::ZoneSurfacePanels(zones.front().outline, 0.0, 2.8);
+    const S::CalculationPlane floor = S::PanelCalculationPlane(panels.back(), "piso", 0.05);
+    scene.planes.push_back(floor);
+    const S::SimulationResult r = S::RunSimulation(scene, Options(0), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const auto points = S::GridPoints(floor.grid);
+    ASSERT_EQ(r.zones.at(0).illuminance.size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        // The converted sphere's centre lies half its 5 cm height and 0.5 mm below the luminaire's point.
+        const double h = z - 0.0255 - floor.grid.z;
+        const double d2 = std::pow(points[i].x - 1.5, 2) + std::pow(points[i].y - 1.0, 2) + h * h;
+        const double cosine = h / std::sqrt(d2);
+        const double expected = candela * cosine * cosine * cosine / (h * h);
+        EXPECT_NEAR(r.zones[0].illuminance[i], expected, 0.02 * expected) << i;
+    }
+}
+
+TEST_F(RadianceSceneTest, WindowLetsThroughItsTransmittanceNotItsSquareRoot) {
+    Value glass = Value::MakeObject();
+    glass["surfaceRGB"] = Array({0.8, 0.9, 0.9});
+    glass["transparency"] = 60;
+    const API_AttributeIndex glassSurface = Fixture::AddAttribute(API_MaterialID, "Vidro 60", glass);
+    const API_Guid wall = AddWall(-0.2, -0.1, 4.2, -0.1);
+    Value extra = Value::MakeObject();
+    extra["glassSurface"] = glassSurface;
+    AddOpening(API_WindowID, wall, 2.2, 1.2, 1.2, 0.9, extra); // centred on x = 2.0, z = 1.5
+    S::Scene scene = CollectScene(0.0);
+    const double candela = 1000.0;
+    scene.luminaires.push_back(SimulationTest::IsotropicSource("sol", candela, 2.0, -3.0, 1.5));
+    scene.loosePoints.push_back({2.0, 1.0, 1.5, 0.0, -1.0, 0.0});
+    const S::SimulationResult r = S::RunSimulation(scene, Options(0), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.looseIlluminance.size(), 1u);
+    const double unobstructed = candela / (4.0 * 4.0);
+    RecordProperty("ratio", std::to_string(r.looseIlluminance[0] / unobstructed));
+    EXPECT_NEAR(r.looseIlluminance[0], 0.6 * unobstructed, 0.03 * 0.6 * unobstructed);
+}
+
+} // namespace
