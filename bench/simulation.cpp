@@ -1,5 +1,6 @@
-// Our simulation run against the same Radiance commands typed by hand, for one and several rtrace processes.
-// Reports the run's seconds and, as counters, the bare commands' seconds and the overhead ratio (ours / bare).
+// Our simulation run against the same Radiance commands typed by hand, for one and several rtrace processes (the bare
+// run shares one ambient file through `rtrace -n K`). Reports the run's seconds and, as counters, the bare commands'
+// seconds, the overhead ratio (ours / bare) and both parallel efficiencies.
 
 #include <benchmark/benchmark.h>
 
@@ -92,24 +93,16 @@ std::string ByHandScript(const Scene& scene, const SimulationOptions& options, c
         placed += " " + base + "_placed.rad";
     }
     s += Command(options.binFolder, "oconv", {"materials.rad", "geometry.rad"}) + placed + " > scene.oct\n";
+    // The points: one rtrace, with K processes sharing one ambient file (`rtrace -n K`) when K is 2 or more.
     const std::int32_t k = options.processCount;
-    if (k < 2) {
-        s += Command(options.binFolder, "rtrace", WithFlushEveryRay(Radiance::RtraceOptions(options))) +
-             " < sensors.pts > illuminance.txt\n";
-        return s;
+    std::vector<std::string> args = Radiance::RtraceOptions(options);
+    if (k >= 2) {
+        s += "rm -f *.amb\n";
+        args.insert(args.end() - 1, {"-n", std::to_string(k)});
+        if (!DirectLightOnly(args))
+            args.insert(args.end() - 1, {"-af", "ambient.amb"});
     }
-    s += "rm -f *.amb\n";
-    s += Command(options.binFolder, "rtrace", WithAmbientFile(options, "ambient.amb")) + " < seed.pts > seed.txt\n";
-    for (std::int32_t j = 1; j <= k; ++j) {
-        const std::string n = std::to_string(j);
-        s += "cp ambient.amb ambient_" + n + ".amb\n";
-        s += Command(options.binFolder, "rtrace", WithAmbientFile(options, "ambient_" + n + ".amb")) + " < sensors_" +
-             n + ".pts > illuminance_" + n + ".txt &\n";
-    }
-    s += "wait\ncat";
-    for (std::int32_t j = 1; j <= k; ++j)
-        s += " illuminance_" + std::to_string(j) + ".txt";
-    s += " > illuminance.txt\n";
+    s += Command(options.binFolder, "rtrace", args) + " < sensors.pts > illuminance.txt\n";
     return s;
 }
 
@@ -129,8 +122,8 @@ void BM_RunAgainstBareRadiance(benchmark::State& state) {
     options.libFolder = radiance.libFolder;
     options.processCount = static_cast<std::int32_t>(state.range(0));
     options.useEngineSettings = true;
-    options.engine = ProfilePreset(QuickStudy);
-    options.engine.ambientBounces = 1;
+    options.engine = ProfilePreset(Design);
+    options.engine.ambientBounces = static_cast<std::int32_t>(state.range(1));
 
     // One run of ours prepares the inputs the by-hand commands start from.
     const SimulationResult prepared = RunSimulation(scene, options, {}, {}, {});
@@ -171,10 +164,22 @@ void BM_RunAgainstBareRadiance(benchmark::State& state) {
         bare += bareSeconds;
     }
     if (bare > 0.0) {
+        const double n = static_cast<double>(state.iterations());
         state.counters["points"] = static_cast<double>(GridPointCount(scene.planes[0].grid));
         state.counters["luminaires"] = static_cast<double>(scene.luminaires.size());
-        state.counters["bare_s"] = bare / static_cast<double>(state.iterations());
+        state.counters["bare_s"] = bare / n;
         state.counters["overhead_ratio"] = ours / bare;
+        // Parallel efficiency against the one-process run of the same bounces (the arguments run in order).
+        static double oneOurs[8] = {}, oneBare[8] = {};
+        const auto bounces = static_cast<std::size_t>(state.range(1)) % 8;
+        const double processes = static_cast<double>(options.processCount);
+        if (options.processCount <= 1) {
+            oneOurs[bounces] = ours / n;
+            oneBare[bounces] = bare / n;
+        } else if (oneOurs[bounces] > 0.0) {
+            state.counters["efficiency"] = oneOurs[bounces] / (processes * ours / n);
+            state.counters["bare_efficiency"] = oneBare[bounces] / (processes * bare / n);
+        }
     }
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -182,6 +187,16 @@ void BM_RunAgainstBareRadiance(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_RunAgainstBareRadiance)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+// {processes, ambient bounces}. Goals: overhead_ratio at most 1.05 at -ab 2 for 1, 4 and 8 processes; efficiency
+// at 8 processes at least bare_efficiency (bare `rtrace -n 8`).
+BENCHMARK(BM_RunAgainstBareRadiance)
+    ->Args({1, 2})
+    ->Args({4, 2})
+    ->Args({8, 2})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 #pragma once
 // Where an element is: its 3D box, and its hotspots in the drawing of the window that shows it.
 
+#include "api/Coord.hpp"
 #include "api/Elements.hpp"
 
 #include <vector>
@@ -8,10 +9,6 @@
 struct API_Box3D {
     double xMin = 0.0, yMin = 0.0, zMin = 0.0;
     double xMax = 0.0, yMax = 0.0, zMax = 0.0;
-};
-
-struct API_Coord {
-    double x = 0.0, y = 0.0;
 };
 
 // The box of the element's 3D bodies (absolute z). APIERR_BADID for an unknown GUID, APIERR_NO3D for an element

@@ -1,6 +1,7 @@
 #pragma once
 // Platform services for files: the per-user private temporary folder and file writes that never follow links.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,8 +20,30 @@ bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::files
 
 enum class WriteMode { Truncate, Append };
 
-// Writes bytes to a file opened without following a symbolic link at its last component (created 0600 when
-// missing). Write and close errors are returned.
+// Writes bytes to a file opened without following a symbolic link at its last component and without blocking
+// (created 0600 when missing). Only a regular file with a single name is written: a FIFO, a device or a hard link
+// planted at the path is refused untouched. Write and close errors are returned.
 bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes, WriteMode mode, std::string& error);
+
+// Reads a whole regular file opened without following a link at its last component and without blocking (a FIFO
+// or device is refused at once); a file larger than maxBytes is refused.
+bool ReadFileNoFollow(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes, std::string& error);
+
+// An exclusive lock on a folder, held until the record is destroyed or released; closed in child processes.
+struct FolderLock {
+    int fd = -1;
+    FolderLock() = default;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    FolderLock(FolderLock&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    ~FolderLock();
+};
+
+enum class LockOutcome { Locked, Busy, Failed };
+
+// Takes the lock without waiting: Busy when another holder (this process included) has it.
+LockOutcome LockFolder(const std::filesystem::path& folder, FolderLock& lock, std::string& error);
+void ReleaseFolder(FolderLock& lock);
 
 } // namespace Platform

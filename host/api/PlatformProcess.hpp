@@ -4,6 +4,7 @@
 // with redirected files, an environment of their own and a cancel, the way the Windows host runs them.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,13 +29,18 @@ struct ChildResult {
     bool cancelled = false;     // the batch was cancelled (set on every job of that batch)
     std::uint32_t exitCode = 0; // see the constants below; 0 when not started
     ChildStartFailure failure = ChildStartFailure::None;
-    std::string errorOutput; // the child's standard error, byte for byte
+    std::string errorOutput; // the start of the child's standard error, byte for byte, up to kErrorOutputLimit
 };
+
+// Bytes of a child's standard error (or captured output) that are kept; the rest is read and dropped.
+inline constexpr std::size_t kErrorOutputLimit = 64 * 1024;
 
 // Exit code of a child terminated by a cancel, as the Windows host's TerminateProcess(…, 1) reports it.
 inline constexpr std::uint32_t kExitCodeTerminated = 1;
 // Exit code of a child that had not ended when the cancel deadline passed (Windows' STILL_ACTIVE).
 inline constexpr std::uint32_t kExitCodeStillRunning = 259;
+// Exit code of a child whose status was lost (collected by someone else): it ended, but not known to succeed.
+inline constexpr std::uint32_t kExitCodeStatusLost = 255;
 // A child ended by a signal it did not get from a cancel reports 128 + the signal number, as a shell does.
 inline constexpr std::uint32_t kExitCodeSignalBase = 128;
 
@@ -51,12 +57,15 @@ std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const 
 struct CaptureResult {
     bool started = false;
     bool ended = false; // the child ended within the time-out
-    std::string output; // standard output and standard error together, in the order they arrived
+    std::string output; // standard output and standard error together, in the order they arrived (their start)
 };
 
 // Runs one job with its output captured; the input and output files of the job are ignored. The time-out bounds the
 // whole call, reading included; a child still running then is killed.
 CaptureResult RunAndCapture(const ChildJob& job, std::chrono::milliseconds timeout);
+
+// A regular file (a link is followed to one) that this user may execute.
+bool IsExecutableFile(const std::string& path);
 
 // The host process's environment as "NAME=value" entries, in their order.
 std::vector<std::string> EnvironmentEntries();

@@ -2,17 +2,13 @@
 // The primitives of a part's 2D drawing as the host reports them for a placed element: the host runs the part's
 // 2D script with the element's parameters and calls back once per primitive, in plan coordinates (metres).
 
+#include "api/Coord.hpp"
 #include "api/Errors.hpp"
 #include "api/GSGuid.hpp"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct API_Coord {
-    double x = 0.0;
-    double y = 0.0;
-};
 
 // An arc between coordinates begIndex and endIndex (1-based) of a polyline or polygon; positive turns
 // counter-clockwise.

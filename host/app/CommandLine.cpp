@@ -1,5 +1,7 @@
 #include "app/CommandLine.hpp"
 
+#include <algorithm>
+
 #include <charconv>
 
 namespace App {
@@ -135,7 +137,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
                     error = "GUID vazio em --select";
                     return false;
                 }
-                o.select.push_back(part);
+                // A GUID named twice is selected once, in the place it was first named.
+                if (std::find(o.select.begin(), o.select.end(), part) == o.select.end())
+                    o.select.push_back(part);
                 if (comma == std::string::npos)
                     break;
                 start = comma + 1;

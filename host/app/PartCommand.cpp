@@ -15,7 +15,7 @@ int PartCommand(const std::vector<std::string>& args) {
     std::string out, error;
     if (!HostLibrary::DumpPartFile(args[0], args.size() == 2 ? args[1] : std::string(), out, error)) {
         Complain(error);
-        return error.rfind("unknown part view", 0) == 0 ? ExitUsage : ExitInput;
+        return error.rfind("vista de objeto desconhecida", 0) == 0 ? ExitUsage : ExitInput;
     }
     std::cout << out;
     return ExitOk;

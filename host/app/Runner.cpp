@@ -1,5 +1,6 @@
 #include "app/Runner.hpp"
 
+#include "app/DemoJob.hpp"
 #include "app/Terminal.hpp"
 
 #include "api/Resources.hpp"
@@ -33,8 +34,8 @@ std::filesystem::path AddOnModule() {
 
 std::filesystem::path SampleProject() {
     if (const char* own = std::getenv("SOLVANE_SAMPLES"); own && own[0] != '\0')
-        return std::filesystem::path(own) / "projeto-exemplo.json";
-    return std::filesystem::path(SOLVANE_SAMPLES_DIR) / "projeto-exemplo.json";
+        return std::filesystem::path(own) / "projeto-luminotecnico.json";
+    return std::filesystem::path(SOLVANE_SAMPLES_DIR) / "projeto-luminotecnico.json";
 }
 
 // Report lines as they come: plain lines on standard output, alerts on standard error.
@@ -208,45 +209,51 @@ int Demo(const Options& o) {
         Complain("não foi possível criar a pasta " + o.demoFolder.string() + ": " + ec.message());
         return ExitInput;
     }
-    const std::filesystem::path sample = SampleProject();
-    const std::filesystem::path project = o.demoFolder / "projeto-exemplo.json";
+    // A second run works on the project the first one calculated, so its results are replaced.
+    const std::filesystem::path project = o.demoFolder / "projeto-calculado.json";
+    const bool again = std::filesystem::is_regular_file(project, ec);
+    const std::filesystem::path input = again ? project : SampleProject();
     Host::Project model;
     std::string error;
-    if (!Host::ProjectFile::Read(sample, model, error)) {
+    if (!Host::ProjectFile::Read(input, model, error)) {
         Complain(error);
         return ExitInput;
     }
-    std::cout << "Projeto de exemplo: " << sample.string() << std::endl;
+    std::cout << "Projeto: " << input.string()
+              << (again ? " (já calculado: os resultados anteriores serão substituídos)" : "") << std::endl;
     ShowReportLines();
     if (!StartAddOn())
         return ExitInput;
     const API_EnvirParams& envir = Host::AddOnEnvironment();
     std::cout << "Complemento: " << envir.addOnInfo.name.ToCStr(GS::CC_UTF8) << " - "
               << envir.addOnInfo.description.ToCStr(GS::CC_UTF8) << std::endl;
-    std::cout << "Menus registrados:" << std::endl;
-    for (const auto& m : Host::TheAddOnRegistry().menus) {
-        GS::UniString title;
-        RSGetIndString(&title, m.menuResID, 2, HostGetOwnResourceModule());
-        std::cout << "  " << m.menuResID << "  " << title.ToCStr(GS::CC_UTF8) << std::endl;
-        for (std::int32_t i = 1; i <= MenuItemCount(m.menuResID); ++i)
-            std::cout << "      " << m.menuResID << ":" << i << "  " << ItemText(m.menuResID, i + 2) << std::endl;
-    }
 
     Host::Session& session = Host::TheSession();
     session.project = std::move(model);
     session.projectFile = project;
     Host::SendProjectEvent(APINotify_Open);
-    // The main job: the lighting calculation of the current storey's zones (menu "4. Calculo", item 1).
-    const std::int32_t calculationMenu = 32533;
-    std::cout << "Executando: " << ItemText(calculationMenu, 3) << std::endl;
-    Host::InvokeMenuHandler(calculationMenu, 1);
+    session.project.selection.clear();
+    // The dialogs are answered with their defaults: the calculation dialog's options, the activity each Zone's
+    // name suggests, the reflectances estimated from the surfaces.
+    const std::size_t calculation = RunDemoCommand("Calcular iluminacao (Zonas do pavimento atual)", 32505);
+    SelectDemoLuminaires();
+    RunDemoCommand("Tabela UGR das luminarias selecionadas", 32510);
+    session.project.selection.clear();
+    RunDemoCommand("Quadro de luminarias (Folha de Trabalho)", 32512);
+    RunDemoCommand("Gerar vistas (Simulacao e Projeto)", 32518);
     ShowScriptFaults();
     Host::UnloadAddOn();
+    session.project.currentWindow = API_WindowInfo{APIWind_FloorPlanID, 0, {}};
+
+    std::cout << std::endl << "== Arquivos em " << o.demoFolder.string() << std::endl;
     if (!Host::ProjectFile::Save(session.project, project, error)) {
         Complain(error);
         return ExitInput;
     }
-    std::cout << "Projeto gravado em " << project.string() << std::endl;
+    std::cout << "  projeto calculado: " << project.string() << std::endl;
+    WriteDemoPictures(o.demoFolder);
+    WriteDemoReport(o.demoFolder / "relatorio.txt");
+    PrintDemoSummary(calculation);
     return ExitOk;
 }
 

@@ -11,7 +11,8 @@ namespace App {
 
 namespace {
 
-// While a progress window is open, Ctrl-C asks for a cancel; otherwise it ends the program as usual.
+// While a progress window is open, Ctrl-C or a termination request asks for a cancel, as the Cancel button does;
+// otherwise it ends the program as usual (its children die with it).
 extern "C" void OnInterrupt(int signal) {
     if (Host::ProgressOpen) {
         Host::UserInterrupt = 1;
@@ -66,6 +67,7 @@ void InstallProgressDisplay() {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
     if (::isatty(2))
         Host::TheProgressWindow().sink = Draw;
     else

@@ -1,5 +1,6 @@
 #include "api/Library.hpp"
 
+#include "gs/Utf8.hpp"
 #include "library/LibraryHost.hpp"
 #include "library/LibrarySession.hpp"
 #include "project/Project.hpp"
@@ -31,7 +32,8 @@ GSErrCode HostSetLibraries(const GS::Array<API_LibraryInfo>& libraries) {
     std::vector<std::filesystem::path> folders;
     for (const API_LibraryInfo& library : libraries) {
         std::filesystem::path folder;
-        if (library.location.ToPath(&folder) != NoError)
+        // The list is stored in the project, whose text must stay valid UTF-8.
+        if (library.location.ToPath(&folder) != NoError || !GS::IsValidUtf8(folder.native()))
             return APIERR_BADPARS;
         if (library.libraryType == API_EmbeddedLibrary || folder == loaded.embeddedFolder)
             continue;
@@ -48,7 +50,8 @@ GSErrCode HostAddLibrary(const IO::Location& folder) {
         return APIERR_NOTOFFERED;
     std::filesystem::path path;
     std::error_code failure;
-    if (folder.ToPath(&path) != NoError || !std::filesystem::is_directory(path, failure))
+    if (folder.ToPath(&path) != NoError || !GS::IsValidUtf8(path.native()) ||
+        !std::filesystem::is_directory(path, failure))
         return APIERR_BADPARS;
     LoadedLibrary& loaded = Library();
     loaded.folders.push_back(path);

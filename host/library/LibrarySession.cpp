@@ -1,5 +1,7 @@
 #include "library/LibrarySession.hpp"
 
+#include "gs/Utf8.hpp"
+
 #include "project/Project.hpp"
 
 #include <cstdlib>
@@ -47,19 +49,26 @@ LoadedLibrary& SyncedLibrary() {
 
 void StoreLibrary() {
     Host::Value value = Host::Value::MakeObject();
+    // A path that is not valid UTF-8 is never stored: the project could not be opened again.
     Host::Value folders = Host::Value::MakeArray();
-    for (const std::filesystem::path& folder : cache.folders)
-        folders.Push(PathText(folder));
+    for (const std::filesystem::path& folder : cache.folders) {
+        if (GS::IsValidUtf8(folder.native()))
+            folders.Push(PathText(folder));
+    }
     Host::Value parts = Host::Value::MakeArray();
-    for (const LoadedPart& part : cache.parts)
-        parts.Push(PathText(part.file));
+    for (const LoadedPart& part : cache.parts) {
+        if (GS::IsValidUtf8(part.file.native()))
+            parts.Push(PathText(part.file));
+    }
     value["folders"] = folders;
     value["parts"] = parts;
     if (cache.folders.empty() && cache.parts.empty())
         Host::TheProject().areas.Erase("library");
     else
         Host::TheProject().areas["library"] = value;
-    lastStored = Host::TheProject().areas["library"];
+    // Read through a const view: the writable lookup would add "library": null to a project that has none.
+    const Host::Project& project = Host::TheProject();
+    lastStored = project.areas["library"];
 }
 
 void ForgetLibraryCache() {

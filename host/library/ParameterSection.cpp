@@ -94,29 +94,29 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
     std::uint32_t version = 0, count = 0;
     ParameterSection read;
     if (bytes.substr(0, 4) != "PARD" || !Get(bytes, at, version) || version != kVersion) {
-        error = "not a parameter section of a known version";
+        error = "não é uma seção de parâmetros de versão conhecida";
         return false;
     }
     if (!Get(bytes, at, read.a) || !Get(bytes, at, read.b) || bytes.size() - at < sizeof(API_LibPartDetails)) {
-        error = "the parameter section ends inside its header";
+        error = "a seção de parâmetros termina no meio do cabeçalho";
         return false;
     }
     std::memcpy(&read.details, bytes.data() + at, sizeof(API_LibPartDetails));
     at += sizeof(API_LibPartDetails);
     if (!Get(bytes, at, count) || std::uint64_t(count) * kRecordSize > bytes.size() - at) {
-        error = "more parameters than the section holds";
+        error = "mais parâmetros do que a seção contém";
         return false;
     }
     API_AddParType** addPars =
         HandleAsAddPars(BMAllocateHandle(static_cast<std::int64_t>(count) * kRecordSize, ALLOCATE_CLEAR, 0));
     if (addPars == nullptr) {
-        error = "out of memory";
+        error = "memória insuficiente";
         return false;
     }
     for (std::uint32_t i = 0; i < count; ++i) {
         API_AddParType& record = Records(addPars)[i];
         if (bytes.size() - at < kRecordSize) {
-            error = "the parameter section ends inside a record";
+            error = "a seção de parâmetros termina no meio de um registro";
             HostDisposeAddPars(&addPars);
             return false;
         }
@@ -127,13 +127,13 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
         record.value.array = nullptr; // owned from here on, so a failure below frees only what was read
         std::uint64_t size = 0;
         if (!Get(bytes, at, size) || size > bytes.size() - at) {
-            error = "an array value runs past the end of the section";
+            error = "um valor de matriz passa do fim da seção";
             HostDisposeAddPars(&addPars);
             return false;
         }
         GSHandle values = BMAllocateHandle(static_cast<std::int64_t>(size), ALLOCATE_CLEAR, 0);
         if (values == nullptr) {
-            error = "out of memory";
+            error = "memória insuficiente";
             HostDisposeAddPars(&addPars);
             return false;
         }
@@ -143,7 +143,7 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
         record.value.array = values;
     }
     if (at != bytes.size()) {
-        error = "bytes after the last parameter";
+        error = "bytes depois do último parâmetro";
         HostDisposeAddPars(&addPars);
         return false;
     }

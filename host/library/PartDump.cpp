@@ -18,7 +18,7 @@ std::string Number(double value) {
 bool Script(const PartFile& part, const char (&code)[5], std::string& out, std::string& error) {
     const PartSection* section = FindSection(part, FourCC(code));
     if (section == nullptr) {
-        error = std::string("the part has no ") + code + " section";
+        error = std::string("o objeto não tem a seção ") + code;
         return false;
     }
     out = section->data;
@@ -54,7 +54,7 @@ bool DumpPartFile(const std::filesystem::path& file, const std::string& what, st
     if (what == "parameters") {
         const PartSection* pard = FindSection(part, FourCC("PARD"));
         if (pard == nullptr) {
-            error = "the part has no parameter section";
+            error = "o objeto não tem a seção de parâmetros";
             return false;
         }
         ParameterSection section;
@@ -64,7 +64,8 @@ bool DumpPartFile(const std::filesystem::path& file, const std::string& what, st
         HostDisposeAddPars(&section.addPars);
         return true;
     }
-    error = "unknown part view \"" + what + "\" (sections, 2d, 3d, parameter-script, description, parameters)";
+    error =
+        "vista de objeto desconhecida \"" + what + "\" (sections, 2d, 3d, parameter-script, description, parameters)";
     return false;
 }
 

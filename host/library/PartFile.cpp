@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <system_error>
+
+#include "platform/AtomicFile.hpp"
 
 namespace HostLibrary {
 namespace {
 
 constexpr char kMagic[8] = {'S', 'O', 'L', 'V', 'P', 'A', 'R', 'T'};
 constexpr std::uint32_t kVersion = 1;
+// Far above any real part (textures and previews included); a larger file is not read.
+constexpr std::size_t kMaximumPartBytes = std::size_t(256) << 20;
 
 template <typename T> void Put(std::string& out, T value) {
     unsigned char bytes[sizeof(T)];
@@ -37,7 +37,7 @@ struct Reader {
 
     template <typename T> bool Get(T& value) {
         if (Left() < sizeof(T))
-            return Fail("the file ends inside a field");
+            return Fail("o arquivo termina no meio de um campo");
         unsigned char raw[sizeof(T)];
         std::memcpy(raw, bytes.data() + at, sizeof(T));
         if constexpr (std::endian::native == std::endian::big)
@@ -49,7 +49,7 @@ struct Reader {
 
     bool GetBytes(std::uint64_t count, std::string& out) {
         if (count > Left())
-            return Fail("a length runs past the end of the file");
+            return Fail("um comprimento passa do fim do arquivo");
         out.assign(bytes.substr(at, static_cast<std::size_t>(count)));
         at += static_cast<std::size_t>(count);
         return true;
@@ -107,14 +107,14 @@ bool DecodePartFile(std::string_view bytes, PartFile& part, std::string& error) 
     Reader in{bytes, 0, {}};
     PartFile read;
     if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) {
-        error = "not a library part file";
+        error = "não é um arquivo de objeto de biblioteca";
         return false;
     }
     in.at = sizeof(kMagic);
     std::uint32_t version = 0, flags = 0, nameUnits = 0, sectionCount = 0;
-    bool ok = in.Get(version) && (version == kVersion || in.Fail("unknown part file version")) && in.Get(read.type) &&
-              in.Get(flags) && in.Get(nameUnits) &&
-              (std::uint64_t(nameUnits) * 2 <= in.Left() || in.Fail("the name runs past the end of the file"));
+    bool ok = in.Get(version) && (version == kVersion || in.Fail("versão desconhecida de arquivo de objeto")) &&
+              in.Get(read.type) && in.Get(flags) && in.Get(nameUnits) &&
+              (std::uint64_t(nameUnits) * 2 <= in.Left() || in.Fail("o nome passa do fim do arquivo"));
     if (ok) {
         read.isTemplate = (flags & 1u) != 0;
         read.isPlaceable = (flags & 2u) != 0;
@@ -127,7 +127,7 @@ bool DecodePartFile(std::string_view bytes, PartFile& part, std::string& error) 
     }
     ok = ok && in.GetText(read.ownUnId) && in.GetText(read.parentUnId) && in.Get(sectionCount);
     // A section takes at least its 14 header bytes, so the count cannot exceed what the file holds.
-    ok = ok && (std::uint64_t(sectionCount) * 14 <= in.Left() || in.Fail("more sections than the file holds"));
+    ok = ok && (std::uint64_t(sectionCount) * 14 <= in.Left() || in.Fail("mais seções do que o arquivo contém"));
     for (std::uint32_t i = 0; ok && i < sectionCount; ++i) {
         PartSection section;
         std::uint64_t length = 0;
@@ -136,7 +136,7 @@ bool DecodePartFile(std::string_view bytes, PartFile& part, std::string& error) 
             read.sections.push_back(std::move(section));
     }
     if (ok && in.Left() != 0)
-        ok = in.Fail("bytes after the last section");
+        ok = in.Fail("bytes depois da última seção");
     if (!ok) {
         error = in.error;
         return false;
@@ -146,41 +146,16 @@ bool DecodePartFile(std::string_view bytes, PartFile& part, std::string& error) 
 }
 
 bool WritePartFile(const std::filesystem::path& file, const PartFile& part, std::string& error) {
-    const std::string bytes = EncodePartFile(part);
-    std::random_device seed;
-    const std::filesystem::path temporary =
-        file.parent_path() / ("." + file.filename().string() + "." + std::to_string(seed()) + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            error = "cannot write " + temporary.string();
-            return false;
-        }
-    }
-    std::error_code failure;
-    std::filesystem::rename(temporary, file, failure);
-    if (failure) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        error = "cannot rename to " + file.string() + ": " + failure.message();
-        return false;
-    }
-    return true;
+    // Through an exclusive temporary file and a rename, as every save: never through a planted link or name.
+    return Host::WriteFileAtomically(file, EncodePartFile(part), error);
 }
 
 bool ReadPartFile(const std::filesystem::path& file, PartFile& part, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + file.string();
+    // A path named by a project or a library folder: only a regular file of bounded size, never waiting on a FIFO.
+    std::string content;
+    if (!Host::ReadWholeFile(file, content, error, kMaximumPartBytes))
         return false;
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (!DecodePartFile(content.str(), part, error)) {
+    if (!DecodePartFile(content, part, error)) {
         error = file.string() + ": " + error;
         return false;
     }

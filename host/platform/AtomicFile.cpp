@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,43 @@ namespace Host {
 
 using Platform::SystemError;
 using Platform::WriteAll;
+
+namespace {
+
+// mkstemp's six replaced characters.
+bool IsTemporarySuffix(const std::string& text) {
+    if (text.size() != 6)
+        return false;
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Removes ".NAME.XXXXXX" files that a killed save of the same file left behind. A save in progress holds a lock on
+// its temporary file, so only a dead one's is removed.
+void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0 ||
+            !IsTemporarySuffix(entry.substr(prefix.size())))
+            continue;
+        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(it->path().c_str());
+        ::close(fd);
+    }
+}
+
+} // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string& error) {
     // A link is saved through: the rename below would otherwise put a plain file in its place and leave the file it
@@ -24,29 +62,49 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
             return false;
         }
     }
+    // Only a regular file is replaced: a device, a FIFO or a folder would become a plain file in its place. A file
+    // closed to writing stays as it is, also for the superuser, whom the system itself would not stop.
+    struct stat st {};
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        error = "não é um arquivo comum: " + file.string();
+        return false;
+    }
+    if (exists && (::access(file.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) {
+        error = "o arquivo é somente leitura: " + file.string();
+        return false;
+    }
+    if (!exists && errno != ENOENT) {
+        error = SystemError("não foi possível examinar", file);
+        return false;
+    }
     std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    RemoveLeftovers(folder, file.filename().string());
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         error = SystemError("não foi possível criar um arquivo temporário em", folder);
         return false;
     }
-    // Keep the target's permissions when it exists; new files get the usual 0644 less the umask.
-    struct stat st {};
+    ::flock(fd, LOCK_EX); // marks the file as a live save's, see RemoveLeftovers
+    // The target's permissions (and owner, where allowed) before any byte is written; new files get the usual 0644
+    // less the umask.
     mode_t mode = 0644;
-    if (::stat(file.c_str(), &st) == 0)
+    if (exists) {
         mode = st.st_mode & 07777;
-    else {
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            [[maybe_unused]] const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+        }
+    } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         mode &= ~mask;
     }
-    ::fchmod(fd, mode);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0;
     if (!ok)
+        error = SystemError("não foi possível ajustar as permissões de", pattern);
+    if (ok && !(WriteAll(fd, bytes) && ::fsync(fd) == 0)) {
         error = SystemError("não foi possível gravar", pattern);
-    if (::close(fd) != 0 && ok) {
-        error = SystemError("não foi possível fechar", pattern);
         ok = false;
     }
     if (ok && ::rename(pattern.c_str(), file.c_str()) != 0) {
@@ -55,6 +113,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     }
     if (!ok)
         ::unlink(pattern.c_str());
+    ::close(fd); // the bytes reached the disk with fsync; the descriptor only held the lock
     return ok;
 }
 

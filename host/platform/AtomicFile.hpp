@@ -9,6 +9,9 @@ namespace Host {
 
 // Writes to a temporary file beside the target, flushes it to disk, then renames it over the target, so the target
 // holds either the old or the new contents, never a mixture. A symbolic link is kept and the file it names written.
+// Only a regular file the user may write is replaced (a device, FIFO, folder or read-only file is refused). The
+// temporary file is created exclusively with the target's mode, removed on every failure, and leftovers of killed
+// saves of the same file are removed first.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
 
 // Reads a whole regular file; refuses folders and files larger than maxBytes.

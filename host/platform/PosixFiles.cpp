@@ -14,7 +14,7 @@ std::string SystemError(const std::string& what, const std::filesystem::path& pa
 
 int OpenRegularFile(const std::filesystem::path& file, int flags, unsigned mode, std::string& error,
                     std::uintmax_t* size) {
-    int fd = ::open(file.c_str(), flags, mode_t(mode));
+    int fd = ::open(file.c_str(), flags | O_NONBLOCK, mode_t(mode));
     if (fd < 0) {
         error = SystemError("não foi possível abrir", file);
         return -1;
@@ -25,9 +25,30 @@ int OpenRegularFile(const std::filesystem::path& file, int flags, unsigned mode,
         ::close(fd);
         return -1;
     }
+    if ((flags & O_NONBLOCK) == 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (size)
         *size = std::uintmax_t(st.st_size);
     return fd;
+}
+
+bool ReadAll(int fd, std::string& bytes, std::size_t maxBytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (bytes.size() + std::size_t(n) > maxBytes) {
+            errno = EFBIG;
+            return false;
+        }
+        bytes.append(buffer, std::size_t(n));
+    }
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

@@ -12,10 +12,15 @@ namespace Platform {
 // "<what> <path>: <reason from errno>".
 std::string SystemError(const std::string& what, const std::filesystem::path& path);
 
-// Opens with `flags` (and `mode` when creating) and accepts only a regular file, whose size goes to `size` when
+// Opens with `flags` (and `mode` when creating) without blocking on a FIFO or device, and accepts only a regular
+// file (then switched back to blocking), whose size goes to `size` when
 // given; -1 with `error` set otherwise.
 int OpenRegularFile(const std::filesystem::path& file, int flags, unsigned mode, std::string& error,
                     std::uintmax_t* size = nullptr);
+
+// Reads to the end of the descriptor, appending to `bytes`; false with errno set on a read error, or EFBIG when
+// more than maxBytes arrive.
+bool ReadAll(int fd, std::string& bytes, std::size_t maxBytes);
 
 // Creates the folder 0700 when missing; accepts it only as a real folder (not a link) owned by the user, and closes
 // it to others.

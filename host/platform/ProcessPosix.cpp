@@ -1,13 +1,17 @@
 #include "api/PlatformProcess.hpp"
 
+#include "platform/PosixFiles.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/close_range.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -70,12 +74,14 @@ int OpenExitSignal(pid_t pid) {
 #endif
 }
 
+// Our redirected files live in a private folder: never through a planted link, never blocking on a FIFO.
 int OpenFile(const std::string& path, bool forWriting) {
     if (path.empty())
         return ::open("/dev/null", (forWriting ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-    if (forWriting) // our outputs live in a private folder: never write through a planted link
-        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string error;
+    if (forWriting)
+        return OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644, error);
+    return OpenRegularFile(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, error);
 }
 
 std::vector<char*> PointerVector(std::vector<std::string>& texts) {
@@ -87,56 +93,86 @@ std::vector<char*> PointerVector(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// Spawns the job with the given standard streams; the child gets its own process group so that a cancel reaches
-// anything it started, default signal handling, an empty signal mask and no other descriptor of the host.
+// Moves `fd` to standard descriptor `target` in a forked child; async-signal-safe. A copy above the standard
+// descriptors first, so that a descriptor already in place loses its close-on-exec flag as well.
+bool PlaceDescriptor(int fd, int target) {
+    const int high = ::fcntl(fd, F_DUPFD, 10);
+    return high >= 0 && ::dup2(high, target) == target;
+}
+
+// Starts the job with the given standard streams. The child gets its own process group so that a cancel reaches
+// anything it started, default signal handling, an empty signal mask, no other descriptor of the host, and is killed
+// when the host dies, so that no orphan keeps writing into the working folder.
 bool Spawn(const ChildJob& job, int in, int out, int err, pid_t& pid) {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0)
+    // A relative program is the host's, as the Windows host starts it, not one inside the child's new folder.
+    std::error_code ec;
+    const std::string path = std::filesystem::absolute(job.program, ec).native();
+    if (ec || path.empty())
         return false;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> argv;
+    argv.reserve(job.arguments.size() + 1);
+    argv.push_back(job.program);
+    argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
+    std::vector<char*> argPointers = PointerVector(argv);
+    std::vector<std::string> env = job.environment;
+    std::vector<char*> envPointers = PointerVector(env);
+    char** envp = job.ownEnvironment ? envPointers.data() : environ;
+    const char* folder = job.workingFolder.empty() ? nullptr : job.workingFolder.c_str();
+
+    int report[2] = {-1, -1}; // the child writes its errno here when it cannot start the program
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
         return false;
     }
-    bool ok = posix_spawn_file_actions_adddup2(&actions, in, 0) == 0 &&
-              posix_spawn_file_actions_adddup2(&actions, out, 1) == 0 &&
-              posix_spawn_file_actions_adddup2(&actions, err, 2) == 0;
-    if (ok && !job.workingFolder.empty())
-        ok = posix_spawn_file_actions_addchdir_np(&actions, job.workingFolder.c_str()) == 0;
-    if (ok)
-        ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
-
-    sigset_t mask;
-    sigset_t defaults;
-    sigemptyset(&mask);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
-        sigaddset(&defaults, s);
-    if (ok)
-        ok = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) ==
-                 0 &&
-             posix_spawnattr_setpgroup(&attr, 0) == 0 && posix_spawnattr_setsigmask(&attr, &mask) == 0 &&
-             posix_spawnattr_setsigdefault(&attr, &defaults) == 0;
-
-    if (ok) {
-        // A relative program is the host's, as the Windows host starts it, not one inside the child's new folder.
-        std::error_code ec;
-        const std::string path = std::filesystem::absolute(job.program, ec).native();
-        if (ec || path.empty())
-            ok = false;
-        std::vector<std::string> argv;
-        argv.reserve(job.arguments.size() + 1);
-        argv.push_back(job.program);
-        argv.insert(argv.end(), job.arguments.begin(), job.arguments.end());
-        std::vector<char*> argPointers = PointerVector(argv);
-        std::vector<std::string> env = job.environment;
-        std::vector<char*> envPointers = PointerVector(env);
-        char** envp = job.ownEnvironment ? envPointers.data() : environ;
-        ok = ok && posix_spawn(&pid, path.c_str(), &actions, &attr, argPointers.data(), envp) == 0;
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        int failure = 0;
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        ::setpgid(0, 0);
+        struct sigaction defaults {};
+        defaults.sa_handler = SIG_DFL;
+        sigemptyset(&defaults.sa_mask);
+        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+            ::sigaction(s, &defaults, nullptr);
+        sigset_t mask;
+        sigemptyset(&mask);
+        ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+        if (!PlaceDescriptor(in, 0) || !PlaceDescriptor(out, 1) || !PlaceDescriptor(err, 2) ||
+            (folder && ::chdir(folder) != 0)) {
+            failure = errno;
+        } else {
+            if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+                for (int fd = 3; fd < 4096; ++fd)
+                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+            ::execve(path.c_str(), argPointers.data(), envp);
+            failure = errno;
+        }
+        [[maybe_unused]] const ssize_t w = ::write(report[1], &failure, sizeof failure);
+        ::_exit(127);
     }
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return ok;
+    ::close(report[1]);
+    int failure = 0;
+    ssize_t got = -1;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got > 0) {
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    ::setpgid(child, child); // also from this side, so a cancel right away already reaches the group
+    pid = child;
+    return true;
 }
 
 std::uint32_t ExitCodeOf(int status) {
@@ -157,9 +193,10 @@ bool Reap(RunningChild& child) {
         child.reaped = true;
         child.result.exitCode = child.killed ? kExitCodeTerminated : ExitCodeOf(status);
     } else if (r < 0 && errno == ECHILD) {
-        // The host ignores SIGCHLD, so the status is gone; the child has ended all the same.
+        // The status is gone (the host ignores SIGCHLD, or someone else reaped it): the child has ended, but whether
+        // it succeeded is unknown, so it counts as failed.
         child.reaped = true;
-        child.result.exitCode = child.killed ? kExitCodeTerminated : 0;
+        child.result.exitCode = child.killed ? kExitCodeTerminated : kExitCodeStatusLost;
     }
     return child.reaped;
 }
@@ -170,7 +207,9 @@ bool Drain(FileDescriptor& pipe, std::string& sink) {
     while (pipe.Valid()) {
         const ssize_t n = ::read(pipe.fd, buffer, sizeof buffer);
         if (n > 0) {
-            sink.append(buffer, static_cast<std::size_t>(n));
+            // Only the start of the text is ever shown: the rest is read, so the child never blocks, and dropped.
+            if (sink.size() < kErrorOutputLimit)
+                sink.append(buffer, std::min(static_cast<std::size_t>(n), kErrorOutputLimit - sink.size()));
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -356,6 +395,11 @@ CaptureResult RunAndCapture(const ChildJob& job, std::chrono::milliseconds timeo
     }
     capture.output = std::move(one[0].result.errorOutput);
     return capture;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::vector<std::string> EnvironmentEntries() {

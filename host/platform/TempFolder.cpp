@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,11 +103,18 @@ bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::files
 }
 
 bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes, WriteMode mode, std::string& error) {
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == WriteMode::Truncate ? O_TRUNC : O_APPEND);
+    // Emptied only after the checks: a hard link planted here must not empty the file it shares.
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == WriteMode::Append ? O_APPEND : 0);
     int fd = OpenRegularFile(file, flags, 0600, error);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, bytes);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 1) {
+        error = "o arquivo tem outros nomes (link físico) e não é gravado: " + file.string();
+        ::close(fd);
+        return false;
+    }
+    bool ok = (mode == WriteMode::Append || ::ftruncate(fd, 0) == 0) && WriteAll(fd, bytes);
     if (!ok)
         error = SystemError("não foi possível gravar", file);
     if (::close(fd) != 0 && ok) {
@@ -114,6 +122,60 @@ bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes
         ok = false;
     }
     return ok;
+}
+
+bool ReadFileNoFollow(const std::filesystem::path& file, std::string& bytes, std::size_t maxBytes, std::string& error) {
+    bytes.clear();
+    std::uintmax_t size = 0;
+    int fd = OpenRegularFile(file, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0, error, &size);
+    if (fd < 0)
+        return false;
+    bool ok = size <= maxBytes && ReadAll(fd, bytes, maxBytes);
+    if (!ok)
+        error = size > maxBytes || errno == EFBIG ? "arquivo grande demais: " + file.string()
+                                                  : SystemError("não foi possível ler", file);
+    ::close(fd);
+    return ok;
+}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        ReleaseFolder(*this);
+        fd = other.fd;
+        other.fd = -1;
+    }
+    return *this;
+}
+
+FolderLock::~FolderLock() {
+    ReleaseFolder(*this);
+}
+
+LockOutcome LockFolder(const std::filesystem::path& folder, FolderLock& lock, std::string& error) {
+    ReleaseFolder(lock);
+    // The folder itself carries the lock: no lock file to plant or to leave behind.
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = SystemError("não foi possível abrir a pasta", folder);
+        return LockOutcome::Failed;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        const bool busy = errno == EWOULDBLOCK;
+        error = busy ? "a pasta está em uso por outra execução: " + folder.string()
+                     : SystemError("não foi possível reservar a pasta", folder);
+        ::close(fd);
+        return busy ? LockOutcome::Busy : LockOutcome::Failed;
+    }
+    lock.fd = fd;
+    return LockOutcome::Locked;
+}
+
+void ReleaseFolder(FolderLock& lock) {
+    if (lock.fd >= 0)
+        ::close(lock.fd);
+    lock.fd = -1;
 }
 
 } // namespace Platform

@@ -195,22 +195,11 @@ private:
 
     // Checks one UTF-8 sequence at pos and copies it; the file must be valid UTF-8.
     bool CopyUtf8(std::string& out) {
-        auto b = static_cast<unsigned char>(text[pos]);
-        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        if (extra < 0 || pos + std::size_t(extra) >= text.size() + (extra == 0 ? 1 : 0))
+        const std::size_t n = GS::Utf8SequenceLength(text, pos);
+        if (n == 0)
             return Fail("texto não é UTF-8 válido");
-        std::uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        for (int i = 1; i <= extra; ++i) {
-            auto c = static_cast<unsigned char>(text[pos + std::size_t(i)]);
-            if ((c & 0xC0) != 0x80)
-                return Fail("texto não é UTF-8 válido");
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        static const std::uint32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return Fail("texto não é UTF-8 válido");
-        out.append(text.substr(pos, std::size_t(extra) + 1));
-        pos += std::size_t(extra) + 1;
+        out.append(text.substr(pos, n));
+        pos += n;
         return true;
     }
 

@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -121,6 +122,22 @@ GSErrCode HostSetPreferences(std::int32_t version, std::int32_t nByte, const voi
     content.append(bytes.begin(), bytes.end());
     std::error_code ec;
     std::filesystem::create_directories(keeper.file.parent_path(), ec);
+    // A stored file that cannot be read is renamed aside, beside the settings, rather than written over.
+    bool stored = false;
+    std::int32_t storedVersion = 0;
+    std::vector<std::uint8_t> old;
+    if (!Host::Load(keeper, stored, storedVersion, old) && std::filesystem::exists(keeper.file, ec)) {
+        bool kept = false;
+        for (int n = 1; n <= 100 && !kept; ++n) {
+            std::filesystem::path aside = keeper.file;
+            aside += ".danificado" + (n == 1 ? std::string() : "-" + std::to_string(n));
+            if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec)))
+                continue;
+            kept = ::rename(keeper.file.c_str(), aside.c_str()) == 0;
+        }
+        if (!kept)
+            return APIERR_GENERAL;
+    }
     std::string error;
     return Host::WriteFileAtomically(keeper.file, content, error) ? NoError : APIERR_GENERAL;
 }

@@ -1,11 +1,14 @@
 #include "project/ProjectFile.hpp"
 
+#include "gs/Utf8.hpp"
+
 #include "platform/AtomicFile.hpp"
 #include "project/Json.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace Host::ProjectFile {
@@ -141,6 +144,86 @@ struct Checker {
 
 std::string At(const std::string& list, std::size_t i) {
     return list + "[" + std::to_string(i) + "]";
+}
+
+// The element types the host knows (api/Elements.hpp): any other number would be saved back as it came.
+bool IsElementType(std::int64_t type) {
+    static const std::set<std::int64_t> known{
+        API_WallID,  API_ColumnID,   API_BeamID,  API_WindowID,    API_DoorID,    API_ObjectID,    API_LampID,
+        API_SlabID,  API_RoofID,     API_MeshID,  API_DimensionID, API_TextID,    API_ZoneID,      API_HatchID,
+        API_LineID,  API_PolyLineID, API_ArcID,   API_CircleID,    API_SplineID,  API_SectElemID,  API_CurtainWallID,
+        API_ShellID, API_SkylightID, API_MorphID, API_StairID,     API_RailingID, API_ViewMarkerID};
+    return known.contains(type);
+}
+
+// The kind of every element field the host and the add-on read; a field of another name is kept unchecked.
+enum class FieldKind { Number, Integer, Boolean, Text, Colour };
+
+bool CheckElementFields(const Value& fields, const std::string& where, Checker& c) {
+    static const std::map<std::string, FieldKind, std::less<>> kinds{{"a", FieldKind::Number},
+                                                                     {"angle", FieldKind::Number},
+                                                                     {"b", FieldKind::Number},
+                                                                     {"baseOffset", FieldKind::Number},
+                                                                     {"begX", FieldKind::Number},
+                                                                     {"begY", FieldKind::Number},
+                                                                     {"bottomOffset", FieldKind::Number},
+                                                                     {"endX", FieldKind::Number},
+                                                                     {"endY", FieldKind::Number},
+                                                                     {"height", FieldKind::Number},
+                                                                     {"level", FieldKind::Number},
+                                                                     {"offset", FieldKind::Number},
+                                                                     {"thickness", FieldKind::Number},
+                                                                     {"x", FieldKind::Number},
+                                                                     {"y", FieldKind::Number},
+                                                                     {"flags", FieldKind::Integer},
+                                                                     {"libInd", FieldKind::Integer},
+                                                                     {"parentType", FieldKind::Integer},
+                                                                     {"subType", FieldKind::Integer},
+                                                                     {"surface", FieldKind::Integer},
+                                                                     {"inEffect", FieldKind::Boolean},
+                                                                     {"lightOn", FieldKind::Boolean},
+                                                                     {"mirrored", FieldKind::Boolean},
+                                                                     {"name", FieldKind::Text},
+                                                                     {"number", FieldKind::Text},
+                                                                     {"parentGuid", FieldKind::Text},
+                                                                     {"lightColor", FieldKind::Colour}};
+    for (const auto& [key, value] : fields.AsObject()) {
+        const auto kind = kinds.find(key);
+        if (kind == kinds.end())
+            continue;
+        const std::string field = where + "." + key;
+        double number = 0.0;
+        std::int64_t integer = 0;
+        bool flag = false;
+        std::string text;
+        switch (kind->second) {
+        case FieldKind::Number:
+            if (!c.Number(value, field, number))
+                return false;
+            break;
+        case FieldKind::Integer:
+            if (!c.Int(value, field, INT32_MIN, INT32_MAX, integer))
+                return false;
+            break;
+        case FieldKind::Boolean:
+            if (!c.Bool(value, field, flag))
+                return false;
+            break;
+        case FieldKind::Text:
+            if (!c.Text(value, field, text))
+                return false;
+            break;
+        case FieldKind::Colour:
+            if (!c.Array(value, field) || value.Size() != 3)
+                return c.Fail(field, "deve ser uma lista de três números");
+            for (std::size_t i = 0; i < 3; ++i) {
+                if (!c.Number(value.At(i), At(field, i), number))
+                    return false;
+            }
+            break;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -340,6 +423,9 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
     const Value& databases = json["databases"];
     if (!databases.IsNull() && !c.Array(databases, "databases"))
         return done(false);
+    // Sets keep the checks linear in the size of the file: a list searched per entry made large projects slow.
+    std::set<std::int64_t> databaseIds;
+    std::set<API_Guid> databaseGuids;
     for (std::size_t i = 0; i < databases.Size(); ++i) {
         const Value& d = databases.At(i);
         std::string where = At("databases", i);
@@ -358,9 +444,8 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         if (type != APIWind_SectionID && type != APIWind_ElevationID && type != APIWind_InteriorElevationID &&
             type != APIWind_WorksheetID)
             return done(c.Fail(where + ".type", "tipo de janela sem banco de desenho próprio"));
-        for (const auto& other : p.databases)
-            if (other.id == id || other.guid == r.guid)
-                return done(c.Fail(where, "banco de desenho repetido"));
+        if (!databaseIds.insert(id).second || !databaseGuids.insert(r.guid).second)
+            return done(c.Fail(where, "banco de desenho repetido"));
         if (d.Has("drawingOffset") && !c.Number(d["drawingOffset"], where + ".drawingOffset", r.drawingOffset))
             return done(false);
         if (d.Has("drawingSign") && (!c.Number(d["drawingSign"], where + ".drawingSign", r.drawingSign) ||
@@ -369,12 +454,7 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         r.id = std::int32_t(id), r.type = std::int32_t(type), r.drawingScale = std::int32_t(dscale);
         p.databases.push_back(r);
     }
-    auto databaseExists = [&](std::int64_t id) {
-        for (const auto& d : p.databases)
-            if (d.id == id)
-                return true;
-        return false;
-    };
+    auto databaseExists = [&](std::int64_t id) { return databaseIds.contains(id); };
 
     const Value& window = json["currentWindow"];
     if (!window.IsNull()) {
@@ -419,7 +499,10 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
             return done(false);
         if (r.head.guid.IsNull())
             return done(c.Fail(where + ".guid", "GUID nulo"));
-        if (!e["fields"].IsNull() && !c.Object(e["fields"], where + ".fields"))
+        if (!IsElementType(type))
+            return done(c.Fail(where + ".type", "tipo de elemento desconhecido " + std::to_string(type)));
+        if (!e["fields"].IsNull() &&
+            (!c.Object(e["fields"], where + ".fields") || !CheckElementFields(e["fields"], where + ".fields", c)))
             return done(false);
         if (!e["memo"].IsNull() && !c.Object(e["memo"], where + ".memo"))
             return done(false);
@@ -441,6 +524,7 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
     const Value& attributes = json["attributes"];
     if (!attributes.IsNull() && !c.Array(attributes, "attributes"))
         return done(false);
+    std::set<std::pair<std::int64_t, std::int64_t>> attributeKeys;
     for (std::size_t i = 0; i < attributes.Size(); ++i) {
         const Value& a = attributes.At(i);
         std::string where = At("attributes", i);
@@ -452,9 +536,8 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
             return done(false);
         if (!a["fields"].IsNull() && !c.Object(a["fields"], where + ".fields"))
             return done(false);
-        for (const auto& other : p.model.attributes)
-            if (other.type == type && other.index == index)
-                return done(c.Fail(where, "atributo repetido"));
+        if (!attributeKeys.insert({type, index}).second)
+            return done(c.Fail(where, "atributo repetido"));
         r.type = std::int32_t(type), r.index = std::int32_t(index);
         r.fields = a["fields"].IsNull() ? Value::MakeObject() : a["fields"];
         r.defs = a["defs"];
@@ -462,9 +545,7 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
     }
     for (const auto& [guid, e] : p.model.elements)
         if (e.head.layer != 0) {
-            bool found = false;
-            for (const auto& a : p.model.attributes)
-                found = found || (a.type == 1 && a.index == e.head.layer);
+            const bool found = attributeKeys.contains({1, e.head.layer});
             if (!found)
                 return done(c.Fail("elements", "o elemento " + guid.ToString() + " está numa camada que não existe"));
         }
@@ -594,7 +675,13 @@ bool Open(const std::filesystem::path& file, std::string& error) {
 
 bool Save(const Project& project, const std::filesystem::path& file, std::string& error) {
     std::string why;
-    if (!WriteFileAtomically(file, Json::Write(ToJson(project)), why)) {
+    const std::string text = Json::Write(ToJson(project));
+    // Never write what Open would refuse.
+    if (!GS::IsValidUtf8(text)) {
+        error = "não foi possível gravar o projeto " + file.string() + " (um texto do projeto não é UTF-8 válido)";
+        return false;
+    }
+    if (!WriteFileAtomically(file, text, why)) {
         error = "não foi possível gravar o projeto " + file.string() + " (" + why + ")";
         return false;
     }

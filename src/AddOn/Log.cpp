@@ -16,6 +16,9 @@ const std::u16string ReportFile = u"relatorio.txt";
 const std::u16string ProgressFile = u"progresso.txt";
 const std::u16string HistoryFile = u"historico.txt";
 
+// A log file that could not be written is said once per command, not on every line nor never.
+bool writeFailureReported = false;
+
 std::string LocalTimeText() {
     std::time_t now = std::time(nullptr);
     const std::tm* local = std::localtime(&now); // user-interface thread only
@@ -36,14 +39,20 @@ std::string LowerHex(GSErrCode code) {
 void AppendLine(const std::u16string& fileName, const std::string& text, bool truncate) {
     std::filesystem::path folder;
     std::string error;
-    if (!Platform::PrivateTemporarySubfolder("Solvane", folder, error))
-        return;
-    std::string line = LocalTimeText() + "  " + text + "\n";
-    Platform::WriteFileNoFollow(folder / std::filesystem::path(fileName), line,
-                                truncate ? Platform::WriteMode::Truncate : Platform::WriteMode::Append, error);
+    const std::string line = LocalTimeText() + "  " + text + "\n";
+    const bool written =
+        Platform::PrivateTemporarySubfolder("Solvane", folder, error) &&
+        Platform::WriteFileNoFollow(folder / std::filesystem::path(fileName), line,
+                                    truncate ? Platform::WriteMode::Truncate : Platform::WriteMode::Append, error);
+    if (!written && !writeFailureReported) {
+        writeFailureReported = true;
+        HostWriteReport(
+            GS::UniString(EscapePercent("Solvane: o registro não pôde ser gravado: " + error), GS::CC_Default), false);
+    }
 }
 
 void BeginCommandLog(const std::string& title) {
+    writeFailureReported = false;
     const std::string line = "=== " + title;
     AppendLine(ProgressFile, line, true);
     AppendLine(ReportFile, line, true);

@@ -8,8 +8,9 @@
 
 namespace Kandelor::Log {
 
-// Appends "HH:MM:SS  text" and a line end to a file of the log folder; emptied first when truncate is set. File
-// failures are silent: logging never stops a command.
+// Appends "HH:MM:SS  text" and a line end to a file of the log folder; emptied first when truncate is set. Only a
+// regular file with a single name is written, never waiting on a FIFO. A failed write never stops a command; the
+// first one of each command is reported in the report window.
 void AppendLine(const std::u16string& fileName, const std::string& text, bool truncate);
 
 void BeginCommandLog(const std::string& title);

@@ -1,11 +1,16 @@
 #include "AddOn/PreferenceStore.hpp"
 
 #include "AddOn/Log.hpp"
+#include "LibraryParts/LibraryFolder.hpp"
+#include "api/Folders.hpp"
+#include "api/PlatformFiles.hpp"
 #include "api/Preferences.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace Kandelor::Archicad {
 
@@ -82,6 +87,33 @@ bool Fail(const std::string& why) {
     Log::ReportAlert("as preferências não foram gravadas: " + why);
     return false;
 }
+
+// An unreadable block is said once until the block reads again: every later write would otherwise repeat it.
+bool unreadableReported = false;
+
+// Copies a block this version cannot use to a file of its own in the user's Solvane folder, never over another
+// file; the path written goes to `file`.
+bool BackUpBlock(const RawBlock& block, std::filesystem::path& file, std::string& error) {
+    IO::Location location;
+    std::filesystem::path folder;
+    if (HostGetSpecialFolder(kAddOnLibrarySpecialFolder, &location) != NoError || location.ToPath(&folder) != NoError) {
+        error = "a pasta do usuário não foi encontrada";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string base = "preferencias-Solvane-versao-" + std::to_string(block.version);
+    for (int n = 1; n <= 100; ++n) {
+        const std::filesystem::path candidate = folder / (base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bin");
+        if (std::filesystem::symlink_status(candidate, ec).type() != std::filesystem::file_type::not_found)
+            continue;
+        file = candidate;
+        const std::string_view bytes(reinterpret_cast<const char*>(block.bytes.data()), block.bytes.size());
+        return Platform::WriteFileNoFollow(candidate, bytes, Platform::WriteMode::Truncate, error);
+    }
+    error = "não há nome livre para a cópia em " + folder.string();
+    return false;
+}
 } // namespace
 
 std::vector<std::uint8_t> ReadPreferenceBlob() {
@@ -110,12 +142,27 @@ bool WritePreferenceRecord(const char* tag, const std::vector<std::uint8_t>& byt
         return Fail("a etiqueta do registro não tem oito caracteres.");
     if (bytes.size() > std::size_t(INT32_MAX - RecordHeaderSize))
         return Fail("o registro é grande demais.");
+    // A block that cannot be used is set aside, never left to lock the settings for good: the host keeps a copy of a
+    // file it could not read, and a block of another version is copied here before a fresh one is written.
     RawBlock block = ReadRawBlock();
-    if (!block.readable)
-        return Fail("o bloco guardado não pôde ser lido e foi mantido como estava.");
-    if (!block.bytes.empty() && block.version != PreferenceVersion)
-        return Fail("o bloco guardado é de outra versão (" + std::to_string(block.version) +
-                    ") e foi mantido como estava.");
+    if (!block.readable) {
+        if (!unreadableReported)
+            Log::ReportAlert("o bloco de preferências guardado não pôde ser lido; um bloco novo é começado.");
+        unreadableReported = true;
+        block = RawBlock{true, PreferenceVersion, {}};
+    } else {
+        unreadableReported = false;
+    }
+    if (!block.bytes.empty() && block.version != PreferenceVersion) {
+        std::filesystem::path copy;
+        std::string error;
+        if (!BackUpBlock(block, copy, error))
+            return Fail("o bloco guardado é de outra versão (" + std::to_string(block.version) +
+                        "), não pôde ser copiado (" + error + ") e foi mantido como estava.");
+        Log::ReportAlert("o bloco de preferências de outra versão (" + std::to_string(block.version) +
+                         ") foi copiado para " + copy.string() + "; um bloco novo é começado.");
+        block = RawBlock{true, PreferenceVersion, {}};
+    }
     PreferenceRecords records;
     std::size_t parsedEnd = ParseRecords(block.bytes, records);
     records[std::string(tag, TagSize)] = bytes;

@@ -22,9 +22,11 @@ PreferenceRecords ParsePreferenceBlob(const std::vector<std::uint8_t>& bytes);
 // Empty when the block cannot be read, has no such record, or the record is empty.
 std::vector<std::uint8_t> ReadPreferenceRecord(const char* tag);
 
-// Read, modify, rewrite. Never destroys what it could not read: a block of another version or a block the host
-// could not deliver is left untouched and the write fails; the unreadable tail of a damaged block is kept after
-// the rewritten records. A failure is reported once here and returned; callers need not report it again.
+// Read, modify, rewrite. Never destroys what it could not read: the unreadable tail of a damaged block is kept
+// after the rewritten records; a block of another version is copied whole to a file in the user's Solvane folder
+// (reported, naming the file) and a block the host could not deliver is kept aside by the host (reported once)
+// before a fresh block is written, so the settings never stay locked. A failure is reported once here and
+// returned; callers need not report it again.
 bool WritePreferenceRecord(const char* tag, const std::vector<std::uint8_t>& bytes);
 
 } // namespace Kandelor::Archicad

@@ -42,21 +42,91 @@ std::int32_t Vertex(IsobandContext& context, std::int32_t level, std::int64_t in
     return it->second;
 }
 
+// Adds the directed edge, or cancels the reverse edge that a neighbouring piece added before.
+void AddEdge(BandEdgeTable& table, std::int32_t from, std::int32_t to) {
+    if (from == to) {
+        return;
+    }
+    const auto reverse = table.find(DirectedEdgeKey(to, from));
+    if (reverse != table.end()) {
+        if (--reverse->second == 0) {
+            table.erase(reverse);
+        }
+    } else {
+        ++table[DirectedEdgeKey(from, to)];
+    }
+}
+
 void AddPieceEdges(BandEdgeTable& table, const std::vector<std::int32_t>& piece) {
     for (std::size_t m = 0; m < piece.size(); ++m) {
-        const std::int32_t from = piece[m];
-        const std::int32_t to = piece[(m + 1) % piece.size()];
-        if (from == to) {
+        AddEdge(table, piece[m], piece[(m + 1) % piece.size()]);
+    }
+}
+
+// The band a value lies in: the number of levels at or below it (levels ascending).
+int BandOf(const std::vector<double>& levels, double v) {
+    return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), v) - levels.begin());
+}
+
+// The band cell (i, j) lies wholly inside, or -1 when a level crosses it or a corner is masked.
+int WholeCellBand(const IsobandContext& context, int i, int j) {
+    const GridValues& values = *context.values;
+    const CalculationGrid& grid = *values.grid;
+    int band = -1;
+    for (int k = 0; k < 4; ++k) {
+        const double v = values.values[static_cast<std::size_t>(
+            (i + kCornerDi[k]) + static_cast<std::int64_t>(grid.nx) * (j + kCornerDj[k]))];
+        if (std::isnan(v)) {
+            return -1;
+        }
+        const int b = BandOf(*context.levels, v);
+        if (k > 0 && b != band) {
+            return -1;
+        }
+        band = b;
+    }
+    return band;
+}
+
+// Whether cell (i, j) exists, has no masked corner and lies wholly inside `band`.
+bool WholeCellInBand(const IsobandContext& context, int i, int j, int band) {
+    const GridValues& values = *context.values;
+    const CalculationGrid& grid = *values.grid;
+    if (i < 0 || j < 0 || i + 1 >= grid.nx || j + 1 >= grid.ny) {
+        return false;
+    }
+    if (!context.wholeCellBands.empty()) {
+        return context.wholeCellBands[static_cast<std::size_t>(i) +
+                                      static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(j)] == band;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const double v = values.values[static_cast<std::size_t>(
+            (i + kCornerDi[k]) + static_cast<std::int64_t>(grid.nx) * (j + kCornerDj[k]))];
+        if (std::isnan(v) || BandOf(*context.levels, v) != band) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AddWholeCellSides(IsobandContext& context, int i, int j, int band, const std::int64_t (&node)[4]) {
+    // Side s runs from corner s to corner s + 1, counter-clockwise; the neighbour across it is (i + di, j + dj).
+    static constexpr int kSideDi[4] = {0, 1, 0, -1};
+    static constexpr int kSideDj[4] = {-1, 0, 1, 0};
+    const CalculationGrid& grid = *context.values->grid;
+    std::int32_t vertex[4] = {-1, -1, -1, -1};
+    auto corner = [&](int k) {
+        if (vertex[k] < 0) {
+            vertex[k] = Vertex(context, -1, node[k],
+                               {grid.x0 + (i + kCornerDi[k]) * grid.dx, grid.y0 + (j + kCornerDj[k]) * grid.dy});
+        }
+        return vertex[k];
+    };
+    for (int side = 0; side < 4; ++side) {
+        if (WholeCellInBand(context, i + kSideDi[side], j + kSideDj[side], band)) {
             continue;
         }
-        const auto reverse = table.find(DirectedEdgeKey(to, from));
-        if (reverse != table.end()) {
-            if (--reverse->second == 0) {
-                table.erase(reverse);
-            }
-        } else {
-            ++table[DirectedEdgeKey(from, to)];
-        }
+        AddEdge(context.bands[static_cast<std::size_t>(band)], corner(side), corner((side + 1) % 4));
     }
 }
 
@@ -133,8 +203,17 @@ void ClipCellToBand(IsobandContext& context, int i, int j) {
     const double vmin = std::min(std::min(c[0], c[1]), std::min(c[2], c[3]));
     const double vmax = std::max(std::max(c[0], c[1]), std::max(c[2], c[3]));
 
-    std::vector<PerimeterEntry> perimeter;
-    std::vector<std::int32_t> piece;
+    // Most cells lie wholly inside one band. Such a cell adds only the sides it shares with another band, the mask
+    // or the grid's edge: a side shared with a cell wholly in the same band would be added twice and cancelled.
+    const int band = BandOf(levels, vmin);
+    if (band == BandOf(levels, vmax)) { // corners are not masked here, so the cell is whole
+        AddWholeCellSides(context, i, j, band, node);
+        return;
+    }
+
+    // Reused from cell to cell: most cells need none, the rest a few entries each.
+    thread_local std::vector<PerimeterEntry> perimeter;
+    thread_local std::vector<std::int32_t> piece;
     for (int k = 0; k <= n; ++k) {
         if ((k > 0 && levels[k - 1] > vmax) || (k < n && vmin >= levels[k])) {
             continue;
@@ -342,6 +421,15 @@ std::vector<Polygon2D> AssembleBandRings(const IsobandContext& context, const Ba
 
 std::vector<Isoband> ComputeIsobandRow(IsobandContext& context) {
     const CalculationGrid& grid = *context.values->grid;
+    // Each cell's whole band once, so that neighbours are compared by one look-up.
+    context.wholeCellBands.assign(static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(grid.ny - 1), -1);
+    for (int j = 0; j + 1 < grid.ny; ++j) {
+        for (int i = 0; i + 1 < grid.nx; ++i) {
+            context.wholeCellBands[static_cast<std::size_t>(i) +
+                                   static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(j)] =
+                WholeCellBand(context, i, j);
+        }
+    }
     for (int j = 0; j + 1 < grid.ny; ++j) {
         for (int i = 0; i + 1 < grid.nx; ++i) {
             ClipCellToBand(context, i, j);

@@ -48,6 +48,9 @@ struct IsobandContext {
     std::vector<std::unordered_map<std::uint64_t, std::int32_t, IsobandKeyHash>> crossingVertices;
     std::vector<Point2D> vertices;
     std::vector<BandEdgeTable> bands;
+    // By cell index i + (nx - 1) j: the band the cell lies wholly in, or -1 (a crossing or a masked corner). Filled
+    // by ComputeIsobandRow; empty, each cell's neighbours are looked at directly.
+    std::vector<std::int32_t> wholeCellBands;
 };
 
 // Bands in ascending order; bands without area are left out.

@@ -51,7 +51,71 @@ std::size_t Packed(std::size_t i, std::size_t j, std::size_t n) {
     return RowStart(i, n) + (j - i - 1);
 }
 
+// A luminaire this close to a surface's plane (metres) lies on it.
+constexpr double kOnPlane = 1e-7;
+
+// A luminaire lying on a patch's plane, within the patch (half-open, so that a luminaire on the edge between two
+// patches counts in one of them).
+bool OnPatch(const RoomPatch& patch, Point3D centre) {
+    const Point3D d = Sub(centre, patch.centre);
+    if (!(std::abs(Dot(d, patch.normal)) <= kOnPlane)) {
+        return false;
+    }
+    const double s = Dot(d, patch.halfU) / Norm2(patch.halfU);
+    const double t = Dot(d, patch.halfV) / Norm2(patch.halfV);
+    return s >= -1.0 && s < 1.0 && t >= -1.0 && t < 1.0;
+}
+
+// Flux behind the planes a luminaire lies on, for each of the box's six normals, computed when first asked.
+struct FluxBehindCache {
+    const PreparedLuminaire& luminaire;
+    std::array<std::pair<Point3D, double>, 6> known{};
+    std::size_t count = 0;
+
+    double Behind(Point3D normal) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (Dot(known[i].first, normal) > 0.999999) {
+                return known[i].second;
+            }
+        }
+        const double flux = FluxBehindPlane(luminaire, normal);
+        if (count < known.size()) {
+            known[count++] = {normal, flux};
+        }
+        return flux;
+    }
+};
+
 } // namespace
+
+double FluxBehindPlane(const PreparedLuminaire& luminaire, Point3D normal) {
+    // Midpoint rule over the hemisphere around w = -normal: directions d with d . normal < 0.
+    constexpr int kPolar = 45;
+    constexpr int kAzimuth = 96;
+    const double length = std::sqrt(Norm2(normal));
+    if (!(length > 0.0)) {
+        return 0.0;
+    }
+    const Point3D w = Scale(normal, -1.0 / length);
+    const Point3D a = std::abs(w.x) < 0.9 ? Point3D{1, 0, 0} : Point3D{0, 1, 0};
+    const Point3D uRaw = Sub(a, Scale(w, Dot(a, w)));
+    const Point3D u = Scale(uRaw, 1.0 / std::sqrt(Norm2(uRaw)));
+    const Point3D v{w.y * u.z - w.z * u.y, w.z * u.x - w.x * u.z, w.x * u.y - w.y * u.x};
+    const double dPolar = 0.5 * kPi / kPolar;
+    const double dAzimuth = 2.0 * kPi / kAzimuth;
+    double sum = 0.0;
+    for (int i = 0; i < kPolar; ++i) {
+        const double theta = (i + 0.5) * dPolar;
+        const double st = std::sin(theta);
+        const double ct = std::cos(theta);
+        for (int j = 0; j < kAzimuth; ++j) {
+            const double phi = (j + 0.5) * dAzimuth;
+            const Point3D d = Add(Scale(w, ct), Add(Scale(u, st * std::cos(phi)), Scale(v, st * std::sin(phi))));
+            sum += PreparedIntensityToward(luminaire, Add(luminaire.centre, d)) * st;
+        }
+    }
+    return sum * dPolar * dAzimuth;
+}
 
 std::vector<RoomPatch> BuildRoomPatches(double sizeX, double sizeY, double height, const RoomBox& box,
                                         double patchSize) {
@@ -130,11 +194,23 @@ std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches
                                            const std::vector<PreparedLuminaire>& luminaires) {
     static constexpr double kOffsets[3] = {-2.0 / 3.0, 0.0, 2.0 / 3.0};
     std::vector<double> E(patches.size(), 0.0);
+    std::vector<FluxBehindCache> behind;
+    behind.reserve(luminaires.size());
+    for (const PreparedLuminaire& luminaire : luminaires) {
+        behind.push_back({luminaire});
+    }
     for (std::size_t k = 0; k < patches.size(); ++k) {
         const RoomPatch& patch = patches[k];
         const double nearLimit = 36.0 * (Norm2(patch.halfU) + Norm2(patch.halfV));
         double sum = 0.0;
-        for (const PreparedLuminaire& luminaire : luminaires) {
+        for (std::size_t i = 0; i < luminaires.size(); ++i) {
+            const PreparedLuminaire& luminaire = luminaires[i];
+            // A luminaire on a surface (mounted on the ceiling, say) sends what it emits behind that plane onto
+            // the surface itself: without this its upward light would land nowhere.
+            if (OnPatch(patch, luminaire.centre)) {
+                sum += behind[i].Behind(patch.normal) / patch.area;
+                continue;
+            }
             if (Norm2(Sub(luminaire.centre, patch.centre)) <= nearLimit) {
                 double mean = 0.0;
                 for (const double s : kOffsets) {
@@ -215,6 +291,7 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
         return DirectPatchIlluminance(patches, each);
     }
     std::vector<double> intensities(nx * ny * nz, std::numeric_limits<double>::quiet_NaN());
+    FluxBehindCache behind{type};
 
     std::vector<double> E(patches.size(), 0.0);
     for (std::size_t k = 0; k < patches.size(); ++k) {
@@ -247,6 +324,11 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
         double sum = 0.0;
         for (std::size_t i = 0; i < centres.size(); ++i) {
             const Point3D& centre = centres[i];
+            // On the patch's plane: what it emits behind the plane lands on the patch (see DirectPatchIlluminance).
+            if (OnPatch(patch, centre)) {
+                sum += behind.Behind(patch.normal) / patch.area;
+                continue;
+            }
             // Box patches are axis-aligned, so every sample point of the patch lies exactly in its plane: a
             // luminaire not in front of that plane gives none of them light.
             if (!(Dot(Sub(centre, patch.centre), patch.normal) > 0.0)) {
@@ -474,16 +556,34 @@ std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points,
 
 std::vector<double> ComputeRoomIlluminance(const RoomBox& box, const std::vector<Luminaire>& luminaires,
                                            const std::vector<SensorPoint>& points, double patchSize,
-                                           double* directFraction, std::string* error) {
+                                           double* directFraction, std::string* error,
+                                           std::vector<std::string>* skipped) {
     try {
+        // An empty or undefined box has no surfaces to exchange light: its form factors would be 0/0.
+        for (const double side : {box.sizeX, box.sizeY, box.height, patchSize}) {
+            if (!(side > 0.0) || !std::isfinite(side)) {
+                if (error != nullptr) {
+                    *error = "medidas do ambiente invalidas para o modelo de radiosidade";
+                }
+                return {};
+            }
+        }
         const std::vector<RoomPatch> patches = BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, patchSize);
         std::vector<CalculationLuminaire> calculation;
         calculation.reserve(luminaires.size());
         double emitted = 0.0;
         for (const Luminaire& luminaire : luminaires) {
-            calculation.emplace_back(luminaire);
-            emitted += Photometry::TotalLuminousFlux(calculation.back().photometry) *
-                       LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
+            CalculationLuminaire prepared(luminaire);
+            const double flux = Photometry::TotalLuminousFlux(prepared.photometry);
+            // A flux that cannot be computed (-1) is no flux: the luminaire is left out, never added as -1 lm.
+            if (flux < 0.0) {
+                if (skipped != nullptr) {
+                    skipped->push_back(luminaire.name);
+                }
+                continue;
+            }
+            emitted += flux * LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
+            calculation.push_back(std::move(prepared));
         }
         std::vector<PreparedLuminaire> prepared;
         prepared.reserve(calculation.size());

@@ -38,16 +38,22 @@ std::vector<RoomPatch> BuildRoomPatches(double sizeX, double sizeY, double heigh
 // Configuration factor from a small surface at `point` facing `normal` to the patch.
 double PatchViewFactor(Point3D point, Point3D normal, const RoomPatch& patch);
 
+// Flux (lm, flux factor included) the luminaire emits into the half-space behind a plane of this normal, i.e. in
+// directions d with d . normal < 0. A luminaire lying on a surface puts this flux on the surface it lies on.
+double FluxBehindPlane(const PreparedLuminaire& luminaire, Point3D normal);
+
 // Direct illuminance from one luminaire at point q of a patch.
 double RoomIlluminanceAt(const PreparedLuminaire& luminaire, const RoomPatch& patch, Point3D q);
 
 // Illuminance reflected by the room surfaces onto each sensor (facing its direction), direct light excluded.
 // `directFraction` (may be null) receives the share of the emitted flux the direct calculation put on the surfaces.
 // The model's matrices grow with the square of the patch count; when they cannot be allocated the result is empty
-// and `error` (when given) says why.
+// and `error` (when given) says why; so it is for a box or patch size that is not positive and finite. Luminaires
+// whose flux cannot be computed are left out and their names go to `skipped` (when given).
 std::vector<double> ComputeRoomIlluminance(const RoomBox& box, const std::vector<Luminaire>& luminaires,
                                            const std::vector<SensorPoint>& points, double patchSize,
-                                           double* directFraction, std::string* error = nullptr);
+                                           double* directFraction, std::string* error = nullptr,
+                                           std::vector<std::string>* skipped = nullptr);
 
 // ---- the steps of the model, shared with the tabular glare method (which reuses geometry across reflectances)
 

@@ -7,8 +7,15 @@ namespace Kandelor::Simulation {
 
 namespace {
 
+// Far more luminaires along a side than any standard room holds; also the bound for absurd inputs.
+constexpr double kMaximumLayoutCount = 10000.0;
+
+// A mounting height that is not positive and finite gives no spacing: one luminaire, never an undefined cast.
 int LayoutCount(double side, double spacing) {
-    return std::max(1, static_cast<int>(std::round(side / spacing)));
+    const double count = std::round(side / spacing);
+    if (!(count >= 1.0))
+        return 1;
+    return static_cast<int>(std::min(count, kMaximumLayoutCount));
 }
 
 } // namespace

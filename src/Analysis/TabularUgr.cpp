@@ -101,6 +101,12 @@ StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room) {
     StandardRoomGeometry geometry;
     const double Z = room.mountingHeight + room.eyeHeight;
     const RoomBox box{room.sizeX, room.sizeY, Z, 0.0, 0.0, 0.0};
+    // An empty or undefined room has no form factors (0/0): it stays unsolvable.
+    for (const double side : {room.sizeX, room.sizeY, Z, room.mountingHeight}) {
+        if (!(side > 0.0) || !std::isfinite(side)) {
+            return geometry;
+        }
+    }
     geometry.patches = BuildRoomPatches(room.sizeX, room.sizeY, Z, box, StandardRoomPatchSize(room));
     std::string error;
     geometry.solvable = BuildFormFactors(geometry.patches, geometry.formFactors, error);
@@ -184,9 +190,28 @@ std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& 
     }
 }
 
+std::string UgrTableProblem(const Luminaire& luminaire) {
+    const Photometry::IesPhotometry& p = luminaire.photometry;
+    if (p.photometricType != 1)
+        return std::string("a tabela UGR pede uma fotometria tipo C; esta e do tipo ") +
+               (p.photometricType == 2 ? "B" : "A");
+    if (!(std::abs(p.width) * std::abs(p.length) > 0.0))
+        return "a fotometria nao declara a area luminosa (largura e comprimento 0), de que o UGR depende";
+    if (Photometry::TotalLuminousFlux(p) < 0.0)
+        return "o fluxo luminoso da fotometria nao pode ser calculado";
+    return {};
+}
+
 std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options,
                                        std::string* error) {
     std::vector<UgrTableRow> rows;
+    // A table that cannot be computed is said so: zeros would read as "no glare".
+    if (const std::string problem = UgrTableProblem(luminaire); !problem.empty()) {
+        if (error != nullptr) {
+            *error = problem;
+        }
+        return rows;
+    }
     const std::vector<UgrReflectanceSet>& sets = UgrReflectanceSets();
     try {
         for (const UgrRoomSize& size : UgrStandardRooms()) {
@@ -220,7 +245,13 @@ TabularUgrResult TabularUgrForZone(const Luminaire& luminaire, double sizeX, dou
                                    double ceilingReflectance, double wallReflectance, const UgrOptions& options,
                                    std::string* error) {
     TabularUgrResult result;
-    if (!(H > 0.0)) {
+    if (!(H > 0.0) || !std::isfinite(H)) {
+        return result;
+    }
+    if (const std::string problem = UgrTableProblem(luminaire); !problem.empty()) {
+        if (error != nullptr) {
+            *error = problem;
+        }
         return result;
     }
     const std::int32_t set = NearestReflectanceSet(ceilingReflectance, wallReflectance);

@@ -62,11 +62,15 @@ std::vector<UgrObserverResult> ComputeRoomUgr(const Luminaire& luminaire, const 
                                               const UgrOptions& options);
 // Highest valid rating of the room over both viewing directions; leaves room.crosswise true.
 double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options);
+// Why no table can be computed for the luminaire (not a type C photometry, no declared luminous area, a flux that
+// cannot be computed); empty when it can.
+std::string UgrTableProblem(const Luminaire& luminaire);
 // One row per standard room: 19 rooms x 5 reflectance sets x 2 directions. Empty, with `error` (when given) set,
-// when the room models could not be allocated.
+// when the table cannot be computed (see UgrTableProblem) or the room models could not be allocated.
 std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options,
                                        std::string* error = nullptr);
-// All zero (and `error` set, when given) when the room models could not be allocated.
+// All zero (and `error` set, when given) when the table cannot be computed or the room models could not be
+// allocated.
 TabularUgrResult TabularUgrForZone(const Luminaire& luminaire, double sizeX, double sizeY, double H,
                                    double ceilingReflectance, double wallReflectance, const UgrOptions& options,
                                    std::string* error = nullptr);

@@ -2,28 +2,7 @@
 // The options of one calculation as the calculation dialog returns them, and the copy the dialog remembers between
 // invocations until the add-on is unloaded.
 
-#include "Analysis/IlluminanceLevels.hpp"
-
-#include <cstdint>
-#include <vector>
-
-namespace Kandelor::Archicad {
-
-// What the result drawing produces.
-struct DrawingOptions {
-    double scale = 0.0; // 0 or less: the active database's drawing scale
-    bool falseColour = true;
-    bool colourMap3D = true;
-    std::int32_t palette = 0;
-    bool legend = true;
-    bool isolines = true;
-    bool isolineLabels = true;
-    bool values = false;
-    double valueSpacing = 0.5;
-    std::vector<double> levels = Simulation::DefaultIlluminanceLevels();
-};
-
-} // namespace Kandelor::Archicad
+#include "Drawing/DrawingRecords.hpp"
 
 namespace Kandelor {
 

@@ -6,6 +6,7 @@
 #include "Commands/LinearPath.hpp"
 
 #include "AddOn/HostReaders.hpp"
+#include "LightSources/LinearParameters.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -40,13 +41,6 @@ struct Memo {
 };
 
 } // namespace
-
-double PathLength(const std::vector<Point2D>& points) {
-    double length = 0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
-    return length;
-}
 
 std::string ElementTypeName(std::int32_t type) {
     switch (type) {
@@ -243,7 +237,7 @@ std::vector<LinearPath> ReadLinearPath(std::int32_t& ignored, std::vector<std::s
             ++ignoredTypes[ElementTypeName(element.header.typeID)];
             continue;
         }
-        if (points.size() < 2 || !(PathLength(points) > MinimumPathLength)) {
+        if (points.size() < 2 || !(Photometry::PolylineLength(points) > MinimumPathLength)) {
             ++ignored;
             continue;
         }

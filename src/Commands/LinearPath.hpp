@@ -42,6 +42,5 @@ bool ReadSplinePoints(const API_Guid& guid, bool closed, std::vector<Simulation:
 void SimplifyPolyline(const std::vector<Simulation::Point2D>& samples, std::size_t first, std::size_t last,
                       double tolerance, std::vector<Simulation::Point2D>& out);
 std::string ElementTypeName(std::int32_t type);
-double PathLength(const std::vector<Simulation::Point2D>& points);
 
 } // namespace Kandelor::Commands

@@ -1,6 +1,7 @@
 #include "LibraryParts/LibraryFolder.hpp"
 
 #include "AddOn/Log.hpp"
+#include "Photometry/Utf8Text.hpp"
 
 #include "api/IOFolder.hpp"
 #include "api/Library.hpp"
@@ -65,6 +66,13 @@ GSErrCode AddLibraryFolderToProject(const IO::Location& location) {
     for (const API_LibraryInfo& library : libraries)
         if (library.location == location)
             return NoError;
+    // The project stores the list as UTF-8 text: a folder whose name is not would make it unreadable.
+    const std::string path = Utf8Path(PathOf(location));
+    if (Photometry::ToValidUtf8(path) != path) {
+        Log::Report("biblioteca: o caminho da pasta " + Photometry::ToValidUtf8(path) +
+                    " nao e texto UTF-8 valido e nao pode ser guardado no projeto; renomeie a pasta");
+        return APIERR_BADPARS;
+    }
     return HostAddLibrary(IO::Location(location));
 }
 

@@ -2,6 +2,7 @@
 
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
+#include "LibraryParts/LibraryFolder.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryParts/PartReplacement.hpp"
@@ -184,6 +185,9 @@ GSErrCode ActivateObserverTool(std::int32_t index) {
 void InsertUgrObserver() {
     std::int32_t index = 0;
     bool created = false;
+    // The part lives in the add-on's library folder: loaded first, a new project finds the part written for an
+    // earlier one instead of writing another copy. A folder that cannot be loaded leaves the search as it was.
+    Archicad::EnsureAddOnLibraryLoaded();
     if (!FindUgrObserverPart(index)) {
         const GSErrCode err = CreateUgrObserverPart(index);
         if (err != NoError) {

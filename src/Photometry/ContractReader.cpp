@@ -1,5 +1,6 @@
 #include "Photometry/ContractReader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -81,6 +82,48 @@ void ReadNumberIfPresent(const std::vector<ContractParameter>& parameters, const
         out = parameter->value;
 }
 
+namespace {
+
+bool AllFinite(const std::vector<double>& values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+} // namespace
+
+bool CheckContractPhotometry(ContractReadContext& context, const IesPhotometry& photometry) {
+    const std::pair<const char*, double> numbers[] = {{"kdLumensPerLamp", photometry.lumensPerLamp},
+                                                      {"kdCandelaMultiplier", photometry.candelaMultiplier},
+                                                      {"kdWidth", photometry.width},
+                                                      {"kdLength", photometry.length},
+                                                      {"kdHeight", photometry.height},
+                                                      {"kdBallastFactor", photometry.ballastFactor},
+                                                      {"kdFutureUse", photometry.futureUse},
+                                                      {"kdInputWatts", photometry.inputWatts}};
+    for (const auto& [name, value] : numbers) {
+        if (!std::isfinite(value))
+            return FailContractRead(context, std::string(name) + " nao e um numero finito");
+    }
+    const std::pair<const char*, const std::vector<double>*> tables[] = {
+        {"kdVerticalAngles", &photometry.verticalAngles},
+        {"kdHorizontalAngles", &photometry.horizontalAngles},
+        {"kdTiltAngles", &photometry.tiltAngles},
+        {"kdTiltFactors", &photometry.tiltFactors}};
+    for (const auto& [name, values] : tables) {
+        if (!AllFinite(*values))
+            return FailContractRead(context, std::string("tabela ") + name + " com valor que nao e um numero finito");
+    }
+    for (const std::vector<double>& row : photometry.candela) {
+        if (!AllFinite(row))
+            return FailContractRead(context, "tabela kdCandela com valor que nao e um numero finito");
+    }
+    if (photometry.verticalAngles.empty() || photometry.horizontalAngles.empty())
+        return FailContractRead(context, "tabelas de angulos vazias");
+    if (!IsAscending(photometry.verticalAngles) || !IsAscending(photometry.horizontalAngles) ||
+        !IsAscending(photometry.tiltAngles))
+        return FailContractRead(context, "angulos fora de ordem crescente");
+    return true;
+}
+
 ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& parameters, IesPhotometry& photometry) {
     ContractReadResult result;
     photometry = IesPhotometry{};
@@ -143,6 +186,11 @@ ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& 
 
     if (const ContractParameter* keywords = FindContractParameter(parameters, "kdIesKeywords"))
         photometry.keywords = ParseKeywordLines(keywords->texts);
+
+    // Parts come from catalogs and other people's projects: what they hold is checked as an IES file is, before
+    // any calculation or IES text uses it.
+    if (!CheckContractPhotometry(context, photometry))
+        return result;
 
     photometry.formatVersion = 3;
     result.ok = true;

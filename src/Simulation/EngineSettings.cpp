@@ -121,14 +121,16 @@ int DetectProfile(const EngineSettings& settings) {
 }
 
 double EngineCost(const EngineSettings& s) {
-    if (s.ambientBounces == 0)
+    if (s.ambientBounces <= 0)
         return 0.02;
     // Each extra bounce costs about 1.8 times; accuracy works quadratically; resolution and ray counts sublinearly.
-    const double bounces = std::pow(1.8, static_cast<double>(s.ambientBounces - 2));
-    const double accuracy = std::pow(0.15 / std::max(s.ambientAccuracy, 0.01), 2.0);
-    const double resolution = std::sqrt(s.ambientResolution / 256.0);
-    const std::int32_t rays = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.ambientDivisions) +
-                                                        static_cast<std::uint32_t>(s.ambientSupersamples));
+    // Values outside their ranges are held at the nearest sensible one, so the cost is always a number.
+    const double bounces = std::pow(1.8, static_cast<double>(s.ambientBounces) - 2.0);
+    const double accuracy =
+        std::pow(0.15 / (std::isfinite(s.ambientAccuracy) ? std::max(s.ambientAccuracy, 0.01) : 0.15), 2.0);
+    const double resolution = std::sqrt(std::max(static_cast<double>(s.ambientResolution), 1.0) / 256.0);
+    const double rays =
+        std::max(static_cast<double>(s.ambientDivisions) + static_cast<double>(s.ambientSupersamples), 1.0);
     const double divisions = std::pow(rays / 1536.0, 0.74);
     return bounces * accuracy * resolution * divisions;
 }

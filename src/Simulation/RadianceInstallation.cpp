@@ -32,8 +32,9 @@ std::vector<InstallationCandidate> CandidateFolders(const std::filesystem::path&
     std::vector<InstallationCandidate> candidates;
     if (!addOnFolder.empty())
         candidates.push_back({addOnFolder / "Solvane Radiance" / "bin", 1});
+    // Like a relative PATH entry, a relative RADIANCE would depend on the host's current folder.
     const std::string radiance = EnvironmentText("RADIANCE");
-    if (!radiance.empty())
+    if (!radiance.empty() && radiance.front() == '/')
         candidates.push_back({std::filesystem::path(radiance) / "bin", 2});
     candidates.push_back({"/usr/local/radiance/bin", 2});
     candidates.push_back({"/opt/radiance/bin", 2});
@@ -51,7 +52,8 @@ Installation FindInstallation(const std::filesystem::path& addOnFolder) {
     const std::vector<InstallationCandidate> candidates = CandidateFolders(addOnFolder);
     for (const InstallationCandidate& c : candidates) {
         found.searchedFolders.push_back(c.folder);
-        if (IsRegularFile(c.folder / "rtrace")) {
+        // A program this user cannot run must not hide a working installation later in the list.
+        if (Platform::IsExecutableFile((c.folder / "rtrace").native())) {
             chosen = &c;
             break;
         }
@@ -62,7 +64,7 @@ Installation FindInstallation(const std::filesystem::path& addOnFolder) {
     found.binFolder = chosen->folder;
     found.source = chosen->source;
     for (const std::string& program : RequiredPrograms()) {
-        if (!IsRegularFile(found.binFolder / program))
+        if (!Platform::IsExecutableFile((found.binFolder / program).native()))
             found.missingPrograms.push_back(program);
     }
     found.complete = found.missingPrograms.empty();

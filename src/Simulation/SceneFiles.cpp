@@ -1,6 +1,8 @@
 #include "Simulation/SceneFiles.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <initializer_list>
 #include <system_error>
 
 namespace Kandelor::Radiance {
@@ -27,7 +29,90 @@ void AppendSensorLine(std::string& text, double x, double y, double z, double dx
             " " + Coordinate(dz) + "\n";
 }
 
+bool AllFinite(std::initializer_list<double> values) {
+    for (double v : values) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+bool GridFinite(const Simulation::CalculationPlane& plane) {
+    const Simulation::CalculationGrid& g = plane.grid;
+    return AllFinite({g.x0, g.y0, g.dx, g.dy, g.z, plane.originX, plane.originY, plane.axisX, plane.axisY,
+                      plane.normalX, plane.normalY});
+}
+
 } // namespace
+
+bool LuminaireNumbersFinite(const Simulation::Luminaire& l) {
+    const Photometry::IesPhotometry& p = l.photometry;
+    const Photometry::LuminaireSettings& s = l.settings;
+    if (!AllFinite({l.x,
+                    l.y,
+                    l.z,
+                    l.rotation,
+                    l.dimming,
+                    l.arraySpacingX,
+                    l.arraySpacingY,
+                    l.lengthFactor,
+                    s.maintenanceFactor,
+                    s.c0Rotation,
+                    s.tiltAngle,
+                    s.tiltDirection,
+                    s.centerX,
+                    s.centerY,
+                    s.centerZ,
+                    p.width,
+                    p.length,
+                    p.height,
+                    p.lumensPerLamp,
+                    p.candelaMultiplier,
+                    p.ballastFactor,
+                    p.inputWatts}))
+        return false;
+    for (const std::vector<double>* list : {&p.verticalAngles, &p.horizontalAngles}) {
+        for (double v : *list) {
+            if (!std::isfinite(v))
+                return false;
+        }
+    }
+    for (const std::vector<double>& row : p.candela) {
+        for (double v : row) {
+            if (!std::isfinite(v))
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string NonFiniteElement(const Simulation::Scene& scene) {
+    for (std::size_t i = 0; i < scene.materials.size(); ++i) {
+        const Simulation::Material& m = scene.materials[i];
+        if (!AllFinite({m.r, m.g, m.b, m.frontReflectance, m.backReflectance}))
+            return "material " + m.name;
+    }
+    for (std::size_t k = 0; k < scene.polygons.size(); ++k) {
+        for (const Simulation::Point3D& v : scene.polygons[k].vertices) {
+            if (!AllFinite({v.x, v.y, v.z}))
+                return "superficie p" + std::to_string(k);
+        }
+    }
+    for (const Simulation::Luminaire& l : scene.luminaires) {
+        if (!LuminaireNumbersFinite(l))
+            return "luminaria " + l.name;
+    }
+    for (const Simulation::CalculationPlane& plane : scene.planes) {
+        if (!GridFinite(plane))
+            return "plano de calculo " + plane.name;
+    }
+    for (std::size_t i = 0; i < scene.loosePoints.size(); ++i) {
+        const Simulation::SensorPoint& s = scene.loosePoints[i];
+        if (!AllFinite({s.x, s.y, s.z, s.dx, s.dy, s.dz}))
+            return "ponto avulso " + std::to_string(i + 1);
+    }
+    return {};
+}
 
 std::string FormatNumber(double value, int decimals) {
     char buffer[400]; // the largest double in fixed notation needs 309 digits plus the decimals

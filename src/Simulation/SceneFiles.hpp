@@ -14,6 +14,12 @@ std::string WriteGeometry(const Simulation::Scene& scene);    // "geometry.rad"
 std::string WriteSensors(const Simulation::Scene& scene);     // "sensors.pts": the grid points of all planes
 std::string WriteLoosePoints(const Simulation::Scene& scene); // "points.pts"
 
+// The first element of the scene holding a number that is not finite, named for the user ("superficie 3",
+// "luminaria L1"...); empty when every number the scene files and the luminaire placement use is finite. Such a
+// number would reach the files as "nan" or "inf".
+std::string NonFiniteElement(const Simulation::Scene& scene);
+bool LuminaireNumbersFinite(const Simulation::Luminaire& luminaire);
+
 // Fixed-point text with exactly `decimals` digits; "-0.000000" and "-0" lose their sign.
 std::string FormatNumber(double value, int decimals);
 // Every byte that is not an ASCII letter or digit becomes '_'; an empty name becomes "x".

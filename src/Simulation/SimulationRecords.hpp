@@ -102,6 +102,7 @@ struct ZoneResult {
 struct SimulationResult {
     bool ok = false;
     bool cancelled = false;
+    bool busy = false; // another run held the working folder: nothing was touched
     std::string error;
     std::vector<ZoneResult> zones;
     std::vector<double> looseIlluminance;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <thread>
@@ -23,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 // Growing outputs are counted at most this often: each count reads the files from their start.
 constexpr std::chrono::nanoseconds kLineCountInterval{500'000'000};
-constexpr std::size_t kCountBlock = 65536;
 
 std::string Decimal(std::uint64_t n) {
     return std::to_string(n);
@@ -96,11 +94,21 @@ SimulationResult Run::Execute() {
     pollCallback = [this] { return Poll(); };
     work = options.workFolder;
 
-    // 1. Working folder and tool context.
+    // 1. Working folder and tool context. The folder is held for the whole run: a second run in it would mix its
+    // files with this one's and read the other's results as its own.
     std::error_code ec;
     std::filesystem::create_directories(work, ec);
     if (work.empty() || !std::filesystem::is_directory(work, ec))
         return Fail("nao foi possivel criar a pasta de trabalho do calculo");
+    Platform::FolderLock lock;
+    if (std::string why; Platform::LockFolder(work, lock, why) != Platform::LockOutcome::Locked) {
+        result.busy = true;
+        return Fail("outro calculo esta em andamento na pasta de trabalho " + work.string() +
+                    "; aguarde o fim dele e tente de novo");
+    }
+    // A number that is not finite would reach the scene files and the programs' arguments as "nan".
+    if (const std::string element = Radiance::NonFiniteElement(scene); !element.empty())
+        return Fail(element + ": um valor numerico nao e finito (nan ou infinito); corrija o elemento");
     const std::string rayPath = work.native() + ":" + options.libFolder.native();
     const ToolContext tools{options.binFolder, work, rayPath, pollCallback, result};
 
@@ -162,7 +170,9 @@ SimulationResult Run::Execute() {
     ReportProgress(SimulationStage::Preparation, 1.0);
     LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
 
-    // 7. Number of rtrace processes.
+    // 7. Number of rtrace processes. Direct light only costs a fraction of a reflected-light run per point and has
+    // nothing to seed.
+    const bool direct = DirectLightOnly(Radiance::RtraceOptions(options));
     const unsigned hardwareThreads = std::thread::hardware_concurrency();
     std::int32_t processes = 0;
     if (options.processCount > 0)
@@ -170,7 +180,10 @@ SimulationResult Run::Execute() {
     else if (options.useEngineSettings && options.engine.processes > 0)
         processes = options.engine.processes;
     else
-        processes = AutomaticProcessCount(pointCount, static_cast<std::int32_t>(hardwareThreads));
+        processes = AutomaticProcessCount(pointCount, static_cast<std::int32_t>(hardwareThreads),
+                                          direct ? RelativeCost(EngineSettings{.ambientBounces = 0})
+                                          : options.useEngineSettings ? RelativeCost(options.engine)
+                                                                      : 1.0);
     std::string processLine = "rtrace em " + Decimal(static_cast<std::uint64_t>(processes)) + " processo(s)";
     if (hardwareThreads != 0)
         processLine += " (" + Decimal(hardwareThreads) + " nucleos logicos)";
@@ -193,15 +206,20 @@ SimulationResult Run::Execute() {
         }
         for (const std::filesystem::path& file : stale)
             std::filesystem::remove(file, ec);
-        const std::string seed = SeedPoints(sensors);
-        if (!Write("seed.pts", seed))
-            return Fail("nao foi possivel gravar os pontos da semente");
-        LogLine("rtrace: semente da luz refletida");
-        BeginStage(SimulationStage::Seed, {work / "seed.txt"},
-                   static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n')));
-        if (std::string error; !RunTool(tools, "rtrace", WithAmbientFile(options, "ambient.amb"), work / "seed.pts",
-                                        work / "seed.txt", error))
-            return Fail("calculo (rtrace, semente): " + error);
+        if (!direct) {
+            const std::string seed = SeedPoints(sensors);
+            if (!Write("seed.pts", seed))
+                return Fail("nao foi possivel gravar os pontos da semente");
+            LogLine("rtrace: semente da luz refletida");
+            BeginStage(SimulationStage::Seed, {work / "seed.txt"},
+                       static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n')));
+            // The seed runs in as many processes as the slices, all filling the one shared ambient file.
+            std::vector<std::string> seedArguments = WithAmbientFile(options, "ambient.amb");
+            seedArguments.insert(seedArguments.end() - 1, {"-n", Decimal(static_cast<std::uint64_t>(processes))});
+            if (std::string error;
+                !RunTool(tools, "rtrace", seedArguments, work / "seed.pts", work / "seed.txt", error))
+                return Fail("calculo (rtrace, semente): " + error);
+        }
 
         const std::vector<std::string> slices = SplitPoints(sensors, processes);
         std::vector<Radiance::ProcessJob> jobs;
@@ -210,12 +228,15 @@ SimulationResult Run::Execute() {
             const std::string n = Decimal(static_cast<std::uint64_t>(j));
             if (!Write("sensors_" + n + ".pts", slices[static_cast<std::size_t>(j - 1)]))
                 return Fail("nao foi possivel gravar os pontos do processo " + n);
-            std::error_code ignored;
-            std::filesystem::copy_file(work / "ambient.amb", work / ("ambient_" + n + ".amb"),
-                                       std::filesystem::copy_options::overwrite_existing, ignored);
             Radiance::ProcessJob job;
             job.program = options.binFolder / "rtrace";
-            job.arguments = WithAmbientFile(options, "ambient_" + n + ".amb");
+            if (direct) {
+                job.arguments = WithFlushEveryRay(Radiance::RtraceOptions(options));
+            } else {
+                // The slices share the seed's ambient file, as rtrace's own processes do: reflected light one slice
+                // computes serves the others.
+                job.arguments = WithAmbientFile(options, "ambient.amb");
+            }
             job.workingFolder = work;
             job.inputFile = work / ("sensors_" + n + ".pts");
             job.outputFile = work / ("illuminance_" + n + ".txt");
@@ -223,7 +244,8 @@ SimulationResult Run::Execute() {
             outputs.push_back(job.outputFile);
             jobs.push_back(std::move(job));
         }
-        ReportProgress(SimulationStage::Seed, 1.0);
+        if (!direct)
+            ReportProgress(SimulationStage::Seed, 1.0);
         BeginStage(SimulationStage::Points, outputs, pointCount);
         const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(jobs, pollCallback);
         ReportProgress(SimulationStage::Points, 1.0);
@@ -314,18 +336,10 @@ bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error) {
 
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
     std::uint64_t count = 0;
-    std::vector<char> block(kCountBlock);
     for (const std::filesystem::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            continue;
-        while (in) {
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            const std::streamsize got = in.gcount();
-            if (got <= 0)
-                break;
-            count += static_cast<std::uint64_t>(std::count(block.data(), block.data() + got, '\n'));
-        }
+        std::string text;
+        if (ReadTextFile(file, text))
+            count += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
     }
     return count;
 }

@@ -19,7 +19,8 @@ struct PollState {
 
 // Writes the scene, converts and places the luminaires, builds the octree and runs rtrace on the calculation points
 // (in one process, or a seed pass and several processes) and on the loose points. Every failure comes back as a
-// result with `ok` false and `error` set.
+// result with `ok` false and `error` set. The working folder is locked for the whole run: when another run holds it,
+// the result has `busy` set and nothing was touched.
 SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& options,
                                const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
                                const std::function<void(SimulationStage, double)>& progress);
@@ -27,7 +28,7 @@ SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& opti
 // The working folder of the calculation commands: "Solvane/calculo" in the user's private temporary folder.
 bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error);
 
-// Line feeds in the files, read from their start in blocks of 64 KiB; a file that cannot be opened counts 0.
+// Line feeds in the files, read from their start; a file that cannot be read (or is no regular file) counts 0.
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files);
 
 } // namespace Kandelor::Simulation

@@ -1,8 +1,7 @@
 #include "Simulation/ToolInvocation.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cmath>
 
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
@@ -17,6 +16,8 @@ constexpr std::uint64_t kPointsPerProcess = 150;
 // Hardware threads left to the host and the system when the process count is automatic.
 constexpr std::int32_t kSpareThreads = 2;
 constexpr std::int32_t kMaximumProcesses = 64;
+// Largest file of the run that is read back (rtrace writes some 40 bytes per point).
+constexpr std::size_t kMaximumOutputBytes = std::size_t(1) << 32;
 
 } // namespace
 
@@ -58,11 +59,21 @@ std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const
     return args;
 }
 
-std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads) {
-    std::int64_t byPoints = static_cast<std::int32_t>(points / kPointsPerProcess);
-    byPoints = std::max<std::int64_t>(byPoints, 1);
+std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads, double relativeCost) {
+    // A cheap engine (direct light only, say) needs many more points before a second process pays for its start.
+    const double cost = std::isfinite(relativeCost) ? std::clamp(relativeCost, 0.01, 1e6) : 1.0;
+    const double work = static_cast<double>(points) * cost / static_cast<double>(kPointsPerProcess);
+    const std::int64_t byPoints = static_cast<std::int64_t>(std::clamp(std::floor(work), 1.0, 1e9));
     const std::int64_t spare = std::max<std::int64_t>(static_cast<std::int64_t>(hardwareThreads) - kSpareThreads, 1);
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min(byPoints, spare), 1, kMaximumProcesses));
+}
+
+bool DirectLightOnly(const std::vector<std::string>& rtraceArguments) {
+    for (std::size_t i = 0; i + 1 < rtraceArguments.size(); ++i) {
+        if (rtraceArguments[i] == "-ab")
+            return rtraceArguments[i + 1] == "0";
+    }
+    return false;
 }
 
 std::vector<std::string> NonEmptyLines(const std::string& text) {
@@ -128,11 +139,9 @@ std::wstring WidenAscii(const std::string& text) {
 }
 
 bool ReadTextFile(const std::filesystem::path& file, std::string& text) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return false;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::string error;
+    std::string content;
+    if (!Platform::ReadFileNoFollow(file, content, kMaximumOutputBytes, error))
         return false;
     text = std::move(content);
     return true;

@@ -28,7 +28,11 @@ bool RunTool(const ToolContext& context, const std::string& tool, const std::vec
 
 std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments);
 std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile);
-std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads);
+// Processes for an automatic run: about one per 150 points at the cost of the Design profile (scaled by the engine's
+// relative cost), at most the hardware threads less two, at least one.
+std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads, double relativeCost = 1.0);
+// Whether the rtrace arguments ask for direct light only (-ab 0): no reflected light to seed or share.
+bool DirectLightOnly(const std::vector<std::string>& rtraceArguments);
 
 std::vector<std::string> NonEmptyLines(const std::string& text);
 std::string SeedPoints(const std::string& sensorsText);
@@ -37,7 +41,8 @@ bool JoinOutputs(const std::vector<std::string>& outputs, std::uint64_t expected
 std::string FirstLine(const std::string& text);
 std::wstring WidenAscii(const std::string& text);
 
-// Raw bytes, no line-end translation. Files are written without following a link at their last component.
+// Raw bytes, no line-end translation. Files are read and written without following a link at their last component
+// and without blocking on a FIFO; only regular files are read.
 bool ReadTextFile(const std::filesystem::path& file, std::string& text);
 bool WriteTextFile(const std::filesystem::path& file, const std::string& text);
 

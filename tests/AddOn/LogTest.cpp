@@ -1,4 +1,5 @@
 #include "AddOn/Log.hpp"
+#include "Support/Files.hpp"
 #include "Support/TempEnv.hpp"
 #include "testing/HostFixture.hpp"
 
@@ -113,9 +114,32 @@ TEST_F(LogTest, ReportReachesTheHostWhenTheFolderCannotBeWritten) {
     ::setenv("TMPDIR", (temp.root / "missing").c_str(), 1);
     Log::BeginCommandLog("T");
     Log::Report("ainda visível");
-    ASSERT_EQ(Host::Fixture::ReportLines().size(), 1u);
-    EXPECT_EQ(Host::Fixture::ReportLines()[0].text, "Solvane: ainda visível");
+    Log::Report("de novo");
+    // The failure is said once, the lines themselves always.
+    ASSERT_EQ(Host::Fixture::ReportLines().size(), 3u);
+    EXPECT_EQ(Host::Fixture::ReportLines()[0].text.rfind("Solvane: o registro não pôde ser gravado: ", 0), 0u);
+    EXPECT_EQ(Host::Fixture::ReportLines()[1].text, "Solvane: ainda visível");
+    EXPECT_EQ(Host::Fixture::ReportLines()[2].text, "Solvane: de novo");
     EXPECT_FALSE(std::filesystem::exists(temp.root / "missing"));
+}
+
+TEST_F(LogTest, FifoOrHardLinkAtALogPathIsRefusedAndReportedOncePerCommand) {
+    Log::BeginCommandLog("Primeiro");
+    auto victim = temp.root / "victim.txt";
+    std::ofstream(victim) << "keep";
+    std::filesystem::remove(LogFolder() / "historico.txt");
+    std::filesystem::create_hard_link(victim, LogFolder() / "historico.txt");
+    std::filesystem::remove(LogFolder() / "relatorio.txt");
+    ASSERT_EQ(::mkfifo((LogFolder() / "relatorio.txt").c_str(), 0600), 0);
+    Host::Fixture::ResetHost();
+    Log::Report("a");
+    Log::Report("b");
+    ASSERT_EQ(Host::Fixture::ReportLines().size(), 3u);
+    EXPECT_EQ(Host::Fixture::ReportLines()[1].text.rfind("Solvane: o registro não pôde ser gravado: ", 0), 0u);
+    EXPECT_EQ(TestSupport::ReadFile(victim), "keep");
+    Log::BeginCommandLog("Segundo"); // the FIFO is refused again, and said again for the new command
+    Log::Progress("c");
+    EXPECT_EQ(Host::Fixture::ReportLines().size(), 4u);
 }
 
 TEST_F(LogTest, ErrorNamesAndCheckApiError) {

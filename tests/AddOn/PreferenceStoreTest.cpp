@@ -1,8 +1,12 @@
 #include "AddOn/PreferenceStore.hpp"
+#include "Support/EnvironmentGuard.hpp"
+#include "Support/Files.hpp"
 #include "Support/TempEnv.hpp"
 #include "testing/HostFixture.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace Archicad = Kandelor::Archicad;
 
@@ -110,29 +114,45 @@ TEST_F(PreferenceStoreTest, WriteAfterDamageKeepsTheUnreadableRecords) {
                               Bytes(truncated.begin() + 13, truncated.end())}));
 }
 
-TEST_F(PreferenceStoreTest, OtherVersionReadsEmptyAndIsNotOverwritten) {
+TEST_F(PreferenceStoreTest, OtherVersionIsCopiedAsideOnceAndAFreshBlockWritten) {
+    TestSupport::EnvironmentGuard env;
+    env.Set("SOLVANE_DATA_DIR", (temp.root / "dados").c_str());
+    std::filesystem::create_directories(temp.root / "dados");
+    std::ofstream(temp.root / "dados" / "preferencias-Solvane-versao-1.bin") << "ocupado";
     const Bytes block = Record("KDENGN01", Text("v1"));
     Host::Fixture::StorePreferences(1, block);
     EXPECT_TRUE(Archicad::ReadPreferenceBlob().empty());
     EXPECT_TRUE(Archicad::ReadPreferenceRecord("KDENGN01").empty());
-    EXPECT_FALSE(Archicad::WritePreferenceRecord("KDENGN01", Text("v2")));
-    EXPECT_EQ(Host::Fixture::StoredPreferences().version, 1);
-    EXPECT_EQ(Stored(), block);
+    ASSERT_TRUE(Archicad::WritePreferenceRecord("KDENGN01", Text("v2")))
+        << (Host::Fixture::ReportLines().empty() ? "" : Host::Fixture::ReportLines()[0].text);
+    EXPECT_TRUE(Archicad::WritePreferenceRecord("KDREFL01", Text("r")));
+    EXPECT_EQ(Host::Fixture::StoredPreferences().version, 2);
+    EXPECT_EQ(Stored(), Join({Record("KDENGN01", Text("v2")), Record("KDREFL01", Text("r"))}));
+    // The old block, whole, in a file of its own that names it; the file already there is left alone.
+    const auto copy = temp.root / "dados" / "preferencias-Solvane-versao-1-2.bin";
+    EXPECT_EQ(Text(TestSupport::ReadFile(copy)), block);
+    EXPECT_EQ(TestSupport::ReadFile(temp.root / "dados" / "preferencias-Solvane-versao-1.bin"), "ocupado");
     ASSERT_EQ(Host::Fixture::ReportLines().size(), 1u);
-    EXPECT_TRUE(Host::Fixture::ReportLines()[0].alert);
+    EXPECT_NE(Host::Fixture::ReportLines()[0].text.find(copy.string()), std::string::npos);
+}
+
+TEST_F(PreferenceStoreTest, UnreadableBlockIsReportedOnceAndNeverLocksTheSettings) {
+    Host::Fixture::StorePreferences(2, Record("KDENGN01", Text("e")));
+    Host::Fixture::FailPreferenceRead(true);
+    EXPECT_TRUE(Archicad::ReadPreferenceRecord("KDENGN01").empty());
+    EXPECT_TRUE(Archicad::WritePreferenceRecord("KDREFL01", Text("r")));
+    EXPECT_TRUE(Archicad::WritePreferenceRecord("KDREFL01", Text("s")));
+    EXPECT_EQ(Stored(), Record("KDREFL01", Text("s")));
+    EXPECT_EQ(Host::Fixture::ReportLines().size(), 1u);
+    Host::Fixture::FailPreferenceRead(false);
 }
 
 TEST_F(PreferenceStoreTest, HostFailuresAreReturnedAndReportedOnce) {
     Host::Fixture::StorePreferences(2, Record("KDENGN01", Text("e")));
-    Host::Fixture::FailPreferenceRead(true);
-    EXPECT_TRUE(Archicad::ReadPreferenceRecord("KDENGN01").empty());
-    EXPECT_FALSE(Archicad::WritePreferenceRecord("KDREFL01", Text("r")));
-    EXPECT_EQ(Stored(), Record("KDENGN01", Text("e")));
-    Host::Fixture::FailPreferenceRead(false);
-
     Host::Fixture::FailPreferenceWrite(true);
     EXPECT_FALSE(Archicad::WritePreferenceRecord("KDREFL01", Text("r")));
-    EXPECT_EQ(Host::Fixture::ReportLines().size(), 2u);
+    EXPECT_EQ(Stored(), Record("KDENGN01", Text("e")));
+    EXPECT_EQ(Host::Fixture::ReportLines().size(), 1u);
 
     EXPECT_FALSE(Archicad::WritePreferenceRecord("SHORT", Text("r")));
     EXPECT_FALSE(Archicad::WritePreferenceRecord("TOOLONGTAG", Text("r")));

@@ -108,8 +108,9 @@ TEST_F(ToolbarPaletteTest, ButtonsShowTheirIconsAndRunTheirCommands) {
     }
     Fixture::ClearReport();
     ASSERT_TRUE(Host::UserPress(*Palette(), 11));
-    ASSERT_EQ(Fixture::ReportLines().size(), 1u);
-    EXPECT_NE(Fixture::ReportLines()[0].text.find("Calcular iluminacao"), std::string::npos);
+    // The plan calculation ran: an empty project has no Zone to calculate.
+    ASSERT_FALSE(Fixture::ReportLines().empty());
+    EXPECT_NE(Fixture::ReportLines().back().text.find("Nenhuma Zona para calcular"), std::string::npos);
     EXPECT_FALSE(Host::UserPress(*Palette(), 3)); // a separator is no button
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "LuminaireFixtures.hpp"
 #include "Photometry/IesPhotometry.hpp"
 
@@ -69,6 +72,91 @@ TEST(RoomModel, BlackRoomReflectsNothing) {
     ASSERT_EQ(dark.size(), 1u);
     EXPECT_EQ(dark[0], 0.0);
     EXPECT_EQ(none, 0.0);
+}
+
+TEST(RoomModel, LightOfALuminaireOnTheCeilingReachesTheRoomWhole) {
+    // Upward light of a luminaire mounted on the ceiling lands on the ceiling; what it emits equals what the
+    // surfaces receive directly, before any rescaling, in general rooms and in regular layouts alike.
+    struct Case {
+        const char* name;
+        std::function<double(double, double)> intensity;
+        double upShare;
+    };
+    const Case cases[] = {
+        {"isotropic", [](double, double) { return 100.0; }, 0.5},
+        {"uplight", [](double g, double) { return g > 90 ? 300.0 * std::abs(std::cos(g * kPi / 180)) : 0.0; }, 1.0},
+        {"direct-indirect",
+         [](double g, double) { return g < 90 ? 400.0 * std::cos(g * kPi / 180) : 150.0 * -std::cos(g * kPi / 180); },
+         150.0 / 550.0},
+    };
+    const RoomBox box{4, 3, 2.8, 0.7, 0.5, 0.2};
+    const std::vector<RoomPatch> patches = BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, 0.4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Photometry::IesPhotometry photometry = PhotometryOf(c.intensity);
+        const double emitted = Photometry::TotalLuminousFlux(photometry);
+        const Luminaire on = LuminaireAt(photometry, 1.3, 1.1, box.height);
+        const PreparedLuminaire prepared = PrepareLuminaire(on, photometry);
+        const std::vector<Point3D> layout{{1.3, 1.1, box.height}, {2.7, 1.9, box.height}};
+        const std::vector<double> one = DirectPatchIlluminance(patches, {prepared});
+        const std::vector<double> two = DirectPatchIlluminanceOfType(patches, prepared, layout);
+        double received = 0.0, receivedTwo = 0.0, ceiling = 0.0;
+        for (std::size_t k = 0; k < patches.size(); ++k) {
+            received += one[k] * patches[k].area;
+            receivedTwo += two[k] * patches[k].area;
+            if (patches[k].normal.z < -0.5)
+                ceiling += one[k] * patches[k].area;
+        }
+        EXPECT_NEAR(received, emitted, 0.02 * emitted);
+        EXPECT_NEAR(receivedTwo, 2 * emitted, 0.04 * emitted);
+        EXPECT_NEAR(ceiling, c.upShare * emitted, 0.02 * emitted);
+
+        double fraction = 0.0;
+        ComputeRoomIlluminance(box, {on}, {{2, 1.5, 0.8, 0, 0, 1}}, 0.4, &fraction);
+        EXPECT_NEAR(fraction, 1.0, 0.02);
+    }
+}
+
+TEST(RoomModel, LuminaireWithoutComputableFluxIsLeftOutAndNamed) {
+    const auto isotropic = PhotometryOf([](double, double) { return 100.0; });
+    const RoomBox box{4, 3, 2.8, 0.7, 0.5, 0.2};
+    const std::vector<SensorPoint> points{{2, 1.5, 0.8, 0, 0, 1}};
+    double alone = -1;
+    const std::vector<double> expected =
+        ComputeRoomIlluminance(box, {LuminaireAt(isotropic, 2, 1.5, 2.5)}, points, 0.5, &alone);
+    // A type B table: its flux cannot be computed (-1), which must not lower the emitted flux.
+    Luminaire broken = LuminaireAt(isotropic, 1, 1, 2.5);
+    broken.name = "tipo B";
+    broken.photometry.photometricType = 2;
+    double fraction = -1;
+    std::string error;
+    std::vector<std::string> skipped;
+    const std::vector<double> E = ComputeRoomIlluminance(box, {LuminaireAt(isotropic, 2, 1.5, 2.5), broken}, points,
+                                                         0.5, &fraction, &error, &skipped);
+    ASSERT_EQ(E.size(), 1u);
+    EXPECT_DOUBLE_EQ(E[0], expected[0]);
+    EXPECT_DOUBLE_EQ(fraction, alone);
+    EXPECT_EQ(skipped, std::vector<std::string>{"tipo B"});
+}
+
+TEST(RoomModel, EmptyOrUndefinedRoomsGiveAnErrorNotZeroOverZero) {
+    const auto isotropic = PhotometryOf([](double, double) { return 100.0; });
+    const RoomBox boxes[] = {{0, 3, 2.8, 0.7, 0.5, 0.2},
+                             {4, 0, 2.8, 0.7, 0.5, 0.2},
+                             {4, 3, 0, 0.7, 0.5, 0.2},
+                             {4, 3, std::nan(""), 0.7, 0.5, 0.2},
+                             {-4, 3, 2.8, 0.7, 0.5, 0.2}};
+    for (const RoomBox& box : boxes) {
+        std::string error;
+        const std::vector<double> E = ComputeRoomIlluminance(box, {LuminaireAt(isotropic, 0, 0, 2)},
+                                                             {{0, 0, 0.8, 0, 0, 1}}, 0.5, nullptr, &error);
+        EXPECT_TRUE(E.empty());
+        EXPECT_FALSE(error.empty());
+    }
+    std::string error;
+    EXPECT_TRUE(
+        ComputeRoomIlluminance(RoomBox{4, 3, 2.8, 0.7, 0.5, 0.2}, {}, {{0, 0, 0.8, 0, 0, 1}}, 0.0, nullptr, &error)
+            .empty());
 }
 
 TEST(RoomModel, ReflectedLightGrowsWithReflectance) {

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
 #include "LuminaireFixtures.hpp"
 #include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
@@ -334,6 +339,42 @@ TEST(TabularUgr, SymmetricLuminaireGivesEqualColumns) {
     }
 }
 
+TEST(TabularUgr, TablesThatCannotBeComputedSayWhyInsteadOfShowingZeros) {
+    struct Case {
+        const char* name;
+        std::function<void(Luminaire&)> change;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no luminous area", [](Luminaire& l) { l.photometry.width = l.photometry.length = 0.0; },
+         "nao declara a area luminosa"},
+        {"type B", [](Luminaire& l) { l.photometry.photometricType = 2; }, "tipo C; esta e do tipo B"},
+        {"type A", [](Luminaire& l) { l.photometry.photometricType = 3; }, "tipo C; esta e do tipo A"},
+        {"flux not computable", [](Luminaire& l) { l.photometry.candela.pop_back(); }, "fluxo luminoso"},
+    };
+    for (const Case& c : cases) {
+        Luminaire luminaire = LuminaireAt(Downlight(2000, 0.4, 0.4), 0, 0, 0);
+        c.change(luminaire);
+        std::string error;
+        EXPECT_TRUE(BuildUgrTable(luminaire, 2.0, UgrOptions{}, &error).empty()) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        error.clear();
+        const TabularUgrResult zone = TabularUgrForZone(luminaire, 8, 4, 2.0, 0.7, 0.5, UgrOptions{}, &error);
+        EXPECT_EQ(zone.ugr, 0.0);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+TEST(TabularUgr, MountingHeightsWithoutALayoutNeverReachACast) {
+    for (const double H : {0.0, -2.0, std::nan(""), double(INFINITY), 1e-300}) {
+        const UgrRoom room{8.0, 4.0, H, 1.2, 0.7, 0.5, 0.2, false};
+        EXPECT_FALSE(StandardRoomLayout(room).empty()) << H;
+        if (!(H > 0.0) || !std::isfinite(H))
+            EXPECT_FALSE(BuildStandardRoomGeometry(room).solvable) << H;
+    }
+    EXPECT_FALSE(BuildStandardRoomGeometry(UgrRoom{0.0, 4.0, 2.0}).solvable);
+}
+
 TEST(TabularUgr, NoDownwardLightGivesZeros) {
     const auto up = PhotometryOf([](double g, double) { return g > 90 ? 500.0 : 0.0; });
     Luminaire luminaire = LuminaireAt(up, 0, 0, 0);
@@ -359,4 +400,58 @@ TEST(TabularUgr, ZoneRating) {
     EXPECT_TRUE((oblong.x == 4 && oblong.y == 6) || (oblong.x == 6 && oblong.y == 4) ||
                 (oblong.x == 8 && oblong.y == 4))
         << oblong.x << "x" << oblong.y;
+}
+
+namespace {
+
+// The 19 x 10 cells of a peer's table: crosswise for the five reflectance sets, then endwise.
+std::vector<std::vector<double>> ReadPeerTable(const std::filesystem::path& file) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream in(TestSupport::ReadFile(file));
+    for (std::string line; std::getline(in, line);) {
+        std::vector<double> row;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            row.push_back(std::stod(cell));
+        if (!row.empty())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(TabularUgr, TablesOfRealLuminairesLieWithinThePeersSpread) {
+    const std::filesystem::path folder = std::filesystem::path(SOLVANE_TESTDATA_DIR) / "ugr-peers";
+    for (const char* sample : {"sample-01", "sample-02"}) {
+        SCOPED_TRACE(sample);
+        Photometry::IesPhotometry photometry;
+        ASSERT_TRUE(
+            Photometry::ReadIesText(TestSupport::ReadFile(folder / (std::string(sample) + ".ies")), photometry).ok);
+        std::string error;
+        const std::vector<UgrTableRow> table =
+            BuildUgrTable(LuminaireAt(photometry, 0, 0, 0), 2.0, UgrOptions{}, &error);
+        ASSERT_EQ(table.size(), 19u) << error;
+        const auto relux = ReadPeerTable(folder / (std::string(sample) + "-relux.csv"));
+        const auto dialux = ReadPeerTable(folder / (std::string(sample) + "-dialux.csv"));
+        ASSERT_EQ(relux.size(), 19u);
+        ASSERT_EQ(dialux.size(), 19u);
+        double sumRelux = 0.0, sumDialux = 0.0, worst = 0.0;
+        for (std::size_t r = 0; r < 19; ++r) {
+            for (std::size_t k = 0; k < 10; ++k) {
+                const double ours = k < 5 ? table[r].crosswiseUgr[k] : table[r].endwiseUgr[k - 5];
+                const double a = std::abs(ours - relux[r][k]);
+                const double b = std::abs(ours - dialux[r][k]);
+                EXPECT_LE(std::min(a, b), 0.8) << "room " << r << " column " << k << ": " << ours << " vs "
+                                               << relux[r][k] << " / " << dialux[r][k];
+                worst = std::max(worst, std::min(a, b));
+                sumRelux += a;
+                sumDialux += b;
+            }
+        }
+        std::printf("%s: worst cell %.2f from the nearer peer; mean |difference| %.3f (Relux), %.3f (DIALux)\n", sample,
+                    worst, sumRelux / 190.0, sumDialux / 190.0);
+        EXPECT_LE(sumRelux / 190.0, 0.45);
+        EXPECT_LE(sumDialux / 190.0, 0.45);
+    }
 }

@@ -26,9 +26,9 @@ protected:
         BMKillHandle(&h);
     }
 
-    static std::string Stored() {
+    static std::string Stored(const char* name = "KandelorZoneTasks") {
         API_ModulData data;
-        if (HostGetModuleData("KandelorZoneTasks", &data) != NoError) {
+        if (HostGetModuleData(name, &data) != NoError) {
             return "<none>";
         }
         std::string text(*data.dataHdl, static_cast<std::size_t>(BMGetHandleSize(data.dataHdl)));
@@ -94,7 +94,7 @@ TEST_F(ZoneTaskStorageTest, BadLinesAreSkippedAndReported) {
     EXPECT_EQ(Archicad::SaveZoneTasks(tasks, ReferenceStandard::Nbr), NoError) << "a readable block is replaced";
 }
 
-TEST_F(ZoneTaskStorageTest, UnreadableBlockIsNeverOverwritten) {
+TEST_F(ZoneTaskStorageTest, UnreadableBlockIsKeptAsideAndAFreshOneWritten) {
     const std::string future = "KandelorZoneTasks 3\nnorma\tnbr\n{A}\ts1.1\t100\t0.7\t0\textra\n";
     Store(future);
     std::vector<std::string> lines;
@@ -104,8 +104,23 @@ TEST_F(ZoneTaskStorageTest, UnreadableBlockIsNeverOverwritten) {
     ASSERT_EQ(lines.size(), 1u);
     ZoneTaskMap tasks;
     tasks["{A}"] = MakeZoneTask("s1.1");
-    EXPECT_EQ(Archicad::SaveZoneTasks(tasks, ReferenceStandard::Nbr), APIERR_READONLY);
-    EXPECT_EQ(Stored(), future);
+    lines.clear();
+    ASSERT_EQ(Archicad::SaveZoneTasks(tasks, ReferenceStandard::Nbr, &lines), NoError);
+    EXPECT_EQ(Stored(), WriteZoneTasksText(tasks, ReferenceStandard::Nbr));
+    EXPECT_EQ(Stored(Archicad::kZoneTasksKeptModuleName), future);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(Archicad::kZoneTasksKeptModuleName), std::string::npos);
+    // Saved again: nothing more to keep, nothing more to say.
+    lines.clear();
+    ASSERT_EQ(Archicad::SaveZoneTasks(tasks, ReferenceStandard::Iso, &lines), NoError);
+    EXPECT_TRUE(lines.empty());
+
+    // A second unreadable block never replaces the one kept before.
+    const std::string other = "KandelorZoneTasks 9\n";
+    Store(other);
+    ASSERT_EQ(Archicad::SaveZoneTasks(tasks, ReferenceStandard::Nbr, &lines), NoError);
+    EXPECT_EQ(Stored(Archicad::kZoneTasksKeptModuleName), future);
+    EXPECT_EQ(Stored("KandelorZoneTasksIlegiveis2"), other);
 }
 
 TEST_F(ZoneTaskStorageTest, BlockTheHostCannotHandOverIsNeverOverwritten) {

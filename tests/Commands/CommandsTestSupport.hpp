@@ -3,22 +3,70 @@
 // host's report window and the dialogs show.
 
 #include "Support/TempEnv.hpp"
+#include "api/DrawingFields.hpp"
+#include "api/ElementFields.hpp"
+#include "api/Elements.hpp"
+#include "api/GSUniString.hpp"
 #include "dg/PanelState.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace CommandsTest {
+
+struct DrawnText {
+    std::string text;
+    double x = 0.0, y = 0.0;
+    API_AttributeIndex layer = 0;
+    short storey = 0;
+};
+
+// Every text element of the current window's database, in creation order.
+inline std::vector<DrawnText> TextsInCurrentDatabase() {
+    std::vector<DrawnText> texts;
+    std::vector<API_Guid> guids;
+    if (HostGetElementList(API_TextID, &guids) != NoError)
+        return texts;
+    for (const API_Guid& guid : guids) {
+        API_Element element;
+        element.header.guid = guid;
+        if (HostGetElement(&element) != NoError)
+            continue;
+        API_ElementMemo memo;
+        if (HostGetElementMemo(guid, &memo, APIMemoMask_Paragraphs) != NoError)
+            continue;
+        const API_ParagraphsMemo paragraphs = ElementFields::GetParagraphs(memo.parts);
+        const API_TextType text = ElementFields::GetText(element);
+        texts.push_back(
+            {GS::Utf16ToUtf8(paragraphs.text), text.x, text.y, element.header.layer, element.header.floorInd});
+        HostDisposeParagraphs(&memo);
+        HostDisposeElementMemo(&memo);
+    }
+    return texts;
+}
+
+inline bool AnyTextContains(const std::vector<DrawnText>& texts, const std::string& part) {
+    for (const DrawnText& text : texts)
+        if (text.text.find(part) != std::string::npos)
+            return true;
+    return false;
+}
 
 class HostTest : public testing::Test {
 protected:
     void SetUp() override { Host::Fixture::ResetHost(); }
     void TearDown() override { Host::Fixture::ResetHost(); }
 
+    // The project's Radiance: $RADIANCE as scripts/env.sh sets it, else the checkout's own .venv.
+    static void UseProjectRadiance() {
+        if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
+            ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
+    }
     static void Answer(const std::string& json) {
         std::string error;
         ASSERT_TRUE(Host::Fixture::SetAnswers(json, error)) << error;

@@ -128,6 +128,34 @@ TEST(ContractReader, Failures) {
              SetTable(p, "kdVerticalAngles", {0, 45, 90, 135});
          },
          "tabela kdCandela com 9 valores, esperados 12", 7},
+        {"candela multiplier NaN", [](Parameters& p) { Get(p, "kdCandelaMultiplier").value = std::nan(""); },
+         "kdCandelaMultiplier nao e um numero finito", 7},
+        {"infinite width", [](Parameters& p) { Get(p, "kdWidth").value = INFINITY; }, "kdWidth nao e um numero finito",
+         7},
+        {"NaN candela", [](Parameters& p) { Get(p, "kdCandela").values[4] = std::nan(""); },
+         "tabela kdCandela com valor que nao e um numero finito", 7},
+        {"infinite angle",
+         [](Parameters& p) {
+             SetTable(p, "kdVerticalAngles", {0, 45, INFINITY});
+         },
+         "tabela kdVerticalAngles com valor que nao e um numero finito", 7},
+        {"descending vertical angles",
+         [](Parameters& p) {
+             SetTable(p, "kdVerticalAngles", {90, 45, 0});
+         },
+         "angulos fora de ordem crescente", 7},
+        {"repeated horizontal angle",
+         [](Parameters& p) {
+             SetTable(p, "kdHorizontalAngles", {0, 90, 90});
+         },
+         "angulos fora de ordem crescente", 7},
+        {"descending tilt angles",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             SetTable(p, "kdTiltAngles", {0, 20, 10});
+             SetTable(p, "kdTiltFactors", {1, 1, 1});
+         },
+         "angulos fora de ordem crescente", 7},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);

@@ -55,6 +55,13 @@ TEST_F(HostPreferencesTest, SurvivesARestartInItsFileAndRefusesADamagedFile) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << "garbage";
     std::int32_t size = 0;
     EXPECT_EQ(HostGetPreferences(&version, &size, nullptr), APIERR_GENERAL);
+
+    // A write over the damaged file keeps it aside, beside the settings, under a name of its own.
+    std::ofstream(file.string() + ".danificado", std::ios::binary) << "older";
+    ASSERT_EQ(HostSetPreferences(2, std::int32_t(bytes.size()), bytes.data()), NoError);
+    EXPECT_EQ(ReadBack(version), bytes);
+    std::ifstream aside(file.string() + ".danificado-2", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), "garbage");
 }
 
 TEST_F(HostPreferencesTest, SwitchesMakeReadsAndWritesFail) {

@@ -8,10 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <set>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace Fixture = Host::Fixture;
 
@@ -116,6 +121,13 @@ TEST_F(ProjectFileTest, BadInputGivesOneClearErrorAndChangesNothing) {
         {with("\"currentStorey\": 1", "\"currentStorey\": 5"), "currentStorey"},
         {with("\"type\": 17", "\"type\": \"zona\""), "elements[0].type: deve ser um número inteiro"},
         {with("\"layer\": 1", "\"layer\": 4"), "camada que não existe"},
+        {with("\"type\": 17", "\"type\": 999"), "elements[0].type: tipo de elemento desconhecido 999"},
+        {with("\"height\": 2.8", "\"height\": \"zero\""), "elements[0].fields.height: deve ser um número"},
+        {with("\"height\": 2.8", "\"height\": 2.8, \"begX\": \"zero\""), "fields.begX: deve ser um número"},
+        {with("\"height\": 2.8", "\"height\": 2.8, \"libInd\": 1.5"), "fields.libInd: deve ser um número inteiro"},
+        {with("\"height\": 2.8", "\"height\": 2.8, \"mirrored\": 1"), "fields.mirrored: deve ser true ou false"},
+        {with("\"name\": \"Escritório\"", "\"name\": 7"), "fields.name: deve ser um texto"},
+        {with("\"height\": 2.8", "\"height\": 2.8, \"lightColor\": [1, 1]"), "fields.lightColor: deve ser uma lista"},
         {with("\"height\": 2.8", "\"height\": 2.8, \"height\": 3"), "repetido"},
         {with("\"selection\": [", "\"selection\": [\"0-0\", "), "selection[0]: GUID inválido"},
         {with("\"base64\": \"AP8B\"", "\"base64\": \"A*8B\""), "base64 inválido"},
@@ -176,6 +188,64 @@ TEST_F(ProjectFileTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
     auto [ok, error] = opened.get();
     EXPECT_FALSE(ok);
     EXPECT_NE(error.find("não é um arquivo comum"), std::string::npos) << error;
+}
+
+TEST_F(ProjectFileTest, OnlyWritableRegularFilesAreReplaced) {
+    auto fifo = temp.root / "fila.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto folder = temp.root / "pasta.json";
+    std::filesystem::create_directory(folder);
+    // A device node of the test's own (where the system allows one), reached through a link: a faulty save must
+    // never be able to replace a real device.
+    auto node = temp.root / "nulo";
+    const bool haveDevice = ::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+    auto device = temp.root / "nulo.json";
+    std::filesystem::create_symlink(haveDevice ? node : fifo, device);
+    auto readOnly = temp.root / "fechado.json";
+    std::ofstream(readOnly) << "antigo";
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
+    for (const auto& target : {fifo, folder, device, readOnly}) {
+        std::string error;
+        EXPECT_FALSE(Host::ProjectFile::Save(Host::TheProject(), target, error)) << target;
+        EXPECT_NE(error.find(target.string()), std::string::npos) << error;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (haveDevice) {
+        ASSERT_EQ(::stat(node.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(TestSupport::ReadFile(readOnly), "antigo");
+    for (auto& e : std::filesystem::directory_iterator(temp.root))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path(); // no temporary file left
+}
+
+TEST_F(ProjectFileTest, SaveKeepsTheModeAndRemovesLeftoversOfKilledSaves) {
+    auto file = temp.root / "projeto.json";
+    std::ofstream(file) << "antigo";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                           std::filesystem::perms::group_read);
+    for (const char* name : {".projeto.json.a1B2c3", ".projeto.json.ZZZZZZ", ".projeto.json.vivo01",
+                             ".projeto.json.bak", ".outro.json.a1B2c3"})
+        std::ofstream(temp.root / name) << std::string(1000, 'x');
+    // A save still running holds a lock on its temporary file: that one stays.
+    const int live = ::open((temp.root / ".projeto.json.vivo01").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
+    ::close(live);
+    std::set<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(temp.root))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"projeto.json", ".projeto.json.vivo01", ".projeto.json.bak",
+                                           ".outro.json.a1B2c3"}));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 } // namespace

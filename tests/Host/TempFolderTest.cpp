@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +129,54 @@ TEST(WriteFileNoFollow, AppendsTruncatesAndRefusesLinks) {
     std::filesystem::create_symlink(target, link);
     EXPECT_FALSE(Platform::WriteFileNoFollow(link, "evil", Platform::WriteMode::Truncate, error));
     EXPECT_EQ(std::filesystem::file_size(target), 4u);
+}
+
+TEST(PrivateFiles, FifosDevicesAndHardLinksAreRefusedWithoutWaiting) {
+    TestSupport::TempEnv temp;
+    const auto fifo = temp.root / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto shared = temp.root / "shared.txt";
+    std::ofstream(shared) << "keep";
+    const auto hardLink = temp.root / "hard.txt";
+    std::filesystem::create_hard_link(shared, hardLink);
+    const auto symbolic = temp.root / "link.txt";
+    std::filesystem::create_symlink(shared, symbolic);
+    std::string error;
+    // A device node of the test's own where the system allows one: a faulty write never reaches a real device.
+    auto device = temp.root / "nulo";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+        device = fifo;
+    for (const auto& path : {fifo, hardLink, device}) {
+        for (auto mode : {Platform::WriteMode::Truncate, Platform::WriteMode::Append})
+            EXPECT_FALSE(Platform::WriteFileNoFollow(path, "x", mode, error)) << path;
+    }
+    EXPECT_EQ(std::filesystem::file_size(shared), 4u);
+
+    std::string bytes = "old";
+    for (const auto& path : {fifo, symbolic, std::filesystem::path("/dev/zero"), temp.root})
+        EXPECT_FALSE(Platform::ReadFileNoFollow(path, bytes, 1 << 20, error)) << path;
+    EXPECT_FALSE(Platform::ReadFileNoFollow(shared, bytes, 3, error));
+    EXPECT_NE(error.find("grande demais"), std::string::npos) << error;
+    ASSERT_TRUE(Platform::ReadFileNoFollow(shared, bytes, 4, error)) << error;
+    EXPECT_EQ(bytes, "keep");
+}
+
+TEST(FolderLock, OneHolderAtATimeUntilReleased) {
+    TestSupport::TempEnv temp;
+    std::string error;
+    Platform::FolderLock first;
+    Platform::FolderLock second;
+    ASSERT_EQ(Platform::LockFolder(temp.root, first, error), Platform::LockOutcome::Locked) << error;
+    EXPECT_EQ(Platform::LockFolder(temp.root, second, error), Platform::LockOutcome::Busy);
+    {
+        Platform::FolderLock moved = std::move(first);
+        EXPECT_EQ(Platform::LockFolder(temp.root, second, error), Platform::LockOutcome::Busy);
+    }
+    EXPECT_EQ(Platform::LockFolder(temp.root, second, error), Platform::LockOutcome::Locked) << error;
+    EXPECT_EQ(Platform::LockFolder(temp.root / "missing", first, error), Platform::LockOutcome::Failed);
+    // A link in place of the folder is never followed.
+    std::filesystem::create_directory_symlink(temp.root, temp.root / "link");
+    EXPECT_EQ(Platform::LockFolder(temp.root / "link", first, error), Platform::LockOutcome::Failed);
 }
 
 } // namespace

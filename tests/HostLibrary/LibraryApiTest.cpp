@@ -6,6 +6,8 @@
 #include "api/ToolDefaults.hpp"
 #include "library/ParameterSection.hpp"
 #include "library/ParameterValues.hpp"
+#include "project/Project.hpp"
+#include "project/ProjectFile.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/LibraryFixture.hpp"
 #include "testing/ProjectFixture.hpp"
@@ -86,6 +88,28 @@ TEST_F(LibraryApiTest, SearchByNameUnIdAndFileName) {
     EXPECT_EQ(Find(u"Nada"), 0);
     API_LibPart none{};
     EXPECT_EQ(HostSearchLibraryPart(none), APIERR_BADPARS);
+}
+
+TEST_F(LibraryApiTest, FoldersWhoseNamesAreNotUtf8AreNeverStored) {
+    const std::filesystem::path bad = env.root / std::string("dados-\xe7\xe3o");
+    std::filesystem::create_directories(bad);
+    EXPECT_EQ(HostAddLibrary(IO::Location(bad)), APIERR_BADPARS);
+    GS::Array<API_LibraryInfo> list;
+    list.Push({IO::Location(folder), API_LocalLibrary, false});
+    list.Push({IO::Location(bad), API_LocalLibrary, false});
+    EXPECT_EQ(HostSetLibraries(list), APIERR_BADPARS);
+    ASSERT_EQ(HostAddLibrary(IO::Location(folder)), NoError);
+    // What was stored opens again.
+    const std::filesystem::path file = env.root / "projeto.json";
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
+    ASSERT_TRUE(Host::ProjectFile::Open(file, error)) << error;
+
+    // Should a name slip in all the same, the save refuses it rather than write a project that cannot be opened.
+    Host::TheProject().areas["outro"] = std::string("\xff");
+    EXPECT_FALSE(Host::ProjectFile::Save(Host::TheProject(), file, error));
+    EXPECT_NE(error.find("UTF-8"), std::string::npos) << error;
+    ASSERT_TRUE(Host::ProjectFile::Open(file, error)) << error;
 }
 
 TEST_F(LibraryApiTest, ToolsAcceptOnlyTheirPartTypes) {

@@ -1,11 +1,15 @@
 #include "library/PartFile.hpp"
+#include "library/LibrarySession.hpp"
 #include "library/ParameterSection.hpp"
+#include "library/PartDump.hpp"
+#include "project/Project.hpp"
 #include "testing/HostFixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace HostLibrary {
 namespace {
@@ -57,6 +61,35 @@ TEST(PartFile, EverySectionRoundTripsThroughTheDisk) {
     EXPECT_EQ(EncodePartFile(read), EncodePartFile(part));
     // No temporary file is left beside the part.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST(PartFile, OnlyRegularFilesAreReadAndNeverWaitedFor) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "partfile-special";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "pasta.gsm");
+    ASSERT_EQ(::mkfifo((folder / "fila.gsm").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.gsm");
+    const std::vector<std::filesystem::path> named{"/dev/zero", folder / "zero.gsm", folder / "fila.gsm",
+                                                   folder / "pasta.gsm"};
+    for (const auto& path : named) {
+        PartFile read;
+        std::string error, out;
+        EXPECT_FALSE(ReadPartFile(path, read, error)) << path;
+        EXPECT_NE(error.find("não é um arquivo comum"), std::string::npos) << error;
+        EXPECT_FALSE(DumpPartFile(path, "", out, error));
+    }
+    // The same paths listed in a project: the parts stay missing, the program goes on.
+    Host::Fixture::ResetHost();
+    Host::Value parts = Host::Value::MakeArray();
+    for (const auto& path : named)
+        parts.Push(path.string());
+    Host::TheProject().areas["library"]["parts"] = parts;
+    const LoadedLibrary& library = SyncedLibrary();
+    ASSERT_EQ(library.parts.size(), named.size());
+    for (const LoadedPart& part : library.parts)
+        EXPECT_TRUE(part.missing) << part.file;
+    ForgetLibraryCache();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PartFile, EveryTruncationIsRefused) {

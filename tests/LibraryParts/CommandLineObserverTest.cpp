@@ -94,6 +94,17 @@ TEST(CommandLineObserver, SavedProjectHoldsTheObserverPartAndTheArmedTool) {
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out.rfind("Solvane: objeto existente \"Solvane Observador UGR\"", 0), 0u) << second.out;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data / "Solvane Library"), {}), 1);
+
+    // New projects find the part in the add-on's folder too: one part, however many projects use it.
+    for (int n = 0; n < 2; ++n) {
+        const std::filesystem::path other = temp.root / ("novo-" + std::to_string(n) + ".json");
+        std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/samples/projeto-exemplo.json", other);
+        const auto run = TestSupport::RunProgram({program.string(), "run", other.string(), "--command", "32511"},
+                                                 temp.root / ("novo-run-" + std::to_string(n)), env);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("Solvane: objeto existente \"Solvane Observador UGR\"", 0), 0u) << run.out;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data / "Solvane Library"), {}), 1);
 }
 
 } // namespace

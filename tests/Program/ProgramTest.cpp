@@ -1,8 +1,11 @@
 // The `solvane` program's interface: what people and scripts rely on.
 
+#include "Scene/SceneProject.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 #include "project/Json.hpp"
+#include "project/ProjectFile.hpp"
+#include "testing/DrawingFixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -128,13 +131,15 @@ TEST_F(ProgramTest, ComplaintsAboutTheInputStayOnOneLine) {
 
 TEST_F(ProgramTest, RunsACommandAndSavesTheProject) {
     auto project = CopySample();
-    auto r = Run({"run", project.string(), "--command", "32523", "--select", Lamp});
+    auto r = Run({"run", project.string(), "--command", "32523", "--select", Lamp + "," + Lamp});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Host::Value saved = Parse(project);
-    ASSERT_EQ(saved["selection"].Size(), 1u);
+    ASSERT_EQ(saved["selection"].Size(), 1u) << "a GUID named twice is selected once";
     EXPECT_EQ(saved["selection"].At(0).AsString(), Lamp);
     EXPECT_EQ(saved["elements"].Size(), Parse(Sample)["elements"].Size());
+    // Nothing the run did not change is added to the project.
+    EXPECT_FALSE(saved["areas"].Has("library")) << TestSupport::ReadFile(project);
 }
 
 TEST_F(ProgramTest, MenuItemsInDarkModeAndSaveAs) {
@@ -150,13 +155,45 @@ TEST_F(ProgramTest, MenuItemsInDarkModeAndSaveAs) {
     EXPECT_EQ(Parse(copy)["elements"], Parse(Sample)["elements"]);
 }
 
-TEST_F(ProgramTest, DemoRunsTheMainJobOnTheSample) {
-    auto folder = temp.root / "demo";
-    auto r = Run({"demo", folder.string()});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("32533:1  Calcular iluminacao"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Projeto gravado em"), std::string::npos);
-    EXPECT_EQ(Parse(folder / "projeto-exemplo.json")["elements"], Parse(Sample)["elements"]);
+// The main job on a small calculable project of its own (the bundled sample takes a minute): a calculation with
+// the real Radiance, the tables, the views, the pictures and the summary; a second run replaces the results.
+TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
+    const auto samples = temp.root / "samples";
+    std::filesystem::create_directories(samples);
+    {
+        Host::Fixture::ResetHost();
+        Host::Fixture::NewProject();
+        Host::Fixture::AddStorey(0, 0.0, "Térreo");
+        Host::Fixture::AddStandardAttributes();
+        SceneTest::AddZone("Escritório", {SceneTest::Rect(0, 0, 2, 2)}, 2.6);
+        SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 1.0, 1.0, 2.5, 0, API_LampID);
+        std::string error;
+        ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), samples / "projeto-luminotecnico.json", error))
+            << error;
+        Host::Fixture::ResetHost();
+    }
+    const std::string radiance = std::getenv("RADIANCE") && *std::getenv("RADIANCE") ? std::getenv("RADIANCE")
+                                                                                     : SOLVANE_SOURCE_DIR
+                                     "/.venv/radiance";
+    auto demo = [&] {
+        return TestSupport::RunProgram(
+            {Program, "demo", (temp.root / "demo").string()}, temp.root / ("demo" + std::to_string(++runs)),
+            {"TMPDIR=" + temp.root.string(), "RADIANCE=" + radiance, "SOLVANE_SAMPLES=" + samples.string(),
+             "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string()});
+    };
+    auto first = demo();
+    EXPECT_EQ(first.status, 0) << first.err;
+    for (const char* file :
+         {"projeto-calculado.json", "relatorio.txt", "pavimento-0-simulacao.png", "folha-MET.png", "folha-QDL01.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(temp.root / "demo" / file)) << file;
+    EXPECT_NE(first.out.find("== Resumo por Zona"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("  Escritório: Em "), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("Metodologia Solvane\" - criada"), std::string::npos);
+
+    auto second = demo();
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find(" elemento(s) do calculo anterior substituido(s)"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("Metodologia Solvane\" - atualizada"), std::string::npos);
 }
 
 } // namespace

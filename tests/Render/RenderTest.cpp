@@ -231,11 +231,15 @@ TEST_F(RenderTest, ViewCommandRefusesUnknownPlacesWithOneLine) {
         std::vector<std::string> extra;
         std::string message;
     };
-    for (const Case& c : {Case{{"--storey", "7"}, "solvane: não há pavimento 7 no projeto\n"},
-                          Case{{"--database", "Corte Z"},
-                               "solvane: não há corte, elevação ou folha de trabalho chamada \"Corte Z\" no projeto\n"},
-                          Case{{"--combination", "Nenhuma"},
-                               "solvane: não há combinação de camadas chamada \"Nenhuma\" no projeto\n"}}) {
+    for (const Case& c :
+         {Case{{"--storey", "7"}, "solvane: não há pavimento 7 no projeto\n"},
+          Case{{"--database", "Corte Z"},
+               "solvane: não há corte, elevação ou folha de trabalho chamada \"Corte Z\" no projeto\n"},
+          Case{{"--worksheet", "MET"}, "solvane: não há folha de trabalho com a referência \"MET\" no projeto\n"},
+          Case{{"--view", "Luminotécnico 3D"},
+               "solvane: não há vista chamada \"Luminotécnico 3D\" no mapa de vistas\n"},
+          Case{{"--combination", "Nenhuma"},
+               "solvane: não há combinação de camadas chamada \"Nenhuma\" no projeto\n"}}) {
         std::vector<std::string> argv = {Program, "view", project.string(), "--out", (temp.root / "x.png").string()};
         argv.insert(argv.end(), c.extra.begin(), c.extra.end());
         const auto refused = TestSupport::RunProgram(argv, temp.root / "b");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -132,6 +133,19 @@ TEST_F(SceneGeometryTest, WallWithWindowGivesGlassRowAndFacesWithOpenings) {
     EXPECT_DOUBLE_EQ(row->used.transmittance, 0.7);
     EXPECT_EQ(PolygonsOf("sup:Vidro claro").size(), 2u);
     EXPECT_NE(log.front().find("(2 com aberturas)"), std::string::npos);
+}
+
+TEST_F(SceneGeometryTest, ElementWithNonFiniteCoordinatesIsLeftOutAndNamed) {
+    // Turned by 45 degrees, a far vertex overflows to infinity while the rest of the body lies in the room.
+    const API_Guid guid = AddBoxObject(2.0, 1.5, 0.0, 0.4);
+    Value& vertices = Host::FindElement(guid)->fields["mesh3d"]["vertices"];
+    vertices.MutableArray()[6] = Array({1.5e308, -1.5e308, 0.4});
+    Host::FindElement(guid)->fields["angle"] = std::numbers::pi / 4;
+    Collect();
+    EXPECT_TRUE(scene.polygons.empty());
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "elemento " + A::GuidText(guid) + " fora da cena: coordenadas nao finitas no modelo 3D");
+    EXPECT_EQ(log[1], "geometria: 0 elemento(s), 0 face(s) (0 com aberturas), 0 superficie(s)");
 }
 
 TEST_F(SceneGeometryTest, NoZonesTouchesNothing) {

@@ -59,6 +59,24 @@ TEST(EngineSettings, RelativeCost) {
     EXPECT_DOUBLE_EQ(RelativeCost(cheapest), 0.01);
 }
 
+TEST(EngineSettings, RelativeCostIsANumberForValuesOutsideTheirRanges) {
+    const EngineSettings cases[] = {
+        {.ambientAccuracy = std::nan("")},
+        {.ambientAccuracy = -1.0},
+        {.ambientAccuracy = INFINITY},
+        {.ambientResolution = -256},
+        {.ambientDivisions = -5000, .ambientSupersamples = 0},
+        {.ambientDivisions = INT32_MIN, .ambientSupersamples = INT32_MIN},
+        {.ambientDivisions = INT32_MAX, .ambientSupersamples = INT32_MAX},
+        {.ambientBounces = -3},
+    };
+    for (const EngineSettings& s : cases) {
+        const double cost = RelativeCost(s);
+        EXPECT_FALSE(std::isnan(cost)) << s.ambientAccuracy << " " << s.ambientResolution << " " << s.ambientDivisions;
+        EXPECT_GE(cost, 0.01);
+    }
+}
+
 TEST(EngineSettings, SummaryAndWarnings) {
     EXPECT_EQ(EngineSummary(EngineSettings{}), "Projeto (reflexões 2, raios 1024)");
     EXPECT_EQ(EngineSummary({.ambientBounces = 4,

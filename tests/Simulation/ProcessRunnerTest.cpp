@@ -1,8 +1,12 @@
 #include "Simulation/ProcessRunner.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Simulation/TestFolder.hpp"
 #include "Support/EnvironmentGuard.hpp"
@@ -173,15 +177,93 @@ TEST(ProcessRunner, QuoteArgumentRules) {
         EXPECT_EQ(QuoteArgument(c.in), c.out);
 }
 
-TEST(ProcessRunner, ErrorOutputIsDrainedWhileTheChildRuns) {
+TEST(ProcessRunner, ErrorOutputIsDrainedWhileTheChildRunsAndOnlyItsStartKept) {
     TestFolder f;
-    // Four times what a pipe holds: a runner that read only at the end would wait for ever.
-    const auto prog = f.Script("child", "head -c 262144 /dev/zero >&2\nexit 0");
+    // Far more than a pipe holds: a runner that read only at the end would wait for ever, one that kept it all
+    // would hold megabytes of which only the first line is ever shown.
+    const auto prog = f.Script("child", "printf 'primeira linha\\n' >&2\nhead -c 8000000 /dev/zero >&2\nexit 0");
     const auto start = Clock::now();
-    const ProcessResult r = RunProcess(Job(prog), [&] { return Clock::now() - start > std::chrono::seconds(20); });
+    const ProcessResult r = RunProcess(Job(prog), [&] { return Clock::now() - start > std::chrono::seconds(60); });
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.exitCode, 0u);
-    EXPECT_EQ(r.errorText.size(), 262144u);
+    EXPECT_EQ(r.errorText.size(), Platform::kErrorOutputLimit);
+    EXPECT_EQ(r.errorText.substr(0, 15), "primeira linha\n");
+}
+
+TEST(ProcessRunner, LostExitStatusIsAFailureNotASuccess) {
+    TestFolder f;
+    const auto prog = f.Script("child", "exit 0");
+    // With SIGCHLD ignored the kernel discards the status, as when someone else has reaped the child.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &previous), 0);
+    const ProcessResult r = RunProcess(Job(prog), nullptr);
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, Platform::kExitCodeStatusLost);
+}
+
+TEST(ProcessRunner, RedirectionsRefuseLinksAndPipesWithoutWaiting) {
+    TestFolder f;
+    const auto prog = f.Script("child", "cat");
+    f.Write("in.txt", "x\n");
+    f.Write("target.txt", "alheio\n");
+    std::filesystem::create_symlink(f.path / "target.txt", f.path / "link.txt");
+    ASSERT_EQ(::mkfifo((f.path / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* input;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"in.txt", "link.txt"},
+        {"link.txt", "out.txt"},
+        {"in.txt", "fifo"},
+        {"fifo", "out.txt"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = RunProcess(Job(prog, f.path / c.output, f.path / c.input), nullptr);
+        EXPECT_FALSE(r.started) << c.input << " > " << c.output;
+        EXPECT_EQ(r.errorText, kRedirectFileFailure);
+    }
+    EXPECT_EQ(f.Read("target.txt"), "alheio\n");
+}
+
+TEST(ProcessRunner, ChildrenDieWithTheProgramThatStartedThem) {
+    TestFolder f;
+    const auto prog = f.Script("child", "echo $$\nexec sleep 60");
+    const std::filesystem::path pidFile = f.path / "pid.txt";
+    const pid_t helper = ::fork();
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        RunProcess(Job(prog, pidFile), nullptr);
+        ::_exit(0);
+    }
+    pid_t child = 0;
+    for (int i = 0; i < 2000 && child == 0; ++i) {
+        const std::string text = f.Read("pid.txt");
+        if (!text.empty() && text.back() == '\n')
+            child = static_cast<pid_t>(std::stol(text));
+        else
+            ::usleep(10000);
+    }
+    ::kill(helper, SIGKILL);
+    int status = 0;
+    ::waitpid(helper, &status, 0);
+    ASSERT_GT(child, 0);
+    // Gone, or a zombie waiting for whoever adopted it: either way it no longer runs.
+    bool running = true;
+    for (int i = 0; i < 1000 && running; ++i) {
+        const std::string stat = TestSupport::ReadFile("/proc/" + std::to_string(child) + "/stat");
+        const std::size_t close = stat.rfind(')');
+        running = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+        if (running)
+            ::usleep(10000);
+    }
+    EXPECT_FALSE(running);
+    if (running)
+        ::kill(child, SIGKILL);
 }
 
 TEST(ProcessRunner, CancelTerminatesEveryChildWithinOneDeadline) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/TestFolder.hpp"
@@ -86,6 +87,26 @@ TEST(RadianceInstallation, NothingFoundAndRelativePathEntriesNeverUsed) {
     EXPECT_TRUE(none.binFolder.empty());
     EXPECT_TRUE(none.missingPrograms.empty());
     EXPECT_EQ(none.searchedFolders.size(), 2u);
+}
+
+TEST(RadianceInstallation, RelativeRadianceAndProgramsThatCannotRunAreSkipped) {
+    TestFolder f;
+    EnvironmentGuard env;
+    FakePrograms(f, "rel/bin", {"rtrace", "ies2rad", "oconv", "xform"});
+    FakePrograms(f, "early/bin", {"rtrace", "ies2rad", "oconv", "xform"});
+    ::chmod((f.path / "early/bin/rtrace").c_str(), 0644);
+    FakePrograms(f, "late/bin", {"rtrace", "ies2rad", "oconv", "xform"});
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(f.path);
+    env.Set("RADIANCE", "rel");
+    env.Set("PATH", (f.path.string() + "/early/bin:" + f.path.string() + "/late/bin").c_str());
+    const auto candidates = CandidateFolders("");
+    const Installation found = FindInstallation("");
+    std::filesystem::current_path(cwd);
+    for (const auto& c : candidates)
+        EXPECT_NE(c.folder, std::filesystem::path("rel/bin"));
+    EXPECT_TRUE(found.complete);
+    EXPECT_EQ(found.binFolder, f.path / "late/bin");
 }
 
 TEST(RadianceInstallation, LibBesideABinFolderWrittenWithATrailingSlash) {

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <numeric>
 
 #include "Photometry/IesPhotometry.hpp"
@@ -14,6 +16,7 @@
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/TempEnv.hpp"
+#include "api/PlatformFiles.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -331,7 +334,9 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
     EXPECT_EQ(folder.Read("calculo/sensors_2.pts"), join({3, 4}));
     EXPECT_EQ(folder.Read("calculo/sensors_3.pts"), join({5, 6, 7}));
     EXPECT_EQ(folder.Read("calculo/seed.pts"), join({1, 3, 5, 7}));
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "ambient_3.amb"));
+    // One ambient file, filled by the seed's processes and shared by the slices.
+    EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "ambient.amb"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "ambient_3.amb"));
 
     // Same light within the noise of the reflected-light sampling.
     ASSERT_EQ(three.zones[0].illuminance.size(), 7u);
@@ -339,6 +344,37 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
         EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 0.05 * one.zones[0].illuminance[i])
             << "point " << i;
     EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
+}
+
+TEST_F(SimulationRunTest, DirectLightInSeveralProcessesNeedsNoSeedNorAmbientFiles) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 800.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0, 0.5, 1.0, 1.5, 2.0, 2.5}, 0.0, 0.75));
+    SimulationOptions options = DirectOnly();
+    const SimulationResult one = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(one.ok) << one.error;
+    options.processCount = 3;
+    std::vector<SimulationStage> stages;
+    const SimulationResult three =
+        RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double) { stages.push_back(s); });
+    ASSERT_TRUE(three.ok) << three.error;
+    for (const std::string& line : three.log)
+        EXPECT_EQ(line.find("semente"), std::string::npos) << line;
+    EXPECT_EQ(std::count(stages.begin(), stages.end(), SimulationStage::Seed), 0);
+    for (const auto& e : std::filesystem::directory_iterator(folder.path / "calculo")) {
+        EXPECT_NE(e.path().extension(), ".amb") << e.path();
+        EXPECT_NE(e.path().filename(), "seed.pts");
+    }
+    ASSERT_EQ(three.zones[0].illuminance.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 1e-3 * one.zones[0].illuminance[i]);
+
+    // Chosen automatically, a small direct-light run takes one process.
+    options.processCount = 0;
+    options.engine.processes = 0;
+    const SimulationResult automatic = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(automatic.ok) << automatic.error;
+    EXPECT_EQ(automatic.log[3].rfind("rtrace em 1 processo(s)", 0), 0u) << automatic.log[3];
 }
 
 TEST_F(SimulationRunTest, MoreProcessesThanPointsLeavesSomeSlicesEmpty) {
@@ -460,7 +496,8 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     SimulationOptions options = OneBounce(4);
     options.binFolder = WrappedBin(
         folder, radiance,
-        "case \"$*\" in *ambient_2.amb*) printf 'rtrace: falha simulada\\r\\nsegunda linha\\n' >&2; exit 1;; esac");
+        "case \"$(readlink /proc/self/fd/0)\" in *sensors_2.pts) printf 'rtrace: falha simulada\\r\\nsegunda "
+        "linha\\n' >&2; exit 1;; esac");
     SimulationResult r = RunSimulation(scene, options, {}, {}, {});
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
@@ -498,6 +535,66 @@ TEST_F(SimulationRunTest, SceneFaults) {
     options.workFolder = folder.Write("arquivo", "x");
     r = RunSimulation(tilted, options, {}, {}, {});
     EXPECT_EQ(r.error, "nao foi possivel criar a pasta de trabalho do calculo");
+}
+
+TEST_F(SimulationRunTest, NonFiniteNumbersAreRefusedBeforeAnyFileNamingTheElement) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* element;
+        std::function<void(Scene&)> spoil;
+    };
+    const Case cases[] = {
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].x = nan; }},
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].settings.tiltAngle = inf; }},
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].photometry.candela[0][0] = nan; }},
+        {"luminaria fonte", [&](Scene& s) { s.luminaires[0].dimming = nan; }},
+        {"superficie p0", [&](Scene& s) { s.polygons[0].vertices[1].z = -inf; }},
+        {"material preto", [&](Scene& s) { s.materials[0].g = nan; }},
+        {"plano de calculo piso", [&](Scene& s) { s.planes[0].grid.z = nan; }},
+        {"ponto avulso 1", [&](Scene& s) { s.loosePoints.push_back({.x = 0, .y = 0, .z = nan}); }},
+    };
+    for (const Case& c : cases) {
+        Scene scene = BlackFloorScene();
+        scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
+        scene.planes.push_back(PointRow("piso", {0.0, 1.0}, 0.0, 0.75));
+        c.spoil(scene);
+        SimulationOptions options = DirectOnly();
+        std::filesystem::remove_all(options.workFolder);
+        const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error.rfind(std::string(c.element) + ": ", 0), 0u) << r.error;
+        EXPECT_TRUE(std::filesystem::is_empty(options.workFolder)) << c.element;
+    }
+}
+
+TEST_F(SimulationRunTest, ARunFindingItsWorkingFolderHeldStopsAndTouchesNothing) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0}, 0.0, 0.75));
+    const SimulationOptions options = DirectOnly();
+    std::filesystem::create_directories(options.workFolder);
+    folder.Write("calculo/illuminance.txt", "859\n");
+
+    Platform::FolderLock other;
+    std::string why;
+    ASSERT_EQ(Platform::LockFolder(options.workFolder, other, why), Platform::LockOutcome::Locked) << why;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.busy);
+    EXPECT_NE(r.error.find("outro calculo esta em andamento"), std::string::npos) << r.error;
+    EXPECT_EQ(folder.Read("calculo/illuminance.txt"), "859\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(options.workFolder), {}), 1);
+    const SelfTestResult test = RadianceSelfTest(options.binFolder, options.libFolder, options.workFolder);
+    EXPECT_FALSE(test.calculated);
+    EXPECT_NE(test.errorText.find("outro calculo esta em andamento"), std::string::npos) << test.errorText;
+
+    // Once the other run has ended, the folder is free again.
+    Platform::ReleaseFolder(other);
+    const SimulationResult after = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(after.ok) << after.error;
+    EXPECT_FALSE(after.busy);
+    EXPECT_NEAR(after.zones[0].illuminance[0], 500.0 / std::pow(3.0 - 0.025 - 0.0005 - 0.75, 2), 5.0);
 }
 
 TEST_F(SimulationRunTest, LoosePointsOnlyAndNoLuminaires) {

@@ -1,6 +1,8 @@
 #include "Simulation/ToolInvocation.hpp"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Simulation/TestFolder.hpp"
 
@@ -66,6 +68,20 @@ TEST(ToolInvocation, AutomaticProcessCount) {
                           {5000, 0, 1},      {1000, 8, 6}, {200, 8, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(AutomaticProcessCount(c.points, c.threads), c.expected) << c.points << " / " << c.threads;
+
+    // The engine's cost scales the work per point: a small direct-light run stays in one process.
+    struct Costed {
+        std::uint64_t points;
+        double cost;
+        std::int32_t expected;
+    };
+    const Costed costed[] = {{3111, 0.02, 1},   {3111, 1.0, 6},          {3111, 2.8, 6}, {500, 2.8, 6},
+                             {100000, 0.02, 6}, {3111, std::nan(""), 6}, {3111, -1.0, 1}};
+    for (const Costed& c : costed)
+        EXPECT_EQ(AutomaticProcessCount(c.points, 8, c.cost), c.expected) << c.points << " at " << c.cost;
+    EXPECT_TRUE(DirectLightOnly({"-h", "-ab", "0", "scene.oct"}));
+    EXPECT_FALSE(DirectLightOnly({"-h", "-ab", "2", "scene.oct"}));
+    EXPECT_FALSE(DirectLightOnly({"-h", "scene.oct"}));
 }
 
 TEST(ToolInvocation, RtraceArgumentLists) {
@@ -132,5 +148,10 @@ TEST(ToolInvocation, TextFilesAreRawBytesAndNeverFollowLinks) {
     std::filesystem::create_symlink(f.path / "alvo.txt", f.path / "link.rad");
     EXPECT_FALSE(WriteTextFile(f.path / "link.rad", "novo"));
     EXPECT_EQ(f.Read("alvo.txt"), "original");
+    EXPECT_FALSE(ReadTextFile(f.path / "link.rad", back));
+    ASSERT_EQ(::mkfifo((f.path / "saida.txt").c_str(), 0600), 0);
+    EXPECT_FALSE(ReadTextFile(f.path / "saida.txt", back));
+    EXPECT_FALSE(WriteTextFile(f.path / "saida.txt", "novo"));
+    EXPECT_EQ(back, "inalterado");
     EXPECT_FALSE(WriteTextFile(f.path / "sem-pasta" / "x.txt", "novo"));
 }

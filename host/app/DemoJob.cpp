@@ -1,0 +1,165 @@
+#include "app/DemoJob.hpp"
+
+#include "app/Runner.hpp"
+
+#include "api/Attributes.hpp"
+#include "api/DrawingFields.hpp"
+#include "api/ElementFields.hpp"
+#include "api/Elements.hpp"
+#include "dg/ScriptedUser.hpp"
+#include "project/AddOnLoader.hpp"
+#include "project/Project.hpp"
+#include "project/ReportWindow.hpp"
+#include "render/Render.hpp"
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace App {
+
+namespace {
+
+std::string WithoutPrefix(const std::string& text) {
+    return text.rfind("Solvane: ", 0) == 0 ? text.substr(9) : text;
+}
+
+// One calculated Zone as the plan calculation reported it.
+struct ZoneLine {
+    std::string name, em, emin, u0, ugr = "-", verdict = "sem verificação", activity = "sem atividade";
+};
+
+std::vector<ZoneLine> ZoneLines(const std::vector<Host::ReportLine>& lines, std::size_t from) {
+    static const std::regex summary(R"(^(.+): Em (\d+) lx, Emin (\d+) lx, Emax \d+ lx, U0 ([0-9.]+) \(.*)");
+    static const std::regex ugr(R"(^  UGR da instalacao (\S+) / UGRL.*)");
+    static const std::regex row(R"(^  ([^(].*): .* / .* - (atende|NAO ATENDE|SEM DADO)$)");
+    std::vector<ZoneLine> zones;
+    ZoneLine next;
+    bool failed = false, checked = false;
+    for (std::size_t i = from; i < lines.size(); ++i) {
+        const std::string text = WithoutPrefix(lines[i].text);
+        std::smatch m;
+        if (std::regex_match(text, m, ugr)) {
+            next.ugr = m[1];
+        } else if (std::regex_match(text, m, row)) {
+            checked = true;
+            failed = failed || m[2] == "NAO ATENDE";
+        } else if (std::regex_match(text, m, summary)) {
+            next.name = m[1];
+            next.em = m[2];
+            next.emin = m[3];
+            next.u0 = m[4];
+            if (checked)
+                next.verdict = failed ? "NÃO ATENDE" : "ATENDE";
+            zones.push_back(next);
+            next = {};
+            failed = checked = false;
+        }
+    }
+    return zones;
+}
+
+// The activity each Zone's summary text names in its heading ("Zona  —  atividade").
+void ReadActivities(std::vector<ZoneLine>& zones) {
+    std::vector<API_Guid> texts;
+    if (HostGetElementList(API_TextID, &texts) != NoError)
+        return;
+    for (const API_Guid& guid : texts) {
+        API_ElementMemo memo;
+        if (HostGetElementMemo(guid, &memo, APIMemoMask_Paragraphs) != NoError)
+            continue;
+        const std::string text = GS::Utf16ToUtf8(ElementFields::GetParagraphs(memo.parts).text);
+        HostDisposeParagraphs(&memo);
+        HostDisposeElementMemo(&memo);
+        for (ZoneLine& zone : zones) {
+            const std::string head = zone.name + "  \u2014  ";
+            if (text.rfind(head, 0) != 0)
+                continue;
+            std::string activity = text.substr(head.size());
+            const std::size_t end = activity.find_first_of("\r\n");
+            zone.activity = activity.substr(0, end);
+        }
+    }
+}
+
+bool Picture(const Host::Render::Request& request, const std::filesystem::path& file) {
+    std::string error;
+    if (!Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) {
+        Complain("figura " + file.filename().string() + ": " + error);
+        return false;
+    }
+    std::cout << "  figura: " << file.string() << std::endl;
+    return true;
+}
+
+} // namespace
+
+std::size_t RunDemoCommand(const char* title, std::int16_t command) {
+    std::cout << std::endl << "== " << title << std::endl;
+    const std::size_t from = Host::TheReportWindow().lines.size();
+    if (!Host::RunAddOnCommand(command))
+        Complain("o complemento não tem o comando " + std::to_string(command));
+    return from;
+}
+
+void SelectDemoLuminaires() {
+    Host::Project& project = Host::TheProject();
+    project.selection.clear();
+    for (const auto& [guid, element] : project.model.elements)
+        if (element.database == 0 && element.head.floorInd == project.currentStorey &&
+            (element.head.typeID == API_LampID || element.head.typeID == API_ObjectID))
+            project.selection.push_back(guid);
+}
+
+void WriteDemoPictures(const std::filesystem::path& folder) {
+    std::cout << std::endl << "== Figuras" << std::endl;
+    Host::Project& project = Host::TheProject();
+    const auto simulation = Host::Render::CombinationLayerStates("Solvane - Simulacao");
+    std::set<std::int16_t> storeys;
+    for (const auto& [guid, element] : project.model.elements)
+        if (element.head.typeID == API_ZoneID && element.database == 0)
+            storeys.insert(element.head.floorInd);
+    for (std::int16_t storey : storeys) {
+        Host::Render::Request request;
+        request.storey = storey;
+        request.layerStates = simulation;
+        Picture(request, folder / ("pavimento-" + std::to_string(storey) + "-simulacao.png"));
+    }
+    for (const auto& database : project.databases) {
+        if (database.type != 12)
+            continue;
+        Host::Render::Request request;
+        request.database = database.id;
+        Picture(request,
+                folder / ("folha-" + (database.ref.empty() ? std::to_string(database.id) : database.ref) + ".png"));
+    }
+    Host::Render::Request model;
+    model.model3D = true;
+    model.layerStates = Host::Render::CombinationLayerStates("Solvane - Projeto");
+    Picture(model, folder / "modelo-3d.png");
+}
+
+void WriteDemoReport(const std::filesystem::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const Host::ReportLine& line : Host::TheReportWindow().lines)
+        out << (line.alert ? "ALERTA: " : "") << WithoutPrefix(line.text) << "\n";
+    if (out)
+        std::cout << "  relatório: " << file.string() << std::endl;
+    else
+        Complain("não foi possível gravar " + file.string());
+}
+
+void PrintDemoSummary(std::size_t calculationFrom) {
+    std::vector<ZoneLine> zones = ZoneLines(Host::TheReportWindow().lines, calculationFrom);
+    ReadActivities(zones);
+    std::cout << std::endl << "== Resumo por Zona (NBR ISO/CIE 8995-1)" << std::endl;
+    if (zones.empty())
+        std::cout << "  nenhuma Zona calculada (veja o relatório)" << std::endl;
+    for (const ZoneLine& z : zones)
+        std::cout << "  " << z.name << ": Em " << z.em << " lx, Emin " << z.emin << " lx, U0 " << z.u0 << ", UGR "
+                  << z.ugr << " | " << z.activity << " | " << z.verdict << std::endl;
+}
+
+} // namespace App

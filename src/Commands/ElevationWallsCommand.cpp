@@ -1,0 +1,342 @@
+// The walls seen in the active Interior Elevation: their visible pieces calculated, checked against the wall
+// references of EN 12464-1 and drawn into the elevation.
+
+#include "AddOn/CommandFunctions.hpp"
+#include "AddOn/GuidText.hpp"
+#include "AddOn/HostReaders.hpp"
+#include "AddOn/Log.hpp"
+#include "Analysis/Isolines.hpp"
+#include "Analysis/ResultGrids.hpp"
+#include "Analysis/StandardActivities.hpp"
+#include "Analysis/ZoneTaskStorage.hpp"
+#include "Commands/CalculationDialog.hpp"
+#include "Commands/EngineSettingsStore.hpp"
+#include "Commands/RadianceRun.hpp"
+#include "Commands/TextFormat.hpp"
+#include "Commands/ZonePreparation.hpp"
+#include "Drawing/LegendsAndTables.hpp"
+#include "Drawing/ResultAttributes.hpp"
+#include "Drawing/ResultRemoval.hpp"
+#include "Drawing/ZoneResults2D.hpp"
+#include "LibraryParts/UgrObserver.hpp"
+#include "Simulation/ActiveSection.hpp"
+#include "Simulation/ElevationWalls.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
+#include "Simulation/ProjectZones.hpp"
+#include "Simulation/RadianceInstallation.hpp"
+#include "Simulation/SceneGeometry.hpp"
+
+#include "api/Report.hpp"
+#include "api/Undo.hpp"
+#include "api/Windows.hpp"
+
+#include <exception>
+#include <set>
+
+namespace Kandelor::Commands {
+
+namespace {
+
+GS::UniString U(const std::string& utf8) {
+    return GS::UniString(utf8, GS::CC_UTF8);
+}
+
+void Calculate() {
+    Log::BeginCommandLog("paredes na Elevacao Interior");
+    std::vector<std::string> log;
+    Archicad::ActiveSectionView view;
+    if (!Archicad::ReadActiveSectionLine(view, log) || !view.isInteriorElevation) {
+        for (const std::string& line : log)
+            Log::Report(line);
+        Log::ReportAlert("Abra uma Elevacao Interior de uma Zona e rode o comando com ela ativa.");
+        return;
+    }
+    const Simulation::Point2D a{view.x1, view.y1}, b{view.x2, view.y2}, axis{view.ux, view.uy},
+        direction{view.nx, view.ny};
+    std::vector<Archicad::ProjectZone> zones;
+    std::vector<ElevationWall> walls;
+    std::set<short> storeys;
+    std::set<API_Guid> excluded;
+    std::vector<Simulation::Luminaire> luminaires;
+    {
+        FloorPlanGuard guard;
+        if (!guard.Switched()) {
+            Log::ReportAlert("Nao foi possivel ativar a Planta Baixa.");
+            return;
+        }
+        zones = Archicad::ReadAllZones();
+        const Simulation::Point2D probe{(a.x + b.x) / 2.0 + 0.05 * direction.x, (a.y + b.y) / 2.0 + 0.05 * direction.y};
+        const double depth = view.depth;
+        walls = FindElevationWalls(zones, a, b, axis, view.length, direction, probe, depth > 0.0 ? depth + 0.05 : 0.0);
+        bool beyondDepth = false;
+        if (walls.empty() && depth > 0.0) {
+            walls = FindElevationWalls(zones, a, b, axis, view.length, direction, probe, 0.0);
+            beyondDepth = !walls.empty();
+        }
+        if (walls.empty()) {
+            Log::ReportAlert("Nenhuma parede de Zona de frente para esta Elevacao Interior. As paredes calculadas sao "
+                             "os lados das Zonas em que a linha da elevacao esta, paralelos a ela.");
+            return;
+        }
+        for (const ElevationWall& wall : walls)
+            storeys.insert(zones[wall.zone].storey);
+        luminaires = Archicad::CollectLuminaires(storeys, excluded, log);
+        std::vector<Simulation::UgrObserver> observers;
+        std::set<API_Guid, Archicad::GuidLess> observerGuids;
+        Archicad::CollectUgrObservers(observers, storeys, observerGuids);
+        excluded.insert(observerGuids.begin(), observerGuids.end());
+        if (beyondDepth)
+            log.push_back("a linha de profundidade da elevacao fica antes da parede: considerada a parede mesmo assim");
+    }
+    if (luminaires.empty()) {
+        Log::ReportAlert("Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas desta elevacao.");
+        return;
+    }
+    const Radiance::Installation installation = Radiance::FindInstallation(Archicad::GetAddOnFolder());
+    if (!installation.complete) {
+        Log::ReportAlert(
+            "Radiance nao encontrado ou incompleto. Rode \"Diagnostico: verificar instalacao do Radiance\".");
+        return;
+    }
+    const std::size_t luminaireCount = luminaires.size();
+    CalculationSettings settings;
+    {
+        CalculationDialog dialog(U("Elevacao Interior " + view.name + ": " + std::to_string(walls.size()) +
+                                   " parede(s) vista(s), " + std::to_string(luminaireCount) + " luminaria(s)."),
+                                 true, true);
+        if (!dialog.Invoke())
+            return;
+        settings = dialog.Settings();
+    }
+    std::vector<Archicad::ProjectZone> wallZones;
+    {
+        std::set<std::uint64_t> indices;
+        for (const ElevationWall& wall : walls)
+            indices.insert(wall.zone);
+        for (std::uint64_t i : indices)
+            wallZones.push_back(zones[i]);
+    }
+    Simulation::Scene scene;
+    scene.luminaires = std::move(luminaires);
+    std::vector<Simulation::SurfaceReflectance> rows;
+    {
+        FloorPlanGuard guard;
+        Archicad::CollectSceneGeometry(wallZones, excluded, settings.workPlaneHeight, scene, rows, log);
+    }
+    DetectZoneCeilings(zones, scene, false, log);
+    if (!ReviewReflectances(rows, settings, scene, log))
+        return;
+
+    std::vector<ElevationWall> pieces;
+    std::int32_t openings = 0;
+    for (const ElevationWall& wall : walls) {
+        const Archicad::ProjectZone& zone = zones[wall.zone];
+        const Simulation::FacingWallSegment& s = wall.segment;
+        Simulation::WallPanelFrame frame;
+        frame.startX = s.startX;
+        frame.startY = s.startY;
+        frame.axisX = s.axisX;
+        frame.axisY = s.axisY;
+        frame.normalX = s.normalX;
+        frame.normalY = s.normalY;
+        frame.minU = s.t0;
+        frame.maxU = s.t1;
+        frame.minV = zone.floorLevel;
+        frame.maxV = zone.floorLevel + zone.height;
+        const Simulation::ElevationWallResult cut = Simulation::ElevationWalls(frame, scene, wall.panel.number);
+        for (const Simulation::Polygon2D& piece : cut.pieces) {
+            ElevationWall part = wall;
+            part.outline = piece;
+            pieces.push_back(std::move(part));
+        }
+        openings += cut.openingCount;
+    }
+    if (pieces.empty()) {
+        // Nothing would be calculated: say so before running the simulation.
+        Log::ReportAlert("As aberturas do modelo cobrem as paredes vistas nesta Elevacao Interior: nao sobra parede "
+                         "para calcular.");
+        return;
+    }
+    if (openings > 0)
+        log.push_back(std::to_string(openings) +
+                      " abertura(s) recortada(s) das paredes vistas (janelas e portas do modelo)");
+    for (const ElevationWall& wall : pieces) {
+        const Archicad::ProjectZone& zone = zones[wall.zone];
+        const Simulation::FacingWallSegment& s = wall.segment;
+        Simulation::GridOptions options;
+        options.workPlaneHeight = 0.0;
+        options.statisticsBorder = 0.0;
+        options.wallOffset = settings.wallOffset;
+        options.spacing = Simulation::PanelSpacing(wall.outline);
+        Simulation::CalculationPlane plane;
+        plane.name = Utf8FromUniString(zone.name) + " - parede " + std::to_string(wall.panel.number);
+        plane.grid = Simulation::CalculationGridFor(wall.outline, 0.0, options);
+        plane.vertical = true;
+        plane.originX = s.startX + 0.01 * s.normalX;
+        plane.originY = s.startY + 0.01 * s.normalY;
+        plane.axisX = s.axisX;
+        plane.axisY = s.axisY;
+        plane.normalX = s.normalX;
+        plane.normalY = s.normalY;
+        scene.planes.push_back(std::move(plane));
+    }
+    Log::Report("paredes vistas na Elevacao Interior " + view.name + ": " + std::to_string(pieces.size()) +
+                " trecho(s), " + std::to_string(luminaireCount) + " luminaria(s)");
+    for (const std::string& line : log)
+        Log::Report(line);
+
+    Simulation::SimulationResult result;
+    std::u16string workFolder;
+    if (!RunRadiance(scene, installation, result, workFolder))
+        return;
+    if (result.zones.size() < scene.planes.size()) {
+        Log::ReportAlert("O calculo falhou: o Radiance devolveu " + std::to_string(result.zones.size()) +
+                         " malha(s) de " + std::to_string(scene.planes.size()));
+        return;
+    }
+
+    Simulation::ReferenceStandard standard = Simulation::ReferenceStandard::Nbr;
+    const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(&standard);
+    std::int32_t scale = 0;
+    if (HostGetDrawingScale(&scale) != NoError || scale <= 0)
+        scale = 50;
+    const double textGap = double(scale) * 6.0 / 1000.0;
+    const double alongA = a.x * axis.x + a.y * axis.y;
+    const double factor = view.drawingSign, xOffset = view.drawingOffset, yOffset = 0.0;
+    auto drawingX = [&](const Simulation::FacingWallSegment& s, double u) {
+        return (alongA + s.axisCosine * u + s.u0) * factor + xOffset;
+    };
+    double minX = 1e30, maxX = -1e30, maxTop = -1e30;
+    for (const ElevationWall& wall : pieces) {
+        for (double u : {wall.segment.t0, wall.segment.t1}) {
+            minX = std::min(minX, drawingX(wall.segment, u));
+            maxX = std::max(maxX, drawingX(wall.segment, u));
+        }
+        const Archicad::ProjectZone& zone = zones[wall.zone];
+        maxTop = std::max(maxTop, zone.floorLevel + zone.height + yOffset);
+    }
+
+    std::vector<Archicad::ProjectZone> planeZones(pieces.size());
+    std::vector<Simulation::CalculationGrid> drawingGrids(pieces.size());
+    std::vector<Archicad::ZoneDrawing> drawings;
+    std::vector<double> allValues;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const ElevationWall& wall = pieces[k];
+        const Simulation::FacingWallSegment& s = wall.segment;
+        const Archicad::ProjectZone& zone = zones[wall.zone];
+        const Simulation::CalculationPlane& plane = scene.planes[k];
+        const Simulation::ZoneResult& values = result.zones[k];
+        allValues.insert(allValues.end(), values.illuminance.begin(), values.illuminance.end());
+        auto map = [&](Simulation::Point2D p) { return Simulation::Point2D{drawingX(s, p.x), p.y + yOffset}; };
+        Archicad::ZoneDrawing drawing;
+        drawing.isolines = Simulation::ComputeIsolines(Simulation::ExpandGridValues(plane.grid, values.illuminance),
+                                                       settings.drawing.levels);
+        for (Simulation::Isoline& line : drawing.isolines)
+            for (Simulation::Point2D& p : line.points)
+                p = map(p);
+        if (settings.drawing.falseColour) {
+            drawing.bands =
+                Simulation::ResampleGrid(plane.grid, values.illuminance, wall.outline, settings.drawing.levels, 0.05);
+            for (Simulation::Isoband& band : drawing.bands)
+                for (Simulation::Polygon2D& polygon : band.polygons) {
+                    for (Simulation::Point2D& p : polygon.outer)
+                        p = map(p);
+                    for (auto& hole : polygon.holes)
+                        for (Simulation::Point2D& p : hole)
+                            p = map(p);
+                }
+        }
+        Simulation::CalculationGrid& drawn = drawingGrids[k];
+        drawn = plane.grid;
+        drawn.x0 = drawingX(s, plane.grid.x0);
+        drawn.dx = plane.grid.dx * factor * s.axisCosine;
+        drawn.y0 = plane.grid.y0 + yOffset;
+
+        std::string category;
+        if (auto task = tasks.find(Archicad::GuidText(zone.guid)); task != tasks.end())
+            if (const Simulation::StandardActivity* row = Simulation::FindStandardActivity(task->second.activity))
+                category = row->category;
+        const Simulation::SurfaceRequirement reference = Simulation::SurfaceRequirementDefaults(category);
+        Simulation::ZoneTask wallTask;
+        wallTask.activity = "parede";
+        wallTask.requiredEm = reference.wallEm;
+        wallTask.requiredU0 = reference.u0;
+        wallTask.screenClass = -1;
+        const Simulation::ComplianceResult verdict = Simulation::CheckCompliance(values.statistics, wallTask);
+
+        const std::string planeName = plane.name;
+        Archicad::ProjectZone& planeZone = planeZones[k];
+        planeZone.guid = zone.guid;
+        planeZone.name = U(planeName);
+        planeZone.storey = 0;
+        planeZone.minX = minX;
+        planeZone.maxX = maxX;
+        planeZone.minY = zone.floorLevel + yOffset;
+        planeZone.maxY = maxTop + double(pieces.size() - k - 1) * textGap;
+        drawing.zone = &planeZone;
+        drawing.grid = &drawn;
+        drawing.values = Simulation::ExpandGridValues(drawn, values.illuminance);
+        drawing.vertical = true;
+        drawing.planeName = U("parede vista, EN 12464-1 (referência): mín. " + FormatFixed(reference.wallEm, 0) +
+                              " lx " + (verdict.emMet ? "atende" : "NÃO ATENDE") + ", U0 mín. " +
+                              FormatFixedComma(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NÃO ATENDE"));
+        drawing.engineProfile = U(Simulation::ProfileName(Simulation::DetectProfile(LoadEngineSettings())));
+        drawing.statistics = values.statistics;
+        drawings.push_back(std::move(drawing));
+        const Simulation::GridStatistics& st = values.statistics;
+        Log::Report(planeName + ": Ev " + FormatFixed(st.mean, 0) + " lx, Ev min " + FormatFixed(st.min, 0) +
+                    " lx, Ev max " + FormatFixed(st.max, 0) + " lx, U0 " + FormatFixed(st.uniformity, 2) + " (" +
+                    std::to_string(Simulation::GridPointCount(plane.grid)) + " pontos) - EN 12464-1 min. " +
+                    FormatFixed(reference.wallEm, 0) + " lx " + (verdict.emMet ? "atende" : "NAO ATENDE") +
+                    ", U0 min. " + FormatFixed(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NAO ATENDE"));
+    }
+    if (pieces.size() > 1) {
+        const Simulation::GridStatistics all = Simulation::GridStatisticsOf(allValues);
+        Log::Report("todas as paredes vistas: Ev " + FormatFixed(all.mean, 0) + " lx, U0 " +
+                    FormatFixed(all.uniformity, 2));
+    }
+
+    Archicad::ResultLayers layers;
+    std::uint32_t deleted = 0;
+    std::vector<std::string> drawingLog;
+    GSErrCode err = HostCallUndoableCommand(U("Solvane: paredes na Elevacao Interior"), [&]() -> GSErrCode {
+        if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
+            return e;
+        if (GSErrCode e = Archicad::SetResultLayerVisibility(layers, true); e != NoError)
+            return e;
+        if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, deleted); e != NoError)
+            return e;
+        Archicad::DrawingOptions options = settings.drawing;
+        options.colourMap3D = false;
+        for (const Archicad::ZoneDrawing& drawing : drawings)
+            Archicad::DrawZoneResults2D(drawing, layers, options, drawingLog);
+        if (options.falseColour && options.legend)
+            Archicad::DrawIlluminanceLegend(maxX + 1.0, maxTop, 0, layers, options, drawingLog);
+        return Archicad::SetResultLayerVisibility(layers, false);
+    });
+    for (const std::string& line : drawingLog)
+        Log::Report(line);
+    if (err == NoError) {
+        if (deleted > 0)
+            Log::Report(std::to_string(deleted) + " elemento(s) do calculo anterior nesta elevacao substituido(s)");
+        Log::Report("resultados desenhados na Elevacao Interior " + view.name + "; arquivos do calculo em " +
+                    std::filesystem::path(workFolder).string());
+    } else {
+        Log::CheckApiError("Desenhar os resultados na Elevacao Interior", err);
+    }
+    HostShowSessionReport();
+}
+
+} // namespace
+
+void CalculateInteriorElevationWalls() {
+    try {
+        Calculate();
+    } catch (const std::exception& e) {
+        Log::ReportAlert(std::string("O calculo falhou: ") + e.what());
+    } catch (...) {
+        Log::ReportAlert("O calculo falhou.");
+    }
+}
+
+} // namespace Kandelor::Commands

@@ -1,0 +1,277 @@
+// The vertical plane on the cut line of the active Section, Elevation or Interior Elevation: illuminance inside
+// every Zone the line crosses, drawn into that window.
+
+#include "AddOn/CommandFunctions.hpp"
+#include "AddOn/HostReaders.hpp"
+#include "AddOn/Log.hpp"
+#include "Analysis/Isobands.hpp"
+#include "Analysis/Isolines.hpp"
+#include "Commands/CalculationDialog.hpp"
+#include "Commands/EngineSettingsStore.hpp"
+#include "Commands/RadianceRun.hpp"
+#include "Commands/TextFormat.hpp"
+#include "Commands/ZonePreparation.hpp"
+#include "Drawing/LegendsAndTables.hpp"
+#include "Drawing/ResultAttributes.hpp"
+#include "Drawing/ResultRemoval.hpp"
+#include "Drawing/ZoneResults2D.hpp"
+#include "LibraryParts/UgrObserver.hpp"
+#include "Simulation/ActiveSection.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
+#include "Simulation/ProjectZones.hpp"
+#include "Simulation/RadianceInstallation.hpp"
+#include "Simulation/SceneGeometry.hpp"
+
+#include "api/Report.hpp"
+#include "api/Undo.hpp"
+
+#include <exception>
+#include <set>
+
+namespace Kandelor::Commands {
+
+namespace {
+
+struct SectionSegment {
+    std::uint64_t zone = 0;
+    double start = 0.0;
+    double end = 0.0;
+};
+
+GS::UniString U(const std::string& utf8) {
+    return GS::UniString(utf8, GS::CC_UTF8);
+}
+
+struct DrawingMap {
+    double alongA = 0.0; // A . axis
+    double factor = 1.0;
+    double xOffset = 0.0;
+    double yOffset = 0.0;
+    Simulation::Point2D operator()(Simulation::Point2D p) const {
+        return {(alongA + p.x) * factor + xOffset, p.y + yOffset};
+    }
+};
+
+void MapLine(std::vector<Simulation::Point2D>& points, const DrawingMap& map) {
+    for (Simulation::Point2D& p : points)
+        p = map(p);
+}
+
+void Calculate() {
+    Log::BeginCommandLog("plano vertical no corte");
+    std::vector<std::string> log;
+    Archicad::ActiveSectionView view;
+    if (!Archicad::ReadActiveSectionLine(view, log)) {
+        for (const std::string& line : log)
+            Log::Report(line);
+        Log::ReportAlert("Abra um Corte (ou Elevacao) que atravesse as Zonas e rode o comando com ele ativo.");
+        return;
+    }
+    std::vector<Archicad::ProjectZone> zones;
+    std::vector<SectionSegment> segments;
+    std::set<short> storeys;
+    std::set<API_Guid> excluded;
+    std::vector<Simulation::Luminaire> luminaires;
+    const Simulation::Point2D a{view.x1, view.y1}, b{view.x2, view.y2};
+    {
+        FloorPlanGuard guard;
+        if (!guard.Switched()) {
+            Log::ReportAlert("Nao foi possivel ativar a Planta Baixa.");
+            return;
+        }
+        zones = Archicad::ReadAllZones();
+        for (std::size_t i = 0; i < zones.size(); ++i)
+            for (const auto& [start, end] : Simulation::LineIntervalsInside(zones[i].outline, a, b))
+                if (end - start >= 0.2) {
+                    segments.push_back({i, start, end});
+                    storeys.insert(zones[i].storey);
+                }
+        if (segments.empty()) {
+            Log::ReportAlert("A linha deste corte nao atravessa nenhuma Zona. O plano vertical e calculado dentro das "
+                             "Zonas que o corte cruza.");
+            return;
+        }
+        luminaires = Archicad::CollectLuminaires(storeys, excluded, log);
+        std::vector<Simulation::UgrObserver> observers;
+        std::set<API_Guid, Archicad::GuidLess> observerGuids;
+        Archicad::CollectUgrObservers(observers, storeys, observerGuids);
+        excluded.insert(observerGuids.begin(), observerGuids.end());
+    }
+    if (luminaires.empty()) {
+        Log::ReportAlert("Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas cortadas.");
+        return;
+    }
+    const Radiance::Installation installation = Radiance::FindInstallation(Archicad::GetAddOnFolder());
+    if (!installation.complete) {
+        Log::ReportAlert(
+            "Radiance nao encontrado ou incompleto. Rode \"Diagnostico: verificar instalacao do Radiance\".");
+        return;
+    }
+    const std::size_t luminaireCount = luminaires.size();
+    CalculationSettings settings;
+    {
+        CalculationDialog dialog(U("Corte " + view.name + ": " + std::to_string(segments.size()) +
+                                   " trecho(s) dentro de Zonas, " + std::to_string(luminaireCount) + " luminaria(s)."),
+                                 true, false);
+        if (!dialog.Invoke())
+            return;
+        settings = dialog.Settings();
+    }
+    std::vector<Archicad::ProjectZone> crossed;
+    {
+        std::set<std::uint64_t> indices;
+        for (const SectionSegment& s : segments)
+            indices.insert(s.zone);
+        for (std::uint64_t i : indices)
+            crossed.push_back(zones[i]);
+    }
+    Simulation::Scene scene;
+    scene.luminaires = std::move(luminaires);
+    std::vector<Simulation::SurfaceReflectance> rows;
+    {
+        FloorPlanGuard guard;
+        Archicad::CollectSceneGeometry(crossed, excluded, settings.workPlaneHeight, scene, rows, log);
+    }
+    DetectZoneCeilings(zones, scene, false, log);
+    if (!ReviewReflectances(rows, settings, scene, log))
+        return;
+
+    const bool facesViewer = settings.verticalPlaneFacesViewer;
+    for (const SectionSegment& s : segments) {
+        const Archicad::ProjectZone& zone = zones[s.zone];
+        const double f = zone.floorLevel, h = zone.height;
+        Simulation::Polygon2D outline{{{s.start, f}, {s.end, f}, {s.end, f + h}, {s.start, f + h}}, {}};
+        Simulation::GridOptions options;
+        options.workPlaneHeight = 0.0;
+        options.statisticsBorder = 0.0;
+        options.wallOffset = settings.wallOffset;
+        options.spacing = 0.0;
+        Simulation::CalculationPlane plane;
+        plane.name = Utf8FromUniString(zone.name);
+        plane.grid = Simulation::CalculationGridFor(outline, 0.0, options);
+        plane.vertical = true;
+        plane.facesDown = false;
+        plane.originX = view.x1;
+        plane.originY = view.y1;
+        plane.axisX = view.ux;
+        plane.axisY = view.uy;
+        plane.normalX = facesViewer ? -view.nx : view.nx;
+        plane.normalY = facesViewer ? -view.ny : view.ny;
+        scene.planes.push_back(std::move(plane));
+    }
+    Log::Report("plano vertical no corte " + view.name + ": " + std::to_string(segments.size()) + " trecho(s), " +
+                std::to_string(luminaireCount) + " luminaria(s), face " +
+                (facesViewer ? "voltada para o observador" : "voltada para o fundo do corte"));
+    for (const std::string& line : log)
+        Log::Report(line);
+
+    Simulation::SimulationResult result;
+    std::u16string workFolder;
+    if (!RunRadiance(scene, installation, result, workFolder))
+        return;
+    if (result.zones.size() < scene.planes.size()) {
+        Log::ReportAlert("O calculo falhou: o Radiance devolveu " + std::to_string(result.zones.size()) +
+                         " malha(s) de " + std::to_string(scene.planes.size()));
+        return;
+    }
+
+    const DrawingMap map{view.x1 * view.ux + view.y1 * view.uy, view.drawingSign, view.drawingOffset, 0.0};
+    std::vector<Archicad::ProjectZone> planeZones(segments.size());
+    std::vector<Simulation::CalculationGrid> drawingGrids(segments.size());
+    std::vector<Archicad::ZoneDrawing> drawings;
+    double maxX = -1e30, maxY = -1e30;
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const SectionSegment& s = segments[k];
+        const Archicad::ProjectZone& zone = zones[s.zone];
+        const Simulation::CalculationGrid& grid = scene.planes[k].grid;
+        const Simulation::ZoneResult& plane = result.zones[k];
+        const Simulation::GridValues values = Simulation::ExpandGridValues(grid, plane.illuminance);
+        Archicad::ZoneDrawing drawing;
+        drawing.isolines = Simulation::ComputeIsolines(values, settings.drawing.levels);
+        for (Simulation::Isoline& line : drawing.isolines)
+            MapLine(line.points, map);
+        if (settings.drawing.falseColour) {
+            drawing.bands = Simulation::ComputeIsobands(values, settings.drawing.levels);
+            for (Simulation::Isoband& band : drawing.bands)
+                for (Simulation::Polygon2D& polygon : band.polygons) {
+                    MapLine(polygon.outer, map);
+                    for (auto& hole : polygon.holes)
+                        MapLine(hole, map);
+                }
+        }
+        Simulation::CalculationGrid& drawn = drawingGrids[k];
+        drawn = grid;
+        drawn.x0 = (map.alongA + grid.x0) * map.factor + map.xOffset;
+        drawn.dx = grid.dx * map.factor;
+        drawn.y0 = grid.y0 + map.yOffset;
+        Archicad::ProjectZone& planeZone = planeZones[k];
+        planeZone.guid = zone.guid;
+        planeZone.name = zone.name;
+        planeZone.storey = 0;
+        const double x1 = map({s.start, 0.0}).x, x2 = map({s.end, 0.0}).x;
+        planeZone.minX = std::min(x1, x2);
+        planeZone.maxX = std::max(x1, x2);
+        planeZone.minY = zone.floorLevel + map.yOffset;
+        planeZone.maxY = zone.floorLevel + zone.height + map.yOffset;
+        maxX = std::max(maxX, planeZone.maxX);
+        maxY = std::max(maxY, planeZone.maxY);
+        drawing.zone = &planeZone;
+        drawing.grid = &drawn;
+        drawing.values = Simulation::ExpandGridValues(drawn, plane.illuminance);
+        drawing.vertical = true;
+        drawing.planeName = U(facesViewer ? "plano vertical, face voltada para o observador"
+                                          : "plano vertical, face voltada para o fundo do corte");
+        drawing.engineProfile = U(Simulation::ProfileName(Simulation::DetectProfile(LoadEngineSettings())));
+        drawing.statistics = plane.statistics;
+        drawings.push_back(std::move(drawing));
+        const Simulation::GridStatistics& st = plane.statistics;
+        Log::Report(Utf8FromUniString(zone.name) + ": Ev " + FormatFixed(st.mean, 0) + " lx, Ev min " +
+                    FormatFixed(st.min, 0) + " lx, Ev max " + FormatFixed(st.max, 0) + " lx, U0 " +
+                    FormatFixed(st.uniformity, 2) + " (" + std::to_string(Simulation::GridPointCount(grid)) +
+                    " pontos)");
+    }
+
+    Archicad::ResultLayers layers;
+    std::uint32_t deleted = 0;
+    std::vector<std::string> drawingLog;
+    GSErrCode err = HostCallUndoableCommand(U("Solvane: plano vertical no corte"), [&]() -> GSErrCode {
+        if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
+            return e;
+        if (GSErrCode e = Archicad::SetResultLayerVisibility(layers, true); e != NoError)
+            return e;
+        if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, deleted); e != NoError)
+            return e;
+        Archicad::DrawingOptions options = settings.drawing;
+        options.colourMap3D = false;
+        for (const Archicad::ZoneDrawing& drawing : drawings)
+            Archicad::DrawZoneResults2D(drawing, layers, options, drawingLog);
+        if (options.falseColour && options.legend)
+            Archicad::DrawIlluminanceLegend(maxX + 1.0, maxY, 0, layers, options, drawingLog);
+        return Archicad::SetResultLayerVisibility(layers, false);
+    });
+    for (const std::string& line : drawingLog)
+        Log::Report(line);
+    if (err == NoError) {
+        if (deleted > 0)
+            Log::Report(std::to_string(deleted) + " elemento(s) do calculo anterior neste corte substituido(s)");
+        Log::Report("resultados desenhados no corte " + view.name + "; arquivos do calculo em " +
+                    std::filesystem::path(workFolder).string());
+    } else {
+        Log::CheckApiError("Desenhar os resultados no corte", err);
+    }
+    HostShowSessionReport();
+}
+
+} // namespace
+
+void CalculateSectionPlane() {
+    try {
+        Calculate();
+    } catch (const std::exception& e) {
+        Log::ReportAlert(std::string("O calculo falhou: ") + e.what());
+    } catch (...) {
+        Log::ReportAlert("O calculo falhou.");
+    }
+}
+
+} // namespace Kandelor::Commands

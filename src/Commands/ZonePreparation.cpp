@@ -1,0 +1,124 @@
+#include "Commands/ZonePreparation.hpp"
+
+#include "AddOn/PreferenceStore.hpp"
+#include "Commands/TextFormat.hpp"
+#include "Simulation/ReflectanceDialog.hpp"
+#include "Simulation/SurfacePanels.hpp"
+
+#include <cmath>
+
+namespace Kandelor::Commands {
+
+void DetectZoneCeilings(std::vector<Archicad::ProjectZone>& zones, const Simulation::Scene& scene, bool reportMissing,
+                        std::vector<std::string>& log) {
+    for (Archicad::ProjectZone& zone : zones) {
+        const std::string name = Utf8FromUniString(zone.name);
+        Simulation::CeilingDetection ceiling = Simulation::DetectCeiling(zone.outline, zone.floorLevel, scene.polygons);
+        if (!ceiling.found) {
+            if (reportMissing)
+                log.push_back("Zona " + name + ": forro nao detectado, paredes e teto usam a altura da Zona (" +
+                              FormatFixedComma(zone.height, 2) + " m)");
+            continue;
+        }
+        if (std::fabs(ceiling.height - zone.height) >= 0.005) {
+            const long long share = static_cast<long long>(ceiling.coverage * 100.0 + 0.5);
+            log.push_back("Zona " + name + ": forro a " + FormatFixedComma(ceiling.height, 2) + " m do piso (" +
+                          std::to_string(share) + "% da area), altura da Zona " + FormatFixedComma(zone.height, 2) +
+                          " m: paredes e teto seguem o forro");
+        }
+        zone.height = ceiling.height;
+    }
+}
+
+Simulation::ReflectanceTable LoadProjectReflectances() {
+    Simulation::ReflectanceTable table;
+    std::vector<std::uint8_t> bytes = Archicad::ReadPreferenceRecord("KDREFL01");
+    if (!bytes.empty())
+        Simulation::ReadReflectanceTable(std::string(bytes.begin(), bytes.end()), table);
+    return table;
+}
+
+void SaveProjectReflectances(const Simulation::ReflectanceTable& table) {
+    std::string text = Simulation::WriteReflectanceTable(table);
+    Archicad::WritePreferenceRecord("KDREFL01", std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+bool ReviewReflectances(std::vector<Simulation::SurfaceReflectance>& rows, const CalculationSettings& settings,
+                        Simulation::Scene& scene, std::vector<std::string>& log) {
+    Simulation::ReflectanceTable table = LoadProjectReflectances();
+    Simulation::ApplyReflectanceTable(rows, table);
+    if (settings.reviewReflectances && !rows.empty()) {
+        ReflectanceDialog dialog(rows);
+        if (!dialog.Invoke())
+            return false;
+        rows = dialog.Rows();
+        if (dialog.StoreCorrections()) {
+            Simulation::StoreCorrections(rows, table);
+            SaveProjectReflectances(table);
+        }
+    }
+    scene.materials = Simulation::SceneMaterials(rows, settings.colouredReflection);
+    for (const Simulation::SurfaceReflectance& row : rows) {
+        const Simulation::ReflectanceValues& used = row.used;
+        std::string value = used.glass ? "vidro, TL " + FormatFixed(used.transmittance * 100.0, 0) + "%, RL interna " +
+                                             FormatFixed(used.frontReflectance * 100.0, 0) + "%, RL externa " +
+                                             FormatFixed(used.backReflectance * 100.0, 0) + "%"
+                                       : "refletancia " + FormatFixed(used.reflectance * 100.0, 0) + "%";
+        const char* origin = row.origin == 0   ? "estimada"
+                             : row.origin == 1 ? "padrao"
+                             : row.origin == 2 ? "corrigida antes"
+                                               : "corrigida agora";
+        log.push_back(value + " (" + origin + "): " + row.name + ", " + FormatFixed(row.area, 2) + " m2");
+    }
+    return true;
+}
+
+void AddCalculationMesh(const Simulation::SurfacePanel& panel, const std::string& name, std::uint64_t zone,
+                        double wallOffset, Simulation::Scene& scene, std::vector<SurfaceMesh>& meshes) {
+    meshes.push_back({zone, panel, scene.planes.size()});
+    scene.planes.push_back(Simulation::PanelCalculationPlane(panel, name, wallOffset));
+}
+
+std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZone& zone) {
+    std::vector<Simulation::ObserverPoint> observers;
+    for (const Simulation::SurfacePanel& panel :
+         Simulation::ZoneSurfacePanels(zone.outline, zone.floorLevel, zone.height)) {
+        if (panel.kind != 0)
+            continue;
+        const double length = std::hypot(panel.endX - panel.startX, panel.endY - panel.startY);
+        if (length < 1.0)
+            continue;
+        Simulation::ObserverPoint observer;
+        observer.x = (panel.startX + panel.endX) / 2.0 + 0.1 * panel.normalX;
+        observer.y = (panel.startY + panel.endY) / 2.0 + 0.1 * panel.normalY;
+        observer.z = zone.floorLevel + 1.2;
+        observer.dirX = panel.normalX;
+        observer.dirY = panel.normalY;
+        observer.name = "parede " + std::to_string(panel.number);
+        observers.push_back(observer);
+    }
+    return observers;
+}
+
+std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::ProjectZone>& zones, Simulation::Point2D a,
+                                              Simulation::Point2D b, Simulation::Point2D axis, double length,
+                                              Simulation::Point2D view, Simulation::Point2D probe, double depthLimit) {
+    std::vector<ElevationWall> walls;
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        const Archicad::ProjectZone& zone = zones[i];
+        bool qualifies = Simulation::PointInPolygon(zone.outline, probe);
+        for (const auto& [start, end] : Simulation::LineIntervalsInside(zone.outline, a, b))
+            qualifies = qualifies || end - start >= 0.2;
+        if (!qualifies)
+            continue;
+        const std::vector<Simulation::SurfacePanel> panels =
+            Simulation::ZoneSurfacePanels(zone.outline, zone.floorLevel, zone.height);
+        for (const Simulation::FacingWallSegment& segment :
+             Simulation::FacingWallSegments(panels, a, axis.x, axis.y, length, view.x, view.y, depthLimit))
+            if (segment.panelIndex < panels.size())
+                walls.push_back({i, panels[segment.panelIndex], segment, {}});
+    }
+    return walls;
+}
+
+} // namespace Kandelor::Commands

@@ -1,0 +1,54 @@
+#pragma once
+// Steps the calculation commands share between reading the model and running the simulation: ceilings over the
+// Zones, the review of the surface reflectances, the calculation meshes on the room surfaces and the observers in
+// the middle of the walls.
+
+#include "Analysis/UgrObserver.hpp"
+#include "Commands/CalculationSettings.hpp"
+#include "Simulation/ProjectZones.hpp"
+#include "Simulation/SimulationRecords.hpp"
+#include "Simulation/SurfacePanels.hpp"
+#include "Simulation/SurfaceReflectance.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kandelor::Commands {
+
+// One calculation mesh on a surface of a Zone; plane is its calculation plane (and result) in the scene.
+struct SurfaceMesh {
+    std::uint64_t zone = 0;
+    Simulation::SurfacePanel panel;
+    std::uint64_t plane = 0;
+};
+
+void DetectZoneCeilings(std::vector<Archicad::ProjectZone>& zones, const Simulation::Scene& scene, bool reportMissing,
+                        std::vector<std::string>& log);
+
+Simulation::ReflectanceTable LoadProjectReflectances();
+void SaveProjectReflectances(const Simulation::ReflectanceTable& table);
+
+// False only when the user cancelled the review; then nothing changed.
+bool ReviewReflectances(std::vector<Simulation::SurfaceReflectance>& rows, const CalculationSettings& settings,
+                        Simulation::Scene& scene, std::vector<std::string>& log);
+
+void AddCalculationMesh(const Simulation::SurfacePanel& panel, const std::string& name, std::uint64_t zone,
+                        double wallOffset, Simulation::Scene& scene, std::vector<SurfaceMesh>& meshes);
+
+std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZone& zone);
+
+// One Zone wall seen in an interior elevation; outline holds its visible piece once the openings are cut.
+struct ElevationWall {
+    std::uint64_t zone = 0;
+    Simulation::SurfacePanel panel;
+    Simulation::FacingWallSegment segment;
+    Simulation::Polygon2D outline;
+};
+
+// The walls of the Zones that the elevation line (a to b) lies in, facing the view, nearest first along the line.
+std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::ProjectZone>& zones, Simulation::Point2D a,
+                                              Simulation::Point2D b, Simulation::Point2D axis, double length,
+                                              Simulation::Point2D view, Simulation::Point2D probe, double depthLimit);
+
+} // namespace Kandelor::Commands

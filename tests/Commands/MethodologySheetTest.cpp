@@ -1,0 +1,93 @@
+#include "Commands/MethodologySheet.hpp"
+#include "Commands/CommandsTestSupport.hpp"
+#include "Commands/TextFormat.hpp"
+
+#include "api/Windows.hpp"
+#include "testing/ProjectFixture.hpp"
+
+namespace K = Kandelor;
+namespace S = Kandelor::Simulation;
+
+namespace {
+
+class MethodologySheetTest : public CommandsTest::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        Host::Fixture::NewProject();
+        Host::Fixture::AddStorey(0, 0.0, "Térreo");
+        zone.name = GS::UniString("Escritório");
+        drawing.zone = &zone;
+        drawing.task = S::MakeZoneTask("s22.2");
+    }
+    static std::vector<std::pair<std::string, std::string>> Sheets() {
+        std::vector<std::pair<std::string, std::string>> sheets;
+        std::vector<API_DatabaseInfo> list;
+        HostGetWorksheetDatabases(&list);
+        for (const API_DatabaseInfo& sheet : list) {
+            API_DatabaseDetails details;
+            HostGetDatabaseInfo(&sheet, &details);
+            sheets.push_back(
+                {K::Commands::Utf8FromUniString(details.ref), K::Commands::Utf8FromUniString(details.name)});
+        }
+        return sheets;
+    }
+    static std::size_t TextsOn(const API_DatabaseInfo& sheet) {
+        API_WindowInfo previous;
+        HostGetCurrentWindow(&previous);
+        HostChangeWindow(&sheet);
+        const std::size_t count = CommandsTest::TextsInCurrentDatabase().size();
+        HostChangeWindow(&previous);
+        return count;
+    }
+    K::Archicad::ProjectZone zone;
+    K::Archicad::ZoneDrawing drawing;
+};
+
+TEST_F(MethodologySheetTest, NotesFollowTheSettingsAndTheStandard) {
+    K::CalculationSettings settings;
+    auto sections = K::Commands::MethodologySections(settings, S::ReferenceStandard::Iso, {drawing});
+    ASSERT_EQ(sections.size(), 9u); // seven notes, the heading and one Zone
+    EXPECT_EQ(K::Commands::Utf8FromUniString(sections[2].title), "Verificação pela norma - ISO/CIE 8995-1:2002");
+    const std::string grid = K::Commands::Utf8FromUniString(sections[1].paragraphs[0]);
+    EXPECT_NE(grid.find("a 0,75 m do piso"), std::string::npos) << grid;
+    EXPECT_NE(grid.find(", a 5 cm das paredes."), std::string::npos) << grid;
+    EXPECT_NE(K::Commands::Utf8FromUniString(sections[1].paragraphs[1]).find("a faixa de 0,50 m"), std::string::npos);
+    EXPECT_EQ(K::Commands::Utf8FromUniString(sections[8].title),
+              "Escritório  \u2014  Escrever, teclar, ler, processar dados");
+    EXPECT_EQ(K::Commands::MethodologySections(settings, S::ReferenceStandard::Nbr, {}).size(), 7u);
+}
+
+TEST_F(MethodologySheetTest, SecondCalculationReplacesTheBlockAndAnotherSheetIsNeverCleared) {
+    // A worksheet of the user's with the same reference id but another name.
+    API_DatabaseInfo users;
+    users.typeID = APIWind_WorksheetID;
+    ASSERT_EQ(HostNewDatabase(&users, GS::UniString("Metodologia do escritório"), GS::UniString("MET")), NoError);
+
+    K::CalculationSettings settings;
+    K::Commands::UpdateMethodologySheet(settings, S::ReferenceStandard::Nbr, {drawing});
+    EXPECT_EQ(Lines().back(),
+              "metodologia (notas [1] a [7] dos resumos) na Folha de Trabalho MET \"Metodologia Solvane\" - criada");
+    Host::Fixture::ClearReport();
+    K::Commands::UpdateMethodologySheet(settings, S::ReferenceStandard::Nbr, {drawing});
+    const std::vector<std::string> lines = Lines();
+    EXPECT_EQ(
+        lines.back(),
+        "metodologia (notas [1] a [7] dos resumos) na Folha de Trabalho MET \"Metodologia Solvane\" - atualizada");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("  folha de metodologia: 9 nota(s), texto em (", 0), 0u);
+    EXPECT_NE(lines[lines.size() - 2].find(", 1 elemento(s) anterior(es) removido(s)"), std::string::npos);
+
+    const auto sheets = Sheets();
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].second, "Metodologia do escritório");
+    EXPECT_EQ(sheets[1], (std::pair<std::string, std::string>{"MET", "Metodologia Solvane"}));
+    std::vector<API_DatabaseInfo> list;
+    HostGetWorksheetDatabases(&list);
+    EXPECT_EQ(TextsOn(list[1]), 1u);
+    API_WindowInfo current;
+    HostGetCurrentWindow(&current);
+    EXPECT_EQ(current.typeID, APIWind_FloorPlanID);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "AddOn/CommandFunctions.hpp"
+#include "Commands/CalculationSettings.hpp"
+#include "Commands/CommandsTestSupport.hpp"
+#include "Commands/EngineSettingsStore.hpp"
+#include "Scene/SceneProject.hpp"
+#include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
+#include "testing/DrawingFixture.hpp"
+
+#include "api/Attributes.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace K = Kandelor;
+namespace S = Kandelor::Simulation;
+
+namespace {
+
+using SceneTest::Array;
+using SceneTest::Rect;
+
+// Intensity of an IES table (type C, full C range) at (gamma, C), bilinear in both angles.
+double TableIntensity(const K::Photometry::IesPhotometry& ies, double gamma, double c) {
+    auto bracket = [](const std::vector<double>& angles, double a, std::size_t& i, double& t) {
+        i = 0;
+        while (i + 2 < angles.size() && angles[i + 1] < a)
+            ++i;
+        t = (a - angles[i]) / (angles[i + 1] - angles[i]);
+        t = std::clamp(t, 0.0, 1.0);
+    };
+    std::size_t iv = 0, ih = 0;
+    double tv = 0.0, th = 0.0;
+    bracket(ies.verticalAngles, gamma, iv, tv);
+    bracket(ies.horizontalAngles, c, ih, th);
+    auto at = [&](std::size_t h, std::size_t v) { return ies.candela[h][v]; };
+    const double low = at(ih, iv) * (1 - tv) + at(ih, iv + 1) * tv;
+    const double high = at(ih + 1, iv) * (1 - tv) + at(ih + 1, iv + 1) * tv;
+    return (low * (1 - th) + high * th) * ies.candelaMultiplier * ies.ballastFactor;
+}
+
+class PlanCalculationTest : public CommandsTest::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        UseProjectRadiance();
+        Host::Fixture::NewProject();
+        Host::Fixture::AddStorey(0, 0.0, "Térreo");
+        Host::Fixture::AddStandardAttributes();
+        K::RememberedCalculationSettings() = K::CalculationSettings{};
+    }
+    // A 4 x 4 m room, 2.8 m high, walls, floor and ceiling of one colour; one luminaire in its middle.
+    API_Guid BuildRoom(double grey) {
+        Host::Value colour = Host::Value::MakeObject();
+        colour["surfaceRGB"] = Array({grey, grey, grey});
+        colour["transparency"] = 0;
+        colour["diffuse"] = 100;
+        const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Acabamento", colour);
+        SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
+        SceneTest::AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
+        SceneTest::AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
+        SceneTest::AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
+        SceneTest::AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
+        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
+        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+        return SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
+    }
+    static void Calculate(int bounces) {
+        S::EngineSettings engine = S::ProfilePreset(S::QuickStudy);
+        engine.ambientBounces = bounces;
+        K::Commands::SaveEngineSettings(engine);
+        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
+            {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 21, "check": true},
+            {"item": 23, "value": 0.5}, {"press": 34}]}]})");
+        K::Commands::CalculateLighting();
+    }
+    static std::vector<CommandsTest::DrawnText> Values() {
+        std::vector<CommandsTest::DrawnText> values;
+        API_Attribute layer;
+        layer.header.typeID = API_LayerID;
+        layer.header.name = "Solvane - Valores";
+        if (HostSearchAttribute(&layer.header) != NoError)
+            return values;
+        for (const CommandsTest::DrawnText& text : CommandsTest::TextsInCurrentDatabase())
+            if (text.layer == layer.header.index)
+                values.push_back(text);
+        return values;
+    }
+};
+
+TEST_F(PlanCalculationTest, BlackRoomGivesTheInverseSquareCosineLawAtEveryDrawnValue) {
+    BuildRoom(0.0);
+    Calculate(0);
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    std::set<API_Guid> guids;
+    std::vector<std::string> log;
+    const std::vector<S::Luminaire> luminaires = K::Archicad::CollectLuminaires({0}, guids, log);
+    ASSERT_EQ(luminaires.size(), 1u);
+    const S::Point3D centre = S::PhotometricCentre(luminaires[0]);
+    const K::Photometry::IesPhotometry& ies = luminaires[0].photometry;
+    const double maintenance = luminaires[0].settings.maintenanceFactor;
+
+    const auto values = Values();
+    ASSERT_GE(values.size(), 40u);
+    for (const CommandsTest::DrawnText& value : values) {
+        const double dx = value.x - centre.x, dy = value.y - centre.y, h = centre.z - 0.75;
+        const double d = std::sqrt(dx * dx + dy * dy + h * h);
+        const double gamma = std::acos(h / d) * 180.0 / std::numbers::pi;
+        double c = std::atan2(dy, dx) * 180.0 / std::numbers::pi;
+        if (c < 0)
+            c += 360.0;
+        const double expected = maintenance * TableIntensity(ies, gamma, c) * std::pow(h / d, 3) / (h * h);
+        EXPECT_NEAR(std::stod(value.text), expected, 0.02 * expected + 0.5) << value.x << ", " << value.y;
+    }
+}
+
+// Em, Emin and U0 from the Zone's summary line.
+struct Summary {
+    double em = 0.0, emin = 0.0, u0 = 0.0;
+};
+Summary ZoneSummary(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (line.rfind("Sala: Em ", 0) == 0) {
+            Summary s;
+            std::sscanf(line.c_str(), "Sala: Em %lf lx, Emin %lf lx, Emax %*f lx, U0 %lf", &s.em, &s.emin, &s.u0);
+            return s;
+        }
+    return {};
+}
+
+TEST_F(PlanCalculationTest, ReflectingSurfacesAddLightAndASecondRunReplacesTheFirst) {
+    BuildRoom(0.0);
+    Calculate(2);
+    const Summary black = ZoneSummary(Lines());
+    Host::Fixture::ResetHost();
+    SetUp();
+    BuildRoom(0.9);
+    Calculate(2);
+    const Summary white = ZoneSummary(Lines());
+    ASSERT_GT(black.em, 0.0);
+    EXPECT_GT(white.em, 1.15 * black.em);
+    EXPECT_GT(white.emin, 1.15 * black.emin);
+    // The reflected light is spread more evenly than the direct light of one luminaire in the middle.
+    EXPECT_GT(white.u0, black.u0);
+
+    const std::size_t drawn = CommandsTest::TextsInCurrentDatabase().size();
+    Host::Fixture::ClearReport();
+    Calculate(2);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_EQ(CommandsTest::TextsInCurrentDatabase().size(), drawn);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.find(" elemento(s) do calculo anterior substituido(s)") != std::string::npos;
+                           }),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "metodologia (notas [1] a [7] dos resumos) na Folha de Trabalho MET \"Metodologia Solvane\" - "
+                        "atualizada"),
+              lines.end());
+}
+
+TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCancelled) {
+    K::Commands::CalculateLighting();
+    EXPECT_EQ(Alerts(), (std::vector<std::string>{"Nenhuma Zona para calcular. Selecione as Zonas (ou deixe a selecao "
+                                                  "vazia para usar todas do pavimento atual)."}));
+    Host::Fixture::ClearReport();
+    SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
+    K::Commands::CalculateLighting();
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0].rfind("Nenhuma luminaria Solvane ligada", 0), 0u);
+
+    Host::Fixture::ClearReport();
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 35}]}]})");
+    const std::size_t before = Host::Fixture::Elements().size();
+    K::Commands::CalculateLighting();
+    EXPECT_EQ(Host::Fixture::Elements().size(), before);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 16, "check": true}, {"press": 34}]},
+                           {"dialog": 32640, "actions": [{"press": 20}]}]})");
+    K::Commands::CalculateLighting();
+    EXPECT_EQ(Host::Fixture::Elements().size(), before);
+    EXPECT_TRUE(Host::Fixture::Progress().runs.empty());
+}
+
+} // namespace
