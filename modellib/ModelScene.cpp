@@ -4,6 +4,7 @@
 
 #include "ModelScene.hpp"
 
+#include <assimp/BaseImporter.h>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
@@ -11,11 +12,11 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 
 namespace Kandelor::ModelLibrary {
 
@@ -272,34 +273,27 @@ private:
     std::size_t totalFaces = 0;
 };
 
-// Metres per file unit where the format states it (COLLADA's unit is applied by Assimp itself).
-double MetresPerUnit(const aiScene& scene) {
-    if (scene.mMetaData != nullptr) {
-        double factor = 0.0;
-        float factorFloat = 0.0f;
-        // FBX states centimetres per unit.
-        if (scene.mMetaData->Get("UnitScaleFactor", factor) && std::isfinite(factor) && factor > 0)
-            return factor / 100.0;
-        if (scene.mMetaData->Get("UnitScaleFactor", factorFloat) && std::isfinite(factorFloat) && factorFloat > 0)
-            return factorFloat / 100.0;
+// Only the readers of the formats we offer stay registered, so that a file's content cannot lead Assimp to any of
+// its other readers. Left out after fuzzing: PLY (hangs, crashes) and FBX (a damaged binary file ends the process
+// through an assertion).
+void KeepOfferedReaders(Assimp::Importer& importer) {
+    static const std::set<std::string> offered{"dae", "obj", "gltf", "glb", "3ds", "stl"};
+    std::vector<Assimp::BaseImporter*> others;
+    for (size_t i = 0; i < importer.GetImporterCount(); ++i) {
+        const aiImporterDesc* description = importer.GetImporterInfo(i);
+        bool keep = false;
+        if (description != nullptr && description->mFileExtensions != nullptr) {
+            std::istringstream extensions(description->mFileExtensions);
+            std::string extension;
+            while (extensions >> extension)
+                keep = keep || offered.count(extension) != 0;
+        }
+        if (!keep)
+            others.push_back(importer.GetImporter(i));
     }
-    return 1.0;
-}
-
-// Assimp's PLY reader does not return on some damaged headers (found by fuzzing, with or without their end line),
-// and a damaged body crashed a later step: PLY files are refused, by name and by their first bytes.
-bool IsPlyFile(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".ply")
-        return true;
-    std::ifstream in(file, std::ios::binary);
-    std::string head(64, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-    const size_t first = head.find_first_not_of(" \t\r\n");
-    return first != std::string::npos && (head.compare(first, 3, "ply") == 0 || head.compare(first, 3, "PLY") == 0);
+    for (Assimp::BaseImporter* reader : others)
+        if (importer.UnregisterLoader(reader) == aiReturn_SUCCESS)
+            delete reader;
 }
 
 } // namespace
@@ -316,10 +310,9 @@ SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& re
     if (std::filesystem::file_size(absolute, ec) > MaxModelFileBytes || ec)
         return SU_ERROR_TOO_LARGE;
     const std::filesystem::path folder = absolute.parent_path();
-    if (IsPlyFile(absolute))
-        return SU_ERROR_UNREADABLE;
 
     auto importer = std::make_shared<Assimp::Importer>();
+    KeepOfferedReaders(*importer);
     importer->SetIOHandler(new FolderFileSystem(folder));
     // Indices are checked and polygons triangulated; points and lines stay in their meshes and are skipped when
     // the faces are made. (Sorting by primitive type is left out: it crashes on some damaged PLY files.)
@@ -334,7 +327,7 @@ SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& re
     Builder builder(*model, folder);
     builder.Materials(*scene);
     // Assimp's scenes are y up in file units; ours are z up in inches.
-    const double scale = MetresPerUnit(*scene) * InchesPerMetre;
+    const double scale = InchesPerMetre;
     aiMatrix4x4 zUp(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
     aiMatrix4x4 scaling;
     aiMatrix4x4::Scaling(aiVector3D(static_cast<float>(scale)), scaling);

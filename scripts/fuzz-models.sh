@@ -12,7 +12,7 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
     -I "$root/modellib" "$root/fuzz/model_fuzz.cpp" "$root"/modellib/*.cpp -lassimp -o "$out/model_fuzz"
 models=/usr/share/assimp/models
 i=0
-for ext in dae obj gltf glb 3ds ply stl fbx; do
+for ext in dae obj gltf glb 3ds ply stl fbx; do  # ply and fbx stay: the library must refuse them
   for f in $(find "$models" -iname "*.$ext" -size -24k 2>/dev/null | head -8); do
     { printf "\\x$(printf %02x $i)"; cat "$f"; } > "$out/seeds/$ext-$(basename "$f")"
   done

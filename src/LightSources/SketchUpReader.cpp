@@ -578,12 +578,13 @@ GSErrCode ReadSketchUpModel(const IO::Location& file, const IO::Location& textur
     if (opened != SU_OK) {
         api.terminate();
         char text[512];
-        std::snprintf(text, sizeof text,
-                      "Nao foi possivel abrir o modelo (codigo %d). A biblioteca de modelos instalada aqui e a "
-                      "versao %d.%d; ela le COLLADA (.dae), Wavefront OBJ (.obj com .mtl), glTF (.gltf, .glb), 3DS, "
-                      "STL e FBX, mas nao PLY nem o formato .skp do SketchUp. Exporte o modelo num desses formatos, ou "
-                      "verifique se o arquivo esta inteiro.",
-                      opened, static_cast<int>(major), static_cast<int>(minor));
+        std::snprintf(
+            text, sizeof text,
+            "Nao foi possivel abrir o modelo (codigo %d). A biblioteca de modelos instalada aqui e a "
+            "versao %d.%d; ela le COLLADA (.dae), Wavefront OBJ (.obj com .mtl), glTF (.gltf, .glb), 3DS "
+            "e STL, mas nao PLY, FBX nem o formato .skp do SketchUp. Exporte o modelo num desses formatos, ou "
+            "verifique se o arquivo esta inteiro.",
+            opened, static_cast<int>(major), static_cast<int>(minor));
         model.error = Text(text);
         return APIERR_GENERAL;
     }

@@ -186,6 +186,10 @@ TEST_F(ModelLibraryTest, FilesThatAreNotModelsAreRefused) {
                                         "";
     WriteText(env.root / "sem-fim.ply", unterminatedPly);
     WriteText(env.root / "disfarce.dae", unterminatedPly);
+    // FBX is not read either (a damaged binary FBX ends the process inside Assimp), whatever the file's name.
+    const std::string fbx = std::string("Kaydara FBX Binary  \0\x1a\0\x4c\x1d\0\0", 27) + std::string(64, '\0');
+    WriteText(env.root / "modelo.fbx", fbx);
+    WriteText(env.root / "modelo-fbx.obj", fbx);
     std::filesystem::create_directories(env.root / "pasta.obj");
     const struct {
         std::filesystem::path file;
@@ -198,6 +202,8 @@ TEST_F(ModelLibraryTest, FilesThatAreNotModelsAreRefused) {
         {AssimpModels() / "invalid/empty.obj", SU_ERROR_UNREADABLE},
         {env.root / "sem-fim.ply", SU_ERROR_UNREADABLE},
         {env.root / "disfarce.dae", SU_ERROR_UNREADABLE},
+        {env.root / "modelo.fbx", SU_ERROR_UNREADABLE},
+        {env.root / "modelo-fbx.obj", SU_ERROR_UNREADABLE},
         {AssimpModels() / "PLY/cube.ply", SU_ERROR_UNREADABLE},
     };
     for (const auto& c : cases) {

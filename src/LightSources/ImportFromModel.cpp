@@ -1,0 +1,277 @@
+#include "LightSources/ImportFromModel.hpp"
+
+#include "AddOn/CommandFunctions.hpp"
+#include "AddOn/Log.hpp"
+#include "Commands/AddIesDialog.hpp"
+#include "Commands/IesFileChoice.hpp"
+#include "LibraryParts/BodyMesh.hpp"
+#include "LibraryParts/EdgeVisibility.hpp"
+#include "LibraryParts/LibraryFolder.hpp"
+#include "LibraryParts/ParameterLists.hpp"
+#include "LibraryParts/TriangleMesh.hpp"
+#include "LightSources/OptimizeDialog.hpp"
+#include "LightSources/SketchUpLuminairePart.hpp"
+#include "LightSources/SketchUpReader.hpp"
+#include "LightSources/SketchUpSurfaces.hpp"
+#include "Photometry/IesPhotometry.hpp"
+
+#include "api/DG.hpp"
+#include "api/ElementFields.hpp"
+#include "api/FileTypes.hpp"
+#include "api/LibraryParts.hpp"
+#include "api/Report.hpp"
+#include "api/ToolDefaults.hpp"
+#include "api/Undo.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace Kandelor::Commands {
+
+namespace {
+
+std::string Utf8(const GS::UniString& text) {
+    return text.ToCStr(GS::CC_UTF8);
+}
+
+double PositiveOrOne(double value) {
+    return value > 1e-9 ? value : 1.0;
+}
+
+GSErrCode ArmLampTool(std::int32_t partIndex, const Archicad::Box3D& box) {
+    API_Element element{};
+    element.header.typeID = API_LampID;
+    API_ElementMemo memo{};
+    GSErrCode err = HostGetElementDefaults(&element, &memo);
+    if (err != NoError) {
+        HostDisposeElementMemo(&memo);
+        return err;
+    }
+    API_ObjectType object = ElementFields::GetObject(element);
+    object.libInd = partIndex;
+    object.a = PositiveOrOne(box.maxX - box.minX);
+    object.b = PositiveOrOne(box.maxY - box.minY);
+    ElementFields::SetObject(element, object);
+    double a = 0.0, b = 0.0;
+    API_AddParType** parameters = nullptr;
+    if (HostGetLibraryPartParams(partIndex, &a, &b, &parameters) == NoError && parameters != nullptr) {
+        SetRealParameter(parameters, Archicad::CountAddPars(parameters), "ZZYZX", PositiveOrOne(box.maxZ - box.minZ));
+        HostDisposeAddPars(&memo.params);
+        memo.params = parameters;
+    }
+    err = HostChangeElementDefaults(element, &memo, {"libInd", "a", "b"}, APIMemoMask_AddPars);
+    HostDisposeElementMemo(&memo);
+    if (err != NoError)
+        return err;
+    return HostSetToolBoxMode(API_LampID);
+}
+
+std::string MaterialLine(const Archicad::SketchUpModel& model, const Archicad::SurfaceCounts& counts) {
+    std::string line = std::to_string(model.materials.size()) +
+                       " material(is) do SketchUp: " + std::to_string(counts.created) + " superficie(s) criada(s), " +
+                       std::to_string(counts.updated) + " atualizada(s)";
+    if (counts.failed != 0)
+        line += "; " + std::to_string(counts.failed) + " superficie(s) que nao puderam ser criadas ou atualizadas";
+    if (model.facesWithoutOwnMaterial != 0)
+        line += "; " + std::to_string(model.facesWithoutOwnMaterial) +
+                " face(s) sem material propria (herdam do grupo/componente, ou saem brancas: \"Padrao SketchUp\")";
+    if (model.measuredTextures != 0)
+        line += "; " + std::to_string(model.measuredTextures) + " textura(s) com o tamanho medido nas faces";
+    if (counts.texturesNotLoaded != 0)
+        line += "; " + std::to_string(counts.texturesNotLoaded) + " textura(s) que o Archicad NAO conseguiu carregar";
+    std::uint64_t transparent = 0, alpha = 0;
+    for (const auto& m : model.materials) {
+        transparent += m.transparency >= 1 ? 1 : 0;
+        alpha += m.alphaChannel ? 1 : 0;
+    }
+    if (transparent != 0 || alpha != 0)
+        line += "; " + std::to_string(transparent) + " com transparencia, " + std::to_string(alpha) +
+                " textura(s) com canal alfa";
+    return line + ".";
+}
+
+std::uint64_t DistinctMaterials(const Archicad::TriangleMesh& mesh) {
+    std::set<std::int32_t> distinct;
+    for (size_t t = 0; t < mesh.triangles.size(); ++t)
+        distinct.insert(Archicad::TriangleMaterial(mesh, t));
+    return distinct.size();
+}
+
+// Moved so that the plan centre of its box is at x = y = 0 and its lowest point at z = 0.
+Archicad::TriangleMesh Centred(Archicad::TriangleMesh mesh) {
+    if (mesh.vertices.empty())
+        return mesh;
+    const Archicad::Box3D box = Archicad::MeshBounds(mesh);
+    const Archicad::Point3D offset{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, box.minZ};
+    for (auto& p : mesh.vertices)
+        p = {p.x - offset.x, p.y - offset.y, p.z - offset.z};
+    for (auto& f : mesh.frames)
+        if (f.valid)
+            f.origin = {f.origin.x - offset.x, f.origin.y - offset.y, f.origin.z - offset.z};
+    return mesh;
+}
+
+} // namespace
+
+const std::vector<ModelFormat>& ImportModelFormats() {
+    static const std::vector<ModelFormat> formats{{"COLLADA", "dae"},      {"Wavefront OBJ", "obj"}, {"glTF", "gltf"},
+                                                  {"glTF binario", "glb"}, {"3D Studio", "3ds"},     {"STL", "stl"}};
+    return formats;
+}
+
+void SetRealParameter(API_AddParType** parameters, std::int64_t count, const char* name, double value) {
+    if (parameters == nullptr || count < 1 || name == nullptr)
+        return;
+    for (std::int64_t i = 0; i < count; ++i) {
+        API_AddParType* p = Archicad::AddParAt(parameters, i);
+        if (p != nullptr && std::string(p->name) == name) {
+            p->value.real = value;
+            return;
+        }
+    }
+}
+
+void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName) {
+    if (weldedMesh.triangles.empty()) {
+        Log::ReportAlert("a geometria de origem nao tem nenhum triangulo.");
+        return;
+    }
+    Archicad::TriangleMesh reduced;
+    std::int16_t crease = 30;
+    {
+        OptimizeDialog dialog(weldedMesh, sourceName, Archicad::MeshSurfaceColours(weldedMesh),
+                              Archicad::MeshSurfaceTextures(weldedMesh, 512), 25, 30);
+        if (!dialog.Invoke())
+            return;
+        reduced = dialog.ReducedMesh();
+        crease = dialog.CreaseAngle();
+    }
+    IesFileChoice ies;
+    if (!ChooseIesFile(ies))
+        return;
+    PreviewMesh preview;
+    preview.mesh = Centred(reduced);
+    preview.surfaceColours = Archicad::MeshSurfaceColours(weldedMesh);
+    preview.surfaceTextures = Archicad::MeshSurfaceTextures(weldedMesh, 512);
+    AddIesDialog dialog(sourceName, ies.fileName, ies.photometry, ies.warnings,
+                        DefaultPartName(sourceName, ies.baseName), preview);
+    if (!dialog.Invoke())
+        return;
+
+    std::uint64_t duplicated = 0;
+    LuminairePartMesh part;
+    part.mesh = Archicad::BuildElementMesh(reduced, &duplicated);
+    Archicad::MarkVisibleEdges(part.mesh, crease, {});
+    part.box = Archicad::VertexBounds(part.mesh.points);
+    Archicad::TranslateElementMesh(
+        part.mesh, {(part.box.minX + part.box.maxX) / 2, (part.box.minY + part.box.maxY) / 2, part.box.minZ});
+    const std::string description = "Luminaria gerada pelo Add-On Solvane a partir do modelo SketchUp \"" +
+                                    Utf8(sourceName) + "\" e do arquivo IES \"" + Utf8(ies.fileName) + "\".";
+    std::int32_t partIndex = 0;
+    if (const GSErrCode err = BuildSketchUpLuminairePart(part, description, dialog.GetPhotometry(),
+                                                         dialog.GetSettings(), dialog.GetPartName(), partIndex);
+        err != NoError) {
+        Log::CheckApiError("criacao da library part da luminaria", err);
+        HostShowSessionReport();
+        return;
+    }
+    const GSErrCode armed = ArmLampTool(partIndex, part.box);
+    const double flux = Photometry::TotalLuminousFlux(dialog.GetPhotometry());
+    std::ostringstream maintenance;
+    maintenance.imbue(std::locale::classic());
+    maintenance << dialog.GetSettings().maintenanceFactor;
+    std::string line = "luminaria criada com " + std::to_string(reduced.triangles.size()) + " triangulos (de " +
+                       std::to_string(weldedMesh.triangles.size()) + ") e " +
+                       (flux < 0 ? std::string("-") : std::to_string(static_cast<long long>(std::trunc(flux + 0.5)))) +
+                       " lm (da tabela IES), fator de manutencao " + maintenance.str() + ".";
+    if (duplicated != 0)
+        line += " " + std::to_string(duplicated) + " aresta(s) duplicada(s) na malha de origem.";
+    Log::Report(line);
+    if (armed != NoError) {
+        Log::CheckApiError("ativacao da ferramenta com a luminaria", armed);
+        Log::ReportAlert("A luminaria foi salva na biblioteca Solvane, mas nao ficou ativa na ferramenta. Escolha-a na "
+                         "biblioteca da ferramenta Iluminacao para inserir.");
+        return;
+    }
+    Log::Report("a luminaria esta ativa na ferramenta Iluminacao: clique no plano onde quiser inserir.");
+    HostShowSessionReport();
+}
+
+void ImportLuminaireFromSketchUp() {
+    DG::FileDialog chooser(DG::FileDialog::OpenFile);
+    for (const auto& format : ImportModelFormats()) {
+        const FTM::FileType type(format.name, format.extension);
+        FTM::TypeID id = FTM::FileTypeManager::SearchForType(type);
+        if (id == FTM::UnknownType)
+            id = FTM::FileTypeManager("Solvane").AddType(type);
+        chooser.AddFilter(id, GS::UniString((std::string(format.name) + " (*." + format.extension + ")").c_str()));
+    }
+    chooser.SetTitle(GS::UniString("Escolha o modelo 3D da luminaria"));
+    if (!chooser.Invoke())
+        return;
+    const IO::Location file = chooser.GetSelectedFile();
+
+    if (Archicad::EnsureAddOnLibraryLoaded() != NoError) {
+        Log::ReportAlert("nao foi possivel preparar a pasta de biblioteca do Add-On para receber as texturas.");
+        return;
+    }
+    IO::Location library;
+    if (Archicad::AddOnLibraryFolder(library) != NoError) {
+        Log::ReportAlert("nao foi possivel localizar a pasta de biblioteca do Add-On.");
+        return;
+    }
+    IO::Location textures;
+    if (HostGetSpecialFolder(7, &textures) != NoError) {
+        Log::ReportAlert("nao foi possivel localizar a pasta temporaria para as texturas.");
+        return;
+    }
+    textures.AppendToLocal(GS::UniString("Solvane Texturas"));
+    std::filesystem::path texturesPath;
+    textures.ToPath(&texturesPath);
+    std::error_code ec;
+    // Images of an earlier import must not be taken for this model's.
+    std::filesystem::remove_all(texturesPath, ec);
+    std::filesystem::create_directories(texturesPath, ec);
+
+    Archicad::TriangleMesh mesh;
+    Archicad::SketchUpModel model;
+    if (Archicad::ReadSketchUpModel(file, textures, mesh, model) != NoError) {
+        Log::ReportAlert(Utf8(model.error));
+        return;
+    }
+    for (const auto& warning : model.warnings)
+        Log::Report(warning);
+
+    std::uint64_t copied = 0;
+    const GSErrCode copyError = Archicad::CopySketchUpTextures(model.materials, library, copied);
+    std::filesystem::remove_all(texturesPath, ec);
+    if (copyError == NoError && copied > 0) {
+        Log::Report(std::to_string(copied) + " textura(s) copiada(s) para a biblioteca do Add-On (Texturas SketchUp).");
+    } else if (copyError != NoError) {
+        Log::CheckApiError("copia das texturas para a biblioteca do Add-On", copyError);
+        for (auto& m : model.materials)
+            m.textured = false;
+    }
+
+    Archicad::SurfaceCounts counts;
+    const GSErrCode stepError = HostCallUndoableCommand(GS::UniString("Solvane - Superficies do SketchUp"), [&] {
+        return Archicad::CreateSketchUpSurfaces(model.materials, mesh, counts);
+    });
+    Log::CheckApiError("criacao das superficies do SketchUp", stepError);
+    Log::Report(MaterialLine(model, counts));
+
+    const Archicad::TriangleMesh welded = Archicad::WeldTriangleMesh(mesh, 1e-6);
+    Log::Report("SketchUp: " + std::to_string(model.faces) + " faces, " + std::to_string(mesh.triangles.size()) +
+                " triangulos, " + std::to_string(mesh.vertices.size()) + " vertices lidos -> " +
+                std::to_string(welded.triangles.size()) + " triangulos, " + std::to_string(welded.vertices.size()) +
+                " vertices apos soldar.");
+    Log::Report(std::to_string(DistinctMaterials(welded)) + " superficie(s) distinta(s) na malha soldada.");
+
+    GS::UniString sourceName;
+    file.GetLastLocalName(&sourceName);
+    CreateSketchUpLuminairePart(welded, sourceName);
+}
+
+} // namespace Kandelor::Commands

@@ -1,0 +1,24 @@
+#pragma once
+// "Importar luminaria (SketchUp + IES)": a luminaire body from a 3D model file and an IES file become a Lamp part in
+// the add-on's library, and the Lamp tool is armed with it.
+
+#include "LibraryParts/MeshTypes.hpp"
+
+#include "api/GSUniString.hpp"
+#include "api/ParameterList.hpp"
+
+namespace Kandelor::Commands {
+
+// The model formats the open-file dialog offers (the model library reads them; SketchUp's own is not among them).
+struct ModelFormat {
+    const char* name;
+    const char* extension;
+};
+const std::vector<ModelFormat>& ImportModelFormats();
+
+// From the reduction dialog to the armed tool.
+void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName);
+// The first parameter named exactly `name` gets the value; nothing for a null list, a count below 1 or no match.
+void SetRealParameter(API_AddParType** parameters, std::int64_t count, const char* name, double value);
+
+} // namespace Kandelor::Commands

@@ -1,0 +1,142 @@
+// The import command end to end with the scripted user: a real model and an IES file become a Lamp part with the
+// Lamp tool armed; damaged files and bad textures say so and leave the project as it was.
+
+#include "LibraryParts/LibraryFolder.hpp"
+#include "LibraryParts/LibraryTestFixture.hpp"
+#include "LightSources/ImportFromModel.hpp"
+#include "LightSources/ModelFixtures.hpp"
+
+#include "AddOn/CommandFunctions.hpp"
+#include "api/Attributes.hpp"
+#include "api/LibraryParts.hpp"
+#include "api/ParameterList.hpp"
+#include "testing/AddOnFixture.hpp"
+#include "testing/LibraryFixture.hpp"
+#include "testing/ProjectFixture.hpp"
+
+#include <cstring>
+#include <new>
+
+namespace Kandelor::Testing {
+namespace {
+
+class ImportCommandTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        Host::Fixture::SetAddOnModuleFile(std::filesystem::path(SOLVANE_BINARY_DIR) / "Solvane.so");
+    }
+    void Answer(const std::filesystem::path& model, bool withIes = true) {
+        std::string files = "\"" + model.string() + "\"";
+        if (withIes)
+            files += ", \"" + std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/cu-1.ies\"";
+        std::string error;
+        ASSERT_TRUE(Host::Fixture::SetAnswers("{\"files\": [" + files + "]}", error)) << error;
+    }
+    std::vector<std::string> Alerts() const {
+        std::vector<std::string> texts;
+        for (const auto& line : Host::Fixture::ReportLines())
+            if (line.alert)
+                texts.push_back(line.text);
+        return texts;
+    }
+    bool HasLine(const std::string& start) const {
+        for (const auto& text : ReportTexts())
+            if (text.find(start) != std::string::npos)
+                return true;
+        return false;
+    }
+    size_t SurfaceCount() const {
+        std::vector<API_Attribute> surfaces;
+        HostGetAttributesByType(API_MaterialID, &surfaces);
+        return surfaces.size();
+    }
+};
+
+TEST_F(ImportCommandTest, ModelAndIesBecomeAnArmedLampPart) {
+    Answer(AssimpModels() / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb");
+    Commands::ImportLuminaireFromSketchUp();
+    EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+    EXPECT_TRUE(HasLine("1 textura(s) copiada(s) para a biblioteca do Add-On (Texturas SketchUp)."));
+    EXPECT_TRUE(HasLine("1 material(is) do SketchUp: 1 superficie(s) criada(s), 0 atualizada(s)"));
+    EXPECT_TRUE(HasLine("SketchUp: 12 faces, 12 triangulos, 36 vertices lidos -> 12 triangulos"));
+    EXPECT_TRUE(HasLine("luminaria criada com "));
+    EXPECT_TRUE(HasLine("a luminaria esta ativa na ferramenta Iluminacao: clique no plano onde quiser inserir."));
+    EXPECT_EQ(Host::Fixture::ToolboxMode(), API_LampID);
+    const Host::Value defaults = Host::Fixture::ToolDefaults(API_LampID);
+    const std::int32_t part = static_cast<std::int32_t>(defaults["fields"]["libInd"].AsInt());
+    ASSERT_GT(part, 0);
+    EXPECT_NEAR(defaults["fields"]["a"].AsNumber(), 1.0, 1e-6);
+    EXPECT_NEAR(defaults["fields"]["b"].AsNumber(), 1.0, 1e-6);
+    EXPECT_TRUE(std::filesystem::is_directory(LibraryFolder() / "Texturas SketchUp"));
+    // The temporary images are gone once copied.
+    EXPECT_FALSE(std::filesystem::exists(env.PrivateFolder() / "Solvane Texturas"));
+}
+
+TEST_F(ImportCommandTest, UnreadableFilesStopWithTheirMessageAndChangeNothing) {
+    WriteText(env.root / "modelos" / "lixo.dae", "<COLLADA><asset>");
+    WriteText(env.root / "modelos" / "lixo.obj", std::string("\0\1\2\3", 4));
+    for (const char* name : {"lixo.dae", "lixo.obj"}) {
+        Host::Fixture::ClearReport();
+        Answer(env.root / "modelos" / name, false);
+        const size_t surfaces = SurfaceCount();
+        Commands::ImportLuminaireFromSketchUp();
+        ASSERT_EQ(Alerts().size(), 1u) << name;
+        EXPECT_NE(Alerts()[0].find("Nao foi possivel abrir o modelo (codigo "), std::string::npos) << Alerts()[0];
+        EXPECT_EQ(SurfaceCount(), surfaces);
+        EXPECT_EQ(Host::Fixture::LoadedPartCount(), 0);
+        EXPECT_FALSE(std::filesystem::exists(LibraryFolder() / "Texturas SketchUp"));
+        EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
+    }
+}
+
+TEST_F(ImportCommandTest, BadTexturesAreReportedAndNothingIsWrittenOutside) {
+    const struct {
+        const char* texture;
+        const char* says;
+    } cases[] = {{"../../fora.png", "recusada"}, {"sumiu.png", "nao encontrada"}};
+    WriteText(env.root / "fora.png", "segredo");
+    for (const auto& c : cases) {
+        Host::Fixture::ClearReport();
+        const auto folder = env.root / "m" / "modelo";
+        std::filesystem::remove_all(env.root / "m");
+        WriteTexturedObj(folder, c.texture);
+        Answer(folder / "quadro.obj");
+        Commands::ImportLuminaireFromSketchUp();
+        bool said = false;
+        for (const auto& text : ReportTexts())
+            said = said || text.find(c.says) != std::string::npos;
+        EXPECT_TRUE(said) << c.texture;
+        // Nothing was copied: the refused image stays where it is, and no texture reached the library.
+        EXPECT_FALSE(std::filesystem::exists(LibraryFolder() / "Texturas SketchUp"));
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(env.root / "m"))
+            files.push_back(entry.path().filename());
+        EXPECT_EQ(files.size(), 3u); // the model's folder, its OBJ and its MTL
+    }
+}
+
+TEST_F(ImportCommandTest, CancellingTheFileChoiceDoesNothing) {
+    Commands::ImportLuminaireFromSketchUp();
+    EXPECT_TRUE(ReportTexts().empty());
+    EXPECT_EQ(SurfaceCount(), 0u);
+}
+
+TEST(ImportCommandRules, SetRealParameterOnlyTouchesTheNamedOne) {
+    API_AddParType** list = reinterpret_cast<API_AddParType**>(BMAllocateHandle(2 * sizeof(API_AddParType), 0, 0));
+    ASSERT_NE(list, nullptr);
+    new (&(*list)[0]) API_AddParType();
+    new (&(*list)[1]) API_AddParType();
+    std::strcpy((*list)[0].name, "A");
+    std::strcpy((*list)[1].name, "ZZYZX");
+    Commands::SetRealParameter(list, 2, "ZZYZX", 0.35);
+    Commands::SetRealParameter(list, 2, "zzyzx", 9.0);
+    Commands::SetRealParameter(nullptr, 2, "ZZYZX", 9.0);
+    Commands::SetRealParameter(list, 0, "ZZYZX", 9.0);
+    EXPECT_EQ((*list)[0].value.real, 0.0);
+    EXPECT_EQ((*list)[1].value.real, 0.35);
+    BMKillHandle(reinterpret_cast<GSHandle*>(&list));
+}
+
+} // namespace
+} // namespace Kandelor::Testing
