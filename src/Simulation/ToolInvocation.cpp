@@ -55,8 +55,11 @@ std::string ToolError(const ToolContext& context, const std::string& tool, const
 bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,
              const std::filesystem::path& inputFile, const std::filesystem::path& outputFile, std::string& error) {
     const ToolCall call{arguments, inputFile, outputFile};
-    error = ToolError(context, tool, Radiance::RunProcess(ToolJob(context, tool, call), context.cancel));
-    return error.empty();
+    std::string why = ToolError(context, tool, Radiance::RunProcess(ToolJob(context, tool, call), context.cancel));
+    if (why.empty())
+        return true;
+    error = std::move(why);
+    return false;
 }
 
 bool RunToolBatch(const ToolContext& context, const std::string& tool, const std::vector<ToolCall>& calls,
