@@ -1,4 +1,5 @@
 #include "app/DemoJob.hpp"
+#include "app/ViewCommand.hpp"
 
 #include "app/Runner.hpp"
 
@@ -113,18 +114,37 @@ void SelectDemoLuminaires() {
             project.selection.push_back(guid);
 }
 
+// The picture a user gets from a saved view: its scale and its layers; a combination's layers alone otherwise.
+Host::Render::Request ViewRequest(const Host::ViewRecord* view, const char* combinationName) {
+    Host::Render::Request request;
+    std::optional<std::string> combination;
+    if (view != nullptr)
+        ApplySavedView(*view, request, combination);
+    request.layerStates = Host::Render::CombinationLayerStates(combination ? *combination : combinationName);
+    if (view != nullptr && !combination && view->layerStats.IsObject())
+        ApplySavedView(*view, request, combination); // the view's own layer table
+    return request;
+}
+
 void WriteDemoPictures(const std::filesystem::path& folder) {
     std::cout << std::endl << "== Figuras" << std::endl;
     Host::Project& project = Host::TheProject();
-    const auto simulation = Host::Render::CombinationLayerStates("Solvane - Simulacao");
     std::set<std::int16_t> storeys;
     for (const auto& [guid, element] : project.model.elements)
         if (element.head.typeID == API_ZoneID && element.database == 0)
             storeys.insert(element.head.floorInd);
+    auto savedView = [&](std::int32_t windowType, std::int16_t storey, const char* combination) {
+        const Host::ViewRecord* found = nullptr;
+        for (const auto& v : project.views)
+            if (v.windowType == windowType && (windowType != APIWind_FloorPlanID || v.floorNum == storey) &&
+                (combination == nullptr || v.layerCombination == combination))
+                found = &v;
+        return found;
+    };
     for (std::int16_t storey : storeys) {
-        Host::Render::Request request;
+        Host::Render::Request request =
+            ViewRequest(savedView(APIWind_FloorPlanID, storey, "Solvane - Simulacao"), "Solvane - Simulacao");
         request.storey = storey;
-        request.layerStates = simulation;
         Picture(request, folder / ("pavimento-" + std::to_string(storey) + "-simulacao.png"));
     }
     for (const auto& database : project.databases) {
@@ -135,9 +155,8 @@ void WriteDemoPictures(const std::filesystem::path& folder) {
         Picture(request,
                 folder / ("folha-" + (database.ref.empty() ? std::to_string(database.id) : database.ref) + ".png"));
     }
-    Host::Render::Request model;
+    Host::Render::Request model = ViewRequest(savedView(APIWind_3DModelID, 0, nullptr), "Solvane - Projeto");
     model.model3D = true;
-    model.layerStates = Host::Render::CombinationLayerStates("Solvane - Projeto");
     Picture(model, folder / "modelo-3d.png");
 }
 

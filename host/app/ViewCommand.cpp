@@ -97,15 +97,26 @@ bool Parse(const std::vector<std::string>& args, ViewOptions& o, std::string& er
     return true;
 }
 
-GS::HashTable<API_AttributeIndex, API_LayerStat> ViewLayerStats(const Host::Value& stats) {
-    GS::HashTable<API_AttributeIndex, API_LayerStat> table;
-    for (const auto& [key, stat] : stats.AsObject())
-        table[API_AttributeIndex(std::atoi(key.c_str()))] = {std::int16_t(stat.At(0).AsInt()),
-                                                             std::int32_t(stat.At(1).AsInt())};
-    return table;
-}
-
 } // namespace
+
+void ApplySavedView(const Host::ViewRecord& view, Host::Render::Request& request,
+                    std::optional<std::string>& combination) {
+    request.model3D = view.windowType == APIWind_3DModelID;
+    request.storey = view.floorNum;
+    if (view.saveDScale && view.drawingScale > 0)
+        request.scale = view.drawingScale;
+    if (view.saveLaySet && !combination) {
+        if (!view.layerCombination.empty()) {
+            combination = view.layerCombination;
+        } else if (view.layerStats.IsObject()) {
+            GS::HashTable<API_AttributeIndex, API_LayerStat> table;
+            for (const auto& [key, stat] : view.layerStats.AsObject())
+                table[API_AttributeIndex(std::atoi(key.c_str()))] = {std::int16_t(stat.At(0).AsInt()),
+                                                                     std::int32_t(stat.At(1).AsInt())};
+            request.layerStates = table;
+        }
+    }
+}
 
 int ViewCommand(const std::vector<std::string>& args) {
     ViewOptions o;
@@ -153,16 +164,7 @@ int ViewCommand(const std::vector<std::string>& args) {
             Complain("não há vista chamada \"" + *o.view + "\" no mapa de vistas");
             return ExitInput;
         }
-        request.model3D = found->windowType == APIWind_3DModelID;
-        request.storey = found->floorNum;
-        if (found->saveDScale && found->drawingScale > 0)
-            request.scale = found->drawingScale;
-        if (found->saveLaySet && !combination) {
-            if (!found->layerCombination.empty())
-                combination = found->layerCombination;
-            else if (found->layerStats.IsObject())
-                request.layerStates = ViewLayerStats(found->layerStats);
-        }
+        ApplySavedView(*found, request, combination);
     }
     if (combination) {
         request.layerStates = Host::Render::CombinationLayerStates(*combination);
