@@ -229,19 +229,22 @@ std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches
     return E;
 }
 
-std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
-                                                 const std::vector<Point3D>& centres) {
-    // Sample points of a patch: s outer, t inner; the middle one is the patch centre itself.
-    static constexpr double kOffsets[3] = {-2.0 / 3.0, 0.0, 2.0 / 3.0};
-    constexpr int kSamples = 9;
-    constexpr int kMiddle = 4;
+namespace {
 
+// Sample points of a patch: s outer, t inner; the middle one is the patch centre itself.
+constexpr double kSampleOffsets[3] = {-2.0 / 3.0, 0.0, 2.0 / 3.0};
+constexpr int kSamples = 9;
+constexpr int kMiddleSample = 4;
+
+} // namespace
+
+DirectLightPlan BuildDirectLightPlan(const std::vector<RoomPatch>& patches, const std::vector<Point3D>& centres) {
     // The intensity toward a sample point depends only on the offset (point - centre), computed per axis. Offsets
     // are named per axis by their exact bits, so the intensity of an offset met before is reused exactly.
-    std::vector<double> axisValues[3];
-    std::vector<std::int32_t> centreAxis[3];
+    DirectLightPlan plan;
+    plan.centres = centres;
     for (int axis = 0; axis < 3; ++axis) {
-        std::vector<double>& values = axisValues[axis];
+        std::vector<double>& values = plan.axisValues[axis];
         for (const Point3D& c : centres) {
             values.push_back(axis == 0 ? c.x : axis == 1 ? c.y : c.z);
         }
@@ -249,48 +252,60 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
         values.erase(std::unique(values.begin(), values.end()), values.end());
         for (const Point3D& c : centres) {
             const double v = axis == 0 ? c.x : axis == 1 ? c.y : c.z;
-            centreAxis[axis].push_back(
+            plan.centreAxis[axis].push_back(
                 static_cast<std::int32_t>(std::lower_bound(values.begin(), values.end(), v) - values.begin()));
         }
     }
-    std::unordered_map<std::uint64_t, std::int32_t> offsetIds[3];
-    // offsetId[axis][(patch * kSamples + sample) * count(axis) + value index]
-    std::vector<std::int32_t> offsetId[3];
-    std::vector<Point3D> samples(patches.size() * kSamples);
+    plan.samples.resize(patches.size() * kSamples);
     for (std::size_t k = 0; k < patches.size(); ++k) {
         for (int s = 0; s < 3; ++s) {
             for (int t = 0; t < 3; ++t) {
-                samples[k * kSamples + 3 * s + t] = Add(Add(patches[k].centre, Scale(patches[k].halfU, kOffsets[s])),
-                                                        Scale(patches[k].halfV, kOffsets[t]));
+                plan.samples[k * kSamples + 3 * s + t] =
+                    Add(Add(patches[k].centre, Scale(patches[k].halfU, kSampleOffsets[s])),
+                        Scale(patches[k].halfV, kSampleOffsets[t]));
             }
         }
     }
     for (int axis = 0; axis < 3; ++axis) {
-        const std::vector<double>& values = axisValues[axis];
-        offsetId[axis].reserve(samples.size() * values.size());
-        for (const Point3D& q : samples) {
+        std::unordered_map<std::uint64_t, std::int32_t> offsetIds;
+        const std::vector<double>& values = plan.axisValues[axis];
+        plan.offsetId[axis].reserve(plan.samples.size() * values.size());
+        for (const Point3D& q : plan.samples) {
             const double qa = axis == 0 ? q.x : axis == 1 ? q.y : q.z;
             for (const double v : values) {
-                const auto [it, inserted] = offsetIds[axis].try_emplace(
-                    std::bit_cast<std::uint64_t>(qa - v), static_cast<std::int32_t>(offsetIds[axis].size()));
-                offsetId[axis].push_back(it->second);
+                const auto [it, inserted] = offsetIds.try_emplace(std::bit_cast<std::uint64_t>(qa - v),
+                                                                  static_cast<std::int32_t>(offsetIds.size()));
+                plan.offsetId[axis].push_back(it->second);
             }
         }
+        plan.counts[axis] = offsetIds.size();
     }
-    const std::size_t nx = offsetIds[0].size();
-    const std::size_t ny = offsetIds[1].size();
-    const std::size_t nz = offsetIds[2].size();
     // A standard room needs a few million entries; a layout whose offsets do not repeat gains nothing from the
     // table, so it is computed pair by pair instead.
     constexpr std::size_t kMaxTableEntries = std::size_t{1} << 24;
-    if (nx * ny * nz > kMaxTableEntries) {
+    plan.tabulated = plan.counts[0] * plan.counts[1] * plan.counts[2] <= kMaxTableEntries;
+    if (!plan.tabulated) {
+        for (std::vector<std::int32_t>& ids : plan.offsetId) {
+            ids.clear();
+            ids.shrink_to_fit();
+        }
+    }
+    return plan;
+}
+
+std::vector<double> DirectPatchIlluminanceOfPlan(const std::vector<RoomPatch>& patches, const DirectLightPlan& plan,
+                                                 const PreparedLuminaire& type) {
+    const std::vector<Point3D>& centres = plan.centres;
+    if (!plan.tabulated) {
         std::vector<PreparedLuminaire> each(centres.size(), type);
         for (std::size_t i = 0; i < centres.size(); ++i) {
             each[i].centre = centres[i];
         }
         return DirectPatchIlluminance(patches, each);
     }
-    std::vector<double> intensities(nx * ny * nz, std::numeric_limits<double>::quiet_NaN());
+    const std::size_t ny = plan.counts[1];
+    const std::size_t nz = plan.counts[2];
+    std::vector<double> intensities(plan.counts[0] * ny * nz, std::numeric_limits<double>::quiet_NaN());
     FluxBehindCache behind{type};
 
     std::vector<double> E(patches.size(), 0.0);
@@ -298,7 +313,7 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
         const RoomPatch& patch = patches[k];
         const double nearLimit = 36.0 * (Norm2(patch.halfU) + Norm2(patch.halfV));
         auto pointValue = [&](int sample, std::size_t i) {
-            const Point3D q = samples[k * kSamples + sample];
+            const Point3D q = plan.samples[k * kSamples + sample];
             const Point3D& centre = centres[i];
             const Point3D e = Sub(centre, q);
             const double e2 = Norm2(e);
@@ -310,9 +325,9 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
                 return 0.0;
             }
             const std::size_t row = k * kSamples + static_cast<std::size_t>(sample);
-            const std::size_t ix = offsetId[0][row * axisValues[0].size() + centreAxis[0][i]];
-            const std::size_t iy = offsetId[1][row * axisValues[1].size() + centreAxis[1][i]];
-            const std::size_t iz = offsetId[2][row * axisValues[2].size() + centreAxis[2][i]];
+            const std::size_t ix = plan.offsetId[0][row * plan.axisValues[0].size() + plan.centreAxis[0][i]];
+            const std::size_t iy = plan.offsetId[1][row * plan.axisValues[1].size() + plan.centreAxis[1][i]];
+            const std::size_t iz = plan.offsetId[2][row * plan.axisValues[2].size() + plan.centreAxis[2][i]];
             double& intensity = intensities[(ix * ny + iy) * nz + iz];
             if (std::isnan(intensity)) {
                 PreparedLuminaire at = type;
@@ -325,13 +340,15 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
         for (std::size_t i = 0; i < centres.size(); ++i) {
             const Point3D& centre = centres[i];
             // On the patch's plane: what it emits behind the plane lands on the patch (see DirectPatchIlluminance).
-            if (OnPatch(patch, centre)) {
+            // A luminaire farther from the plane than that is never on the patch: the test is skipped.
+            const double height = Dot(Sub(centre, patch.centre), patch.normal);
+            if (std::abs(height) <= kOnPlane && OnPatch(patch, centre)) {
                 sum += behind.Behind(patch.normal) / patch.area;
                 continue;
             }
             // Box patches are axis-aligned, so every sample point of the patch lies exactly in its plane: a
             // luminaire not in front of that plane gives none of them light.
-            if (!(Dot(Sub(centre, patch.centre), patch.normal) > 0.0)) {
+            if (!(height > 0.0)) {
                 continue;
             }
             if (Norm2(Sub(centre, patch.centre)) <= nearLimit) {
@@ -341,12 +358,17 @@ std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& p
                 }
                 sum += mean / 9.0;
             } else {
-                sum += pointValue(kMiddle, i);
+                sum += pointValue(kMiddleSample, i);
             }
         }
         E[k] = sum;
     }
     return E;
+}
+
+std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
+                                                 const std::vector<Point3D>& centres) {
+    return DirectPatchIlluminanceOfPlan(patches, BuildDirectLightPlan(patches, centres), type);
 }
 
 double ScaleToEmittedFlux(const std::vector<RoomPatch>& patches, double emittedFlux, std::vector<double>& E) {

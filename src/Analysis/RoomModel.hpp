@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,20 @@ std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches
 // same sums.
 std::vector<double> DirectPatchIlluminanceOfType(const std::vector<RoomPatch>& patches, const PreparedLuminaire& type,
                                                  const std::vector<Point3D>& centres);
+// The part of that sum that depends on the patches and the positions only, built once for a room that many
+// luminaire types are rated in.
+struct DirectLightPlan {
+    std::vector<Point3D> centres;
+    std::vector<Point3D> samples; // nine per patch
+    std::vector<double> axisValues[3];
+    std::vector<std::int32_t> centreAxis[3];
+    std::vector<std::int32_t> offsetId[3]; // [(patch * 9 + sample) * axisValues[axis].size() + value index]
+    std::size_t counts[3] = {0, 0, 0};     // distinct offsets per axis
+    bool tabulated = false;                // false when the offsets repeat too little for a table
+};
+DirectLightPlan BuildDirectLightPlan(const std::vector<RoomPatch>& patches, const std::vector<Point3D>& centres);
+std::vector<double> DirectPatchIlluminanceOfPlan(const std::vector<RoomPatch>& patches, const DirectLightPlan& plan,
+                                                 const PreparedLuminaire& type);
 // Scales E so that the surfaces receive the emitted flux F; returns the direct fraction D / F (0 when F <= 0).
 double ScaleToEmittedFlux(const std::vector<RoomPatch>& patches, double emittedFlux, std::vector<double>& E);
 // Row-major n x n form factors (patch i to patch j), closed so that every row sums to 1. False when the matrices

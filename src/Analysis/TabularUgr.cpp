@@ -1,7 +1,11 @@
 #include "Analysis/TabularUgr.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <new>
 
 #include "Simulation/LuminairePlacement.hpp"
@@ -115,14 +119,54 @@ StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room) {
 
 namespace {
 
-std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const UgrRoom& room,
-                                            const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
-                                            const StandardRoomGeometry* geometry) {
-    StandardRoomGeometry own;
-    if (geometry == nullptr) {
-        own = BuildStandardRoomGeometry(room);
-        geometry = &own;
+// Rooms kept: a table asks for 19, a zone rating for 2 more; a room of the largest table size holds some 10 MB.
+// Another mounting height makes other rooms.
+constexpr std::size_t kCachedRooms = 24;
+
+// What a standard room's rating needs that does not depend on the luminaire.
+struct StandardRoomModel {
+    StandardRoomGeometry geometry;
+    DirectLightPlan direct;
+};
+
+StandardRoomModel BuildStandardRoomModel(const UgrRoom& room) {
+    StandardRoomModel model;
+    model.geometry = BuildStandardRoomGeometry(room);
+    if (model.geometry.solvable) {
+        model.direct = BuildDirectLightPlan(model.geometry.patches, StandardRoomLayout(room));
     }
+    return model;
+}
+
+// The model of a room of this size built before, or built now and kept: every table and zone rating of the process
+// asks again for the same few rooms. Shared between threads.
+std::shared_ptr<const StandardRoomModel> CachedStandardRoomModel(const UgrRoom& room) {
+    const std::array<double, 4> key{room.sizeX, room.sizeY, room.mountingHeight, room.eyeHeight};
+    // A key that is not finite cannot be ordered; such a room is never solvable anyway.
+    if (!std::all_of(key.begin(), key.end(), [](double v) { return std::isfinite(v); })) {
+        return std::make_shared<const StandardRoomModel>(BuildStandardRoomModel(room));
+    }
+    static std::mutex mutex;
+    static std::map<std::array<double, 4>, std::shared_ptr<const StandardRoomModel>> rooms;
+    const std::lock_guard lock(mutex);
+    if (const auto found = rooms.find(key); found != rooms.end()) {
+        return found->second;
+    }
+    auto model = std::make_shared<const StandardRoomModel>(BuildStandardRoomModel(room));
+    // Only a solved room is kept: one that ran out of memory is tried again next time.
+    if (model->geometry.solvable) {
+        if (rooms.size() >= kCachedRooms) {
+            rooms.clear();
+        }
+        rooms.emplace(key, model);
+    }
+    return model;
+}
+
+std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const UgrRoom& room,
+                                            const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options) {
+    const std::shared_ptr<const StandardRoomModel> model = CachedStandardRoomModel(room);
+    const StandardRoomGeometry* geometry = &model->geometry;
     if (!geometry->solvable) {
         return {};
     }
@@ -145,7 +189,7 @@ std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const Ug
     }
 
     const std::vector<RoomPatch>& patches = geometry->patches;
-    std::vector<double> E = DirectPatchIlluminanceOfType(patches, prepared, positions);
+    std::vector<double> E = DirectPatchIlluminanceOfPlan(patches, model->direct, prepared);
     ScaleToEmittedFlux(patches, emitted, E);
 
     // Only the two observers looking along Y give the room's value.
@@ -181,10 +225,9 @@ std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const Ug
 } // namespace
 
 std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& room,
-                                     const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
-                                     const StandardRoomGeometry* geometry) {
+                                     const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options) {
     try {
-        return RateStandardRoomOrThrow(luminaire, room, sets, options, geometry);
+        return RateStandardRoomOrThrow(luminaire, room, sets, options);
     } catch (const std::bad_alloc&) {
         return {};
     }
@@ -219,10 +262,9 @@ std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, con
             row.x = size.x;
             row.y = size.y;
             UgrRoom room{size.x * H, size.y * H, H, 1.2, 0.0, 0.0, 0.0, false};
-            const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
-            const std::vector<double> endwise = RateStandardRoom(luminaire, room, sets, options, &geometry);
+            const std::vector<double> endwise = RateStandardRoom(luminaire, room, sets, options);
             room.crosswise = true;
-            const std::vector<double> crosswise = RateStandardRoom(luminaire, room, sets, options, &geometry);
+            const std::vector<double> crosswise = RateStandardRoom(luminaire, room, sets, options);
             if (endwise.size() != sets.size() || crosswise.size() != sets.size()) {
                 throw std::bad_alloc();
             }
@@ -263,12 +305,10 @@ TabularUgrResult TabularUgrForZone(const Luminaire& luminaire, double sizeX, dou
             double x = 2.0;
             double y = 2.0;
             NearestStandardRoom(xRatio, yRatio, x, y);
-            const StandardRoomGeometry geometry = BuildStandardRoomGeometry(UgrRoom{x * H, y * H, H});
             for (const bool crosswise : {false, true}) {
                 const UgrRoom room{
                     x * H, y * H, H, 1.2, reflectances.ceiling, reflectances.walls, reflectances.floor, crosswise};
-                const std::vector<double> values =
-                    RateStandardRoom(luminaire, room, {reflectances}, options, &geometry);
+                const std::vector<double> values = RateStandardRoom(luminaire, room, {reflectances}, options);
                 if (values.empty()) {
                     throw std::bad_alloc();
                 }

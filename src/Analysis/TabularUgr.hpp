@@ -85,11 +85,10 @@ struct StandardRoomGeometry {
 StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room);
 
 // Value of one standard room for one viewing direction, for each of the given reflectance sets: the larger valid
-// rating of the two observers looking along Y. Reuses the room's geometry and direct light across the sets; a
-// geometry built for a room of the same size may be passed to reuse it across viewing directions. Empty when the
-// room model could not be allocated.
+// rating of the two observers looking along Y. Reuses the room's direct light across the sets, and the geometry of a
+// room of the same size across calls (kept for the process, shared between threads). Empty when the room model could
+// not be allocated.
 std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& room,
-                                     const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options,
-                                     const StandardRoomGeometry* geometry = nullptr);
+                                     const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options);
 
 } // namespace Kandelor::Simulation
