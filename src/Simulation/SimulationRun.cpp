@@ -126,52 +126,8 @@ SimulationResult Run::Execute() {
     if (pointCount == 0 && looseCount == 0)
         return Fail("nenhum ponto de calculo nas zonas");
 
-    // 5. Luminaires: equal photometries with equal conversion arguments share one ies2rad run.
-    std::map<std::string, std::string> conversions;
-    std::vector<std::string> placedFiles;
-    const std::size_t luminaireCount = scene.luminaires.size();
-    for (std::size_t i = 0; i < luminaireCount; ++i) {
-        const Luminaire& luminaire = scene.luminaires[i];
-        const std::string base = "lum" + Decimal(i + 1);
-        ReportProgress(SimulationStage::Preparation, static_cast<double>(i) / static_cast<double>(luminaireCount + 1));
-
-        Photometry::IesPhotometry photometry;
-        if (!ConversionPhotometry(luminaire, photometry))
-            return Fail(luminaire.name + ": a fotometria usa TILT de um arquivo externo, que o calculo nao aceita");
-        const std::string iesText = Photometry::WriteIesText(photometry);
-        std::string key = iesText;
-        for (const std::string& a : Radiance::Ies2radArguments(luminaire, "x"))
-            key += "\n" + a;
-
-        std::string source;
-        std::string error;
-        if (const auto found = conversions.find(key); found != conversions.end()) {
-            source = found->second;
-        } else {
-            if (!Write(base + ".ies", iesText))
-                return Fail("nao foi possivel gravar o IES de " + luminaire.name);
-            if (!RunTool(tools, "ies2rad", Radiance::Ies2radArguments(luminaire, base), {}, {}, error))
-                return Fail(luminaire.name + ": " + error);
-            conversions.emplace(key, base);
-            source = base;
-        }
-        if (!RunTool(tools, "xform", Radiance::LuminaireSceneFiles(luminaire, source + ".rad"), {},
-                     work / (base + "_placed.rad"), error))
-            return Fail(luminaire.name + ": " + error);
-        placedFiles.push_back(base + "_placed.rad");
-    }
-    LogLine(Decimal(placedFiles.size()) + " luminaria(s) convertida(s) e posicionada(s)");
-
-    // 6. Octree.
-    std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad"};
-    octreeInputs.insert(octreeInputs.end(), placedFiles.begin(), placedFiles.end());
-    if (std::string error; !RunTool(tools, "oconv", octreeInputs, {}, work / "scene.oct", error))
-        return Fail("montagem da cena (oconv): " + error);
-    ReportProgress(SimulationStage::Preparation, 1.0);
-    LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
-
-    // 7. Number of rtrace processes. Direct light only costs a fraction of a reflected-light run per point and has
-    // nothing to seed.
+    // Number of rtrace processes, also the number of preparing programs run at a time. Direct light only costs a
+    // fraction of a reflected-light run per point and has nothing to seed.
     const bool direct = DirectLightOnly(Radiance::RtraceOptions(options));
     const unsigned hardwareThreads = std::thread::hardware_concurrency();
     std::int32_t processes = 0;
@@ -184,6 +140,84 @@ SimulationResult Run::Execute() {
                                           direct ? RelativeCost(EngineSettings{.ambientBounces = 0})
                                           : options.useEngineSettings ? RelativeCost(options.engine)
                                                                       : 1.0);
+    const std::int32_t batchWidth = std::max<std::int32_t>(processes, 1);
+
+    // 5. Luminaires: equal photometries with equal conversion arguments share one ies2rad run. The conversions, then
+    // the placements, run side by side.
+    std::map<std::string, std::string> conversions;
+    std::vector<std::string> sources;
+    std::vector<ToolCall> conversionCalls;
+    std::vector<std::size_t> conversionOwners;
+    std::string preparationError; // the first luminaire that cannot be converted; later ones are not prepared
+    const std::size_t luminaireCount = scene.luminaires.size();
+    for (std::size_t i = 0; i < luminaireCount; ++i) {
+        const Luminaire& luminaire = scene.luminaires[i];
+        const std::string base = "lum" + Decimal(i + 1);
+
+        Photometry::IesPhotometry photometry;
+        if (!ConversionPhotometry(luminaire, photometry)) {
+            preparationError =
+                luminaire.name + ": a fotometria usa TILT de um arquivo externo, que o calculo nao aceita";
+            break;
+        }
+        const std::string iesText = Photometry::WriteIesText(photometry);
+        std::string key = iesText;
+        for (const std::string& a : Radiance::Ies2radArguments(luminaire, "x"))
+            key += "\n" + a;
+
+        if (const auto found = conversions.find(key); found != conversions.end()) {
+            sources.push_back(found->second);
+            continue;
+        }
+        if (!Write(base + ".ies", iesText)) {
+            preparationError = "nao foi possivel gravar o IES de " + luminaire.name;
+            break;
+        }
+        conversions.emplace(key, base);
+        sources.push_back(base);
+        conversionCalls.push_back({Radiance::Ies2radArguments(luminaire, base), {}, {}});
+        conversionOwners.push_back(i);
+    }
+    const double share = static_cast<double>(luminaireCount) / static_cast<double>(luminaireCount + 1);
+    if (luminaireCount > 0)
+        ReportProgress(SimulationStage::Preparation, 0.0);
+    std::vector<std::string> errors;
+    if (!RunToolBatch(tools, "ies2rad", conversionCalls, batchWidth, errors)) {
+        for (std::size_t c = 0; c < errors.size(); ++c) {
+            if (!errors[c].empty())
+                return Fail(scene.luminaires[conversionOwners[c]].name + ": " + errors[c]);
+        }
+    }
+    if (!preparationError.empty())
+        return Fail(preparationError);
+    if (luminaireCount > 0)
+        ReportProgress(SimulationStage::Preparation, 0.5 * share);
+
+    std::vector<std::string> placedFiles;
+    std::vector<ToolCall> placements;
+    for (std::size_t i = 0; i < luminaireCount; ++i) {
+        const std::string base = "lum" + Decimal(i + 1);
+        placements.push_back({Radiance::LuminaireSceneFiles(scene.luminaires[i], sources[i] + ".rad"),
+                              {},
+                              work / (base + "_placed.rad")});
+        placedFiles.push_back(base + "_placed.rad");
+    }
+    if (!RunToolBatch(tools, "xform", placements, batchWidth, errors)) {
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            if (!errors[i].empty())
+                return Fail(scene.luminaires[i].name + ": " + errors[i]);
+        }
+    }
+    LogLine(Decimal(placedFiles.size()) + " luminaria(s) convertida(s) e posicionada(s)");
+
+    // 6. Octree.
+    std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad"};
+    octreeInputs.insert(octreeInputs.end(), placedFiles.begin(), placedFiles.end());
+    if (std::string error; !RunTool(tools, "oconv", octreeInputs, {}, work / "scene.oct", error))
+        return Fail("montagem da cena (oconv): " + error);
+    ReportProgress(SimulationStage::Preparation, 1.0);
+    LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
+
     std::string processLine = "rtrace em " + Decimal(static_cast<std::uint64_t>(processes)) + " processo(s)";
     if (hardwareThreads != 0)
         processLine += " (" + Decimal(hardwareThreads) + " nucleos logicos)";

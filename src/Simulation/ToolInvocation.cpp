@@ -21,31 +21,67 @@ constexpr std::size_t kMaximumOutputBytes = std::size_t(1) << 32;
 
 } // namespace
 
-bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,
-             const std::filesystem::path& inputFile, const std::filesystem::path& outputFile, std::string& error) {
+namespace {
+
+Radiance::ProcessJob ToolJob(const ToolContext& context, const std::string& tool, const ToolCall& call) {
     Radiance::ProcessJob job;
     job.program = context.binFolder / tool;
-    job.arguments = arguments;
+    job.arguments = call.arguments;
     job.workingFolder = context.workFolder;
-    job.inputFile = inputFile;
-    job.outputFile = outputFile;
+    job.inputFile = call.inputFile;
+    job.outputFile = call.outputFile;
     job.rayPath = context.rayPath;
-    const Radiance::ProcessResult r = Radiance::RunProcess(job, context.cancel);
+    return job;
+}
+
+// Empty when the program ran and exited with code 0.
+std::string ToolError(const ToolContext& context, const std::string& tool, const Radiance::ProcessResult& r) {
     if (r.cancelled) {
         context.result.cancelled = true;
-        error = "calculo cancelado";
-        return false;
+        return "calculo cancelado";
     }
-    if (!r.started) {
-        error = tool + ": " + r.errorText;
-        return false;
-    }
+    if (!r.started)
+        return tool + ": " + r.errorText;
     if (r.exitCode == 0)
-        return true;
-    error = tool + " terminou com erro " + std::to_string(r.exitCode);
+        return {};
+    std::string error = tool + " terminou com erro " + std::to_string(r.exitCode);
     if (!r.errorText.empty())
         error += ": " + FirstLine(r.errorText);
+    return error;
+}
+
+} // namespace
+
+bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,
+             const std::filesystem::path& inputFile, const std::filesystem::path& outputFile, std::string& error) {
+    const ToolCall call{arguments, inputFile, outputFile};
+    std::string why = ToolError(context, tool, Radiance::RunProcess(ToolJob(context, tool, call), context.cancel));
+    if (why.empty())
+        return true;
+    error = std::move(why);
     return false;
+}
+
+bool RunToolBatch(const ToolContext& context, const std::string& tool, const std::vector<ToolCall>& calls,
+                  std::int32_t width, std::vector<std::string>& errors) {
+    errors.assign(calls.size(), {});
+    const std::size_t step = static_cast<std::size_t>(std::max<std::int32_t>(width, 1));
+    bool ok = true;
+    for (std::size_t start = 0; start < calls.size(); start += step) {
+        std::vector<Radiance::ProcessJob> jobs;
+        for (std::size_t i = start; i < std::min(start + step, calls.size()); ++i)
+            jobs.push_back(ToolJob(context, tool, calls[i]));
+        const std::vector<Radiance::ProcessResult> results = Radiance::RunProcessBatch(jobs, context.cancel);
+        for (std::size_t j = 0; j < jobs.size(); ++j) {
+            errors[start + j] =
+                j < results.size() ? ToolError(context, tool, results[j]) : tool + ": " + Radiance::kStartFailure;
+            ok = ok && errors[start + j].empty();
+        }
+        // A cancel stops the batch; a failed program stops it after the programs already running.
+        if (!ok)
+            break;
+    }
+    return ok;
 }
 
 std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments) {

@@ -26,6 +26,18 @@ struct ToolContext {
 bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,
              const std::filesystem::path& inputFile, const std::filesystem::path& outputFile, std::string& error);
 
+struct ToolCall {
+    std::vector<std::string> arguments;
+    std::filesystem::path inputFile;
+    std::filesystem::path outputFile;
+};
+
+// Runs the calls `width` at a time under one cancel; `errors[i]` is empty when call i succeeded and holds what
+// RunTool would say otherwise. Stops launching after a failure or a cancel (later calls keep an empty error but did
+// not run). True when every call succeeded.
+bool RunToolBatch(const ToolContext& context, const std::string& tool, const std::vector<ToolCall>& calls,
+                  std::int32_t width, std::vector<std::string>& errors);
+
 std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments);
 std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile);
 // Processes for an automatic run: about one per 150 points at the cost of the Design profile (scaled by the engine's

@@ -516,6 +516,36 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     EXPECT_EQ(r.log.size(), 1u);
 }
 
+TEST_F(SimulationRunTest, FailingPreparationAmongSeveralNamesTheFirstFailingLuminaire) {
+    struct Case {
+        const char* failing; // shell pattern of the failing programs' command lines
+        std::int32_t processes;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"ies2rad*lum3.ies", 4, "c: ies2rad terminou com erro 3: falha simulada"},
+        {"ies2rad*lum[24].ies", 4, "b: ies2rad terminou com erro 3: falha simulada"},
+        {"ies2rad*lum5.ies", 2, "e: ies2rad terminou com erro 3: falha simulada"},
+        {"xform*lum4.rad", 4, "d: xform terminou com erro 3: falha simulada"},
+    };
+    Scene scene = BlackFloorScene();
+    for (int i = 0; i < 5; ++i)
+        scene.luminaires.push_back(
+            IsotropicSource(std::string(1, static_cast<char>('a' + i)), 300.0 + 50.0 * i, i * 1.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.0}, 0.0, 0.0));
+    for (const Case& c : cases) {
+        SimulationOptions options = DirectOnly();
+        options.processCount = c.processes;
+        options.binFolder =
+            WrappedBin(folder, radiance, "",
+                       std::string("case \"$0 $*\" in *") + c.failing + ") echo 'falha simulada' >&2; exit 3;; esac");
+        const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+        EXPECT_FALSE(r.ok) << c.failing;
+        EXPECT_FALSE(r.cancelled) << c.failing;
+        EXPECT_EQ(r.error, c.error) << c.failing;
+    }
+}
+
 TEST_F(SimulationRunTest, SceneFaults) {
     SimulationOptions options = DirectOnly();
     Scene empty;
