@@ -93,40 +93,18 @@ void Calculate() {
         Log::ReportAlert("Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas desta elevacao.");
         return;
     }
-    const Radiance::Installation installation = Radiance::FindInstallation(Archicad::GetAddOnFolder());
-    if (!installation.complete) {
-        Log::ReportAlert(
-            "Radiance nao encontrado ou incompleto. Rode \"Diagnostico: verificar instalacao do Radiance\".");
+    std::set<std::uint64_t> seenZones;
+    for (const ElevationWall& wall : walls)
+        seenZones.insert(wall.zone);
+    VerticalScene prepared;
+    if (!PrepareVerticalScene("Elevacao Interior " + view.name + ": " + std::to_string(walls.size()) +
+                                  " parede(s) vista(s), ",
+                              true, zones, seenZones, std::move(luminaires), excluded, prepared, log))
         return;
-    }
-    const std::size_t luminaireCount = luminaires.size();
-    CalculationSettings settings;
-    {
-        CalculationDialog dialog(U("Elevacao Interior " + view.name + ": " + std::to_string(walls.size()) +
-                                   " parede(s) vista(s), " + std::to_string(luminaireCount) + " luminaria(s)."),
-                                 true, true);
-        if (!dialog.Invoke())
-            return;
-        settings = dialog.Settings();
-    }
-    std::vector<Archicad::ProjectZone> wallZones;
-    {
-        std::set<std::uint64_t> indices;
-        for (const ElevationWall& wall : walls)
-            indices.insert(wall.zone);
-        for (std::uint64_t i : indices)
-            wallZones.push_back(zones[i]);
-    }
-    Simulation::Scene scene;
-    scene.luminaires = std::move(luminaires);
-    std::vector<Simulation::SurfaceReflectance> rows;
-    {
-        FloorPlanGuard guard;
-        Archicad::CollectSceneGeometry(wallZones, excluded, settings.workPlaneHeight, scene, rows, log);
-    }
-    DetectZoneCeilings(zones, scene, false, log);
-    if (!ReviewReflectances(rows, settings, scene, log))
-        return;
+    const std::size_t luminaireCount = prepared.scene.luminaires.size();
+    const Radiance::Installation& installation = prepared.installation;
+    const CalculationSettings& settings = prepared.settings;
+    Simulation::Scene& scene = prepared.scene;
 
     std::vector<ElevationWall> pieces;
     std::int32_t openings = 0;

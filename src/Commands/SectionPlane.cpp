@@ -102,40 +102,18 @@ void Calculate() {
         Log::ReportAlert("Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas cortadas.");
         return;
     }
-    const Radiance::Installation installation = Radiance::FindInstallation(Archicad::GetAddOnFolder());
-    if (!installation.complete) {
-        Log::ReportAlert(
-            "Radiance nao encontrado ou incompleto. Rode \"Diagnostico: verificar instalacao do Radiance\".");
+    std::set<std::uint64_t> seenZones;
+    for (const SectionSegment& s : segments)
+        seenZones.insert(s.zone);
+    VerticalScene prepared;
+    if (!PrepareVerticalScene("Corte " + view.name + ": " + std::to_string(segments.size()) +
+                                  " trecho(s) dentro de Zonas, ",
+                              false, zones, seenZones, std::move(luminaires), excluded, prepared, log))
         return;
-    }
-    const std::size_t luminaireCount = luminaires.size();
-    CalculationSettings settings;
-    {
-        CalculationDialog dialog(U("Corte " + view.name + ": " + std::to_string(segments.size()) +
-                                   " trecho(s) dentro de Zonas, " + std::to_string(luminaireCount) + " luminaria(s)."),
-                                 true, false);
-        if (!dialog.Invoke())
-            return;
-        settings = dialog.Settings();
-    }
-    std::vector<Archicad::ProjectZone> crossed;
-    {
-        std::set<std::uint64_t> indices;
-        for (const SectionSegment& s : segments)
-            indices.insert(s.zone);
-        for (std::uint64_t i : indices)
-            crossed.push_back(zones[i]);
-    }
-    Simulation::Scene scene;
-    scene.luminaires = std::move(luminaires);
-    std::vector<Simulation::SurfaceReflectance> rows;
-    {
-        FloorPlanGuard guard;
-        Archicad::CollectSceneGeometry(crossed, excluded, settings.workPlaneHeight, scene, rows, log);
-    }
-    DetectZoneCeilings(zones, scene, false, log);
-    if (!ReviewReflectances(rows, settings, scene, log))
-        return;
+    const std::size_t luminaireCount = prepared.scene.luminaires.size();
+    const Radiance::Installation& installation = prepared.installation;
+    const CalculationSettings& settings = prepared.settings;
+    Simulation::Scene& scene = prepared.scene;
 
     const bool facesViewer = settings.verticalPlaneFacesViewer;
     for (const SectionSegment& s : segments) {

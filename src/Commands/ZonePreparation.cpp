@@ -1,4 +1,8 @@
 #include "Commands/ZonePreparation.hpp"
+#include "AddOn/HostReaders.hpp"
+#include "AddOn/Log.hpp"
+#include "Commands/CalculationDialog.hpp"
+#include "Simulation/SceneGeometry.hpp"
 
 #include "AddOn/PreferenceStore.hpp"
 #include "Commands/TextFormat.hpp"
@@ -119,6 +123,36 @@ std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::Projec
                 walls.push_back({i, panels[segment.panelIndex], segment, {}});
     }
     return walls;
+}
+
+bool PrepareVerticalScene(const std::string& prompt, bool wallsMode, std::vector<Archicad::ProjectZone>& zones,
+                          const std::set<std::uint64_t>& seenZones, std::vector<Simulation::Luminaire> luminaires,
+                          const std::set<API_Guid>& excluded, VerticalScene& out, std::vector<std::string>& log) {
+    out.installation = Radiance::FindInstallation(Archicad::GetAddOnFolder());
+    if (!out.installation.complete) {
+        Log::ReportAlert(
+            "Radiance nao encontrado ou incompleto. Rode \"Diagnostico: verificar instalacao do Radiance\".");
+        return false;
+    }
+    {
+        CalculationDialog dialog(
+            GS::UniString(prompt + std::to_string(luminaires.size()) + " luminaria(s).", GS::CC_UTF8), true, wallsMode);
+        if (!dialog.Invoke())
+            return false;
+        out.settings = dialog.Settings();
+    }
+    std::vector<Archicad::ProjectZone> seen;
+    for (std::uint64_t i : seenZones)
+        seen.push_back(zones[i]);
+    out.scene = Simulation::Scene{};
+    out.scene.luminaires = std::move(luminaires);
+    std::vector<Simulation::SurfaceReflectance> rows;
+    {
+        FloorPlanGuard guard;
+        Archicad::CollectSceneGeometry(seen, excluded, out.settings.workPlaneHeight, out.scene, rows, log);
+    }
+    DetectZoneCeilings(zones, out.scene, false, log);
+    return ReviewReflectances(rows, out.settings, out.scene, log);
 }
 
 } // namespace Kandelor::Commands

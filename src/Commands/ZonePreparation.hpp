@@ -6,11 +6,13 @@
 #include "Analysis/UgrObserver.hpp"
 #include "Commands/CalculationSettings.hpp"
 #include "Simulation/ProjectZones.hpp"
+#include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SimulationRecords.hpp"
 #include "Simulation/SurfacePanels.hpp"
 #include "Simulation/SurfaceReflectance.hpp"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,5 +52,19 @@ struct ElevationWall {
 std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::ProjectZone>& zones, Simulation::Point2D a,
                                               Simulation::Point2D b, Simulation::Point2D axis, double length,
                                               Simulation::Point2D view, Simulation::Point2D probe, double depthLimit);
+
+// What the section-plane and walls commands hold once their scene is ready.
+struct VerticalScene {
+    Radiance::Installation installation;
+    CalculationSettings settings;
+    Simulation::Scene scene;
+};
+
+// The steps the section-plane and walls commands share once they know their Zones and luminaires: the Radiance
+// check, the calculation dialog (prompt + the luminaire count), the scene of the Zones they see, the ceilings and
+// the reflectance review. False when the command ends there (reported, or cancelled by the user).
+bool PrepareVerticalScene(const std::string& prompt, bool wallsMode, std::vector<Archicad::ProjectZone>& zones,
+                          const std::set<std::uint64_t>& seenZones, std::vector<Simulation::Luminaire> luminaires,
+                          const std::set<API_Guid>& excluded, VerticalScene& out, std::vector<std::string>& log);
 
 } // namespace Kandelor::Commands
