@@ -275,21 +275,10 @@ void Calculate() {
                     FormatFixed(all.uniformity, 2));
     }
 
-    std::uint32_t deleted = 0;
-    std::vector<std::string> drawingLog;
-    const GSErrCode err = DrawVerticalResults("Solvane: paredes na Elevacao Interior", drawings, settings.drawing,
-                                              maxX + 1.0, maxTop, deleted, drawingLog);
-    for (const std::string& line : drawingLog)
-        Log::Report(line);
-    if (err == NoError) {
-        if (deleted > 0)
-            Log::Report(std::to_string(deleted) + " elemento(s) do calculo anterior nesta elevacao substituido(s)");
-        Log::Report("resultados desenhados na Elevacao Interior " + view.name + "; arquivos do calculo em " +
-                    std::filesystem::path(workFolder).string());
-    } else {
-        Log::CheckApiError("Desenhar os resultados na Elevacao Interior", err);
-    }
-    HostShowSessionReport();
+    DrawAndReportVerticalResults(
+        "Solvane: paredes na Elevacao Interior", drawings, settings.drawing, maxX + 1.0, maxTop,
+        {"nesta elevacao", "na Elevacao Interior " + view.name, "Desenhar os resultados na Elevacao Interior"},
+        workFolder);
 }
 
 } // namespace

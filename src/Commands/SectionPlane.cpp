@@ -210,21 +210,9 @@ void Calculate() {
                     " pontos)");
     }
 
-    std::uint32_t deleted = 0;
-    std::vector<std::string> drawingLog;
-    const GSErrCode err = DrawVerticalResults("Solvane: plano vertical no corte", drawings, settings.drawing,
-                                              maxX + 1.0, maxY, deleted, drawingLog);
-    for (const std::string& line : drawingLog)
-        Log::Report(line);
-    if (err == NoError) {
-        if (deleted > 0)
-            Log::Report(std::to_string(deleted) + " elemento(s) do calculo anterior neste corte substituido(s)");
-        Log::Report("resultados desenhados no corte " + view.name + "; arquivos do calculo em " +
-                    std::filesystem::path(workFolder).string());
-    } else {
-        Log::CheckApiError("Desenhar os resultados no corte", err);
-    }
-    HostShowSessionReport();
+    DrawAndReportVerticalResults("Solvane: plano vertical no corte", drawings, settings.drawing, maxX + 1.0, maxY,
+                                 {"neste corte", "no corte " + view.name, "Desenhar os resultados no corte"},
+                                 workFolder);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "Commands/VerticalDrawing.hpp"
 
+#include "AddOn/Log.hpp"
+
 #include "Drawing/LegendsAndTables.hpp"
 #include "Drawing/ResultAttributes.hpp"
 #include "Drawing/ResultRemoval.hpp"
 #include "Drawing/ZoneResults2D.hpp"
 
+#include "api/Report.hpp"
 #include "api/Undo.hpp"
 
 namespace Kandelor::Commands {
@@ -29,6 +32,26 @@ GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Arc
             Archicad::DrawIlluminanceLegend(legendX, legendY, 0, layers, options, log);
         return Archicad::SetResultLayerVisibility(layers, false);
     });
+}
+
+void DrawAndReportVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,
+                                  const Archicad::DrawingOptions& drawingOptions, double legendX, double legendY,
+                                  const VerticalReportTexts& texts, const std::filesystem::path& workFolder) {
+    std::uint32_t deleted = 0;
+    std::vector<std::string> drawingLog;
+    const GSErrCode err =
+        DrawVerticalResults(stepName, drawings, drawingOptions, legendX, legendY, deleted, drawingLog);
+    for (const std::string& line : drawingLog)
+        Log::Report(line);
+    if (err == NoError) {
+        if (deleted > 0)
+            Log::Report(std::to_string(deleted) + " elemento(s) do calculo anterior " + texts.replacedIn +
+                        " substituido(s)");
+        Log::Report("resultados desenhados " + texts.drawnIn + "; arquivos do calculo em " + workFolder.string());
+    } else {
+        Log::CheckApiError(texts.failureCaption, err);
+    }
+    HostShowSessionReport();
 }
 
 } // namespace Kandelor::Commands

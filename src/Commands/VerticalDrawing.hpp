@@ -7,6 +7,7 @@
 #include "api/Errors.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,17 @@ namespace Kandelor::Commands {
 GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,
                               const Archicad::DrawingOptions& drawingOptions, double legendX, double legendY,
                               std::uint32_t& deleted, std::vector<std::string>& log);
+
+// How the report names the view: "neste corte" / "no corte A"; the failure caption for Log::CheckApiError.
+struct VerticalReportTexts {
+    std::string replacedIn;
+    std::string drawnIn;
+    std::string failureCaption;
+};
+
+// DrawVerticalResults, then its lines and outcome in the report, and the report window brought up.
+void DrawAndReportVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,
+                                  const Archicad::DrawingOptions& drawingOptions, double legendX, double legendY,
+                                  const VerticalReportTexts& texts, const std::filesystem::path& workFolder);
 
 } // namespace Kandelor::Commands
