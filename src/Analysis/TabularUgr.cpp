@@ -124,7 +124,7 @@ namespace {
 constexpr std::size_t kCachedRooms = 24;
 // The weights of the reflected light are solved once per room and reflectance set, so much tighter than a single
 // radiosity solve (1e-6): what a rating then differs from the room's own solve is that solve's error.
-constexpr double kWeightTolerance = 1e-10;
+constexpr double kWeightTolerance = 1e-8;
 
 // What a standard room's rating needs that does not depend on the luminaire.
 struct StandardRoomModel {

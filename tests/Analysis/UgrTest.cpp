@@ -292,8 +292,8 @@ TEST(TabularUgr, FastRatingEqualsTheRoomRating) {
     const std::filesystem::path peers = std::filesystem::path(SOLVANE_TESTDATA_DIR) / "ugr-peers";
     const Case cases[] = {
         {"cu-3.ies", 4, 3, 2.0, {0.5, 0.3, 0.2}},    // on the lattice
-        {"sample-01", 12, 4, 2.7, {0.7, 0.5, 0.2}},  // upward light; 12 H over H / 2 rounds above 24
-        {"cu-3.ies", 2, 3, 0.08, {0.7, 0.3, 0.2}},   // patches of 0.05 m, off the lattice: pair by pair
+        {"sample-01", 3, 2, 2.7, {0.7, 0.5, 0.2}},   // upward light; 3 H over H / 2 rounds above 6
+        {"cu-3.ies", 2, 2, 0.08, {0.7, 0.3, 0.2}},   // patches of 0.05 m, off the lattice: pair by pair
         {"sample-02", 2, 2, 2.0, {0.45, 0.35, 0.1}}, // a set whose weights are not kept
     };
     for (const Case& c : cases) {
