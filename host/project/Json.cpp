@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "gs/Utf8.hpp"
 
@@ -42,6 +43,10 @@ private:
     ReadLimits limits;
     std::size_t pos = 0;
     std::string message;
+    // Reused while reading: the entries of the open arrays, so that each array is made at its exact size, and the
+    // text being read, so that a value holds only its bytes.
+    std::vector<Value> entries;
+    std::string scratch;
 
     bool Fail(const std::string& what) {
         if (message.empty())
@@ -84,13 +89,12 @@ private:
             return ParseObject(out, depth);
         case '[':
             return ParseArray(out, depth);
-        case '"': {
-            std::string s;
-            if (!ParseString(s))
+        case '"':
+            scratch.clear();
+            if (!ParseString(scratch))
                 return false;
-            out = Value(std::move(s));
+            out = Value(std::string_view(scratch));
             return true;
-        }
         case 't':
             out = Value(true);
             return Literal("true");
@@ -120,9 +124,10 @@ private:
             SkipSpace();
             if (pos >= text.size() || text[pos] != '"')
                 return Fail("esperado um nome de campo entre aspas");
-            std::string key;
-            if (!ParseString(key))
+            scratch.clear();
+            if (!ParseString(scratch))
                 return false;
+            std::string key(scratch);
             SkipSpace();
             if (pos >= text.size() || text[pos] != ':')
                 return Fail("esperado ':' depois do nome do campo");
@@ -131,7 +136,7 @@ private:
             Value member;
             if (!ParseValue(member, depth + 1))
                 return false;
-            if (!object.emplace(key, std::move(member)).second)
+            if (!object.try_emplace(std::move(key), std::move(member)).second)
                 return Fail("campo \"" + key + "\" repetido");
             SkipSpace();
             if (pos < text.size() && text[pos] == ',') {
@@ -149,11 +154,11 @@ private:
 
     bool ParseArray(Value& out, std::size_t depth) {
         ++pos;
-        Value::Array array;
+        const std::size_t first = entries.size();
         SkipSpace();
         if (pos < text.size() && text[pos] == ']') {
             ++pos;
-            out = Value(std::move(array));
+            out = Value::MakeArray();
             return true;
         }
         for (;;) {
@@ -161,7 +166,7 @@ private:
             Value element;
             if (!ParseValue(element, depth + 1))
                 return false;
-            array.push_back(std::move(element));
+            entries.push_back(std::move(element));
             SkipSpace();
             if (pos < text.size() && text[pos] == ',') {
                 ++pos;
@@ -169,7 +174,9 @@ private:
             }
             if (pos < text.size() && text[pos] == ']') {
                 ++pos;
-                out = Value(std::move(array));
+                const auto begin = entries.begin() + std::ptrdiff_t(first);
+                out = Value(Value::Array(std::make_move_iterator(begin), std::make_move_iterator(entries.end())));
+                entries.erase(begin, entries.end());
                 return true;
             }
             return Fail("esperado ',' ou ']' na lista");
@@ -324,7 +331,7 @@ private:
     }
 };
 
-void WriteString(std::string& out, const std::string& s) {
+void WriteString(std::string& out, std::string_view s) {
     out.push_back('"');
     for (char c : s) {
         switch (c) {
@@ -452,6 +459,70 @@ bool Read(std::string_view text, Value& out, std::string& error, ReadLimits limi
         return false;
     out = std::move(result);
     return true;
+}
+
+void StreamWriter::BeforeValue() {
+    if (afterKey) {
+        afterKey = false;
+        return;
+    }
+    if (open.empty())
+        return;
+    if (open.back().count++ > 0)
+        pending.push_back(',');
+    Indent(pending, pretty, int(open.size()));
+}
+
+void StreamWriter::BeginObject() {
+    BeforeValue();
+    pending.push_back('{');
+    open.push_back({'}'});
+}
+
+void StreamWriter::BeginArray() {
+    BeforeValue();
+    pending.push_back('[');
+    open.push_back({']'});
+}
+
+void StreamWriter::Key(std::string_view key) {
+    BeforeValue();
+    WriteString(pending, key);
+    pending += pretty ? ": " : ":";
+    afterKey = true;
+}
+
+void StreamWriter::Put(const Value& value) {
+    BeforeValue();
+    WriteValue(pending, value, pretty, int(open.size()));
+    Flush(false);
+}
+
+void StreamWriter::End() {
+    const Open closed = open.back();
+    open.pop_back();
+    if (closed.count > 0)
+        Indent(pending, pretty, int(open.size()));
+    pending.push_back(closed.close);
+    Flush(false);
+}
+
+void StreamWriter::Flush(bool always) {
+    if (!always && pending.size() < (std::size_t(1) << 20))
+        return;
+    // A piece ends between two values, so a multi-byte character is never split.
+    if (!GS::IsValidUtf8(pending))
+        textFault = true;
+    if (!sinkFault && !textFault && !sink(pending))
+        sinkFault = true;
+    pending.clear();
+}
+
+bool StreamWriter::Finish() {
+    if (pretty)
+        pending.push_back('\n');
+    Flush(true);
+    return !sinkFault && !textFault;
 }
 
 std::string Write(const Value& value, bool pretty) {
