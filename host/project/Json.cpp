@@ -24,10 +24,12 @@ std::string UnexpectedByte(char c) {
 class Reader {
 public:
     Reader(std::string_view text, ReadLimits limits) : text(text), limits(limits) {}
+    // Text handed over in pieces: only the part still being read is kept.
+    Reader(const Source& source, ReadLimits limits) : limits(limits), source(&source) {}
 
     bool Document(Value& out, std::string& error) {
         SkipSpace();
-        if (!ParseValue(out, 0) || (SkipSpace(), pos != text.size() && Fail("texto inesperado depois do valor"))) {
+        if (!ParseValue(out, 0) || (SkipSpace(), Have(1) && Fail("texto inesperado depois do valor"))) {
             error = Where() + message;
             return false;
         }
@@ -39,9 +41,15 @@ public:
     }
 
 private:
-    std::string_view text;
+    std::string_view text; // the bytes at hand: from `offset` in the document
     ReadLimits limits;
-    std::size_t pos = 0;
+    const Source* source = nullptr;
+    std::string window; // holds `text` when reading from a source
+    std::size_t offset = 0;
+    std::size_t pos = 0;                           // in text
+    std::size_t keepFrom = std::string_view::npos; // the start of a number being read, kept whole across pieces
+    bool ended = false;
+    std::size_t line = 1, lineStart = 0; // lineStart: the document offset just after the last line end
     std::string message;
     // Reused while reading: the entries of the open arrays, so that each array is made at its exact size, and the
     // text being read, so that a value holds only its bytes.
@@ -54,25 +62,47 @@ private:
         return false;
     }
 
+    // Line ends occur only between values (a text may not hold one), so they are counted where space is skipped
+    // and where an escape takes a byte.
     std::string Where() const {
-        std::size_t line = 1, column = 1;
-        for (std::size_t i = 0; i < pos && i < text.size(); ++i) {
-            if (text[i] == '\n')
-                ++line, column = 1;
-            else
-                ++column;
-        }
+        const std::size_t column = offset + pos - lineStart + 1;
         return "linha " + std::to_string(line) + ", coluna " + std::to_string(column) + ": ";
     }
 
+    // True when n bytes from pos are at hand, reading the next piece when they are not.
+    bool Have(std::size_t n) {
+        while (pos + n > text.size() && source != nullptr && !ended) {
+            const std::size_t keep = std::min(pos, keepFrom);
+            window.erase(0, keep);
+            offset += keep, pos -= keep;
+            if (keepFrom != std::string_view::npos)
+                keepFrom -= keep;
+            const std::size_t before = window.size();
+            constexpr std::size_t Piece = 1 << 16;
+            window.resize(before + Piece);
+            const std::size_t got = (*source)(window.data() + before, Piece);
+            window.resize(before + got);
+            ended = got == 0;
+            text = window;
+        }
+        return pos + n <= text.size();
+    }
+
+    char Take() {
+        const char c = text[pos++];
+        if (c == '\n')
+            ++line, lineStart = offset + pos;
+        return c;
+    }
+
     void SkipSpace() {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
-            ++pos;
+        while (Have(1) && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+            Take();
     }
 
     bool Literal(const char* word) {
         std::size_t n = std::strlen(word);
-        if (text.substr(pos, n) != word)
+        if (!Have(n) || text.substr(pos, n) != word)
             return Fail("palavra desconhecida");
         pos += n;
         return true;
@@ -81,7 +111,7 @@ private:
     bool ParseValue(Value& out, std::size_t depth) {
         if (depth > limits.maxDepth)
             return Fail("aninhamento profundo demais");
-        if (pos >= text.size())
+        if (!Have(1))
             return Fail("fim inesperado do texto");
         char c = text[pos];
         switch (c) {
@@ -115,21 +145,21 @@ private:
         ++pos;
         Value::Object object;
         SkipSpace();
-        if (pos < text.size() && text[pos] == '}') {
+        if (Have(1) && text[pos] == '}') {
             ++pos;
             out = Value(std::move(object));
             return true;
         }
         for (;;) {
             SkipSpace();
-            if (pos >= text.size() || text[pos] != '"')
+            if (!Have(1) || text[pos] != '"')
                 return Fail("esperado um nome de campo entre aspas");
             scratch.clear();
             if (!ParseString(scratch))
                 return false;
             std::string key(scratch);
             SkipSpace();
-            if (pos >= text.size() || text[pos] != ':')
+            if (!Have(1) || text[pos] != ':')
                 return Fail("esperado ':' depois do nome do campo");
             ++pos;
             SkipSpace();
@@ -139,11 +169,11 @@ private:
             if (!object.try_emplace(std::move(key), std::move(member)).second)
                 return Fail("campo \"" + key + "\" repetido");
             SkipSpace();
-            if (pos < text.size() && text[pos] == ',') {
+            if (Have(1) && text[pos] == ',') {
                 ++pos;
                 continue;
             }
-            if (pos < text.size() && text[pos] == '}') {
+            if (Have(1) && text[pos] == '}') {
                 ++pos;
                 out = Value(std::move(object));
                 return true;
@@ -156,7 +186,7 @@ private:
         ++pos;
         const std::size_t first = entries.size();
         SkipSpace();
-        if (pos < text.size() && text[pos] == ']') {
+        if (Have(1) && text[pos] == ']') {
             ++pos;
             out = Value::MakeArray();
             return true;
@@ -168,11 +198,11 @@ private:
                 return false;
             entries.push_back(std::move(element));
             SkipSpace();
-            if (pos < text.size() && text[pos] == ',') {
+            if (Have(1) && text[pos] == ',') {
                 ++pos;
                 continue;
             }
-            if (pos < text.size() && text[pos] == ']') {
+            if (Have(1) && text[pos] == ']') {
                 ++pos;
                 const auto begin = entries.begin() + std::ptrdiff_t(first);
                 out = Value(Value::Array(std::make_move_iterator(begin), std::make_move_iterator(entries.end())));
@@ -184,11 +214,11 @@ private:
     }
 
     bool Hex4(std::uint32_t& value) {
-        if (pos + 4 > text.size())
+        if (!Have(4))
             return Fail("escape \\u incompleto");
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            char c = text[pos++];
+            char c = Take();
             int d = c >= '0' && c <= '9'   ? c - '0'
                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
@@ -202,6 +232,7 @@ private:
 
     // Checks one UTF-8 sequence at pos and copies it; the file must be valid UTF-8.
     bool CopyUtf8(std::string& out) {
+        Have(4);
         const std::size_t n = GS::Utf8SequenceLength(text, pos);
         if (n == 0)
             return Fail("texto não é UTF-8 válido");
@@ -213,7 +244,7 @@ private:
     bool ParseString(std::string& out) {
         ++pos;
         for (;;) {
-            if (pos >= text.size())
+            if (!Have(1))
                 return Fail("texto sem aspas de fechamento");
             char c = text[pos];
             if (c == '"') {
@@ -227,9 +258,10 @@ private:
                     return false;
                 continue;
             }
-            if (++pos >= text.size())
+            ++pos;
+            if (!Have(1))
                 return Fail("escape incompleto");
-            char e = text[pos++];
+            char e = Take();
             switch (e) {
             case '"':
                 out.push_back('"');
@@ -261,7 +293,7 @@ private:
                     return false;
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     std::uint32_t low = 0;
-                    if (pos + 2 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u')
+                    if (!Have(2) || text[pos] != '\\' || text[pos + 1] != 'u')
                         return Fail("substituto UTF-16 isolado no escape \\u");
                     pos += 2;
                     if (!Hex4(low))
@@ -282,37 +314,43 @@ private:
     }
 
     bool ParseNumber(Value& out) {
-        std::size_t start = pos;
+        keepFrom = pos; // the number stays whole while further pieces are read
+        const bool ok = ScanNumber(out);
+        keepFrom = std::string_view::npos;
+        return ok;
+    }
+
+    bool ScanNumber(Value& out) {
         if (text[pos] == '-')
             ++pos;
         auto digits = [&] {
-            std::size_t first = pos;
-            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
-                ++pos;
-            return pos - first;
+            std::size_t count = 0;
+            for (; Have(1) && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+                ++count;
+            return count;
         };
-        std::size_t intStart = pos;
+        const bool leadingZero = Have(1) && text[pos] == '0';
         std::size_t intDigits = digits();
         if (intDigits == 0)
             return Fail("número malformado");
-        if (intDigits > 1 && text[intStart] == '0')
+        if (intDigits > 1 && leadingZero)
             return Fail("número com zero à esquerda");
         bool integral = true;
-        if (pos < text.size() && text[pos] == '.') {
+        if (Have(1) && text[pos] == '.') {
             ++pos;
             integral = false;
             if (digits() == 0)
                 return Fail("número malformado");
         }
-        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        if (Have(1) && (text[pos] == 'e' || text[pos] == 'E')) {
             ++pos;
             integral = false;
-            if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+            if (Have(1) && (text[pos] == '+' || text[pos] == '-'))
                 ++pos;
             if (digits() == 0)
                 return Fail("número malformado");
         }
-        const char* first = text.data() + start;
+        const char* first = text.data() + keepFrom;
         const char* last = text.data() + pos;
         if (integral) {
             std::int64_t i = 0;
@@ -451,6 +489,15 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth) {
 }
 
 } // namespace
+
+bool Read(const Source& source, Value& out, std::string& error, ReadLimits limits) {
+    Reader reader(source, limits);
+    Value result;
+    if (!reader.Document(result, error))
+        return false;
+    out = std::move(result);
+    return true;
+}
 
 bool Read(std::string_view text, Value& out, std::string& error, ReadLimits limits) {
     Reader reader(text, limits);

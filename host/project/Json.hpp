@@ -18,6 +18,11 @@ struct ReadLimits {
 // line and column ("line 3, column 14: ...").
 bool Read(std::string_view text, Value& out, std::string& error, ReadLimits limits = {});
 
+// The same for a document read in pieces (a file): `source` fills up to `capacity` bytes at `into` and returns how
+// many, 0 at the end. Only the piece being read is kept, never the whole text.
+using Source = std::function<std::size_t(char* into, std::size_t capacity)>;
+bool Read(const Source& source, Value& out, std::string& error, ReadLimits limits = {});
+
 // Keys in byte order; numbers shortest round-trip form, integral doubles with ".0" so that they read back as numbers.
 // Non-finite numbers are written as null.
 std::string Write(const Value& value, bool pretty = true);

@@ -3,13 +3,17 @@
 #include "gs/Utf8.hpp"
 
 #include "platform/AtomicFile.hpp"
+#include "platform/PosixFiles.hpp"
 #include "project/Json.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace Host::ProjectFile {
 
@@ -723,17 +727,50 @@ bool FromJson(Value document, Project& out, std::string& error) {
 }
 
 bool Read(const std::filesystem::path& file, Project& project, std::string& error) {
-    std::string text, why;
-    if (!ReadWholeFile(file, text, why, MaxProjectBytes)) {
+    std::string why;
+    std::uintmax_t size = 0;
+    // Non-blocking so that a pipe in place of the file is refused at once instead of waiting for a writer.
+    const int fd = Platform::OpenRegularFile(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0, why, &size);
+    if (fd >= 0 && size > MaxProjectBytes)
+        why = "arquivo grande demais: " + file.string();
+    if (fd < 0 || size > MaxProjectBytes) {
+        if (fd >= 0)
+            ::close(fd);
         error = "não foi possível ler o projeto " + file.string() + " (" + why + ")";
         return false;
     }
+    // The text is read in pieces as the document is built, so that the file and its document are never both whole
+    // in memory.
+    std::size_t total = 0;
+    std::string readFault;
+    const Json::Source source = [&](char* into, std::size_t capacity) -> std::size_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, capacity);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                readFault = Platform::SystemError("não foi possível ler", file);
+                return 0;
+            }
+            total += std::size_t(n);
+            if (total > MaxProjectBytes) { // it grew while being read
+                readFault = "arquivo grande demais: " + file.string();
+                return 0;
+            }
+            return std::size_t(n);
+        }
+    };
     Value json;
-    if (!Json::Read(text, json, why)) {
+    const bool parsed = Json::Read(source, json, why);
+    ::close(fd);
+    if (!readFault.empty()) {
+        error = "não foi possível ler o projeto " + file.string() + " (" + readFault + ")";
+        return false;
+    }
+    if (!parsed) {
         error = "projeto " + file.string() + " não é JSON válido: " + why;
         return false;
     }
-    std::string().swap(text); // the document now holds it all
     if (!FromJson(std::move(json), project, why)) {
         error = "projeto " + file.string() + " inválido: " + why;
         return false;

@@ -2,13 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
 
 using Host::Value;
 namespace Json = Host::Json;
+
+// A document handed over one to three bytes at a time, as a file is read in pieces.
+bool ReadInPieces(std::string_view text, Value& out, std::string& error) {
+    std::size_t at = 0, step = 0;
+    const Json::Source source = [&](char* into, std::size_t capacity) {
+        const std::size_t n = std::min({capacity, text.size() - at, std::size_t(1 + step++ % 3)});
+        std::memcpy(into, text.data() + at, n);
+        at += n;
+        return n;
+    };
+    return Json::Read(source, out, error);
+}
 
 TEST(Json, RoundTripKeepsKindsAndText) {
     const char* text = R"({"a": [1, -2, 3.5, 1e300, 0.1, 2.0], "b": {"c": null, "d": true, "e": false},
@@ -26,6 +40,9 @@ TEST(Json, RoundTripKeepsKindsAndText) {
         ASSERT_TRUE(Json::Read(Json::Write(v, pretty), back, error)) << error;
         EXPECT_EQ(back, v);
     }
+    Value pieces;
+    ASSERT_TRUE(ReadInPieces(text, pieces, error)) << error;
+    EXPECT_EQ(pieces, v);
     EXPECT_EQ(Json::Write(Value(2.0), false), "2.0");
     EXPECT_EQ(Json::Write(Value(std::int64_t(-9007199254740993)), false), "-9007199254740993");
 }
@@ -50,6 +67,8 @@ TEST(Json, ErrorsNameTheirPlace) {
         {"1e999", "linha 1, coluna 6"},
         {"NaN", "linha 1, coluna 1"},
         {"// c\n{}", "linha 1, coluna 1"},
+        {"[\n  1,\n  \"a\\\nb\"]", "linha 4, coluna 1"},
+        {"[1,\n 2.5e+0x]", "linha 2, coluna 8"},
     };
     for (const auto& c : cases) {
         Value v = Value("untouched");
@@ -57,6 +76,9 @@ TEST(Json, ErrorsNameTheirPlace) {
         EXPECT_FALSE(Json::Read(c.text, v, error)) << c.text;
         EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.text << " -> " << error;
         EXPECT_EQ(v, Value("untouched"));
+        std::string inPieces;
+        EXPECT_FALSE(ReadInPieces(c.text, v, inPieces));
+        EXPECT_EQ(inPieces, error);
     }
 }
 
@@ -191,6 +213,9 @@ TEST(Json, RandomDocumentsRoundTrip) {
             ASSERT_TRUE(Json::Read(text, back, error)) << error << "\n" << text;
             EXPECT_EQ(back, v) << text;
             EXPECT_EQ(Json::Write(back, pretty), text);
+            Host::Value pieces;
+            ASSERT_TRUE(ReadInPieces(text, pieces, error)) << error;
+            EXPECT_EQ(pieces, v);
             std::string streamed;
             Json::StreamWriter writer([&](std::string_view piece) { return streamed += piece, true; }, pretty);
             Stream(writer, v);
