@@ -3,8 +3,8 @@
 // Memory: opening and saving a large project in a child process, whose peak resident memory above what it had
 // before reading, per byte of the file, is reported as a counter.
 //
-// `bench_project --write-project elements|attributes|databases|strings MB FILE` writes such a project and exits,
-// for measuring the program itself (`/usr/bin/time -v solvane run FILE ...`).
+// `bench_project --write-project elements|attributes|databases|strings|numbers MB FILE` writes such a project and
+// exits, for measuring the program itself (`/usr/bin/time -v solvane run FILE ...`).
 
 #include <benchmark/benchmark.h>
 
@@ -155,6 +155,9 @@ void MemoryDatabases(benchmark::State& state) {
 void MemoryStrings(benchmark::State& state) {
     OpenAndSaveMemory(state, TestSupport::LargeProjectKind::Strings);
 }
+void MemoryNumbers(benchmark::State& state) {
+    OpenAndSaveMemory(state, TestSupport::LargeProjectKind::Numbers);
+}
 
 } // namespace
 
@@ -165,6 +168,7 @@ BENCHMARK(MemoryElements)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond)
 BENCHMARK(MemoryAttributes)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemoryDatabases)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemoryStrings)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryNumbers)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--write-project") {
@@ -172,6 +176,7 @@ int main(int argc, char** argv) {
         const auto which = kind == "attributes"  ? TestSupport::LargeProjectKind::Attributes
                            : kind == "databases" ? TestSupport::LargeProjectKind::Databases
                            : kind == "strings"   ? TestSupport::LargeProjectKind::Strings
+                           : kind == "numbers"   ? TestSupport::LargeProjectKind::Numbers
                                                  : TestSupport::LargeProjectKind::Elements;
         const std::uint64_t bytes = std::stoull(argv[3]) << 20;
         return TestSupport::WriteLargeProject(argv[4], which, bytes, SampleProject()) ? 0 : 1;

@@ -20,6 +20,7 @@ enum class LargeProjectKind {
     Attributes, // layers, pen tables, line types
     Databases,  // section and worksheet databases
     Strings,    // few elements and module data with long texts
+    Numbers,    // the worst case per byte: one list of one-digit numbers without spaces, in undoable area data
 };
 
 inline std::string LargeProjectGuid(std::uint64_t n) {
@@ -144,7 +145,20 @@ inline bool WriteLargeProject(const std::filesystem::path& file, LargeProjectKin
     }
     put("},");
     put("\n  \"projection3D\": \"perspectiva\",\n  \"selection\": [],\n  \"storeys\": " +
-        LargeProjectIndented(base["storeys"], 1) + ",\n  \"versao\": 1,\n  \"views\": []\n}\n");
+        LargeProjectIndented(base["storeys"], 1) + ",");
+    if (kind == LargeProjectKind::Numbers) {
+        put("\n  \"undoableAreas\": {\"lista\": [0");
+        const std::string piece = [] {
+            std::string p;
+            for (int i = 0; i < 4096; ++i)
+                p += ",0";
+            return p;
+        }();
+        while (written < bytes)
+            put(piece);
+        put("]},");
+    }
+    put("\n  \"versao\": 1,\n  \"views\": []\n}\n");
     out.close();
     return bool(out);
 }
