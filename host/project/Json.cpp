@@ -44,7 +44,7 @@ private:
     std::string_view text; // the bytes at hand: from `offset` in the document
     ReadLimits limits;
     const Source* source = nullptr;
-    std::string window; // holds `text` when reading from a source
+    std::vector<char> window; // holds `text` when reading from a source; only its first `text.size()` bytes count
     std::size_t offset = 0;
     std::size_t pos = 0;                           // in text
     std::size_t keepFrom = std::string_view::npos; // the start of a number being read, kept whole across pieces
@@ -72,18 +72,20 @@ private:
     // True when n bytes from pos are at hand, reading the next piece when they are not.
     bool Have(std::size_t n) {
         while (pos + n > text.size() && source != nullptr && !ended) {
+            // What was read is dropped; a number being read moves to the front with the bytes after it.
             const std::size_t keep = std::min(pos, keepFrom);
-            window.erase(0, keep);
+            const std::size_t kept = text.size() - keep;
+            if (kept > 0)
+                std::memmove(window.data(), window.data() + keep, kept);
             offset += keep, pos -= keep;
             if (keepFrom != std::string_view::npos)
                 keepFrom -= keep;
-            const std::size_t before = window.size();
             constexpr std::size_t Piece = 1 << 16;
-            window.resize(before + Piece);
-            const std::size_t got = (*source)(window.data() + before, Piece);
-            window.resize(before + got);
+            if (window.size() < kept + Piece)
+                window.resize(kept + Piece);
+            const std::size_t got = (*source)(window.data() + kept, window.size() - kept);
             ended = got == 0;
-            text = window;
+            text = std::string_view(window.data(), kept + got);
         }
         return pos + n <= text.size();
     }
