@@ -95,6 +95,12 @@ bool MenuHandled(std::int32_t menu) {
     return false;
 }
 
+// A run cancelled by a termination request ends the program there: the project file is left as it was.
+int Stopped() {
+    Complain("interrompido: o cálculo foi cancelado e o projeto não foi gravado");
+    return 128 + StopSignal();
+}
+
 } // namespace
 
 void Complain(const std::string& line) {
@@ -185,6 +191,8 @@ int Run(const Options& o) {
     Host::UnloadAddOn();
     if (status != ExitOk)
         return status;
+    if (StopSignal() != 0)
+        return Stopped();
 
     const std::filesystem::path target = o.saveAs ? *o.saveAs : o.project;
     if (!Host::ProjectFile::Save(session.project, target, error)) {
@@ -228,13 +236,19 @@ int Demo(const Options& o) {
     // The dialogs are answered with their defaults: the calculation dialog's options, the activity each Zone's
     // name suggests, the reflectances estimated from the surfaces.
     const std::size_t calculation = RunDemoCommand("Calcular iluminacao (Zonas do pavimento atual)", 32505);
-    SelectDemoLuminaires();
-    RunDemoCommand("Tabela UGR das luminarias selecionadas", 32510);
+    if (StopSignal() == 0) {
+        SelectDemoLuminaires();
+        RunDemoCommand("Tabela UGR das luminarias selecionadas", 32510);
+    }
     session.project.selection.clear();
-    RunDemoCommand("Quadro de luminarias (Folha de Trabalho)", 32512);
-    RunDemoCommand("Gerar vistas (Simulacao e Projeto)", 32518);
+    if (StopSignal() == 0)
+        RunDemoCommand("Quadro de luminarias (Folha de Trabalho)", 32512);
+    if (StopSignal() == 0)
+        RunDemoCommand("Gerar vistas (Simulacao e Projeto)", 32518);
     ShowScriptFaults();
     Host::UnloadAddOn();
+    if (StopSignal() != 0)
+        return Stopped();
     session.project.currentWindow = API_WindowInfo{APIWind_FloorPlanID, 0, {}};
 
     std::cout << std::endl << "== Arquivos em " << o.demoFolder.string() << std::endl;
