@@ -5,6 +5,7 @@
 
 #include "api/Resources.hpp"
 #include "dg/ScriptedUser.hpp"
+#include "library/LibrarySession.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -93,6 +94,22 @@ bool MenuHandled(std::int32_t menu) {
         if (m.menuResID == menu && m.handler != nullptr)
             return true;
     return false;
+}
+
+// A project saved under another name takes its embedded library along, as the host's own file holds it; false
+// after one line when it could not be copied.
+bool CopyEmbeddedLibrary(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::filesystem::path source = HostLibrary::EmbeddedLibraryFolderOf(from);
+    const std::filesystem::path target = HostLibrary::EmbeddedLibraryFolderOf(to);
+    std::error_code ec;
+    if (source == target || !std::filesystem::is_directory(source, ec))
+        return true;
+    std::filesystem::copy(source, target,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          ec);
+    if (ec)
+        Complain("não foi possível copiar a biblioteca inserida " + source.string() + ": " + ec.message());
+    return !ec;
 }
 
 // A run cancelled by a termination request ends the program there: the project file is left as it was.
@@ -195,6 +212,8 @@ int Run(const Options& o) {
         return Stopped();
 
     const std::filesystem::path target = o.saveAs ? *o.saveAs : o.project;
+    if (!CopyEmbeddedLibrary(o.project, target))
+        return ExitInput;
     if (!Host::ProjectFile::Save(session.project, target, error)) {
         Complain(error);
         return ExitInput;
@@ -221,6 +240,9 @@ int Demo(const Options& o) {
     }
     std::cout << "Projeto: " << input.string()
               << (again ? " (já calculado: os resultados anteriores serão substituídos)" : "") << std::endl;
+    // The sample's luminaire parts come with it.
+    if (!again && !CopyEmbeddedLibrary(input, project))
+        return ExitInput;
     ShowReportLines();
     if (!StartAddOn())
         return ExitInput;

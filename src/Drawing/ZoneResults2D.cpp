@@ -241,8 +241,12 @@ int DrawZoneResults2D(const ZoneDrawing& d, const ResultLayers& layers, const Dr
     for (const auto& o : d.observers) {
         count(CreatePolyline({{o.x, o.y}, {o.x + 0.35 * o.directionX, o.y + 0.35 * o.directionY}}, storey,
                              layers.legend, guid, std::nullopt, 1));
-        count(CreateText(o.x + 0.4 * o.directionX, o.y + 0.4 * o.directionY, o.label, 1.8, storey, layers.legend, guid,
-                         4, 1, 1, 0.0, 1));
+        // Centred past the tip, the label of a mid-wall observer (0.1 m from the wall) sat on the border band's
+        // line 0.5 m in and ran over its own arrow; beside the arrow, on its left, it stays clear of both.
+        const double nx = -o.directionY, ny = o.directionX;
+        const std::int32_t anchor = std::abs(nx) >= std::abs(ny) ? (nx >= 0.0 ? 3 : 5) : (ny >= 0.0 ? 7 : 1);
+        count(CreateText(o.x + 0.2 * o.directionX + 0.04 * nx, o.y + 0.2 * o.directionY + 0.04 * ny, o.label, 1.8,
+                         storey, layers.legend, guid, anchor, 1, 1, 0.0, 1));
     }
     Log::Progress("2D: zona concluida");
     if (failures >= 1)
