@@ -210,6 +210,10 @@ TEST(IsolineLabels, SpacingRules) {
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {}), 0);                              // first curve: first point
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {{0.0, 0.0}}), 5);                    // farthest from the label
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {{0.25, 0.2}}), -1);                  // nowhere 0.35 m free
+    // Where the label would run over the wall the point is not taken.
+    const Archicad::LabelRoom room{0.15, -1.0, 0.35, 1.0};
+    EXPECT_EQ(Archicad::IsolineLabelPoint(line, {}, &room), 2);
+    EXPECT_EQ(Archicad::IsolineLabelPoint(line, {{0.3, 0.0}}, &room), -1);
 }
 
 TEST(ValueGrid, SpacingCentresTheWrittenNodes) {

@@ -241,6 +241,8 @@ bool StillRunning(pid_t pid) {
 TEST_F(ProgramTest, TerminationRequestCancelsTheCalculationAndLeavesTheProject) {
     const auto project = temp.root / "projeto.json";
     std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json", project);
+    std::filesystem::copy(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico - Biblioteca Inserida",
+                          temp.root / "projeto - Biblioteca Inserida");
     const std::string before = TestSupport::ReadFile(project);
     const auto scratch = temp.root / "calculo";
     const pid_t pid = TestSupport::StartProgram({Program, "run", project.string(), "--command", "32505"}, scratch,
