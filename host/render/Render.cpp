@@ -298,11 +298,16 @@ std::vector<Item> ItemsToDraw(const Request& request, const Attributes& attribut
             layerOrder = 1;
         items.push_back({&record, layerOrder, record.fields["drawingOrder"].AsInt()});
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    // At one drawing order fills lie under the rest, as in the host: false colour drawn after the luminaires must
+    // not hide them.
+    auto isFill = [](const Item& item) { return item.record->head.typeID == API_HatchID; };
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.layerOrder != b.layerOrder && (a.layerOrder == 0 || b.layerOrder == 0))
             return a.layerOrder < b.layerOrder;
         if (a.drawingOrder != b.drawingOrder)
             return a.drawingOrder < b.drawingOrder;
+        if (isFill(a) != isFill(b))
+            return isFill(a);
         return a.record->serial < b.record->serial;
     });
     return items;
