@@ -13,6 +13,7 @@
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SelfTest.hpp"
+#include "Simulation/SurfaceReflectance.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/TempEnv.hpp"
@@ -153,6 +154,39 @@ TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIn
             exact += Kandelor::Photometry::IntensityAt(lum.photometry, gamma, cAngle) * cosIncidence / d2;
         }
         EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.02 * exact) << "x = " << xs[i];
+    }
+}
+
+TEST_F(SimulationRunTest, GlassPaneNeverPassesMoreLightThanOpenAirAtAnyIncidence) {
+    // A clear pane as the scene reader builds it (two faces 6 mm apart) between an isotropic source and the points,
+    // which reach out to grazing incidence on the glass: 150 m away under a source 3 m up.
+    const double candela = 1000.0;
+    const std::vector<SurfaceReflectance> clear = {
+        SurfaceReflectanceFromColour("sup:vidro", "Vidro", {.red = 1, .green = 1, .blue = 1, .transparency = 1.0})};
+    const std::vector<SurfaceReflectance> bluish = {
+        SurfaceReflectanceFromColour("sup:azul", "Azul", {.red = 0.6, .green = 0.9, .blue = 1, .transparency = 0.8})};
+    std::vector<double> xs;
+    for (int i = 0; i <= 300; ++i)
+        xs.push_back(0.5 * i);
+    const double h = 3.0 - 0.025 - 0.0005;
+    for (const auto& [rows, coloured] : {std::pair{clear, false}, std::pair{bluish, true}}) {
+        Scene scene;
+        scene.materials = SceneMaterials(rows, coloured);
+        scene.polygons = {{0, {{-1, -50, 2.003}, {200, -50, 2.003}, {200, 50, 2.003}, {-1, 50, 2.003}}, false},
+                          {0, {{-1, -50, 1.997}, {-1, 50, 1.997}, {200, 50, 1.997}, {200, -50, 1.997}}, false}};
+        scene.luminaires.push_back(IsotropicSource("fonte", candela, 0.0, 0.0, 3.0));
+        scene.planes.push_back(PointRow("piso", xs, 0.0, 0.0));
+
+        const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double d = std::hypot(xs[i], h);
+            const double openAir = candela * h / (d * d * d);
+            EXPECT_LE(r.zones[0].illuminance[i], 1.01 * openAir) << rows[0].name << ", x = " << xs[i];
+        }
+        // Below the source the pane lets through what two faces of glass can.
+        EXPECT_GT(r.zones[0].illuminance[0], 0.6 * candela / (h * h)) << rows[0].name;
     }
 }
 
