@@ -109,6 +109,47 @@ TEST_F(SimulationRunTest, OpeningGivenInFeetIsLoweredByItsHeightInMetres) {
     }
 }
 
+TEST_F(SimulationRunTest, SquareOpeningOfAnySizeInMetresOrFeetShinesAsAUniformlyBrightSquare) {
+    // I = I0 cos(gamma) from a flat square opening of side s is a square of luminance I0 / s^2: under its centre,
+    // h below, E = pi L times four corner view factors (a point source, I0 / h^2, when s is 0).
+    const double i0 = 1000.0, pi = 3.141592653589793;
+    const std::vector<double> depths{0.25, 0.5, 1.0, 1.75};
+    for (const double side : {0.0, 0.2, 0.6, 1.2}) {
+        for (const int units : {2, 1}) {
+            Scene scene;
+            Luminaire lum;
+            lum.name = "quadrada";
+            lum.settings.maintenanceFactor = 1.0;
+            lum.z = 2.0;
+            for (int g = 0; g <= 90; g += 5) {
+                lum.photometry.verticalAngles.push_back(g);
+                lum.photometry.candela.resize(1);
+                lum.photometry.candela[0].push_back(i0 * std::cos(g * pi / 180.0));
+            }
+            lum.photometry.horizontalAngles = {0.0};
+            lum.photometry.unitsType = units;
+            lum.photometry.width = lum.photometry.length = units == 1 ? side / 0.3048 : side;
+            lum.photometry.height = 0.0;
+            scene.luminaires.push_back(lum);
+            const double emitter = 2.0 - 0.0005;
+            for (const double h : depths)
+                scene.planes.push_back(PointRow("h", {0.0}, 0.0, emitter - h));
+
+            const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+            ASSERT_TRUE(r.ok) << r.error;
+            ASSERT_EQ(r.zones.size(), depths.size());
+            for (std::size_t k = 0; k < depths.size(); ++k) {
+                const double h = depths[k], a = 0.5 * side / h;
+                const double c = std::sqrt(1.0 + a * a);
+                const double exact =
+                    side == 0.0 ? i0 / (h * h) : 4.0 * pi * (i0 / (side * side)) * (a / c) * std::atan(a / c) / pi;
+                EXPECT_NEAR(r.zones[k].illuminance[0], exact, 0.02 * exact)
+                    << "side " << side << " m, units " << units << ", " << h << " m below";
+            }
+        }
+    }
+}
+
 TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIntensities) {
     const std::string text = TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies");
     Kandelor::Photometry::IesPhotometry photometry;
