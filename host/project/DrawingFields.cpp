@@ -1,32 +1,17 @@
 #include "api/DrawingFields.hpp"
 
 #include "api/GSUniString.hpp"
-
-#include <concepts>
+#include "project/FieldIo.hpp"
 
 namespace {
 
+using Host::FieldReader;
+using Host::FieldWriter;
 using Host::Value;
 
 std::array<double, 3> ReadRgb(const Value& v) {
     return {v.At(0).AsNumber(), v.At(1).AsNumber(), v.At(2).AsNumber()};
 }
-
-// Each record lists its fields once (the ...Fields functions below) for both directions: reading takes a missing
-// or mistyped field as the value the record already holds, its default.
-struct FieldReader {
-    const Value& fields;
-    void operator()(const char* name, double& v) const { v = fields[name].AsNumber(v); }
-    void operator()(const char* name, bool& v) const { v = fields[name].AsBool(v); }
-    template <std::integral I> void operator()(const char* name, I& v) const { v = I(fields[name].AsInt(v)); }
-};
-
-struct FieldWriter {
-    Value& fields;
-    void operator()(const char* name, double v) const { fields[name] = v; }
-    void operator()(const char* name, bool v) const { fields[name] = v; }
-    template <std::integral I> void operator()(const char* name, I v) const { fields[name] = std::int64_t(v); }
-};
 
 template <class Io, class Text> void TextFields(const Io& io, Text& t) {
     io("x", t.x);
