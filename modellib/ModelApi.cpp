@@ -49,24 +49,85 @@ template <class F> SUResult Guarded(F&& body) {
     }
 }
 
-template <class T> SUResult CountOf(SUEntitiesRef entities, std::vector<T*> Entities::*member, size_t* count) {
+// Runs body on the object behind a handle, once the library is initialised and the handle is set.
+template <class T, class Ref, class F> SUResult WithHandle(Ref ref, F&& body) {
     return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
+        if (ref.ptr == nullptr)
             return SU_ERROR_NULL_INPUT;
-        if (count == nullptr)
+        return body(*From<T>(ref.ptr));
+    });
+}
+
+template <class T, class Ref, class Out, class F> SUResult GetValue(Ref ref, Out* out, F&& value) {
+    return WithHandle<T>(ref, [&](const T& object) -> SUResult {
+        if (out == nullptr)
             return SU_ERROR_NULL_OUTPUT;
-        *count = (From<Entities>(entities.ptr)->*member).size();
+        *out = value(object);
         return SU_OK;
     });
 }
 
+// A handle the object may lack: handed out as null with SU_ERROR_NO_DATA.
+template <class T, class Ref, class OutRef, class F> SUResult GetRef(Ref ref, OutRef* out, F&& target) {
+    return WithHandle<T>(ref, [&](const T& object) -> SUResult {
+        if (out == nullptr)
+            return SU_ERROR_NULL_OUTPUT;
+        out->ptr = target(object);
+        return out->ptr != nullptr ? SU_OK : SU_ERROR_NO_DATA;
+    });
+}
+
+// Makes a new object behind *out; load fills it and says whether it could.
+template <class T, class Ref, class F> SUResult Create(Ref* out, const void* input, F&& load) {
+    return Guarded([&]() -> SUResult {
+        if (out == nullptr)
+            return SU_ERROR_NULL_OUTPUT;
+        if (out->ptr != nullptr)
+            return SU_ERROR_OVERWRITE_VALID;
+        if (input == nullptr)
+            return SU_ERROR_NULL_INPUT;
+        std::unique_ptr<T> made;
+        const SUResult result = load(made);
+        if (result != SU_OK)
+            return result;
+        out->ptr = made.release();
+        return SU_OK;
+    });
+}
+
+template <class T, class Ref> SUResult Release(Ref* ref) {
+    if (ref == nullptr || ref->ptr == nullptr)
+        return SU_ERROR_NULL_INPUT;
+    delete From<T>(ref->ptr);
+    ref->ptr = nullptr;
+    return SU_OK;
+}
+
+// A mesh helper holds one triangle: up to three values, each taken by at(helper, corner).
+template <class Out, class Has, class At>
+SUResult CopyTriangle(SUMeshHelperRef helper, size_t length, Out out[], size_t* count, Has&& has, At&& at) {
+    return WithHandle<MeshHelper>(helper, [&](const MeshHelper& h) -> SUResult {
+        if (count == nullptr || (length > 0 && out == nullptr))
+            return SU_ERROR_NULL_OUTPUT;
+        if (!has(h))
+            return SU_ERROR_NO_DATA;
+        const std::size_t n = std::min<std::size_t>(length, 3);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = at(h, i);
+        *count = n;
+        return SU_OK;
+    });
+}
+
+const auto Always = [](const MeshHelper&) { return true; };
+
+template <class T> SUResult CountOf(SUEntitiesRef entities, std::vector<T*> Entities::*member, size_t* count) {
+    return GetValue<Entities>(entities, count, [&](const Entities& e) { return (e.*member).size(); });
+}
+
 template <class Ref, class T>
 SUResult ListOf(SUEntitiesRef entities, std::vector<T*> Entities::*member, size_t length, Ref out[], size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (entities.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return CopyOut(From<Entities>(entities.ptr)->*member, length, out, count);
-    });
+    return WithHandle<Entities>(entities, [&](const Entities& e) { return CopyOut(e.*member, length, out, count); });
 }
 
 SUResult SetText(SUStringRef* text, const std::string& value) {
@@ -111,36 +172,16 @@ void SUGetAPIVersion(size_t* major, size_t* minor) {
 }
 
 SUResult SUModelCreateFromFile(SUModelRef* model, const char* path) {
-    return Guarded([&]() -> SUResult {
-        if (model == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        if (model->ptr != nullptr)
-            return SU_ERROR_OVERWRITE_VALID;
-        if (path == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        std::unique_ptr<Model> loaded;
-        const SUResult result = LoadModel(std::filesystem::path(path), loaded);
-        if (result != SU_OK)
-            return result;
-        model->ptr = loaded.release();
-        return SU_OK;
-    });
+    return Create<Model>(model, path,
+                         [&](std::unique_ptr<Model>& made) { return LoadModel(std::filesystem::path(path), made); });
 }
 
 SUResult SUModelRelease(SUModelRef* model) {
-    if (model == nullptr || model->ptr == nullptr)
-        return SU_ERROR_NULL_INPUT;
-    delete From<Model>(model->ptr);
-    model->ptr = nullptr;
-    return SU_OK;
+    return Release<Model>(model);
 }
 
 SUResult SUModelGetEntities(SUModelRef model, SUEntitiesRef* entities) {
-    return Guarded([&]() -> SUResult {
-        if (model.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return GetEntities(From<Model>(model.ptr)->root, entities);
-    });
+    return WithHandle<Model>(model, [&](const Model& m) { return GetEntities(m.root, entities); });
 }
 
 SUResult SUEntitiesGetNumFaces(SUEntitiesRef entities, size_t* count) {
@@ -186,163 +227,65 @@ SUResult SUDrawingElementGetMaterial(SUDrawingElementRef element, SUMaterialRef*
 }
 
 SUResult SUGroupGetTransform(SUGroupRef group, SUTransformation* transform) {
-    return Guarded([&]() -> SUResult {
-        if (group.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (transform == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *transform = From<Group>(group.ptr)->transform;
-        return SU_OK;
-    });
+    return GetValue<Group>(group, transform, [](const Group& g) { return g.transform; });
 }
 
 SUResult SUGroupGetEntities(SUGroupRef group, SUEntitiesRef* entities) {
-    return Guarded([&]() -> SUResult {
-        if (group.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return GetEntities(From<Group>(group.ptr)->entities, entities);
-    });
+    return WithHandle<Group>(group, [&](const Group& g) { return GetEntities(g.entities, entities); });
 }
 
 SUResult SUComponentInstanceGetTransform(SUComponentInstanceRef instance, SUTransformation* transform) {
-    return Guarded([&]() -> SUResult {
-        if (instance.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (transform == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *transform = From<Instance>(instance.ptr)->transform;
-        return SU_OK;
-    });
+    return GetValue<Instance>(instance, transform, [](const Instance& i) { return i.transform; });
 }
 
 SUResult SUComponentInstanceGetDefinition(SUComponentInstanceRef instance, SUComponentDefinitionRef* definition) {
-    return Guarded([&]() -> SUResult {
-        if (instance.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (definition == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        definition->ptr = From<Instance>(instance.ptr)->definition;
-        return definition->ptr != nullptr ? SU_OK : SU_ERROR_NO_DATA;
-    });
+    return GetRef<Instance>(instance, definition, [](const Instance& i) { return i.definition; });
 }
 
 SUResult SUComponentDefinitionGetEntities(SUComponentDefinitionRef definition, SUEntitiesRef* entities) {
-    return Guarded([&]() -> SUResult {
-        if (definition.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return GetEntities(From<Definition>(definition.ptr)->entities, entities);
-    });
+    return WithHandle<Definition>(definition, [&](const Definition& d) { return GetEntities(d.entities, entities); });
 }
 
 SUResult SUFaceGetFrontMaterial(SUFaceRef face, SUMaterialRef* material) {
-    return Guarded([&]() -> SUResult {
-        if (face.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (material == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        material->ptr = From<Face>(face.ptr)->material;
-        return material->ptr != nullptr ? SU_OK : SU_ERROR_NO_DATA;
-    });
+    return GetRef<Face>(face, material, [](const Face& f) { return f.material; });
 }
 
 SUResult SUFaceGetBackMaterial(SUFaceRef face, SUMaterialRef* material) {
-    return Guarded([&]() -> SUResult {
-        if (face.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return NoMaterial(material);
-    });
+    return WithHandle<Face>(face, [&](const Face&) { return NoMaterial(material); });
 }
 
 SUResult SUMeshHelperCreate(SUMeshHelperRef* helper, SUFaceRef face) {
-    return Guarded([&]() -> SUResult {
-        if (helper == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        if (helper->ptr != nullptr)
-            return SU_ERROR_OVERWRITE_VALID;
-        if (face.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        auto made = std::make_unique<MeshHelper>();
-        const SUResult result = FillMeshHelper(*From<Face>(face.ptr), *made);
-        if (result != SU_OK)
-            return result;
-        helper->ptr = made.release();
-        return SU_OK;
+    return Create<MeshHelper>(helper, face.ptr, [&](std::unique_ptr<MeshHelper>& made) {
+        made = std::make_unique<MeshHelper>();
+        return FillMeshHelper(*From<Face>(face.ptr), *made);
     });
 }
 
 SUResult SUMeshHelperRelease(SUMeshHelperRef* helper) {
-    if (helper == nullptr || helper->ptr == nullptr)
-        return SU_ERROR_NULL_INPUT;
-    delete From<MeshHelper>(helper->ptr);
-    helper->ptr = nullptr;
-    return SU_OK;
+    return Release<MeshHelper>(helper);
 }
 
 SUResult SUMeshHelperGetNumVertices(SUMeshHelperRef helper, size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (helper.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *count = 3;
-        return SU_OK;
-    });
+    return GetValue<MeshHelper>(helper, count, [](const MeshHelper&) { return size_t{3}; });
 }
 
 SUResult SUMeshHelperGetNumTriangles(SUMeshHelperRef helper, size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (helper.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *count = 1;
-        return SU_OK;
-    });
+    return GetValue<MeshHelper>(helper, count, [](const MeshHelper&) { return size_t{1}; });
 }
 
 SUResult SUMeshHelperGetVertices(SUMeshHelperRef helper, size_t length, SUPoint3D vertices[], size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (helper.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr || (length > 0 && vertices == nullptr))
-            return SU_ERROR_NULL_OUTPUT;
-        const std::size_t n = std::min<std::size_t>(length, 3);
-        for (std::size_t i = 0; i < n; ++i)
-            vertices[i] = From<MeshHelper>(helper.ptr)->vertices[i];
-        *count = n;
-        return SU_OK;
-    });
+    return CopyTriangle(helper, length, vertices, count, Always,
+                        [](const MeshHelper& h, std::size_t i) { return h.vertices[i]; });
 }
 
 SUResult SUMeshHelperGetVertexIndices(SUMeshHelperRef helper, size_t length, size_t indices[], size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (helper.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr || (length > 0 && indices == nullptr))
-            return SU_ERROR_NULL_OUTPUT;
-        const std::size_t n = std::min<std::size_t>(length, 3);
-        for (std::size_t i = 0; i < n; ++i)
-            indices[i] = i;
-        *count = n;
-        return SU_OK;
-    });
+    return CopyTriangle(helper, length, indices, count, Always, [](const MeshHelper&, std::size_t i) { return i; });
 }
 
 SUResult SUMeshHelperGetFrontSTQCoords(SUMeshHelperRef helper, size_t length, SUPoint3D stq[], size_t* count) {
-    return Guarded([&]() -> SUResult {
-        if (helper.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (count == nullptr || (length > 0 && stq == nullptr))
-            return SU_ERROR_NULL_OUTPUT;
-        const MeshHelper& h = *From<MeshHelper>(helper.ptr);
-        if (!h.hasStq)
-            return SU_ERROR_NO_DATA;
-        const std::size_t n = std::min<std::size_t>(length, 3);
-        for (std::size_t i = 0; i < n; ++i)
-            stq[i] = h.stq[i];
-        *count = n;
-        return SU_OK;
-    });
+    return CopyTriangle(
+        helper, length, stq, count, [](const MeshHelper& h) { return h.hasStq; },
+        [](const MeshHelper& h, std::size_t i) { return h.stq[i]; });
 }
 
 SUResult SUStringCreate(SUStringRef* text) {
@@ -355,11 +298,7 @@ SUResult SUStringCreate(SUStringRef* text) {
 }
 
 SUResult SUStringRelease(SUStringRef* text) {
-    if (text == nullptr || text->ptr == nullptr)
-        return SU_ERROR_NULL_INPUT;
-    delete From<Text>(text->ptr);
-    text->ptr = nullptr;
-    return SU_OK;
+    return Release<Text>(text);
 }
 
 SUResult SUStringGetUTF8Length(SUStringRef text, size_t* length) {
@@ -387,55 +326,25 @@ SUResult SUStringGetUTF8(SUStringRef text, size_t length, char* buffer, size_t* 
 }
 
 SUResult SUMaterialGetName(SUMaterialRef material, SUStringRef* name) {
-    return Guarded([&]() -> SUResult {
-        if (material.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return SetText(name, From<Material>(material.ptr)->name);
-    });
+    return WithHandle<Material>(material, [&](const Material& m) { return SetText(name, m.name); });
 }
 
 SUResult SUMaterialGetType(SUMaterialRef material, int* type) {
-    return Guarded([&]() -> SUResult {
-        if (material.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (type == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *type = From<Material>(material.ptr)->texture != nullptr ? SU_MATERIAL_TEXTURED : SU_MATERIAL_COLORED;
-        return SU_OK;
+    return GetValue<Material>(material, type, [](const Material& m) {
+        return m.texture != nullptr ? SU_MATERIAL_TEXTURED : SU_MATERIAL_COLORED;
     });
 }
 
 SUResult SUMaterialGetColor(SUMaterialRef material, SUColor* color) {
-    return Guarded([&]() -> SUResult {
-        if (material.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (color == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *color = From<Material>(material.ptr)->colour;
-        return SU_OK;
-    });
+    return GetValue<Material>(material, color, [](const Material& m) { return m.colour; });
 }
 
 SUResult SUMaterialGetOpacity(SUMaterialRef material, double* opacity) {
-    return Guarded([&]() -> SUResult {
-        if (material.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (opacity == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *opacity = From<Material>(material.ptr)->opacity;
-        return SU_OK;
-    });
+    return GetValue<Material>(material, opacity, [](const Material& m) { return m.opacity; });
 }
 
 SUResult SUMaterialGetTexture(SUMaterialRef material, SUTextureRef* texture) {
-    return Guarded([&]() -> SUResult {
-        if (material.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (texture == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        texture->ptr = From<Material>(material.ptr)->texture;
-        return texture->ptr != nullptr ? SU_OK : SU_ERROR_NO_DATA;
-    });
+    return GetRef<Material>(material, texture, [](const Material& m) { return m.texture; });
 }
 
 SUResult SUTextureGetDimensions(SUTextureRef texture, size_t* width, size_t* height, double* sScale, double* tScale) {
@@ -455,22 +364,11 @@ SUResult SUTextureGetDimensions(SUTextureRef texture, size_t* width, size_t* hei
 }
 
 SUResult SUTextureGetUseAlphaChannel(SUTextureRef texture, bool* alphaChannel) {
-    return Guarded([&]() -> SUResult {
-        if (texture.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        if (alphaChannel == nullptr)
-            return SU_ERROR_NULL_OUTPUT;
-        *alphaChannel = From<Texture>(texture.ptr)->alpha;
-        return SU_OK;
-    });
+    return GetValue<Texture>(texture, alphaChannel, [](const Texture& t) { return t.alpha; });
 }
 
 SUResult SUTextureGetFileName(SUTextureRef texture, SUStringRef* fileName) {
-    return Guarded([&]() -> SUResult {
-        if (texture.ptr == nullptr)
-            return SU_ERROR_NULL_INPUT;
-        return SetText(fileName, From<Texture>(texture.ptr)->fileName);
-    });
+    return WithHandle<Texture>(texture, [&](const Texture& t) { return SetText(fileName, t.fileName); });
 }
 
 SUResult SUTextureWriteToFile(SUTextureRef texture, const char* path) {

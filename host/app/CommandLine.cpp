@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <charconv>
-
 namespace App {
 
 const char* const HelpText =
@@ -39,12 +37,14 @@ const char* const HelpText =
     "As linhas do relatório vão para a saída padrão; os alertas, para a saída de erro.\n"
     "Saída: 0 sucesso; 1 projeto ou entrada ilegível (o arquivo fica intacto); 2 erro de uso.\n";
 
-namespace {
-template <class T> bool ParseInt(const std::string& text, T& out) {
-    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+bool OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& out, std::string& error) {
+    if (i + 1 >= args.size()) {
+        error = args[i] + " precisa de um valor";
+        return false;
+    }
+    out = args[++i];
+    return true;
 }
-} // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::string& error) {
     o = Options{};
@@ -88,14 +88,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
     o.project = args[1];
     for (std::size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " precisa de um valor";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return OptionValue(args, i, out, error); };
         std::string v;
         if (a == "--command") {
             std::int16_t id = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of the `solvane` program.
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,15 @@ struct Options {
 
 // false with a one-line error for a usage fault.
 bool ParseCommandLine(const std::vector<std::string>& args, Options& options, std::string& error);
+
+// The word after the option args[i] into out, i moved onto it; false with the error when there is none.
+bool OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& out, std::string& error);
+
+// The whole text as a decimal integer of T, nothing left over.
+template <class T> bool ParseInt(const std::string& text, T& out) {
+    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
 
 extern const char* const HelpText;
 

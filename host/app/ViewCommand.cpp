@@ -1,12 +1,12 @@
 #include "app/ViewCommand.hpp"
 
+#include "app/CommandLine.hpp"
 #include "app/Runner.hpp"
 
 #include "project/Project.hpp"
 #include "project/ProjectFile.hpp"
 #include "render/Render.hpp"
 
-#include <charconv>
 #include <iostream>
 #include <optional>
 
@@ -31,21 +31,13 @@ bool Parse(const std::vector<std::string>& args, ViewOptions& o, std::string& er
     int targets = 0;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = a + " precisa de um valor";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
+        auto value = [&](std::string& out) { return OptionValue(args, i, out, error); };
         std::string v;
         if (a == "--storey") {
             if (!value(v))
                 return false;
             std::int16_t n = 0;
-            auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-            if (r.ec != std::errc() || r.ptr != v.data() + v.size()) {
+            if (!ParseInt(v, n)) {
                 error = "pavimento inválido: " + v;
                 return false;
             }

@@ -1,6 +1,7 @@
 #include "library/ParameterSection.hpp"
 
 #include "gs/Utf8.hpp"
+#include "library/LittleEndian.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -15,23 +16,11 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kRecordSize = sizeof(API_AddParType);
 
 template <typename T> void Put(std::string& out, T value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    if constexpr (std::endian::native == std::endian::big)
-        std::reverse(bytes, bytes + sizeof(T));
-    out.append(reinterpret_cast<const char*>(bytes), sizeof(T));
+    PutLittleEndian(out, value);
 }
 
 template <typename T> bool Get(std::string_view bytes, std::size_t& at, T& value) {
-    if (bytes.size() - at < sizeof(T))
-        return false;
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, bytes.data() + at, sizeof(T));
-    if constexpr (std::endian::native == std::endian::big)
-        std::reverse(raw, raw + sizeof(T));
-    std::memcpy(&value, raw, sizeof(T));
-    at += sizeof(T);
-    return true;
+    return GetLittleEndian(bytes, at, value);
 }
 
 std::int64_t CountOf(API_AddParType** addPars) {

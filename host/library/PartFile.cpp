@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "library/LittleEndian.hpp"
 #include "platform/AtomicFile.hpp"
 
 namespace HostLibrary {
@@ -15,12 +16,7 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kMaximumPartBytes = std::size_t(256) << 20;
 
 template <typename T> void Put(std::string& out, T value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    // The file is little-endian whatever the machine.
-    if constexpr (std::endian::native == std::endian::big)
-        std::reverse(bytes, bytes + sizeof(T));
-    out.append(reinterpret_cast<const char*>(bytes), sizeof(T));
+    PutLittleEndian(out, value);
 }
 
 void PutBytes(std::string& out, std::string_view bytes) {
@@ -36,15 +32,7 @@ struct Reader {
     std::size_t Left() const { return bytes.size() - at; }
 
     template <typename T> bool Get(T& value) {
-        if (Left() < sizeof(T))
-            return Fail("o arquivo termina no meio de um campo");
-        unsigned char raw[sizeof(T)];
-        std::memcpy(raw, bytes.data() + at, sizeof(T));
-        if constexpr (std::endian::native == std::endian::big)
-            std::reverse(raw, raw + sizeof(T));
-        std::memcpy(&value, raw, sizeof(T));
-        at += sizeof(T);
-        return true;
+        return GetLittleEndian(bytes, at, value) || Fail("o arquivo termina no meio de um campo");
     }
 
     bool GetBytes(std::uint64_t count, std::string& out) {

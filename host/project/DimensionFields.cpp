@@ -1,5 +1,7 @@
 #include "api/DimensionFields.hpp"
 
+#include "project/FieldIo.hpp"
+
 namespace ElementFields {
 
 namespace {
@@ -23,6 +25,28 @@ API_DimPointSettings SettingsOf(const Host::Value& v) {
     return s;
 }
 
+template <class Io, class Dimension> void DimensionFields(const Io& io, Dimension& d) {
+    io("refX", d.refX);
+    io("refY", d.refY);
+    io("dirX", d.dirX);
+    io("dirY", d.dirY);
+    io("nDimPoints", d.nDimPoints);
+    io("linPen", d.linPen);
+    io("textPen", d.textPen);
+    io("staticDim", d.staticDim);
+    io("assocElem", d.assocElem);
+    io("autoArrange", d.autoArrange);
+}
+
+// Without the settings, kept beside them in the same object.
+template <class Io, class Point> void PointFields(const Io& io, Point& p) {
+    io("baseX", p.baseX);
+    io("baseY", p.baseY);
+    io("posX", p.posX);
+    io("posY", p.posY);
+    io("fixedPos", p.fixedPos);
+}
+
 Host::Value DefaultText() {
     Host::Value text = Host::Value::MakeObject();
     text["size"] = 2.0;
@@ -34,45 +58,21 @@ Host::Value DefaultText() {
 } // namespace
 
 API_DimensionType GetDimension(const API_Element& e) {
-    const Host::Value& f = e.fields;
     API_DimensionType d;
-    d.refX = f["refX"].AsNumber(d.refX);
-    d.refY = f["refY"].AsNumber(d.refY);
-    d.dirX = f["dirX"].AsNumber(d.dirX);
-    d.dirY = f["dirY"].AsNumber(d.dirY);
-    d.nDimPoints = static_cast<std::int32_t>(f["nDimPoints"].AsInt(d.nDimPoints));
-    d.linPen = static_cast<std::int16_t>(f["linPen"].AsInt(d.linPen));
-    d.textPen = static_cast<std::int16_t>(f["textPen"].AsInt(d.textPen));
-    d.staticDim = f["staticDim"].AsBool(d.staticDim);
-    d.assocElem = f["assocElem"].AsString(d.assocElem);
-    d.autoArrange = f["autoArrange"].AsBool(d.autoArrange);
+    DimensionFields(Host::FieldReader{e.fields}, d);
     return d;
 }
 
 void SetDimension(API_Element& e, const API_DimensionType& d) {
-    Host::Value& f = e.fields;
-    f["refX"] = d.refX;
-    f["refY"] = d.refY;
-    f["dirX"] = d.dirX;
-    f["dirY"] = d.dirY;
-    f["nDimPoints"] = d.nDimPoints;
-    f["linPen"] = static_cast<int>(d.linPen);
-    f["textPen"] = static_cast<int>(d.textPen);
-    f["staticDim"] = d.staticDim;
-    f["assocElem"] = d.assocElem;
-    f["autoArrange"] = d.autoArrange;
+    DimensionFields(Host::FieldWriter{e.fields}, d);
 }
 
 std::vector<API_DimPoint> GetDimPoints(const API_ElementMemo& memo) {
     std::vector<API_DimPoint> points;
     for (const Host::Value& v : memo.parts[kPart]["points"].AsArray()) {
         API_DimPoint p;
-        p.baseX = v["baseX"].AsNumber();
-        p.baseY = v["baseY"].AsNumber();
-        p.posX = v["posX"].AsNumber();
-        p.posY = v["posY"].AsNumber();
+        PointFields(Host::FieldReader{v}, p);
         p.settings = SettingsOf(v);
-        p.fixedPos = v["fixedPos"].AsBool();
         points.push_back(p);
     }
     return points;
@@ -82,11 +82,7 @@ void SetDimPoints(API_ElementMemo& memo, const std::vector<API_DimPoint>& points
     Host::Value list = Host::Value::MakeArray();
     for (const API_DimPoint& p : points) {
         Host::Value v = SettingsValue(p.settings);
-        v["baseX"] = p.baseX;
-        v["baseY"] = p.baseY;
-        v["posX"] = p.posX;
-        v["posY"] = p.posY;
-        v["fixedPos"] = p.fixedPos;
+        PointFields(Host::FieldWriter{v}, p);
         list.Push(std::move(v));
     }
     memo.parts[kPart]["points"] = std::move(list);

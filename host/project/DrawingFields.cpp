@@ -1,13 +1,101 @@
 #include "api/DrawingFields.hpp"
 
 #include "api/GSUniString.hpp"
+#include "project/FieldIo.hpp"
 
 namespace {
 
+using Host::FieldReader;
+using Host::FieldWriter;
 using Host::Value;
 
 std::array<double, 3> ReadRgb(const Value& v) {
     return {v.At(0).AsNumber(), v.At(1).AsNumber(), v.At(2).AsNumber()};
+}
+
+template <class Io, class Text> void TextFields(const Io& io, Text& t) {
+    io("x", t.x);
+    io("y", t.y);
+    io("anchor", t.anchor);
+    io("just", t.just);
+    io("size", t.size);
+    io("pen", t.pen);
+    io("font", t.font);
+    io("bold", t.bold);
+    io("angle", t.angle);
+    io("width", t.width);
+    io("height", t.height);
+    io("breakable", t.breakable);
+    io("multiStyle", t.multiStyle);
+    io("drawingOrder", t.drawingOrder);
+}
+
+// Without the colour, an array read on its own.
+template <class Io, class Hatch> void HatchFields(const Io& io, Hatch& h) {
+    io("fillInd", h.fillInd);
+    io("fillPen", h.fillPen);
+    io("bkgPen", h.bkgPen);
+    io("useRgb", h.useRgb);
+    io("contourPen", h.contourPen);
+    io("showContour", h.showContour);
+    io("displayMode", h.displayMode);
+    io("drawingOrder", h.drawingOrder);
+}
+
+template <class Io, class Line> void LineFields(const Io& io, Line& l) {
+    io("begX", l.begX);
+    io("begY", l.begY);
+    io("endX", l.endX);
+    io("endY", l.endY);
+    io("pen", l.pen);
+    io("ltypeInd", l.ltypeInd);
+    io("drawingOrder", l.drawingOrder);
+}
+
+template <class Io, class PolyLine> void PolyLineFields(const Io& io, PolyLine& p) {
+    io("pen", p.pen);
+    io("ltypeInd", p.ltypeInd);
+    io("drawingOrder", p.drawingOrder);
+}
+
+template <class Io, class Arc> void ArcFields(const Io& io, Arc& a) {
+    io("x", a.x);
+    io("y", a.y);
+    io("r", a.r);
+    io("mainAxisDir", a.mainAxisDir);
+    io("ratio", a.ratio);
+    io("begAng", a.begAng);
+    io("endAng", a.endAng);
+    io("reflected", a.reflected);
+    io("whole", a.whole);
+    io("pen", a.pen);
+    io("ltypeInd", a.ltypeInd);
+    io("drawingOrder", a.drawingOrder);
+}
+
+// Without the transformation, an array read on its own.
+template <class Io, class Morph> void MorphFields(const Io& io, Morph& m) {
+    io("planDisplay", m.planDisplay);
+    io("showCutFill", m.showCutFill);
+    io("showOutline", m.showOutline);
+    io("cutFillInd", m.cutFillInd);
+    io("overheadLtypeInd", m.overheadLtypeInd);
+}
+
+template <class Io, class Paragraph> void ParagraphFields(const Io& io, Paragraph& p) {
+    io("from", p.from);
+    io("range", p.range);
+    io("just", p.just);
+    io("spacing", p.spacing);
+}
+
+template <class Io, class Run> void RunFields(const Io& io, Run& r) {
+    io("from", r.from);
+    io("range", r.range);
+    io("pen", r.pen);
+    io("bold", r.bold);
+    io("font", r.font);
+    io("size", r.size);
 }
 
 } // namespace
@@ -22,143 +110,56 @@ GSErrCode HostDisposeParagraphs(API_ElementMemo* memo) {
 namespace ElementFields {
 
 API_TextType GetText(const API_Element& element) {
-    const Value& f = element.fields;
     API_TextType t;
-    t.x = f["x"].AsNumber();
-    t.y = f["y"].AsNumber();
-    t.anchor = std::int32_t(f["anchor"].AsInt(t.anchor));
-    t.just = std::int32_t(f["just"].AsInt());
-    t.size = f["size"].AsNumber(t.size);
-    t.pen = std::int16_t(f["pen"].AsInt(t.pen));
-    t.font = std::int32_t(f["font"].AsInt(t.font));
-    t.bold = f["bold"].AsBool();
-    t.angle = f["angle"].AsNumber();
-    t.width = f["width"].AsNumber();
-    t.height = f["height"].AsNumber();
-    t.breakable = f["breakable"].AsBool();
-    t.multiStyle = f["multiStyle"].AsBool();
-    t.drawingOrder = std::int32_t(f["drawingOrder"].AsInt());
+    TextFields(FieldReader{element.fields}, t);
     return t;
 }
 
 void SetText(API_Element& element, const API_TextType& t) {
-    Value& f = element.fields;
-    f["x"] = t.x;
-    f["y"] = t.y;
-    f["anchor"] = t.anchor;
-    f["just"] = t.just;
-    f["size"] = t.size;
-    f["pen"] = int(t.pen);
-    f["font"] = t.font;
-    f["bold"] = t.bold;
-    f["angle"] = t.angle;
-    f["width"] = t.width;
-    f["height"] = t.height;
-    f["breakable"] = t.breakable;
-    f["multiStyle"] = t.multiStyle;
-    f["drawingOrder"] = t.drawingOrder;
+    TextFields(FieldWriter{element.fields}, t);
 }
 
 API_HatchType GetHatch(const API_Element& element) {
-    const Value& f = element.fields;
     API_HatchType h;
-    h.fillInd = API_AttributeIndex(f["fillInd"].AsInt());
-    h.fillPen = std::int16_t(f["fillPen"].AsInt(h.fillPen));
-    h.bkgPen = std::int16_t(f["bkgPen"].AsInt());
-    h.useRgb = f["useRgb"].AsBool();
-    h.rgb = ReadRgb(f["rgb"]);
-    h.contourPen = std::int16_t(f["contourPen"].AsInt(h.contourPen));
-    h.showContour = f["showContour"].AsBool();
-    h.displayMode = std::int32_t(f["displayMode"].AsInt());
-    h.drawingOrder = std::int32_t(f["drawingOrder"].AsInt());
+    HatchFields(FieldReader{element.fields}, h);
+    h.rgb = ReadRgb(element.fields["rgb"]);
     return h;
 }
 
 void SetHatch(API_Element& element, const API_HatchType& h) {
-    Value& f = element.fields;
-    f["fillInd"] = h.fillInd;
-    f["fillPen"] = int(h.fillPen);
-    f["bkgPen"] = int(h.bkgPen);
-    f["useRgb"] = h.useRgb;
-    f["rgb"] = Value::Array{h.rgb[0], h.rgb[1], h.rgb[2]};
-    f["contourPen"] = int(h.contourPen);
-    f["showContour"] = h.showContour;
-    f["displayMode"] = h.displayMode;
-    f["drawingOrder"] = h.drawingOrder;
+    HatchFields(FieldWriter{element.fields}, h);
+    element.fields["rgb"] = Value::Array{h.rgb[0], h.rgb[1], h.rgb[2]};
 }
 
 API_LineType GetLine(const API_Element& element) {
-    const Value& f = element.fields;
     API_LineType l;
-    l.begX = f["begX"].AsNumber();
-    l.begY = f["begY"].AsNumber();
-    l.endX = f["endX"].AsNumber();
-    l.endY = f["endY"].AsNumber();
-    l.pen = std::int16_t(f["pen"].AsInt(l.pen));
-    l.ltypeInd = API_AttributeIndex(f["ltypeInd"].AsInt());
-    l.drawingOrder = std::int32_t(f["drawingOrder"].AsInt());
+    LineFields(FieldReader{element.fields}, l);
     return l;
 }
 
 void SetLine(API_Element& element, const API_LineType& l) {
-    Value& f = element.fields;
-    f["begX"] = l.begX;
-    f["begY"] = l.begY;
-    f["endX"] = l.endX;
-    f["endY"] = l.endY;
-    f["pen"] = int(l.pen);
-    f["ltypeInd"] = l.ltypeInd;
-    f["drawingOrder"] = l.drawingOrder;
+    LineFields(FieldWriter{element.fields}, l);
 }
 
 API_PolyLineType GetPolyLine(const API_Element& element) {
-    const Value& f = element.fields;
     API_PolyLineType p;
-    p.pen = std::int16_t(f["pen"].AsInt(p.pen));
-    p.ltypeInd = API_AttributeIndex(f["ltypeInd"].AsInt());
-    p.drawingOrder = std::int32_t(f["drawingOrder"].AsInt());
+    PolyLineFields(FieldReader{element.fields}, p);
     return p;
 }
 
 void SetPolyLine(API_Element& element, const API_PolyLineType& p) {
-    Value& f = element.fields;
-    f["pen"] = int(p.pen);
-    f["ltypeInd"] = p.ltypeInd;
-    f["drawingOrder"] = p.drawingOrder;
+    PolyLineFields(FieldWriter{element.fields}, p);
 }
 
 API_ArcType GetArc(const API_Element& element) {
-    const Value& f = element.fields;
     API_ArcType a;
-    a.x = f["x"].AsNumber();
-    a.y = f["y"].AsNumber();
-    a.r = f["r"].AsNumber(a.r);
-    a.mainAxisDir = f["mainAxisDir"].AsNumber();
-    a.ratio = f["ratio"].AsNumber(a.ratio);
-    a.begAng = f["begAng"].AsNumber();
-    a.endAng = f["endAng"].AsNumber();
-    a.reflected = f["reflected"].AsBool();
-    a.whole = f["whole"].AsBool(element.header.typeID == API_CircleID);
-    a.pen = std::int16_t(f["pen"].AsInt(a.pen));
-    a.ltypeInd = API_AttributeIndex(f["ltypeInd"].AsInt());
-    a.drawingOrder = std::int32_t(f["drawingOrder"].AsInt());
+    a.whole = element.header.typeID == API_CircleID; // a circle is whole unless it says otherwise
+    ArcFields(FieldReader{element.fields}, a);
     return a;
 }
 
 void SetArc(API_Element& element, const API_ArcType& a) {
-    Value& f = element.fields;
-    f["x"] = a.x;
-    f["y"] = a.y;
-    f["r"] = a.r;
-    f["mainAxisDir"] = a.mainAxisDir;
-    f["ratio"] = a.ratio;
-    f["begAng"] = a.begAng;
-    f["endAng"] = a.endAng;
-    f["reflected"] = a.reflected;
-    f["whole"] = a.whole;
-    f["pen"] = int(a.pen);
-    f["ltypeInd"] = a.ltypeInd;
-    f["drawingOrder"] = a.drawingOrder;
+    ArcFields(FieldWriter{element.fields}, a);
 }
 
 API_MorphType GetMorph(const API_Element& element) {
@@ -167,11 +168,7 @@ API_MorphType GetMorph(const API_Element& element) {
     if (f["tmx"].Size() == 12)
         for (std::size_t i = 0; i < 12; ++i)
             m.tmx[i] = f["tmx"].At(i).AsNumber();
-    m.planDisplay = std::int32_t(f["planDisplay"].AsInt());
-    m.showCutFill = f["showCutFill"].AsBool(true);
-    m.showOutline = f["showOutline"].AsBool(true);
-    m.cutFillInd = f["cutFillInd"].AsInt();
-    m.overheadLtypeInd = f["overheadLtypeInd"].AsInt();
+    MorphFields(FieldReader{f}, m);
     return m;
 }
 
@@ -181,11 +178,7 @@ void SetMorph(API_Element& element, const API_MorphType& m) {
     for (double v : m.tmx)
         tmx.Push(v);
     f["tmx"] = std::move(tmx);
-    f["planDisplay"] = m.planDisplay;
-    f["showCutFill"] = m.showCutFill;
-    f["showOutline"] = m.showOutline;
-    f["cutFillInd"] = m.cutFillInd;
-    f["overheadLtypeInd"] = m.overheadLtypeInd;
+    MorphFields(FieldWriter{f}, m);
 }
 
 API_PolygonMemo GetPolygon(const Value& parts) {
@@ -228,18 +221,10 @@ API_ParagraphsMemo GetParagraphs(const Value& parts) {
     memo.text = GS::Utf8ToUtf16(p["text"].AsString());
     for (const auto& para : p["paragraphs"].AsArray()) {
         API_ParagraphType out;
-        out.from = std::int32_t(para["from"].AsInt());
-        out.range = std::int32_t(para["range"].AsInt());
-        out.just = std::int32_t(para["just"].AsInt());
-        out.spacing = para["spacing"].AsNumber(-1.0);
+        ParagraphFields(FieldReader{para}, out);
         for (const auto& run : para["runs"].AsArray()) {
             API_TextRunType r;
-            r.from = std::int32_t(run["from"].AsInt());
-            r.range = std::int32_t(run["range"].AsInt());
-            r.pen = std::int16_t(run["pen"].AsInt(1));
-            r.bold = run["bold"].AsBool();
-            r.font = std::int32_t(run["font"].AsInt(1));
-            r.size = run["size"].AsNumber(2.5);
+            RunFields(FieldReader{run}, r);
             out.runs.push_back(r);
         }
         memo.paragraphs.push_back(std::move(out));
@@ -253,19 +238,11 @@ void SetParagraphs(Value& parts, const API_ParagraphsMemo& memo) {
     Value paragraphs = Value::MakeArray();
     for (const auto& para : memo.paragraphs) {
         Value v = Value::MakeObject();
-        v["from"] = para.from;
-        v["range"] = para.range;
-        v["just"] = para.just;
-        v["spacing"] = para.spacing;
+        ParagraphFields(FieldWriter{v}, para);
         Value runs = Value::MakeArray();
         for (const auto& r : para.runs) {
             Value run = Value::MakeObject();
-            run["from"] = r.from;
-            run["range"] = r.range;
-            run["pen"] = int(r.pen);
-            run["bold"] = r.bold;
-            run["font"] = r.font;
-            run["size"] = r.size;
+            RunFields(FieldWriter{run}, r);
             runs.Push(std::move(run));
         }
         v["runs"] = std::move(runs);

@@ -1,18 +1,36 @@
 #include "api/ElementFields.hpp"
 
+#include "project/FieldIo.hpp"
+
 namespace ElementFields {
+
+namespace {
+
+// Without the lamps' own fields.
+template <class Io, class Object> void ObjectFields(const Io& io, Object& o) {
+    io("libInd", o.libInd);
+    io("x", o.x);
+    io("y", o.y);
+    io("level", o.level);
+    io("angle", o.angle);
+    io("mirrored", o.mirrored);
+    io("a", o.a);
+    io("b", o.b);
+}
+
+template <class Io, class Zone> void ZoneFields(const Io& io, Zone& z) {
+    io("name", z.name);
+    io("number", z.number);
+    io("baseOffset", z.baseOffset);
+    io("height", z.height);
+}
+
+} // namespace
 
 API_ObjectType GetObject(const API_Element& element) {
     const Host::Value& f = element.fields;
     API_ObjectType o;
-    o.libInd = std::int32_t(f["libInd"].AsInt());
-    o.x = f["x"].AsNumber();
-    o.y = f["y"].AsNumber();
-    o.level = f["level"].AsNumber();
-    o.angle = f["angle"].AsNumber();
-    o.mirrored = f["mirrored"].AsBool();
-    o.a = f["a"].AsNumber(1.0);
-    o.b = f["b"].AsNumber(1.0);
+    ObjectFields(Host::FieldReader{f}, o);
     o.lightOn = f["lightOn"].AsBool();
     for (std::size_t i = 0; i < 3; ++i)
         o.lightColor[i] = f["lightColor"].At(i).AsNumber(1.0);
@@ -21,14 +39,7 @@ API_ObjectType GetObject(const API_Element& element) {
 
 void SetObject(API_Element& element, const API_ObjectType& o) {
     Host::Value& f = element.fields;
-    f["libInd"] = o.libInd;
-    f["x"] = o.x;
-    f["y"] = o.y;
-    f["level"] = o.level;
-    f["angle"] = o.angle;
-    f["mirrored"] = o.mirrored;
-    f["a"] = o.a;
-    f["b"] = o.b;
+    ObjectFields(Host::FieldWriter{f}, o);
     if (element.header.typeID == API_LampID) {
         f["lightOn"] = o.lightOn;
         f["lightColor"] = Host::Value::Array{o.lightColor[0], o.lightColor[1], o.lightColor[2]};
@@ -36,16 +47,13 @@ void SetObject(API_Element& element, const API_ObjectType& o) {
 }
 
 API_ZoneType GetZone(const API_Element& element) {
-    const Host::Value& f = element.fields;
-    return {f["name"].AsString(), f["number"].AsString(), f["baseOffset"].AsNumber(), f["height"].AsNumber()};
+    API_ZoneType zone;
+    ZoneFields(Host::FieldReader{element.fields}, zone);
+    return zone;
 }
 
 void SetZone(API_Element& element, const API_ZoneType& zone) {
-    Host::Value& f = element.fields;
-    f["name"] = zone.name;
-    f["number"] = zone.number;
-    f["baseOffset"] = zone.baseOffset;
-    f["height"] = zone.height;
+    ZoneFields(Host::FieldWriter{element.fields}, zone);
 }
 
 API_SectElemType GetSectElem(const API_Element& element) {

@@ -2,8 +2,8 @@
 
 #include "AddOn/AddOnMain.hpp"
 #include "Analysis/RequirementRows.hpp"
-#include "Commands/TextFormat.hpp"
 #include "Commands/DialogItems.hpp"
+#include "Commands/TextFormat.hpp"
 
 #include "api/Resources.hpp"
 
@@ -83,10 +83,7 @@ std::int16_t ItemOfScreenClass(std::int32_t screenClass) {
 ZoneRequirementDialog::ZoneRequirementDialog(const std::vector<Simulation::ZoneTaskEntry>& given,
                                              Simulation::ReferenceStandard edition)
     : DG::ModalDialog(HostGetOwnResourceModule(), ResourceId), entries(given), standard(edition) {
-    items = BindAllItems(*this);
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    items = BindDialog(*this);
 
     DG::StaticText(*this, Intro)
         .SetText(Text("Atividade de cada Zona, da tabela da seção 5 da norma. A norma e as escolhas ficam salvas no "
@@ -135,8 +132,7 @@ ZoneRequirementDialog::ZoneRequirementDialog(const std::vector<Simulation::ZoneT
 }
 
 ZoneRequirementDialog::~ZoneRequirementDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 std::string ZoneRequirementDialog::ZoneListText(const Simulation::ZoneTaskEntry& entry) {

@@ -59,10 +59,7 @@ GS::UniString Text(const std::string& utf8) {
 CalculationDialog::CalculationDialog(const GS::UniString& header, bool sectionMode, bool wallsMode)
     : DG::ModalDialog(HostGetOwnResourceModule(), ResourceId), notPlan(sectionMode || wallsMode), walls(wallsMode),
       settings(RememberedCalculationSettings()) {
-    items = BindAllItems(*this);
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    items = BindDialog(*this);
 
     DG::StaticText(*this, Header).SetText(header);
     DG::LengthEdit(*this, WorkPlaneEdit).SetValue(settings.workPlaneHeight);
@@ -98,8 +95,7 @@ CalculationDialog::CalculationDialog(const GS::UniString& header, bool sectionMo
 }
 
 CalculationDialog::~CalculationDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 void CalculationDialog::UpdateControls() {

@@ -142,11 +142,8 @@ void Calculate() {
     for (const ElevationWall& wall : pieces) {
         const Archicad::ProjectZone& zone = zones[wall.zone];
         const Simulation::FacingWallSegment& s = wall.segment;
-        Simulation::GridOptions options;
-        options.workPlaneHeight = 0.0;
-        options.statisticsBorder = 0.0;
-        options.wallOffset = settings.wallOffset;
-        options.spacing = Simulation::PanelSpacing(wall.outline);
+        const Simulation::GridOptions options =
+            Simulation::SurfaceGridOptions(settings.wallOffset, Simulation::PanelSpacing(wall.outline));
         Simulation::CalculationPlane plane;
         plane.name = Utf8FromUniString(zone.name) + " - parede " + std::to_string(wall.panel.number);
         plane.grid = Simulation::CalculationGridFor(wall.outline, 0.0, options);
@@ -166,13 +163,8 @@ void Calculate() {
 
     Simulation::SimulationResult result;
     std::u16string workFolder;
-    if (!RunRadiance(scene, installation, result, workFolder))
+    if (!RunRadiance(scene, installation, result, workFolder) || !HasEveryPlane(result, scene))
         return;
-    if (result.zones.size() < scene.planes.size()) {
-        Log::ReportAlert("O calculo falhou: o Radiance devolveu " + std::to_string(result.zones.size()) +
-                         " malha(s) de " + std::to_string(scene.planes.size()));
-        return;
-    }
 
     Simulation::ReferenceStandard standard = Simulation::ReferenceStandard::Nbr;
     const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(&standard);
@@ -262,12 +254,10 @@ void Calculate() {
         drawing.engineProfile = U(Simulation::ProfileName(Simulation::DetectProfile(LoadEngineSettings())));
         drawing.statistics = values.statistics;
         drawings.push_back(std::move(drawing));
-        const Simulation::GridStatistics& st = values.statistics;
-        Log::Report(planeName + ": Ev " + FormatFixed(st.mean, 0) + " lx, Ev min " + FormatFixed(st.min, 0) +
-                    " lx, Ev max " + FormatFixed(st.max, 0) + " lx, U0 " + FormatFixed(st.uniformity, 2) + " (" +
-                    std::to_string(Simulation::GridPointCount(plane.grid)) + " pontos) - EN 12464-1 min. " +
-                    FormatFixed(reference.wallEm, 0) + " lx " + (verdict.emMet ? "atende" : "NAO ATENDE") +
-                    ", U0 min. " + FormatFixed(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NAO ATENDE"));
+        Log::Report(PlaneStatisticsLine(planeName, values.statistics, Simulation::GridPointCount(plane.grid)) +
+                    " - EN 12464-1 min. " + FormatFixed(reference.wallEm, 0) + " lx " +
+                    (verdict.emMet ? "atende" : "NAO ATENDE") + ", U0 min. " + FormatFixed(reference.u0, 2) + " " +
+                    (verdict.u0Met ? "atende" : "NAO ATENDE"));
     }
     if (pieces.size() > 1) {
         const Simulation::GridStatistics all = Simulation::GridStatisticsOf(allValues);
@@ -284,13 +274,7 @@ void Calculate() {
 } // namespace
 
 void CalculateInteriorElevationWalls() {
-    try {
-        Calculate();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("O calculo falhou: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("O calculo falhou.");
-    }
+    RunCalculationCommand(Calculate);
 }
 
 } // namespace Kandelor::Commands

@@ -69,10 +69,7 @@ Simulation::EngineSettings PresetKeepingProcesses(int profile, std::int32_t proc
 
 EngineDialog::EngineDialog(const Simulation::EngineSettings& initial)
     : DG::ModalDialog(HostGetOwnResourceModule(), ResourceId), settings(initial) {
-    items = BindAllItems(*this);
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    items = BindDialog(*this);
 
     settings.profile = Simulation::DetectProfile(settings);
     lastProfile = settings.profile == Simulation::Custom ? Simulation::Design : settings.profile;
@@ -95,8 +92,7 @@ EngineDialog::EngineDialog(const Simulation::EngineSettings& initial)
 }
 
 EngineDialog::~EngineDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 void EngineDialog::UpdateControls() {

@@ -446,11 +446,8 @@ void Calculate() {
                     std::to_string(c.result.looseIlluminance.size()) + " valor(es) total(is) e " +
                     std::to_string(c.result.looseDirectIlluminance.size()) + " direto(s) para " +
                     std::to_string(loose) + " ponto(s)");
-    if (c.result.zones.size() < c.scene.planes.size()) {
-        Log::ReportAlert("O calculo falhou: o Radiance devolveu " + std::to_string(c.result.zones.size()) +
-                         " malha(s) de " + std::to_string(c.scene.planes.size()));
+    if (!HasEveryPlane(c.result, c.scene))
         return;
-    }
     for (std::size_t i = 0; i < c.zones.size(); ++i)
         BuildZoneDrawing(c, i, looseComplete);
 
@@ -488,13 +485,7 @@ void Calculate() {
 } // namespace
 
 void CalculateLighting() {
-    try {
-        Calculate();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("O calculo falhou: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("O calculo falhou.");
-    }
+    RunCalculationCommand(Calculate);
 }
 
 } // namespace Kandelor::Commands

@@ -108,4 +108,22 @@ bool RunRadiance(const Simulation::Scene& scene, const Radiance::Installation& i
     return true;
 }
 
+bool HasEveryPlane(const Simulation::SimulationResult& result, const Simulation::Scene& scene) {
+    if (result.zones.size() >= scene.planes.size())
+        return true;
+    Log::ReportAlert("O calculo falhou: o Radiance devolveu " + std::to_string(result.zones.size()) + " malha(s) de " +
+                     std::to_string(scene.planes.size()));
+    return false;
+}
+
+void RunCalculationCommand(void (*calculate)()) {
+    try {
+        calculate();
+    } catch (const std::exception& e) {
+        Log::ReportAlert(std::string("O calculo falhou: ") + e.what());
+    } catch (...) {
+        Log::ReportAlert("O calculo falhou.");
+    }
+}
+
 } // namespace Kandelor::Commands

@@ -120,14 +120,10 @@ void Calculate() {
         const Archicad::ProjectZone& zone = zones[s.zone];
         const double f = zone.floorLevel, h = zone.height;
         Simulation::Polygon2D outline{{{s.start, f}, {s.end, f}, {s.end, f + h}, {s.start, f + h}}, {}};
-        Simulation::GridOptions options;
-        options.workPlaneHeight = 0.0;
-        options.statisticsBorder = 0.0;
-        options.wallOffset = settings.wallOffset;
-        options.spacing = 0.0;
         Simulation::CalculationPlane plane;
         plane.name = Utf8FromUniString(zone.name);
-        plane.grid = Simulation::CalculationGridFor(outline, 0.0, options);
+        plane.grid =
+            Simulation::CalculationGridFor(outline, 0.0, Simulation::SurfaceGridOptions(settings.wallOffset, 0.0));
         plane.vertical = true;
         plane.facesDown = false;
         plane.originX = view.x1;
@@ -146,13 +142,8 @@ void Calculate() {
 
     Simulation::SimulationResult result;
     std::u16string workFolder;
-    if (!RunRadiance(scene, installation, result, workFolder))
+    if (!RunRadiance(scene, installation, result, workFolder) || !HasEveryPlane(result, scene))
         return;
-    if (result.zones.size() < scene.planes.size()) {
-        Log::ReportAlert("O calculo falhou: o Radiance devolveu " + std::to_string(result.zones.size()) +
-                         " malha(s) de " + std::to_string(scene.planes.size()));
-        return;
-    }
 
     const DrawingMap map{view.x1 * view.ux + view.y1 * view.uy, view.drawingSign, view.drawingOffset, 0.0};
     std::vector<Archicad::ProjectZone> planeZones(segments.size());
@@ -203,11 +194,8 @@ void Calculate() {
         drawing.engineProfile = U(Simulation::ProfileName(Simulation::DetectProfile(LoadEngineSettings())));
         drawing.statistics = plane.statistics;
         drawings.push_back(std::move(drawing));
-        const Simulation::GridStatistics& st = plane.statistics;
-        Log::Report(Utf8FromUniString(zone.name) + ": Ev " + FormatFixed(st.mean, 0) + " lx, Ev min " +
-                    FormatFixed(st.min, 0) + " lx, Ev max " + FormatFixed(st.max, 0) + " lx, U0 " +
-                    FormatFixed(st.uniformity, 2) + " (" + std::to_string(Simulation::GridPointCount(grid)) +
-                    " pontos)");
+        Log::Report(
+            PlaneStatisticsLine(Utf8FromUniString(zone.name), plane.statistics, Simulation::GridPointCount(grid)));
     }
 
     DrawAndReportVerticalResults("Solvane: plano vertical no corte", drawings, settings.drawing, maxX + 1.0, maxY,
@@ -218,13 +206,7 @@ void Calculate() {
 } // namespace
 
 void CalculateSectionPlane() {
-    try {
-        Calculate();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("O calculo falhou: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("O calculo falhou.");
-    }
+    RunCalculationCommand(Calculate);
 }
 
 } // namespace Kandelor::Commands

@@ -1,6 +1,7 @@
 #include "Commands/VerticalDrawing.hpp"
 
 #include "AddOn/Log.hpp"
+#include "Commands/TextFormat.hpp"
 
 #include "Drawing/LegendsAndTables.hpp"
 #include "Drawing/ResultAttributes.hpp"
@@ -32,6 +33,12 @@ GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Arc
             Archicad::DrawIlluminanceLegend(legendX, legendY, 0, layers, options, log);
         return Archicad::SetResultLayerVisibility(layers, false);
     });
+}
+
+std::string PlaneStatisticsLine(const std::string& name, const Simulation::GridStatistics& st, std::uint64_t points) {
+    return name + ": Ev " + FormatFixed(st.mean, 0) + " lx, Ev min " + FormatFixed(st.min, 0) + " lx, Ev max " +
+           FormatFixed(st.max, 0) + " lx, U0 " + FormatFixed(st.uniformity, 2) + " (" + std::to_string(points) +
+           " pontos)";
 }
 
 void DrawAndReportVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,

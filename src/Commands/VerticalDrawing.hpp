@@ -3,6 +3,7 @@
 // elevation): the earlier results of the active window replaced by the planes' 2D results and one legend.
 
 #include "Drawing/DrawingRecords.hpp"
+#include "Simulation/GridStatistics.hpp"
 
 #include "api/Errors.hpp"
 
@@ -17,6 +18,9 @@ namespace Kandelor::Commands {
 GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,
                               const Archicad::DrawingOptions& drawingOptions, double legendX, double legendY,
                               std::uint32_t& deleted, std::vector<std::string>& log);
+
+// "name: Ev … lx, Ev min … lx, Ev max … lx, U0 … (N pontos)", the report line of one vertical plane.
+std::string PlaneStatisticsLine(const std::string& name, const Simulation::GridStatistics& st, std::uint64_t points);
 
 // How the report names the view: "neste corte" / "no corte A"; the failure caption for Log::CheckApiError.
 struct VerticalReportTexts {

@@ -3,6 +3,7 @@
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
+#include "Commands/DialogItems.hpp"
 #include "Commands/TextFormat.hpp"
 #include "Diagnostics/ReportFiles.hpp"
 
@@ -163,18 +164,13 @@ public:
         : DG::ModalDialog(HostGetOwnResourceModule(), RadianceCheckResourceId), verdict(*this, 2),
           installationText(*this, 3), programsText(*this, 5), testText(*this, 7), retestButton(*this, 8),
           openFolderButton(*this, 9), closeButton(*this, 10) {
-        ApplyDarkModeHeaderIcon(*this);
-        Attach(static_cast<DG::PanelObserver&>(*this));
-        AttachToAllItems(*this);
+        Commands::ObserveDialog(*this);
         state.addOnFolder = Archicad::GetAddOnFolder();
         state.installation = Radiance::FindInstallation(state.addOnFolder);
         FillInstallation();
         Test();
     }
-    ~RadianceCheckDialog() override {
-        DetachFromAllItems(*this);
-        Detach(static_cast<DG::PanelObserver&>(*this));
-    }
+    ~RadianceCheckDialog() override { Commands::UnbindDialog(*this); }
 
     const RadianceCheckState& State() const { return state; }
 

@@ -2,6 +2,7 @@
 
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/Log.hpp"
+#include "Commands/DialogItems.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 
 #include "api/Resources.hpp"
@@ -19,9 +20,7 @@ CircuitDialog::CircuitDialog(const CircuitAssignments& assignments, const Circui
       linkButton(*this, 11), unlinkButton(*this, 12), joinLuminairesCheck(*this, 14), luminairePenEdit(*this, 16),
       joinSwitchesCheck(*this, 17), switchPenEdit(*this, 19), riseEdit(*this, 21), applyButton(*this, 22),
       cancelButton(*this, 23), rows(assignments), settings(startSettings) {
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    ObserveDialog(*this);
     circuitList.SetTabFieldCount(3);
     circuitList.SetTabFieldProperties(1, 0, 170, DG::SingleSelListBox::Left, DG::SingleSelListBox::EndTruncate);
     circuitList.SetTabFieldProperties(2, 170, 335, DG::SingleSelListBox::Right, DG::SingleSelListBox::NoTruncate);
@@ -46,8 +45,7 @@ CircuitDialog::CircuitDialog(const CircuitAssignments& assignments, const Circui
 }
 
 CircuitDialog::~CircuitDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 void CircuitDialog::FillCircuitList(const std::string& keep) {

@@ -2,6 +2,7 @@
 
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/Log.hpp"
+#include "Commands/DialogItems.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 
 #include "api/Resources.hpp"
@@ -22,9 +23,7 @@ DimensionDialog::DimensionDialog(const GS::UniString& information, const Dimensi
       dimensionsCheck(*this, 4), horizontalEdit(*this, 9), verticalEdit(*this, 11), penEdit(*this, 14),
       toleranceEdit(*this, 16), toolSettingsButton(*this, 17), okButton(*this, 18), cancelButton(*this, 19),
       style(startStyle) {
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    ObserveDialog(*this);
     const DimensionDialogValues& remembered = RememberedDimensionValues();
     informationText.SetText(information);
     axesCheck.SetState(remembered.axes);
@@ -36,8 +35,7 @@ DimensionDialog::DimensionDialog(const GS::UniString& information, const Dimensi
 }
 
 DimensionDialog::~DimensionDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 void DimensionDialog::ReadValues() {

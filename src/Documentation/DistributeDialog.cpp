@@ -1,6 +1,7 @@
 #include "Documentation/DistributeDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "Commands/DialogItems.hpp"
 #include "Commands/TextFormat.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/IesPhotometry.hpp"
@@ -83,9 +84,7 @@ DistributeDialog::DistributeDialog(const Simulation::Luminaire& modelLuminaire, 
       floorReflectanceEdit(*this, 16), modePopUp(*this, 19), columnsEdit(*this, 21), rowsEdit(*this, 23),
       estimateText(*this, 24), removeCheck(*this, 25), distributeButton(*this, 27), cancelButton(*this, 28),
       heightEdit(*this, 30), model(modelLuminaire), room(startRoom), modelHeight(startModelHeight) {
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    ObserveDialog(*this);
     const DistributeDialogValues& remembered = RememberedDistributeValues();
     zoneInfo.SetText(Archicad::ToUniString(zoneText));
     modelInfo.SetText(Archicad::ToUniString(modelText));
@@ -112,8 +111,7 @@ DistributeDialog::DistributeDialog(const Simulation::Luminaire& modelLuminaire, 
 }
 
 DistributeDialog::~DistributeDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 void DistributeDialog::ChooseDistributionGrid() {

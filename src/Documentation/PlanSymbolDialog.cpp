@@ -2,6 +2,7 @@
 
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/Log.hpp"
+#include "Commands/DialogItems.hpp"
 #include "Documentation/SymbolCapture.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/PlanSymbolStore.hpp"
@@ -43,9 +44,7 @@ PlanSymbolDialog::PlanSymbolDialog(const GS::UniString& summary, bool anyLuminai
       newNameEdit(*this, 12), addButton(*this, 13), removeButton(*this, 14), restoreButton(*this, 15),
       applySelectedButton(*this, 17), applySameTypeButton(*this, 18), applyProjectButton(*this, 19),
       cancelButton(*this, 20), library(startLibrary), drawing(capturedDrawing), selectedSymbol(startSymbol) {
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    ObserveDialog(*this);
     summaryText.SetText(summary);
     sizeEdit.SetValue(startSize);
     if (!anyLuminaireSelected) {
@@ -61,8 +60,7 @@ PlanSymbolDialog::PlanSymbolDialog(const GS::UniString& summary, bool anyLuminai
 }
 
 PlanSymbolDialog::~PlanSymbolDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 void PlanSymbolDialog::RefreshPage() {

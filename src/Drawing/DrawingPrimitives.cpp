@@ -16,10 +16,36 @@ namespace {
 
 constexpr std::int32_t ResultDrawingOrder = 14;
 
-GSErrCode StartElement(API_ElemTypeID type, API_Element& element) {
+GSErrCode StartElement(API_ElemTypeID type, std::int16_t storey, API_AttributeIndex layer, API_Element& element) {
     element = API_Element{};
     element.header.typeID = type;
-    return HostGetElementDefaults(&element, nullptr);
+    const GSErrCode err = HostGetElementDefaults(&element, nullptr);
+    element.header.floorInd = storey;
+    element.header.layer = layer;
+    return err;
+}
+
+// A text of the results' drawing order at (x, y), on the tool's defaults otherwise.
+GSErrCode StartText(double x, double y, std::int16_t storey, API_AttributeIndex layer, API_Element& element,
+                    API_TextType& text) {
+    if (GSErrCode err = StartElement(API_TextID, storey, layer, element); err != NoError)
+        return err;
+    text = ElementFields::GetText(element);
+    text.x = x;
+    text.y = y;
+    text.drawingOrder = ResultDrawingOrder;
+    return NoError;
+}
+
+// Creates the element with its memo, which is disposed of whatever happens; guid, when given, gets the new id.
+GSErrCode CreateWithMemo(API_Element& element, API_ElementMemo& memo, API_Guid* guid, bool paragraphs = false) {
+    const GSErrCode err = HostCreateElement(&element, &memo);
+    if (paragraphs)
+        HostDisposeParagraphs(&memo);
+    HostDisposeElementMemo(&memo);
+    if (err == NoError && guid != nullptr)
+        *guid = element.header.guid;
+    return err;
 }
 
 std::size_t Length(const GS::UniString& text) {
@@ -76,10 +102,8 @@ GSErrCode CreateHatch(const Simulation::Polygon2D& polygon, const Simulation::Rg
     if (polygon.outer.size() < 3)
         return NoError;
     API_Element element;
-    if (GSErrCode err = StartElement(API_HatchID, element); err != NoError)
+    if (GSErrCode err = StartElement(API_HatchID, storey, layer, element); err != NoError)
         return err;
-    element.header.floorInd = storey;
-    element.header.layer = layer;
     API_HatchType hatch = ElementFields::GetHatch(element);
     hatch.fillInd = fill;
     hatch.useRgb = true;
@@ -97,9 +121,7 @@ GSErrCode CreateHatch(const Simulation::Polygon2D& polygon, const Simulation::Rg
             AppendRing(rings, hole);
     API_ElementMemo memo;
     ElementFields::SetPolygon(memo.parts, rings);
-    const GSErrCode err = HostCreateElement(&element, &memo);
-    HostDisposeElementMemo(&memo);
-    return err;
+    return CreateWithMemo(element, memo, nullptr);
 }
 
 GSErrCode CreatePolyline(const std::vector<Simulation::Point2D>& points, std::int16_t storey, API_AttributeIndex layer,
@@ -107,10 +129,8 @@ GSErrCode CreatePolyline(const std::vector<Simulation::Point2D>& points, std::in
     if (points.size() < 2)
         return NoError;
     API_Element element;
-    if (GSErrCode err = StartElement(API_PolyLineID, element); err != NoError)
+    if (GSErrCode err = StartElement(API_PolyLineID, storey, layer, element); err != NoError)
         return err;
-    element.header.floorInd = storey;
-    element.header.layer = layer;
     API_PolyLineType polyline = ElementFields::GetPolyLine(element);
     polyline.drawingOrder = ResultDrawingOrder;
     if (lineType)
@@ -124,24 +144,16 @@ GSErrCode CreatePolyline(const std::vector<Simulation::Point2D>& points, std::in
     coords.pends = {0, std::int32_t(points.size())};
     API_ElementMemo memo;
     ElementFields::SetPolygon(memo.parts, coords);
-    const GSErrCode err = HostCreateElement(&element, &memo);
-    HostDisposeElementMemo(&memo);
-    if (err == NoError)
-        guid = element.header.guid;
-    return err;
+    return CreateWithMemo(element, memo, &guid);
 }
 
 GSErrCode CreateText(double x, double y, const GS::UniString& text, double size, std::int16_t storey,
                      API_AttributeIndex layer, API_Guid& guid, std::int32_t anchor, std::int32_t justification,
                      std::int16_t pen, double width, std::int32_t lineCount) {
     API_Element element;
-    if (GSErrCode err = StartElement(API_TextID, element); err != NoError)
+    API_TextType t;
+    if (GSErrCode err = StartText(x, y, storey, layer, element, t); err != NoError)
         return err;
-    element.header.floorInd = storey;
-    element.header.layer = layer;
-    API_TextType t = ElementFields::GetText(element);
-    t.x = x;
-    t.y = y;
     t.anchor = anchor;
     t.just = justification;
     t.size = size;
@@ -157,7 +169,6 @@ GSErrCode CreateText(double x, double y, const GS::UniString& text, double size,
         t.height = 1.5 * size;
     }
     t.multiStyle = false;
-    t.drawingOrder = ResultDrawingOrder;
     ElementFields::SetText(element, t);
     API_ParagraphsMemo paragraphs;
     paragraphs.text = text.ToUStr();
@@ -165,12 +176,7 @@ GSErrCode CreateText(double x, double y, const GS::UniString& text, double size,
     paragraphs.paragraphs.push_back({0, length, justification, -1.0, {{0, length, t.pen, t.bold, t.font, size}}});
     API_ElementMemo memo;
     ElementFields::SetParagraphs(memo.parts, paragraphs);
-    const GSErrCode err = HostCreateElement(&element, &memo);
-    HostDisposeParagraphs(&memo);
-    HostDisposeElementMemo(&memo);
-    if (err == NoError)
-        guid = element.header.guid;
-    return err;
+    return CreateWithMemo(element, memo, &guid, true);
 }
 
 GSErrCode CreateParagraphText(double x, double y, const std::vector<TextParagraph>& paragraphs, std::int16_t storey,
@@ -179,19 +185,14 @@ GSErrCode CreateParagraphText(double x, double y, const std::vector<TextParagrap
     if (paragraphs.empty())
         return NoError;
     API_Element element;
-    if (GSErrCode err = StartElement(API_TextID, element); err != NoError)
+    API_TextType t;
+    if (GSErrCode err = StartText(x, y, storey, layer, element, t); err != NoError)
         return err;
-    element.header.floorInd = storey;
-    element.header.layer = layer;
-    API_TextType t = ElementFields::GetText(element);
     const std::int16_t defaultPen = t.pen;
     const std::int32_t defaultFont = t.font;
     const bool defaultBold = t.bold;
-    t.x = x;
-    t.y = y;
     t.anchor = APIAnc_LB;
     t.just = 0;
-    t.drawingOrder = ResultDrawingOrder;
     t.size = ParagraphSize(paragraphs.front());
     t.multiStyle = std::any_of(paragraphs.begin(), paragraphs.end(), [](auto& p) { return !p.runs.empty(); });
     t.breakable = width > 0.0;
@@ -243,12 +244,7 @@ GSErrCode CreateParagraphText(double x, double y, const std::vector<TextParagrap
     }
     API_ElementMemo elementMemo;
     ElementFields::SetParagraphs(elementMemo.parts, memo);
-    const GSErrCode err = HostCreateElement(&element, &elementMemo);
-    HostDisposeParagraphs(&elementMemo);
-    HostDisposeElementMemo(&elementMemo);
-    if (err == NoError)
-        guid = element.header.guid;
-    return err;
+    return CreateWithMemo(element, elementMemo, &guid, true);
 }
 
 TextParagraph SingleRunParagraph(const GS::UniString& text, double size, std::int32_t style, bool bold) {

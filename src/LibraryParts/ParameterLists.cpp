@@ -34,36 +34,46 @@ void PutUnits(const std::u16string& text, char16_t* buffer, std::size_t capacity
     buffer[count] = 0;
 }
 
+// The contract types that hold one number, with the host type each is stored as. A pen stored is read back as a
+// plain number, as is any other host type.
+struct NumberType {
+    ContractParameterType contract;
+    API_AddParID host;
+    bool readBack;
+};
+
+constexpr NumberType kNumberTypes[] = {
+    {ContractParameterType::Integer, APIParT_Integer, true}, {ContractParameterType::Real, APIParT_RealNum, true},
+    {ContractParameterType::Length, APIParT_Length, true},   {ContractParameterType::Angle, APIParT_Angle, true},
+    {ContractParameterType::Boolean, APIParT_Boolean, true}, {ContractParameterType::Pen, APIParT_PenCol, false},
+};
+
+const NumberType* FindNumberType(ContractParameterType type) {
+    for (const NumberType& number : kNumberTypes)
+        if (number.contract == type)
+            return &number;
+    return nullptr;
+}
+
+ContractParameterType ReadNumberType(API_AddParID host) {
+    for (const NumberType& number : kNumberTypes)
+        if (number.readBack && number.host == host)
+            return number.contract;
+    return ContractParameterType::Real;
+}
+
 ContractParameter ReadRecord(const API_AddParType& record) {
     ContractParameter parameter;
     parameter.name = RecordName(record);
     parameter.hidden = (record.flags & API_ParFlg_Hidden) != 0;
     if (record.typeMod != API_ParArray) {
-        switch (record.typeID) {
-        case APIParT_Integer:
-            parameter.type = ContractParameterType::Integer;
-            parameter.value = record.value.real;
-            break;
-        case APIParT_Length:
-            parameter.type = ContractParameterType::Length;
-            parameter.value = record.value.real;
-            break;
-        case APIParT_Angle:
-            parameter.type = ContractParameterType::Angle;
-            parameter.value = record.value.real * 180.0 / kPi;
-            break;
-        case APIParT_CString:
+        if (record.typeID == APIParT_CString) {
             parameter.type = ContractParameterType::String;
             parameter.text = UnitsToUtf8(record.value.uStr, API_UAddParStrLen);
-            break;
-        case APIParT_Boolean:
-            parameter.type = ContractParameterType::Boolean;
-            parameter.value = record.value.real;
-            break;
-        default:
-            parameter.type = ContractParameterType::Real;
-            parameter.value = record.value.real;
-            break;
+        } else {
+            parameter.type = ReadNumberType(record.typeID);
+            parameter.value =
+                parameter.type == ContractParameterType::Angle ? record.value.real * 180.0 / kPi : record.value.real;
         }
         return parameter;
     }
@@ -159,27 +169,13 @@ void ToAddPar(const ContractParameter& parameter, API_AddParType& record) {
     PutUnits(Utf8ToUtf16(parameter.description), record.uDescname, API_UAddParDescLen);
     record.flags = parameter.hidden ? API_ParFlg_Hidden : 0;
     record.typeMod = API_ParSimple;
+    if (const NumberType* number = FindNumberType(parameter.type)) {
+        record.typeID = number->host;
+        record.value.real =
+            parameter.type == ContractParameterType::Angle ? parameter.value * kPi / 180.0 : parameter.value;
+        return;
+    }
     switch (parameter.type) {
-    case ContractParameterType::Integer:
-        record.typeID = APIParT_Integer;
-        record.value.real = parameter.value;
-        break;
-    case ContractParameterType::Real:
-        record.typeID = APIParT_RealNum;
-        record.value.real = parameter.value;
-        break;
-    case ContractParameterType::Length:
-        record.typeID = APIParT_Length;
-        record.value.real = parameter.value;
-        break;
-    case ContractParameterType::Angle:
-        record.typeID = APIParT_Angle;
-        record.value.real = parameter.value * kPi / 180.0;
-        break;
-    case ContractParameterType::Boolean:
-        record.typeID = APIParT_Boolean;
-        record.value.real = parameter.value;
-        break;
     case ContractParameterType::String:
         record.typeID = APIParT_CString;
         PutUnits(Utf8ToUtf16(parameter.text), record.value.uStr, API_UAddParStrLen);
@@ -212,13 +208,11 @@ void ToAddPar(const ContractParameter& parameter, API_AddParType& record) {
             std::memcpy(*record.value.array, units.data(), units.size() * 2);
         break;
     }
-    case ContractParameterType::Pen:
-        record.typeID = APIParT_PenCol;
-        record.value.real = parameter.value;
-        break;
     case ContractParameterType::Title:
         record.typeID = APIParT_Title;
         record.flags = API_ParFlg_TitleRow;
+        break;
+    default: // the number types, written above
         break;
     }
 }
@@ -226,12 +220,8 @@ void ToAddPar(const ContractParameter& parameter, API_AddParType& record) {
 std::vector<std::string> ApplyContractParameters(API_AddParType** handle,
                                                  const std::vector<ContractParameter>& parameters) {
     std::vector<std::string> missing;
-    const std::int64_t count = CountAddPars(handle);
     for (const ContractParameter& parameter : parameters) {
-        API_AddParType* record = nullptr;
-        for (std::int64_t i = 0; i < count && record == nullptr; ++i)
-            if (RecordName(*AddParAt(handle, i)) == parameter.name)
-                record = AddParAt(handle, i);
+        API_AddParType* record = FindAddParByName(handle, parameter.name.c_str());
         if (record == nullptr) {
             missing.push_back(parameter.name);
             continue;
@@ -306,12 +296,8 @@ GS::UniString ToUniString(const std::string& text) {
 }
 
 void CopyToUcsBuffer(const GS::UniString& text, char16_t* buffer, int n) {
-    if (buffer == nullptr || n < 1)
-        return;
-    const std::u16string& units = text.ToUStr();
-    const std::size_t count = n < 2 ? 0 : Utf16CutLength(units, static_cast<std::size_t>(n - 1));
-    std::copy_n(units.data(), count, buffer);
-    buffer[count] = 0;
+    if (buffer != nullptr && n >= 1)
+        PutUnits(text.ToUStr(), buffer, static_cast<std::size_t>(n));
 }
 
 API_AddParType* FindAddParByName(API_AddParType** handle, const char* name) {

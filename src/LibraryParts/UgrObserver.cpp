@@ -6,6 +6,7 @@
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryParts/PartReplacement.hpp"
+#include "LibraryParts/PartTool.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/LibraryParts.hpp"
@@ -156,30 +157,7 @@ GSErrCode CreateUgrObserverPart(std::int32_t& index) {
 }
 
 GSErrCode ActivateObserverTool(std::int32_t index) {
-    API_Element element{};
-    element.header.typeID = API_ObjectID;
-    API_ElementMemo memo{};
-    GSErrCode err = HostGetElementDefaults(&element, &memo);
-    if (err != NoError) {
-        HostDisposeElementMemo(&memo);
-        return err;
-    }
-    API_ObjectType object = ElementFields::GetObject(element);
-    object.libInd = index;
-    object.a = 0.3;
-    object.b = 0.3;
-    ElementFields::SetObject(element, object);
-    double a = 0.0, b = 0.0;
-    API_AddParType** parameters = nullptr;
-    if (HostGetLibraryPartParams(index, &a, &b, &parameters) == NoError && parameters != nullptr) {
-        HostDisposeAddPars(&memo.params);
-        memo.params = parameters;
-    }
-    err = HostChangeElementDefaults(element, &memo, {"libInd", "a", "b"}, APIMemoMask_AddPars);
-    HostDisposeElementMemo(&memo);
-    if (err != NoError)
-        return err;
-    return HostSetToolBoxMode(API_ObjectID);
+    return Archicad::ArmToolWithPart(API_ObjectID, index, 0.3, 0.3);
 }
 
 void InsertUgrObserver() {

@@ -8,6 +8,7 @@
 #include "LibraryParts/EdgeVisibility.hpp"
 #include "LibraryParts/LibraryFolder.hpp"
 #include "LibraryParts/ParameterLists.hpp"
+#include "LibraryParts/PartTool.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
 #include "LightSources/OptimizeDialog.hpp"
 #include "LightSources/SketchUpLuminairePart.hpp"
@@ -41,31 +42,11 @@ double PositiveOrOne(double value) {
 }
 
 GSErrCode ArmLampTool(std::int32_t partIndex, const Archicad::Box3D& box) {
-    API_Element element{};
-    element.header.typeID = API_LampID;
-    API_ElementMemo memo{};
-    GSErrCode err = HostGetElementDefaults(&element, &memo);
-    if (err != NoError) {
-        HostDisposeElementMemo(&memo);
-        return err;
-    }
-    API_ObjectType object = ElementFields::GetObject(element);
-    object.libInd = partIndex;
-    object.a = PositiveOrOne(box.maxX - box.minX);
-    object.b = PositiveOrOne(box.maxY - box.minY);
-    ElementFields::SetObject(element, object);
-    double a = 0.0, b = 0.0;
-    API_AddParType** parameters = nullptr;
-    if (HostGetLibraryPartParams(partIndex, &a, &b, &parameters) == NoError && parameters != nullptr) {
-        SetRealParameter(parameters, Archicad::CountAddPars(parameters), "ZZYZX", PositiveOrOne(box.maxZ - box.minZ));
-        HostDisposeAddPars(&memo.params);
-        memo.params = parameters;
-    }
-    err = HostChangeElementDefaults(element, &memo, {"libInd", "a", "b"}, APIMemoMask_AddPars);
-    HostDisposeElementMemo(&memo);
-    if (err != NoError)
-        return err;
-    return HostSetToolBoxMode(API_LampID);
+    return Archicad::ArmToolWithPart(API_LampID, partIndex, PositiveOrOne(box.maxX - box.minX),
+                                     PositiveOrOne(box.maxY - box.minY), [&](API_AddParType** parameters) {
+                                         SetRealParameter(parameters, Archicad::CountAddPars(parameters), "ZZYZX",
+                                                          PositiveOrOne(box.maxZ - box.minZ));
+                                     });
 }
 
 std::string MaterialLine(const Archicad::SketchUpModel& model, const Archicad::SurfaceCounts& counts) {

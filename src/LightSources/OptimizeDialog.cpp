@@ -1,6 +1,7 @@
 #include "LightSources/OptimizeDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "Commands/DialogItems.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/EdgeVisibility.hpp"
 #include "LibraryParts/MeshSimplification.hpp"
@@ -46,9 +47,7 @@ OptimizeDialog::OptimizeDialog(const Archicad::TriangleMesh& mesh, const GS::Uni
       originalPreview(*this, OriginalPreview), reducedPreview(*this, ReducedPreview), planPreview(*this, PlanPreview),
       originalCount(*this, OriginalCount), reducedCount(*this, ReducedCount), planCount(*this, PlanCount),
       applyButton(*this, ApplyButton), cancelButton(*this, CancelButton) {
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    Commands::ObserveDialog(*this);
     sourceText.SetText(sourceName);
     keep = static_cast<std::int16_t>(std::clamp<int>(keepPercent, 1, 100));
     crease = static_cast<std::int16_t>(std::clamp<int>(creaseAngle, 1, 89));
@@ -58,8 +57,7 @@ OptimizeDialog::OptimizeDialog(const Archicad::TriangleMesh& mesh, const GS::Uni
 }
 
 OptimizeDialog::~OptimizeDialog() {
-    Detach(static_cast<DG::PanelObserver&>(*this));
-    DetachFromAllItems(*this);
+    Commands::UnbindDialog(*this);
 }
 
 void OptimizeDialog::PanelOpened(const DG::PanelOpenEvent&) {

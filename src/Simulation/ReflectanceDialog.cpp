@@ -73,10 +73,7 @@ std::string ReflectanceOriginText(std::int32_t origin) {
 
 ReflectanceDialog::ReflectanceDialog(const std::vector<Simulation::SurfaceReflectance>& given)
     : DG::ModalDialog(HostGetOwnResourceModule(), ResourceId), rows(given) {
-    items = BindAllItems(*this);
-    ApplyDarkModeHeaderIcon(*this);
-    Attach(static_cast<DG::PanelObserver&>(*this));
-    AttachToAllItems(*this);
+    items = BindDialog(*this);
 
     DG::StaticText(*this, Header)
         .SetText(Text(std::to_string(rows.size()) +
@@ -107,8 +104,7 @@ ReflectanceDialog::ReflectanceDialog(const std::vector<Simulation::SurfaceReflec
 }
 
 ReflectanceDialog::~ReflectanceDialog() {
-    DetachFromAllItems(*this);
-    Detach(static_cast<DG::PanelObserver&>(*this));
+    UnbindDialog(*this);
 }
 
 void ReflectanceDialog::FillRow(std::size_t index) {

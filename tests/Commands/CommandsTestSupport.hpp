@@ -2,6 +2,8 @@
 // Shared set-up of the command tests: a fresh host with a private temporary folder, and readers of what the
 // host's report window and the dialogs show.
 
+#include "Commands/CalculationSettings.hpp"
+#include "Commands/EngineSettingsStore.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/DrawingFields.hpp"
 #include "api/ElementFields.hpp"
@@ -9,7 +11,9 @@
 #include "api/GSUniString.hpp"
 #include "dg/PanelState.hpp"
 #include "testing/AddOnFixture.hpp"
+#include "testing/DrawingFixture.hpp"
 #include "testing/HostFixture.hpp"
+#include "testing/ProjectFixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,22 @@ protected:
     static void UseProjectRadiance() {
         if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
             ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
+    }
+    // The quick profile with this many bounces, as the engine settings the next run reads.
+    static void UseQuickEngine(int ambientBounces) {
+        Kandelor::Simulation::EngineSettings engine =
+            Kandelor::Simulation::ProfilePreset(Kandelor::Simulation::QuickStudy);
+        engine.ambientBounces = ambientBounces;
+        Kandelor::Commands::SaveEngineSettings(engine);
+    }
+    // A calculation command's start: the project's Radiance, an empty project of one storey with the standard
+    // attributes, and the calculation dialog's settings as on a first run.
+    static void StartCalculationProject() {
+        UseProjectRadiance();
+        Host::Fixture::NewProject();
+        Host::Fixture::AddStorey(0, 0.0, "Térreo");
+        Host::Fixture::AddStandardAttributes();
+        Kandelor::RememberedCalculationSettings() = Kandelor::CalculationSettings{};
     }
     static void Answer(const std::string& json) {
         std::string error;

@@ -43,11 +43,7 @@ class PlanCalculationTest : public CommandsTest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        UseProjectRadiance();
-        Host::Fixture::NewProject();
-        Host::Fixture::AddStorey(0, 0.0, "Térreo");
-        Host::Fixture::AddStandardAttributes();
-        K::RememberedCalculationSettings() = K::CalculationSettings{};
+        StartCalculationProject();
     }
     // A 4 x 4 m room, 2.8 m high, walls, floor and ceiling of one colour; one luminaire in its middle.
     API_Guid BuildRoom(double grey) {
@@ -66,9 +62,7 @@ protected:
         return SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
     }
     static void Calculate(int bounces) {
-        S::EngineSettings engine = S::ProfilePreset(S::QuickStudy);
-        engine.ambientBounces = bounces;
-        K::Commands::SaveEngineSettings(engine);
+        UseQuickEngine(bounces);
         Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
             {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 21, "check": true},
             {"item": 23, "value": 0.5}, {"press": 34}]}]})");

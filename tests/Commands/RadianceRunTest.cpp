@@ -52,9 +52,7 @@ S::Scene SmallScene() {
 }
 
 TEST_F(RadianceRunTest, SuccessfulRunReportsStoresTheLastRunAndClosesTheWindow) {
-    S::EngineSettings quick = S::ProfilePreset(S::QuickStudy);
-    quick.ambientBounces = 0;
-    K::Commands::SaveEngineSettings(quick);
+    UseQuickEngine(0);
     S::SimulationResult result;
     std::u16string folder;
     ASSERT_TRUE(K::Commands::RunRadiance(SmallScene(), SimulationTest::ProjectRadiance(), result, folder))

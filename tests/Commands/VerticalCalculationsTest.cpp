@@ -22,14 +22,8 @@ class VerticalCalculationsTest : public CommandsTest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        UseProjectRadiance();
-        Host::Fixture::NewProject();
-        Host::Fixture::AddStorey(0, 0.0, "Térreo");
-        Host::Fixture::AddStandardAttributes();
-        K::RememberedCalculationSettings() = K::CalculationSettings{};
-        S::EngineSettings engine = S::ProfilePreset(S::QuickStudy);
-        engine.ambientBounces = 0;
-        K::Commands::SaveEngineSettings(engine);
+        StartCalculationProject();
+        UseQuickEngine(0);
         SceneTest::AddZone("Sala A", {Rect(0, 0, 3.95, 4)}, 2.8);
         SceneTest::AddZone("Sala B", {Rect(4.05, 0, 8, 4)}, 2.8);
         const API_Guid wall = SceneTest::AddWall(4.0, 0.0, 4.0, 4.0, 0.1, 2.8);

@@ -20,47 +20,25 @@ namespace Fixture = Host::Fixture;
 namespace {
 
 std::string TextParameter(const API_Guid& guid, const char* name) {
-    API_ElementMemo memo;
-    EXPECT_EQ(HostGetElementMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-    std::string text = "?";
-    const auto n = BMGetHandleSize(AddParsAsHandle(memo.params)) / GSSize(sizeof(API_AddParType));
-    for (GSSize i = 0; i < n; ++i) {
-        const API_AddParType& p = (*memo.params)[i];
-        if (std::strcmp(p.name, name) == 0) {
-            text = p.typeID == APIParT_CString ? GS::UniString(std::u16string(p.value.uStr)).ToCStr(GS::CC_UTF8)
-                                               : std::to_string(p.value.real);
-        }
-    }
-    HostDisposeElementMemo(&memo);
-    return text;
+    const std::optional<API_AddParType> p = ElementParameter(guid, name);
+    if (!p)
+        return "?";
+    return p->typeID == APIParT_CString ? GS::UniString(std::u16string(p->value.uStr)).ToCStr(GS::CC_UTF8)
+                                        : std::to_string(p->value.real);
 }
 
 // The arcs on a layer of a storey.
 std::vector<API_ArcType> ArcsOn(const std::string& layerName, std::int16_t storey) {
     std::vector<API_ArcType> arcs;
-    std::vector<API_Guid> guids;
-    HostGetElementList(API_ArcID, &guids);
-    for (const API_Guid& g : guids) {
-        API_Element e;
-        e.header.guid = g;
-        HostGetElement(&e);
-        API_Attribute layer;
-        layer.header.typeID = API_LayerID;
-        layer.header.index = e.header.layer;
-        if (HostGetAttribute(&layer) == NoError && e.header.floorInd == storey && layer.header.name == layerName) {
-            arcs.push_back(ElementFields::GetArc(e));
-        }
-    }
+    for (const API_Element& e : ElementsOnLayer(API_ArcID, layerName, storey))
+        arcs.push_back(ElementFields::GetArc(e));
     return arcs;
 }
 
 class CircuitsCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        Fixture::ResetHost();
-        Fixture::AddStorey(0, 0.0, "Térreo");
-        Fixture::AddStorey(1, 3.0, "Superior");
-        layer = Fixture::AddLayer("Luminárias");
+        layer = StartLuminaireProject();
         l1 = AddLuminaire({.catalog = "A", .x = 0, .y = 0, .layer = layer});
         l2 = AddLuminaire({.catalog = "A", .x = 2, .y = 0, .layer = layer});
         l3 = AddLuminaire({.catalog = "A", .circuitParameter = false, .x = 4, .y = 0, .layer = layer});

@@ -26,32 +26,16 @@ struct Made {
 
 Made OnDimensionLayer() {
     Made made;
-    for (API_ElemTypeID type : {API_DimensionID, API_LineID}) {
-        std::vector<API_Guid> guids;
-        HostGetElementList(type, &guids);
-        for (const API_Guid& g : guids) {
-            API_Element e;
-            e.header.guid = g;
-            HostGetElement(&e);
-            API_Attribute layer;
-            layer.header.typeID = API_LayerID;
-            layer.header.index = e.header.layer;
-            if (HostGetAttribute(&layer) != NoError || layer.header.name != "Solvane - Cotas") {
-                continue;
-            }
-            if (type == API_LineID) {
-                ++made.lines;
-                continue;
-            }
-            API_ElementMemo memo;
-            HostGetElementMemo(g, &memo, APIMemoMask_DimensionPoints);
-            const auto points = ElementFields::GetDimPoints(memo);
-            HostDisposeElementMemo(&memo);
-            EXPECT_EQ(ElementFields::GetDimension(e).nDimPoints, static_cast<std::int32_t>(points.size()));
-            made.chainSizes.push_back(points.size());
-            made.points.insert(made.points.end(), points.begin(), points.end());
-        }
+    for (const API_Element& e : ElementsOnLayer(API_DimensionID, "Solvane - Cotas")) {
+        API_ElementMemo memo;
+        HostGetElementMemo(e.header.guid, &memo, APIMemoMask_DimensionPoints);
+        const auto points = ElementFields::GetDimPoints(memo);
+        HostDisposeElementMemo(&memo);
+        EXPECT_EQ(ElementFields::GetDimension(e).nDimPoints, static_cast<std::int32_t>(points.size()));
+        made.chainSizes.push_back(points.size());
+        made.points.insert(made.points.end(), points.begin(), points.end());
     }
+    made.lines = ElementsOnLayer(API_LineID, "Solvane - Cotas").size();
     return made;
 }
 

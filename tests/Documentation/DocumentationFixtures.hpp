@@ -2,12 +2,19 @@
 // Projects for the layout and documentation commands: storeys, a layer, luminaires of the add-on with their
 // contract and symbol parameters, switches, zones.
 
+#include "api/Attributes.hpp"
+#include "api/ElementFields.hpp"
+#include "api/Elements.hpp"
 #include "api/HostValue.hpp"
 #include "api/ParameterList.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +56,48 @@ struct LuminaireSpec {
     std::int16_t storey = 0;
     API_AttributeIndex layer = 1;
 };
+
+// A fresh host with the storeys "Térreo" (0) and "Superior" (1) and the layer "Luminárias", whose index it returns.
+inline API_AttributeIndex StartLuminaireProject() {
+    Host::Fixture::ResetHost();
+    Host::Fixture::AddStorey(0, 0.0, "Térreo");
+    Host::Fixture::AddStorey(1, 3.0, "Superior");
+    return Host::Fixture::AddLayer("Luminárias");
+}
+
+// The elements of a type on the layer of that name, on one storey when given, in the host's order.
+inline std::vector<API_Element> ElementsOnLayer(API_ElemTypeID type, const std::string& layerName,
+                                                std::optional<std::int16_t> storey = {}) {
+    std::vector<API_Element> found;
+    std::vector<API_Guid> guids;
+    HostGetElementList(type, &guids);
+    for (const API_Guid& g : guids) {
+        API_Element e;
+        e.header.guid = g;
+        HostGetElement(&e);
+        API_Attribute layer;
+        layer.header.typeID = API_LayerID;
+        layer.header.index = e.header.layer;
+        if (HostGetAttribute(&layer) == NoError && layer.header.name == layerName &&
+            (!storey || e.header.floorInd == *storey))
+            found.push_back(e);
+    }
+    return found;
+}
+
+// The record of a placed element's parameter of that name, if it has one: its number or text (an array's handle does
+// not outlive the call).
+inline std::optional<API_AddParType> ElementParameter(const API_Guid& guid, const char* name) {
+    API_ElementMemo memo;
+    EXPECT_EQ(HostGetElementMemo(guid, &memo, APIMemoMask_AddPars), NoError);
+    std::optional<API_AddParType> found;
+    const auto n = BMGetHandleSize(AddParsAsHandle(memo.params)) / GSSize(sizeof(API_AddParType));
+    for (GSSize i = 0; i < n; ++i)
+        if (std::strcmp((*memo.params)[i].name, name) == 0)
+            found = (*memo.params)[i];
+    HostDisposeElementMemo(&memo);
+    return found;
+}
 
 inline API_Guid AddLuminaire(const LuminaireSpec& s) {
     Host::Fixture::ElementSpec spec;

@@ -18,26 +18,14 @@ namespace Fixture = Host::Fixture;
 namespace {
 
 double ParameterValue(const API_Guid& guid, const char* name) {
-    API_ElementMemo memo;
-    EXPECT_EQ(HostGetElementMemo(guid, &memo, APIMemoMask_AddPars), NoError);
-    double value = -1;
-    const auto n = BMGetHandleSize(AddParsAsHandle(memo.params)) / GSSize(sizeof(API_AddParType));
-    for (GSSize i = 0; i < n; ++i) {
-        if (std::strcmp((*memo.params)[i].name, name) == 0) {
-            value = (*memo.params)[i].value.real;
-        }
-    }
-    HostDisposeElementMemo(&memo);
-    return value;
+    const std::optional<API_AddParType> p = ElementParameter(guid, name);
+    return p ? p->value.real : -1.0;
 }
 
 class PlanSymbolCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        Fixture::ResetHost();
-        Fixture::AddStorey(0, 0.0, "Térreo");
-        Fixture::AddStorey(1, 3.0, "Superior");
-        layer = Fixture::AddLayer("Luminárias");
+        layer = StartLuminaireProject();
         a1 = AddLuminaire({.catalog = "ABC-1", .description = "Painel", .lamp = "LED", .layer = layer});
         a2 = AddLuminaire({.catalog = "abc-1 ", .description = "painel", .lamp = "led", .storey = 1, .layer = layer});
         b = AddLuminaire({.catalog = "XYZ", .description = "Spot", .lamp = "LED", .layer = layer});

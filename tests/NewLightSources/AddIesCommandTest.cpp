@@ -83,20 +83,13 @@ TEST_F(AddIesCommandTest, ObjectBecomesALampOfANewPartWithTheFilesPhotometryInOn
     EXPECT_EQ(K::Archicad::LibraryPartName(placed.libInd).ToCStr(GS::CC_UTF8), "Downlight - cu-3");
 
     // The part's contract gives the file's photometry back.
-    K::Photometry::IesPhotometry original, stored;
-    std::string bytes;
-    ASSERT_TRUE(K::Commands::ReadWholeFile(IO::Location(TestIes("cu-3.ies")), bytes));
-    ASSERT_TRUE(K::Photometry::ReadIesText(bytes, original).ok);
+    const K::Photometry::IesPhotometry original = NewLightSourcesTest::ReadTestIes("cu-3.ies");
+    K::Photometry::IesPhotometry stored;
     std::vector<K::Photometry::ContractParameter> contract;
     ASSERT_TRUE(ReadPartPhotometry(placed.libInd, stored, &contract));
     const double flux = K::Photometry::TotalLuminousFlux(original);
-    EXPECT_NEAR(K::Photometry::TotalLuminousFlux(stored), flux, flux * 0.001);
     EXPECT_NEAR(flux, 13359.57, 13359.57 * 0.005); // the reference tool's flux of this file
-    ASSERT_EQ(stored.candela.size(), original.candela.size());
-    for (std::size_t h = 0; h < stored.candela.size(); ++h)
-        for (std::size_t v = 0; v < stored.candela[h].size(); ++v)
-            EXPECT_NEAR(stored.candela[h][v] * stored.candelaMultiplier,
-                        original.candela[h][v] * original.candelaMultiplier, 1e-6);
+    ASSERT_NO_FATAL_FAILURE(NewLightSourcesTest::ExpectSamePhotometry(stored, original));
     EXPECT_EQ(stored.verticalAngles, original.verticalAngles);
     EXPECT_EQ(stored.horizontalAngles, original.horizontalAngles);
     const auto* mf = K::Photometry::FindContractParameter(contract, "kdMaintenanceFactor");

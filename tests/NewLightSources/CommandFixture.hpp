@@ -3,10 +3,12 @@
 // body of their own, scripted answers, and the report lines read back.
 
 #include "Commands/AddIesDialog.hpp"
+#include "Commands/IesFileChoice.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/LibraryTestFixture.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/ContractReader.hpp"
+#include "Photometry/IesPhotometry.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/LibraryParts.hpp"
@@ -20,6 +22,28 @@ namespace NewLightSourcesTest {
 
 inline std::string TestIes(const std::string& name) {
     return std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/" + name;
+}
+
+// A test IES file as the add-on reads it.
+inline Kandelor::Photometry::IesPhotometry ReadTestIes(const std::string& name) {
+    std::string bytes;
+    Kandelor::Photometry::IesPhotometry photometry;
+    if (!Kandelor::Commands::ReadWholeFile(IO::Location(TestIes(name)), bytes) ||
+        !Kandelor::Photometry::ReadIesText(bytes, photometry).ok)
+        ADD_FAILURE() << "cannot read " << name;
+    return photometry;
+}
+
+// A part's contract gives the file's photometry back: the flux within 0.1 % and the candela table.
+inline void ExpectSamePhotometry(const Kandelor::Photometry::IesPhotometry& stored,
+                                 const Kandelor::Photometry::IesPhotometry& original) {
+    const double flux = Kandelor::Photometry::TotalLuminousFlux(original);
+    EXPECT_NEAR(Kandelor::Photometry::TotalLuminousFlux(stored), flux, flux * 0.001);
+    ASSERT_EQ(stored.candela.size(), original.candela.size());
+    for (std::size_t h = 0; h < stored.candela.size(); ++h)
+        for (std::size_t v = 0; v < stored.candela[h].size(); ++v)
+            ASSERT_NEAR(stored.candela[h][v] * stored.candelaMultiplier,
+                        original.candela[h][v] * original.candelaMultiplier, 1e-6);
 }
 
 // A body 0.2 x 0.2 x 0.1 m standing on the element's origin, in the host's "mesh3d" form.

@@ -1,4 +1,5 @@
 #include "NewLightSources/CommandFixture.hpp"
+#include "NewLightSources/PathFixtures.hpp"
 
 #include "AddOn/CommandFunctions.hpp"
 #include "Commands/LinearDialog.hpp"
@@ -15,6 +16,8 @@ using K::Simulation::Point2D;
 using NewLightSourcesTest::TestIes;
 
 namespace {
+
+using namespace NewLightSourcesTest::Paths;
 
 constexpr double Pi = 3.14159265358979323846;
 
@@ -33,38 +36,6 @@ protected:
     void TearDown() override {
         K::Commands::LinearDialog::ForgetRememberedSettings();
         CommandTest::TearDown();
-    }
-
-    API_Guid AddPolyline(const std::vector<Point2D>& vertices, const std::vector<std::array<double, 3>>& arcs) {
-        Fixture::ElementSpec spec;
-        spec.type = API_PolyLineID;
-        spec.memo = Host::Value::MakeObject();
-        Host::Value polygon = Host::Value::MakeObject();
-        for (const auto& v : vertices)
-            polygon["coords"].Push(Host::Value(Host::Value::Array{v.x, v.y}));
-        polygon["pends"] = Host::Value(Host::Value::Array{0, int(vertices.size())});
-        for (const auto& a : arcs)
-            polygon["parcs"].Push(Host::Value(Host::Value::Array{a[0], a[1], a[2]}));
-        spec.memo["polygon"] = polygon;
-        return Fixture::AddElement(spec);
-    }
-    API_Guid AddSpline(const std::vector<Point2D>& points, const std::vector<std::array<double, 3>>& dirs) {
-        Fixture::ElementSpec spec;
-        spec.type = API_SplineID;
-        spec.memo = Host::Value::MakeObject();
-        Host::Value data = Host::Value::MakeObject();
-        for (const auto& p : points)
-            data["coords"].Push(Host::Value(Host::Value::Array{p.x, p.y}));
-        for (const auto& d : dirs)
-            data["bezierDirs"].Push(Host::Value(Host::Value::Array{d[0], d[1], d[2]}));
-        spec.memo["allData"] = data;
-        return Fixture::AddElement(spec);
-    }
-    API_Guid AddLine(double x0, double y0, double x1, double y1) {
-        Fixture::ElementSpec spec;
-        spec.type = API_LineID;
-        spec.fields["begX"] = x0, spec.fields["begY"] = y0, spec.fields["endX"] = x1, spec.fields["endY"] = y1;
-        return Fixture::AddElement(spec);
     }
 
     void Run(const std::string& file, const std::string& actions = "") {

@@ -1,4 +1,5 @@
 #include "Commands/LinearPath.hpp"
+#include "NewLightSources/PathFixtures.hpp"
 
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
@@ -13,58 +14,9 @@ using K::Simulation::Point2D;
 
 namespace {
 
+using namespace NewLightSourcesTest::Paths;
+
 constexpr double Pi = 3.14159265358979323846;
-
-Host::Value Pair(double x, double y) {
-    return Host::Value(Host::Value::Array{x, y});
-}
-
-API_Guid AddLine(double x0, double y0, double x1, double y1) {
-    Fixture::ElementSpec spec;
-    spec.type = API_LineID;
-    spec.fields["begX"] = x0, spec.fields["begY"] = y0, spec.fields["endX"] = x1, spec.fields["endY"] = y1;
-    return Fixture::AddElement(spec);
-}
-
-// Vertices and arc segments [begin, end (host numbering from 1), angle].
-API_Guid AddPolyline(const std::vector<Point2D>& vertices, const std::vector<std::array<double, 3>>& arcs) {
-    Fixture::ElementSpec spec;
-    spec.type = API_PolyLineID;
-    spec.memo = Host::Value::MakeObject();
-    Host::Value polygon = Host::Value::MakeObject();
-    for (const auto& v : vertices)
-        polygon["coords"].Push(Pair(v.x, v.y));
-    polygon["pends"] = Host::Value(Host::Value::Array{0, int(vertices.size())});
-    polygon["parcs"] = Host::Value::MakeArray();
-    for (const auto& a : arcs)
-        polygon["parcs"].Push(Host::Value(Host::Value::Array{a[0], a[1], a[2]}));
-    spec.memo["polygon"] = polygon;
-    return Fixture::AddElement(spec);
-}
-
-API_Guid AddArc(double cx, double cy, double r, double begin, double end, double ratio = 1, double axis = 0) {
-    Fixture::ElementSpec spec;
-    spec.type = API_ArcID;
-    spec.fields["x"] = cx, spec.fields["y"] = cy, spec.fields["r"] = r, spec.fields["begAng"] = begin;
-    spec.fields["endAng"] = end, spec.fields["ratio"] = ratio, spec.fields["mainAxisDir"] = axis;
-    return Fixture::AddElement(spec);
-}
-
-// Control points and, when given, Bezier directions [to previous, to next, angle].
-API_Guid AddSpline(const std::vector<Point2D>& points, const std::vector<std::array<double, 3>>& dirs,
-                   bool closed = false) {
-    Fixture::ElementSpec spec;
-    spec.type = API_SplineID;
-    spec.fields["closed"] = closed;
-    spec.memo = Host::Value::MakeObject();
-    Host::Value data = Host::Value::MakeObject();
-    for (const auto& p : points)
-        data["coords"].Push(Pair(p.x, p.y));
-    for (const auto& d : dirs)
-        data["bezierDirs"].Push(Host::Value(Host::Value::Array{d[0], d[1], d[2]}));
-    spec.memo["allData"] = data;
-    return Fixture::AddElement(spec);
-}
 
 API_Guid AddOther(API_ElemTypeID type) {
     Fixture::ElementSpec spec;

@@ -1,3 +1,5 @@
+#include "NewLightSources/CommandFixture.hpp"
+
 #include "Commands/AddIesDialog.hpp"
 #include "Commands/IesFileChoice.hpp"
 
@@ -16,14 +18,7 @@ using K::Commands::AddIesDialog;
 
 namespace {
 
-K::Photometry::IesPhotometry ReadTestIes(const std::string& name) {
-    std::string bytes;
-    K::Photometry::IesPhotometry photometry;
-    const IO::Location file(std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/" + name);
-    if (!K::Commands::ReadWholeFile(file, bytes) || !K::Photometry::ReadIesText(bytes, photometry).ok)
-        ADD_FAILURE() << "cannot read " << name;
-    return photometry;
-}
+using NewLightSourcesTest::ReadTestIes;
 
 // A downlight body 0.2 x 0.2 x 0.1 m standing on the object origin.
 K::Commands::PreviewMesh DownlightBody() {

@@ -56,19 +56,11 @@ TEST_F(ProgramRunTest, SelectedObjectBecomesALampWhoseContractCalculatesLikeTheF
     ASSERT_EQ(HostGetElement(&lamp), NoError);
     const API_ObjectType placed = ElementFields::GetObject(lamp);
 
-    K::Photometry::IesPhotometry original, stored;
-    std::string bytes;
-    ASSERT_TRUE(K::Commands::ReadWholeFile(IO::Location(TestIes("cu-3.ies")), bytes));
-    ASSERT_TRUE(K::Photometry::ReadIesText(bytes, original).ok);
+    const K::Photometry::IesPhotometry original = NewLightSourcesTest::ReadTestIes("cu-3.ies");
+    K::Photometry::IesPhotometry stored;
     std::vector<K::Photometry::ContractParameter> contract;
     ASSERT_TRUE(ReadPartPhotometry(placed.libInd, stored, &contract));
-    const double flux = K::Photometry::TotalLuminousFlux(original);
-    EXPECT_NEAR(K::Photometry::TotalLuminousFlux(stored), flux, flux * 0.001);
-    ASSERT_EQ(stored.candela.size(), original.candela.size());
-    for (std::size_t h = 0; h < stored.candela.size(); ++h)
-        for (std::size_t v = 0; v < stored.candela[h].size(); ++v)
-            ASSERT_NEAR(stored.candela[h][v] * stored.candelaMultiplier,
-                        original.candela[h][v] * original.candelaMultiplier, 1e-6);
+    ASSERT_NO_FATAL_FAILURE(NewLightSourcesTest::ExpectSamePhotometry(stored, original));
 
     // The placed luminaire, from its part's contract, lights a floor as the file itself does.
     const auto radiance = SimulationTest::ProjectRadiance();
