@@ -258,6 +258,32 @@ std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::
     return bin;
 }
 
+// rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
+std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
+    const auto rtrace = (real.binFolder / "rtrace").string();
+    return WrappedBin(f, real,
+                      "'" + rtrace + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+}
+
+// Runs the scene and keeps the fractions reported for one stage.
+SimulationResult RunKeepingStage(const Scene& scene, const SimulationOptions& options, SimulationStage stage,
+                                 std::vector<double>& fractions) {
+    return RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
+        if (s == stage)
+            fractions.push_back(f);
+    });
+}
+
+// The fractions of one stage as counted from growing outputs: from 0 through some partial value to 1, never back.
+void ExpectCountedProgress(const std::vector<double>& fractions) {
+    ASSERT_GE(fractions.size(), 3u);
+    EXPECT_EQ(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0);
+    EXPECT_TRUE(std::any_of(fractions.begin() + 1, fractions.end() - 1, [](double f) { return f > 0.0 && f < 1.0; }));
+    for (std::size_t i = 1; i < fractions.size(); ++i)
+        EXPECT_GE(fractions[i], fractions[i - 1]);
+}
+
 std::vector<std::string> CallsOf(const std::string& log, const std::string& program) {
     std::vector<std::string> calls;
     for (const std::string& line : NonEmptyLines(log)) {
@@ -681,23 +707,11 @@ TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
     scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
     scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0, 4.0}, 0.0, 0.5));
     SimulationOptions options = DirectOnly();
-    // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
-    const auto real = (radiance.binFolder / "rtrace").string();
-    options.binFolder = WrappedBin(
-        folder, radiance, "'" + real + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+    options.binFolder = SlowRtraceBin(folder, radiance);
     std::vector<double> points;
-    const SimulationResult r = RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
-        if (s == SimulationStage::Points)
-            points.push_back(f);
-    });
+    const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Points, points);
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_GE(points.size(), 3u);
-    EXPECT_EQ(points.front(), 0.0);
-    EXPECT_EQ(points.back(), 1.0);
-    const bool partial = std::any_of(points.begin() + 1, points.end() - 1, [](double f) { return f > 0.0 && f < 1.0; });
-    EXPECT_TRUE(partial);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        EXPECT_GE(points[i], points[i - 1]);
+    ExpectCountedProgress(points);
 }
 
 TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSeedPoint) {
@@ -707,15 +721,9 @@ TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSee
     std::iota(xs.begin(), xs.end(), 0.0);
     scene.planes.push_back(PointRow("piso", xs, 0.0, 0.5));
     SimulationOptions options = OneBounce(3);
-    // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
-    const auto real = (radiance.binFolder / "rtrace").string();
-    options.binFolder = WrappedBin(
-        folder, radiance, "'" + real + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+    options.binFolder = SlowRtraceBin(folder, radiance);
     std::vector<double> seed;
-    const SimulationResult r = RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
-        if (s == SimulationStage::Seed)
-            seed.push_back(f);
-    });
+    const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Seed, seed);
     ASSERT_TRUE(r.ok) << r.error;
 
     // Ten seed points in three processes of their own, none waiting for the others at each flushed line.
@@ -733,12 +741,7 @@ TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSee
     std::vector<double> values;
     EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/seed.txt"), 10, values));
 
-    ASSERT_GE(seed.size(), 3u);
-    EXPECT_EQ(seed.front(), 0.0);
-    EXPECT_EQ(seed.back(), 1.0);
-    EXPECT_TRUE(std::any_of(seed.begin() + 1, seed.end() - 1, [](double f) { return f > 0.0 && f < 1.0; }));
-    for (std::size_t i = 1; i < seed.size(); ++i)
-        EXPECT_GE(seed[i], seed[i - 1]);
+    ExpectCountedProgress(seed);
 
     // A seed process that fails stops the run with its own error text.
     options.binFolder = WrappedBin(folder, radiance,
