@@ -7,6 +7,7 @@
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/ContractWriter.hpp"
 #include "api/Attributes.hpp"
+#include "testing/DrawingFixture.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -174,6 +175,8 @@ inline SecondSample BuildSecondSample() {
     data["depth"] = Array({Point(6.2, 2), Point(3, 4.3)});
     data["segments"] = Array({Fields({{"database", sample.eastElevation}, {"points", 2}}),
                               Fields({{"database", sample.northElevation}, {"points", 2}})});
+    // The fill, line type and pen table a new project of the host carries, which the result drawings take over.
+    Host::Fixture::AddStandardAttributes();
     return sample;
 }
 
