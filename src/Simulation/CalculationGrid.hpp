@@ -46,6 +46,9 @@ struct CalculationPlane {
 double AutomaticSpacing(double width, double height);
 CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, const GridOptions& options);
 
+// The grid of a mesh on a surface itself: no work-plane height and no border, points kept wallOffset off the edges.
+GridOptions SurfaceGridOptions(double wallOffset, double spacing);
+
 std::uint64_t GridPointCount(const CalculationGrid& grid);
 // The calculated points, in index order: the order of sensors and of every list of computed values.
 std::vector<Point2D> GridPoints(const CalculationGrid& grid);
