@@ -23,10 +23,11 @@ Simulation::Luminaire LuminaireFromFile(const std::string& name) {
     return luminaire;
 }
 
-void UgrTable(benchmark::State& state, const std::string& file) {
+// Per luminaire type: the standard rooms of the height are built by the first iteration and kept.
+void UgrTable(benchmark::State& state, const std::string& file, double H) {
     const Simulation::Luminaire luminaire = LuminaireFromFile(file);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Simulation::BuildUgrTable(luminaire, 2.0, Simulation::UgrOptions{}));
+        benchmark::DoNotOptimize(Simulation::BuildUgrTable(luminaire, H, Simulation::UgrOptions{}));
     }
 }
 
@@ -71,10 +72,12 @@ void Isobands500(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(UgrTable, indoor_asymmetric_cu3, std::string("cu-3.ies"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(UgrTable, bilateral_round_cu2, std::string("cu-2.ies"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(UgrTable, rectangular_pv95, std::string("pv95-rectangular_opening.ies"))
+BENCHMARK_CAPTURE(UgrTable, indoor_asymmetric_cu3, std::string("cu-3.ies"), 2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UgrTable, bilateral_round_cu2, std::string("cu-2.ies"), 2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UgrTable, rectangular_pv95, std::string("pv95-rectangular_opening.ies"), 2.0)
     ->Unit(benchmark::kMillisecond);
+// 12 H over H / 2 rounds just above 24 at this height.
+BENCHMARK_CAPTURE(UgrTable, indoor_asymmetric_cu3_H2_7, std::string("cu-3.ies"), 2.7)->Unit(benchmark::kMillisecond);
 BENCHMARK(Isolines500)->Unit(benchmark::kMillisecond);
 BENCHMARK(Isobands500)->Unit(benchmark::kMillisecond);
 

@@ -54,9 +54,9 @@ std::size_t Packed(std::size_t i, std::size_t j, std::size_t n) {
 // A luminaire this close to a surface's plane (metres) lies on it.
 constexpr double kOnPlane = 1e-7;
 
-// A luminaire lying on a patch's plane, within the patch (half-open, so that a luminaire on the edge between two
-// patches counts in one of them).
-bool OnPatch(const RoomPatch& patch, Point3D centre) {
+} // namespace
+
+bool LuminaireOnPatch(const RoomPatch& patch, Point3D centre) {
     const Point3D d = Sub(centre, patch.centre);
     if (!(std::abs(Dot(d, patch.normal)) <= kOnPlane)) {
         return false;
@@ -65,6 +65,8 @@ bool OnPatch(const RoomPatch& patch, Point3D centre) {
     const double t = Dot(d, patch.halfV) / Norm2(patch.halfV);
     return s >= -1.0 && s < 1.0 && t >= -1.0 && t < 1.0;
 }
+
+namespace {
 
 // Flux behind the planes a luminaire lies on, for each of the box's six normals, computed when first asked.
 struct FluxBehindCache {
@@ -127,8 +129,10 @@ std::vector<RoomPatch> BuildRoomPatches(double sizeX, double sizeY, double heigh
         {{0, 0, 0}, {0, 1, 0}, sizeY, {0, 0, 1}, height, {1, 0, 0}, box.wallReflectance},
         {{sizeX, 0, 0}, {0, 1, 0}, sizeY, {0, 0, 1}, height, {-1, 0, 0}, box.wallReflectance},
     };
+    // A side that is a whole number of patch sizes but for rounding (12 H over H / 2 can come out
+    // as 24.000000000000004) gets that number, not one more.
     auto pieces = [&](double length) {
-        const double n = patchSize > 0.0 ? std::ceil(length / patchSize) : 1.0;
+        const double n = patchSize > 0.0 ? std::ceil(length / patchSize * (1.0 - 1e-12)) : 1.0;
         return static_cast<int>(std::clamp(std::isfinite(n) ? n : 1.0, 1.0, double(kMaxPatchesPerSide)));
     };
     std::vector<RoomPatch> patches;
@@ -207,7 +211,7 @@ std::vector<double> DirectPatchIlluminance(const std::vector<RoomPatch>& patches
             const PreparedLuminaire& luminaire = luminaires[i];
             // A luminaire on a surface (mounted on the ceiling, say) sends what it emits behind that plane onto
             // the surface itself: without this its upward light would land nowhere.
-            if (OnPatch(patch, luminaire.centre)) {
+            if (LuminaireOnPatch(patch, luminaire.centre)) {
                 sum += behind[i].Behind(patch.normal) / patch.area;
                 continue;
             }
@@ -342,7 +346,7 @@ std::vector<double> DirectPatchIlluminanceOfPlan(const std::vector<RoomPatch>& p
             // On the patch's plane: what it emits behind the plane lands on the patch (see DirectPatchIlluminance).
             // A luminaire farther from the plane than that is never on the patch: the test is skipped.
             const double height = Dot(Sub(centre, patch.centre), patch.normal);
-            if (std::abs(height) <= kOnPlane && OnPatch(patch, centre)) {
+            if (std::abs(height) <= kOnPlane && LuminaireOnPatch(patch, centre)) {
                 sum += behind.Behind(patch.normal) / patch.area;
                 continue;
             }
@@ -466,7 +470,7 @@ namespace {
 // Gauss-Seidel sweeps for S systems at once; S fixed at compile time keeps the partial sums in registers.
 template <std::size_t S>
 void SweepSystems(const std::vector<double>& E, const std::vector<float>& formFactors,
-                  const std::vector<std::vector<double>>& reflectances, std::vector<double>& M) {
+                  const std::vector<std::vector<double>>& reflectances, double tolerance, std::vector<double>& M) {
     const std::size_t n = E.size();
     std::array<bool, S> active{};
     active.fill(true);
@@ -508,7 +512,7 @@ void SweepSystems(const std::vector<double>& E, const std::vector<float>& formFa
             }
         }
         for (std::size_t s = 0; s < S; ++s) {
-            if (active[s] && largestChange[s] <= 1e-6 * largestValue[s]) {
+            if (active[s] && largestChange[s] <= tolerance * largestValue[s]) {
                 active[s] = false;
                 --remaining;
             }
@@ -519,7 +523,8 @@ void SweepSystems(const std::vector<double>& E, const std::vector<float>& formFa
 } // namespace
 
 std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E, const std::vector<float>& formFactors,
-                                                   const std::vector<std::vector<double>>& reflectances) {
+                                                   const std::vector<std::vector<double>>& reflectances,
+                                                   double tolerance) {
     const std::size_t n = E.size();
     std::vector<std::vector<double>> result;
     // Systems are solved in groups of up to five, each group reading every form-factor row once per sweep.
@@ -534,19 +539,19 @@ std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E,
         }
         switch (S) {
         case 1:
-            SweepSystems<1>(E, formFactors, group, M);
+            SweepSystems<1>(E, formFactors, group, tolerance, M);
             break;
         case 2:
-            SweepSystems<2>(E, formFactors, group, M);
+            SweepSystems<2>(E, formFactors, group, tolerance, M);
             break;
         case 3:
-            SweepSystems<3>(E, formFactors, group, M);
+            SweepSystems<3>(E, formFactors, group, tolerance, M);
             break;
         case 4:
-            SweepSystems<4>(E, formFactors, group, M);
+            SweepSystems<4>(E, formFactors, group, tolerance, M);
             break;
         default:
-            SweepSystems<5>(E, formFactors, group, M);
+            SweepSystems<5>(E, formFactors, group, tolerance, M);
             break;
         }
         for (std::size_t s = 0; s < S; ++s) {
@@ -558,6 +563,33 @@ std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E,
         }
     }
     return result;
+}
+
+std::vector<std::vector<std::vector<double>>>
+ReflectedLightWeights(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,
+                      const std::vector<float>& formFactors, const std::vector<std::vector<double>>& reflectances,
+                      double tolerance) {
+    // The reflected light at a sensor is V . M with M = R (E + F M); so it is w . E with w = R (V + F^T w), the same
+    // system over the transposed form factors with the sensor's view factors in place of E.
+    const std::size_t n = patches.size();
+    std::vector<float> transposed(n * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < n; ++j) {
+            transposed[j * n + i] = formFactors[i * n + j];
+        }
+    }
+    std::vector<std::vector<std::vector<double>>> weights(reflectances.size());
+    for (const SensorPoint& point : points) {
+        std::vector<double> V(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            V[k] = PatchViewFactor({point.x, point.y, point.z}, {point.dx, point.dy, point.dz}, patches[k]);
+        }
+        std::vector<std::vector<double>> perSet = SolveExitanceSets(V, transposed, reflectances, tolerance);
+        for (std::size_t s = 0; s < reflectances.size(); ++s) {
+            weights[s].push_back(std::move(perSet[s]));
+        }
+    }
+    return weights;
 }
 
 std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,

@@ -40,6 +40,10 @@ std::vector<RoomPatch> BuildRoomPatches(double sizeX, double sizeY, double heigh
 // Configuration factor from a small surface at `point` facing `normal` to the patch.
 double PatchViewFactor(Point3D point, Point3D normal, const RoomPatch& patch);
 
+// A luminaire lying on a patch's plane, within the patch (half-open, so that a luminaire on the edge between two
+// patches counts in one of them).
+bool LuminaireOnPatch(const RoomPatch& patch, Point3D centre);
+
 // Flux (lm, flux factor included) the luminaire emits into the half-space behind a plane of this normal, i.e. in
 // directions d with d . normal < 0. A luminaire lying on a surface puts this flux on the surface it lies on.
 double FluxBehindPlane(const PreparedLuminaire& luminaire, Point3D normal);
@@ -86,13 +90,21 @@ double ScaleToEmittedFlux(const std::vector<RoomPatch>& patches, double emittedF
 // Row-major n x n form factors (patch i to patch j), closed so that every row sums to 1. False when the matrices
 // could not be allocated.
 bool BuildFormFactors(const std::vector<RoomPatch>& patches, std::vector<float>& formFactors, std::string& error);
-// Exitance of every patch by Gauss-Seidel sweeps.
+// Exitance of every patch by Gauss-Seidel sweeps, until a sweep changes no exitance by more than 1e-6 of the largest.
 std::vector<double> SolveExitance(const std::vector<RoomPatch>& patches, const std::vector<double>& E,
                                   const std::vector<float>& formFactors);
 // The same for several sets of patch reflectances over one geometry and one direct illuminance: one exitance list
-// per set, each exactly as SolveExitance gives it.
+// per set, each exactly as SolveExitance gives it (with the default tolerance).
 std::vector<std::vector<double>> SolveExitanceSets(const std::vector<double>& E, const std::vector<float>& formFactors,
-                                                   const std::vector<std::vector<double>>& reflectances);
+                                                   const std::vector<std::vector<double>>& reflectances,
+                                                   double tolerance = 1e-6);
+// For each reflectance set and sensor, the weight of every patch's direct illuminance in the light the room reflects
+// onto the sensor: ReflectedIlluminance of the solved exitances equals the sum of weight times E, for any E. Solved
+// once per room, the weights spare the radiosity solve of every later light distribution.
+std::vector<std::vector<std::vector<double>>>
+ReflectedLightWeights(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,
+                      const std::vector<float>& formFactors, const std::vector<std::vector<double>>& reflectances,
+                      double tolerance);
 // Illuminance that the patches of exitance M give at each sensor.
 std::vector<double> ReflectedIlluminance(const std::vector<SensorPoint>& points, const std::vector<RoomPatch>& patches,
                                          const std::vector<double>& M);

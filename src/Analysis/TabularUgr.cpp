@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "Analysis/StandardRoomLight.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 
 namespace Kandelor::Simulation {
@@ -119,22 +120,60 @@ StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room) {
 
 namespace {
 
-// Rooms kept: a table asks for 19, a zone rating for 2 more; a room of the largest table size holds some 10 MB.
-// Another mounting height makes other rooms.
+// Rooms kept: a table asks for 19, a zone rating for 2 more. Another mounting height makes other rooms.
 constexpr std::size_t kCachedRooms = 24;
+// The weights of the reflected light are solved once per room and reflectance set, so much tighter than a single
+// radiosity solve (1e-6): what a rating then differs from the room's own solve is that solve's error.
+constexpr double kWeightTolerance = 1e-8;
 
 // What a standard room's rating needs that does not depend on the luminaire.
 struct StandardRoomModel {
-    StandardRoomGeometry geometry;
-    DirectLightPlan direct;
+    std::vector<RoomPatch> patches;
+    bool solvable = false;
+    StandardRoomLattice lattice;
+    DirectLightPlan direct;           // only for a room whose patches lie off the lattice
+    std::vector<SensorPoint> sensors; // the two observers that look along Y
+    std::vector<UgrReflectanceSet> sets;
+    std::vector<std::vector<std::vector<double>>> weights; // per set and sensor: ReflectedLightWeights
 };
+
+bool SameSet(const UgrReflectanceSet& a, const UgrReflectanceSet& b) {
+    return a.ceiling == b.ceiling && a.walls == b.walls && a.floor == b.floor;
+}
+
+std::vector<std::vector<double>> PatchReflectances(const std::vector<RoomPatch>& patches,
+                                                   const std::vector<UgrReflectanceSet>& sets) {
+    std::vector<std::vector<double>> reflectances(sets.size(), std::vector<double>(patches.size()));
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        for (std::size_t k = 0; k < patches.size(); ++k) {
+            const double nz = patches[k].normal.z;
+            reflectances[s][k] = nz > 0.5 ? sets[s].floor : nz < -0.5 ? sets[s].ceiling : sets[s].walls;
+        }
+    }
+    return reflectances;
+}
 
 StandardRoomModel BuildStandardRoomModel(const UgrRoom& room) {
     StandardRoomModel model;
-    model.geometry = BuildStandardRoomGeometry(room);
-    if (model.geometry.solvable) {
-        model.direct = BuildDirectLightPlan(model.geometry.patches, StandardRoomLayout(room));
+    StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
+    model.solvable = geometry.solvable;
+    if (!model.solvable) {
+        return model;
     }
+    model.patches = std::move(geometry.patches);
+    model.lattice = BuildStandardRoomLattice(room, model.patches);
+    if (!model.lattice.valid) {
+        model.direct = BuildDirectLightPlan(model.patches, StandardRoomLayout(room));
+    }
+    const std::vector<ObserverPoint> observers = StandardRoomObservers(room);
+    for (std::size_t k = 0; k < 2; ++k) {
+        model.sensors.push_back(
+            {observers[k].x, observers[k].y, observers[k].z, observers[k].dirX, observers[k].dirY, 0.0});
+    }
+    // The form factors (the bulk of the memory) serve only these weights and are dropped with the geometry.
+    model.sets = UgrReflectanceSets();
+    model.weights = ReflectedLightWeights(model.sensors, model.patches, geometry.formFactors,
+                                          PatchReflectances(model.patches, model.sets), kWeightTolerance);
     return model;
 }
 
@@ -154,7 +193,7 @@ std::shared_ptr<const StandardRoomModel> CachedStandardRoomModel(const UgrRoom& 
     }
     auto model = std::make_shared<const StandardRoomModel>(BuildStandardRoomModel(room));
     // Only a solved room is kept: one that ran out of memory is tried again next time.
-    if (model->geometry.solvable) {
+    if (model->solvable) {
         if (rooms.size() >= kCachedRooms) {
             rooms.clear();
         }
@@ -163,63 +202,114 @@ std::shared_ptr<const StandardRoomModel> CachedStandardRoomModel(const UgrRoom& 
     return model;
 }
 
-std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const UgrRoom& room,
-                                            const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options) {
-    const std::shared_ptr<const StandardRoomModel> model = CachedStandardRoomModel(room);
-    const StandardRoomGeometry* geometry = &model->geometry;
-    if (!geometry->solvable) {
-        return {};
+// The weights of the given sets: those kept with the model, the others solved now.
+std::vector<const std::vector<std::vector<double>>*>
+WeightsOfSets(const StandardRoomModel& model, const UgrRoom& room, const std::vector<UgrReflectanceSet>& sets,
+              std::vector<std::vector<std::vector<double>>>& solvedNow) {
+    std::vector<const std::vector<std::vector<double>>*> weights(sets.size(), nullptr);
+    std::vector<UgrReflectanceSet> missing;
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        for (std::size_t kept = 0; kept < model.sets.size(); ++kept) {
+            if (SameSet(sets[s], model.sets[kept])) {
+                weights[s] = &model.weights[kept];
+            }
+        }
+        if (weights[s] == nullptr) {
+            missing.push_back(sets[s]);
+        }
     }
-    std::vector<double> values(sets.size(), 0.0);
-    const Luminaire tabular = StandardRoomTemplate(luminaire, room);
-    const Photometry::IesPhotometry piece = PiecePhotometry(tabular);
-    const PreparedLuminaire prepared = PrepareLuminaire(tabular, piece);
-    const double pieceFlux =
-        Photometry::TotalLuminousFlux(piece) * LuminaireFluxFactor(tabular.photometry) * tabular.dimming;
+    if (!missing.empty()) {
+        const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
+        if (!geometry.solvable) {
+            throw std::bad_alloc();
+        }
+        solvedNow = ReflectedLightWeights(model.sensors, geometry.patches, geometry.formFactors,
+                                          PatchReflectances(geometry.patches, missing), kWeightTolerance);
+        std::size_t next = 0;
+        for (auto& w : weights) {
+            if (w == nullptr) {
+                w = &solvedNow[next++];
+            }
+        }
+    }
+    return weights;
+}
+
+// One luminaire type as the standard rooms turn it (crosswise or not).
+struct RoomType {
+    Luminaire tabular;
+    Photometry::IesPhotometry piece;
+    PreparedLuminaire prepared; // refers to `piece`
+    double pieceFlux = 0.0;
+
+    RoomType(const Luminaire& luminaire, const UgrRoom& room)
+        : tabular(StandardRoomTemplate(luminaire, room)), piece(PiecePhotometry(tabular)),
+          prepared(PrepareLuminaire(tabular, piece)),
+          pieceFlux(Photometry::TotalLuminousFlux(piece) * LuminaireFluxFactor(tabular.photometry) * tabular.dimming) {}
+    RoomType(const RoomType&) = delete;
+    RoomType& operator=(const RoomType&) = delete;
+};
+
+// Value of the room for each set. `table` (may be null) is the type's light table of the room's mounting height.
+std::vector<double> RateRoom(const StandardRoomModel& model, const UgrRoom& room, const RoomType& type,
+                             const LatticeLightTable* table, const std::vector<UgrReflectanceSet>& sets,
+                             const UgrOptions& options) {
+    const std::vector<RoomPatch>& patches = model.patches;
+    std::vector<double> E;
+    if (table != nullptr && LatticeTableServes(*table, model.lattice)) {
+        E = LatticeDirectLight(model.lattice, patches, *table);
+    } else if (model.lattice.valid) {
+        E = LatticeDirectLight(
+            model.lattice, patches,
+            BuildLatticeLightTable(type.prepared, model.lattice.section, model.lattice.nx, model.lattice.ny));
+    } else {
+        E = DirectPatchIlluminanceOfPlan(patches, model.direct, type.prepared);
+    }
 
     // Rotation 0 and no centre offsets: each luminaire's photometric centre is its position.
-    const std::vector<Point3D> positions = StandardRoomLayout(room);
     std::vector<PreparedLuminaire> layout;
     double emitted = 0.0;
-    for (const Point3D& position : positions) {
-        PreparedLuminaire copy = prepared;
+    for (const Point3D& position : StandardRoomLayout(room)) {
+        PreparedLuminaire copy = type.prepared;
         copy.centre = position;
         layout.push_back(copy);
-        emitted += pieceFlux;
+        emitted += type.pieceFlux;
     }
-
-    const std::vector<RoomPatch>& patches = geometry->patches;
-    std::vector<double> E = DirectPatchIlluminanceOfPlan(patches, model->direct, prepared);
     ScaleToEmittedFlux(patches, emitted, E);
 
     // Only the two observers looking along Y give the room's value.
-    const std::vector<ObserverPoint> all = StandardRoomObservers(room);
-    const std::vector<ObserverPoint> observers(all.begin(), all.begin() + 2);
-    std::vector<SensorPoint> sensors;
+    const std::vector<ObserverPoint> observers = StandardRoomObservers(room);
     UgrObserverResult counted[2];
     double glare[2] = {0.0, 0.0};
-    for (std::size_t k = 0; k < observers.size(); ++k) {
-        sensors.push_back({observers[k].x, observers[k].y, observers[k].z, observers[k].dirX, observers[k].dirY, 0.0});
+    for (std::size_t k = 0; k < 2; ++k) {
         glare[k] = UgrGlareSum(observers[k], layout, options, counted[k]);
     }
-
-    std::vector<std::vector<double>> reflectances(sets.size(), std::vector<double>(patches.size()));
+    std::vector<std::vector<std::vector<double>>> solvedNow;
+    const auto weights = WeightsOfSets(model, room, sets, solvedNow);
+    std::vector<double> values(sets.size(), 0.0);
     for (std::size_t s = 0; s < sets.size(); ++s) {
-        for (std::size_t k = 0; k < patches.size(); ++k) {
-            const double nz = patches[k].normal.z;
-            reflectances[s][k] = nz > 0.5 ? sets[s].floor : nz < -0.5 ? sets[s].ceiling : sets[s].walls;
-        }
-    }
-    const std::vector<std::vector<double>> exitances = SolveExitanceSets(E, geometry->formFactors, reflectances);
-    for (std::size_t s = 0; s < sets.size(); ++s) {
-        const std::vector<double> indirect = ReflectedIlluminance(sensors, patches, exitances[s]);
         UgrObserverResult results[2] = {counted[0], counted[1]};
-        for (std::size_t k = 0; k < observers.size(); ++k) {
-            FinishUgr(results[k], glare[k], indirect[k]);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::vector<double>& w = (*weights[s])[k];
+            double indirect = 0.0;
+            for (std::size_t p = 0; p < patches.size(); ++p) {
+                indirect += w[p] * E[p];
+            }
+            FinishUgr(results[k], glare[k], indirect);
         }
         values[s] = DirectionValue(&results[0], &results[1]);
     }
     return values;
+}
+
+std::vector<double> RateStandardRoomOrThrow(const Luminaire& luminaire, const UgrRoom& room,
+                                            const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options) {
+    const std::shared_ptr<const StandardRoomModel> model = CachedStandardRoomModel(room);
+    if (!model->solvable) {
+        return {};
+    }
+    const RoomType type(luminaire, room);
+    return RateRoom(*model, room, type, nullptr, sets, options);
 }
 
 } // namespace
@@ -257,22 +347,45 @@ std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, con
     }
     const std::vector<UgrReflectanceSet>& sets = UgrReflectanceSets();
     try {
+        std::vector<UgrRoom> rooms;
+        std::vector<std::shared_ptr<const StandardRoomModel>> models;
+        int nx = 0;
+        int ny = 0;
+        const StandardRoomLattice* lattice = nullptr;
         for (const UgrRoomSize& size : UgrStandardRooms()) {
+            rooms.push_back(UgrRoom{size.x * H, size.y * H, H, 1.2, 0.0, 0.0, 0.0, false});
+            models.push_back(CachedStandardRoomModel(rooms.back()));
+            if (!models.back()->solvable) {
+                throw std::bad_alloc();
+            }
+            if (models.back()->lattice.valid) {
+                lattice = lattice != nullptr ? lattice : &models.back()->lattice;
+                nx = std::max(nx, models.back()->lattice.nx);
+                ny = std::max(ny, models.back()->lattice.ny);
+            }
             UgrTableRow row;
             row.x = size.x;
             row.y = size.y;
-            UgrRoom room{size.x * H, size.y * H, H, 1.2, 0.0, 0.0, 0.0, false};
-            const std::vector<double> endwise = RateStandardRoom(luminaire, room, sets, options);
-            room.crosswise = true;
-            const std::vector<double> crosswise = RateStandardRoom(luminaire, room, sets, options);
-            if (endwise.size() != sets.size() || crosswise.size() != sets.size()) {
-                throw std::bad_alloc();
-            }
-            for (std::size_t k = 0; k < sets.size() && k < 5; ++k) {
-                row.endwiseUgr[k] = endwise[k];
-                row.crosswiseUgr[k] = crosswise[k];
-            }
             rows.push_back(row);
+        }
+        // One light table per viewing direction serves all rooms.
+        for (const bool crosswise : {false, true}) {
+            UgrRoom first = rooms.front();
+            first.crosswise = crosswise;
+            const RoomType type(luminaire, first);
+            LatticeLightTable table;
+            if (lattice != nullptr) {
+                table = BuildLatticeLightTable(type.prepared, lattice->section, nx, ny);
+            }
+            for (std::size_t r = 0; r < rooms.size(); ++r) {
+                UgrRoom room = rooms[r];
+                room.crosswise = crosswise;
+                const std::vector<double> values =
+                    RateRoom(*models[r], room, type, lattice != nullptr ? &table : nullptr, sets, options);
+                for (std::size_t k = 0; k < values.size() && k < 5; ++k) {
+                    (crosswise ? rows[r].crosswiseUgr : rows[r].endwiseUgr)[k] = values[k];
+                }
+            }
         }
     } catch (const std::bad_alloc&) {
         if (error != nullptr) {

@@ -85,9 +85,10 @@ struct StandardRoomGeometry {
 StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room);
 
 // Value of one standard room for one viewing direction, for each of the given reflectance sets: the larger valid
-// rating of the two observers looking along Y. Reuses the room's direct light across the sets, and the geometry of a
-// room of the same size across calls (kept for the process, shared between threads). Empty when the room model could
-// not be allocated.
+// rating of the two observers looking along Y. A room of the same size keeps, across calls, its patches and, per
+// standard reflectance set, the weights that turn direct light into the observers' reflected light (kept for the
+// process, shared between threads); the direct light comes from one table per luminaire type over the lattice of
+// the room's layout. Empty when the room model could not be allocated.
 std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& room,
                                      const std::vector<UgrReflectanceSet>& sets, const UgrOptions& options);
 

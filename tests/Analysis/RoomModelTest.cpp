@@ -282,6 +282,46 @@ TEST(RoomModel, PatchLayout) {
     }
     EXPECT_EQ(floor, 32u) << "a surface longer than 32 patch sizes is cut into 32 equal patches";
     EXPECT_DOUBLE_EQ(longRoom[0].area, 40.0 / 32);
+
+    // 12 * 2.7 over 2.7 / 2 comes out as 24.000000000000004: still 24 patches, not 25.
+    const double odd = 2.7;
+    const std::vector<RoomPatch> oddRoom = BuildRoomPatches(12 * odd, 2 * odd, odd + 1.2, box, odd * 0.5);
+    EXPECT_EQ(oddRoom.size(), 24u * 4 * 2 + 24 * 3 * 2 + 4 * 3 * 2);
+}
+
+TEST(RoomModel, ReflectedLightWeightsGiveTheSolvedReflectedLight) {
+    const auto down = Downlight(800, 0.3, 0.3);
+    const RoomBox box{5, 4, 3, 0, 0, 0};
+    const std::vector<RoomPatch> patches = BuildRoomPatches(5, 4, 3, box, 0.7);
+    std::vector<float> f;
+    std::string error;
+    ASSERT_TRUE(BuildFormFactors(patches, f, error));
+    const std::vector<SensorPoint> sensors{{2.5, 0.01, 1.2, 0, 1, 0}, {0.3, 3.1, 0.8, 0.6, -0.8, 0}};
+    std::vector<std::vector<double>> sets;
+    for (const double walls : {0.5, 0.3}) {
+        std::vector<double> rho;
+        for (const RoomPatch& p : patches)
+            rho.push_back(p.normal.z > 0.5 ? 0.2 : p.normal.z < -0.5 ? 0.7 : walls);
+        sets.push_back(rho);
+    }
+    const auto weights = ReflectedLightWeights(sensors, patches, f, sets, 1e-12);
+    ASSERT_EQ(weights.size(), 2u);
+    // Any light distribution: the weights stand in for the solve, to the solve's own tolerance.
+    for (const Point3D at : {Point3D{2, 2, 3}, Point3D{0.4, 3.5, 3}}) {
+        const CalculationLuminaire c(LuminaireAt(down, at.x, at.y, at.z));
+        const std::vector<double> E = DirectPatchIlluminance(patches, {PrepareLuminaire(c.luminaire, c.photometry)});
+        const auto M = SolveExitanceSets(E, f, sets, 1e-12);
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const std::vector<double> solved = ReflectedIlluminance(sensors, patches, M[s]);
+            for (std::size_t k = 0; k < sensors.size(); ++k) {
+                double weighted = 0.0;
+                for (std::size_t p = 0; p < patches.size(); ++p)
+                    weighted += weights[s][k][p] * E[p];
+                EXPECT_GT(solved[k], 1.0);
+                EXPECT_NEAR(weighted, solved[k], 1e-9 * solved[k]) << "set " << s << " sensor " << k;
+            }
+        }
+    }
 }
 
 TEST(AnalysisLuminaire, IntensityAndFluxFactor) {

@@ -1,3 +1,4 @@
+#include "Analysis/StandardRoomLight.hpp"
 #include "Analysis/TabularUgr.hpp"
 #include "Analysis/UgrSheetTable.hpp"
 
@@ -11,6 +12,7 @@
 #include "LuminaireFixtures.hpp"
 #include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/LuminairePlacement.hpp"
 
 using namespace Kandelor;
 using namespace Kandelor::Simulation;
@@ -279,18 +281,79 @@ TEST(TabularUgr, FixedListsAndNearest) {
 }
 
 TEST(TabularUgr, FastRatingEqualsTheRoomRating) {
-    const Photometry::IesPhotometry cu3 = ReadTestIes("cu-3.ies");
-    const Luminaire luminaire = LuminaireAt(cu3, 0, 0, 0);
-    for (const bool crosswise : {false, true}) {
-        const UgrRoom room{4 * 2.0, 3 * 2.0, 2.0, 1.2, 0.5, 0.3, 0.2, crosswise};
-        const std::vector<UgrObserverResult> results = ComputeRoomUgr(luminaire, room, UgrOptions{});
-        ASSERT_EQ(results.size(), 4u);
-        const double literal =
-            std::max(results[0].valid ? results[0].ugr : 0.0, results[1].valid ? results[1].ugr : 0.0);
-        const double fast = RateStandardRoom(luminaire, room, {{0.5, 0.3, 0.2}}, UgrOptions{}).front();
-        EXPECT_GT(literal, 5.0);
-        EXPECT_NEAR(fast, literal, 1e-9);
+    // The literal rating solves its room to 1e-6 of the largest exitance; with reflectances up to 0.7 its error is
+    // below 2.5e-6 of that, and the light reflected to the eye (a view-weighted mean of exitances, here never under
+    // a tenth of the largest) moves by less than 2.5e-5 of itself: 8 log10 of that is under 1e-4.
+    struct Case {
+        const char* file;
+        double x, y, H;
+        UgrReflectanceSet set;
+    };
+    const std::filesystem::path peers = std::filesystem::path(SOLVANE_TESTDATA_DIR) / "ugr-peers";
+    const Case cases[] = {
+        {"cu-3.ies", 4, 3, 2.0, {0.5, 0.3, 0.2}},    // on the lattice
+        {"sample-01", 3, 2, 2.7, {0.7, 0.5, 0.2}},   // upward light; 3 H over H / 2 rounds above 6
+        {"cu-3.ies", 2, 2, 0.08, {0.7, 0.3, 0.2}},   // patches of 0.05 m, off the lattice: pair by pair
+        {"sample-02", 2, 2, 2.0, {0.45, 0.35, 0.1}}, // a set whose weights are not kept
+    };
+    for (const Case& c : cases) {
+        Photometry::IesPhotometry photometry;
+        if (std::string(c.file).starts_with("sample"))
+            ASSERT_TRUE(
+                Photometry::ReadIesText(TestSupport::ReadFile(peers / (std::string(c.file) + ".ies")), photometry).ok);
+        else
+            photometry = ReadTestIes(c.file);
+        const Luminaire luminaire = LuminaireAt(photometry, 0, 0, 0);
+        for (const bool crosswise : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.x) + "x" + std::to_string(c.y) + " H " +
+                         std::to_string(c.H) + (crosswise ? " crosswise" : " endwise"));
+            const UgrRoom room{c.x * c.H, c.y * c.H, c.H, 1.2, c.set.ceiling, c.set.walls, c.set.floor, crosswise};
+            const std::vector<UgrObserverResult> results = ComputeRoomUgr(luminaire, room, UgrOptions{});
+            ASSERT_EQ(results.size(), 4u);
+            const double literal =
+                std::max(results[0].valid ? results[0].ugr : 0.0, results[1].valid ? results[1].ugr : 0.0);
+            const double fast = RateStandardRoom(luminaire, room, {c.set}, UgrOptions{}).front();
+            EXPECT_GT(literal, 5.0);
+            EXPECT_NEAR(fast, literal, 1e-4);
+        }
     }
+}
+
+TEST(TabularUgr, LatticeTableGivesThePairByPairDirectLight) {
+    // One table per type and direction over the lattice stands in for the sum over every luminaire and patch.
+    const Photometry::IesPhotometry cu3 = ReadTestIes("cu-3.ies");
+    for (const double H : {2.0, 2.7}) {
+        for (const bool crosswise : {false, true}) {
+            const UgrRoom room{8 * H, 6 * H, H, 1.2, 0.7, 0.5, 0.2, crosswise};
+            const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
+            const StandardRoomLattice lattice = BuildStandardRoomLattice(room, geometry.patches);
+            ASSERT_TRUE(lattice.valid) << H;
+            const Luminaire tabular = StandardRoomTemplate(LuminaireAt(cu3, 0, 0, 0), room);
+            const Photometry::IesPhotometry piece = PiecePhotometry(tabular);
+            const PreparedLuminaire prepared = PrepareLuminaire(tabular, piece);
+            // A table built for larger rooms serves this one.
+            const LatticeLightTable table = BuildLatticeLightTable(prepared, lattice.section, 48, 48);
+            ASSERT_TRUE(LatticeTableServes(table, lattice));
+            const std::vector<double> fast = LatticeDirectLight(lattice, geometry.patches, table);
+            const std::vector<double> pairs =
+                DirectPatchIlluminanceOfType(geometry.patches, prepared, StandardRoomLayout(room));
+            ASSERT_EQ(fast.size(), pairs.size());
+            double largest = 0.0;
+            for (const double e : pairs)
+                largest = std::max(largest, e);
+            for (std::size_t k = 0; k < pairs.size(); ++k)
+                EXPECT_NEAR(fast[k], pairs[k], 1e-10 * largest) << "patch " << k;
+        }
+    }
+    // A lattice of another mounting height is not served.
+    const UgrRoom other{8 * 2.5, 6 * 2.5, 2.5, 1.2, 0.7, 0.5, 0.2, false};
+    const UgrRoom room{8 * 2.0, 6 * 2.0, 2.0, 1.2, 0.7, 0.5, 0.2, false};
+    const StandardRoomLattice lattice = BuildStandardRoomLattice(room, BuildStandardRoomGeometry(room).patches);
+    const Luminaire tabular = StandardRoomTemplate(LuminaireAt(cu3, 0, 0, 0), other);
+    const Photometry::IesPhotometry piece = PiecePhotometry(tabular);
+    const StandardRoomLattice otherLattice = BuildStandardRoomLattice(other, BuildStandardRoomGeometry(other).patches);
+    EXPECT_FALSE(LatticeTableServes(
+        BuildLatticeLightTable(PrepareLuminaire(tabular, piece), otherLattice.section, 32, 24), lattice));
 }
 
 TEST(TabularUgr, DoublingTheFluxAddsEightLogTwo) {
