@@ -271,7 +271,7 @@ void Calculate() {
 } // namespace
 
 void CalculateInteriorElevationWalls() {
-    RunCalculationCommand(Calculate);
+    Log::RunCommand(Calculate, "O calculo falhou");
 }
 
 } // namespace Kandelor::Commands

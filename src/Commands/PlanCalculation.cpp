@@ -483,7 +483,7 @@ void Calculate() {
 } // namespace
 
 void CalculateLighting() {
-    RunCalculationCommand(Calculate);
+    Log::RunCommand(Calculate, "O calculo falhou");
 }
 
 } // namespace Kandelor::Commands

@@ -203,7 +203,7 @@ void Calculate() {
 } // namespace
 
 void CalculateSectionPlane() {
-    RunCalculationCommand(Calculate);
+    Log::RunCommand(Calculate, "O calculo falhou");
 }
 
 } // namespace Kandelor::Commands
