@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PYRADIANCE_VERSION=1.3.1
 DEBIAN_PACKAGES=(cmake g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libjpeg-dev libgif-dev libcurl4-openssl-dev libssl-dev python3-venv clang-format ccache
-  libassimp-dev assimp-testmodels pkg-config libcairo2-dev librsvg2-bin fonts-dejavu-core)
+  libassimp-dev assimp-testmodels pkg-config libcairo2-dev librsvg2-bin fonts-dejavu-core fonts-liberation2)
 
 missing=()
 for p in "${DEBIAN_PACKAGES[@]}"; do

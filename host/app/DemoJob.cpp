@@ -13,6 +13,7 @@
 #include "project/ReportWindow.hpp"
 #include "render/Render.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -25,6 +26,12 @@ namespace {
 
 std::string WithoutPrefix(const std::string& text) {
     return text.rfind("Solvane: ", 0) == 0 ? text.substr(9) : text;
+}
+
+// The report lines give some numbers with a decimal point; what the summary shows reads as Portuguese.
+std::string DecimalComma(std::string number) {
+    std::replace(number.begin(), number.end(), '.', ',');
+    return number;
 }
 
 // One calculated Zone as the plan calculation reported it.
@@ -43,7 +50,7 @@ std::vector<ZoneLine> ZoneLines(const std::vector<Host::ReportLine>& lines, std:
         const std::string text = WithoutPrefix(lines[i].text);
         std::smatch m;
         if (std::regex_match(text, m, ugr)) {
-            next.ugr = m[1];
+            next.ugr = DecimalComma(m[1]);
         } else if (std::regex_match(text, m, row)) {
             checked = true;
             failed = failed || m[2] == "NAO ATENDE";
@@ -51,7 +58,7 @@ std::vector<ZoneLine> ZoneLines(const std::vector<Host::ReportLine>& lines, std:
             next.name = m[1];
             next.em = m[2];
             next.emin = m[3];
-            next.u0 = m[4];
+            next.u0 = DecimalComma(m[4]);
             if (checked)
                 next.verdict = failed ? "NÃO ATENDE" : "ATENDE";
             zones.push_back(next);

@@ -5,6 +5,7 @@
 
 #include "api/Resources.hpp"
 #include "dg/ScriptedUser.hpp"
+#include "library/LibrarySession.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -93,6 +94,28 @@ bool MenuHandled(std::int32_t menu) {
         if (m.menuResID == menu && m.handler != nullptr)
             return true;
     return false;
+}
+
+// A project saved under another name takes its embedded library along, as the host's own file holds it; false
+// after one line when it could not be copied.
+bool CopyEmbeddedLibrary(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::filesystem::path source = HostLibrary::EmbeddedLibraryFolderOf(from);
+    const std::filesystem::path target = HostLibrary::EmbeddedLibraryFolderOf(to);
+    std::error_code ec;
+    if (source == target || !std::filesystem::is_directory(source, ec))
+        return true;
+    std::filesystem::copy(source, target,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          ec);
+    if (ec)
+        Complain("não foi possível copiar a biblioteca inserida " + source.string() + ": " + ec.message());
+    return !ec;
+}
+
+// A run cancelled by a termination request ends the program there: the project file is left as it was.
+int Stopped() {
+    Complain("interrompido: o cálculo foi cancelado e o projeto não foi gravado");
+    return 128 + StopSignal();
 }
 
 } // namespace
@@ -185,8 +208,12 @@ int Run(const Options& o) {
     Host::UnloadAddOn();
     if (status != ExitOk)
         return status;
+    if (StopSignal() != 0)
+        return Stopped();
 
     const std::filesystem::path target = o.saveAs ? *o.saveAs : o.project;
+    if (!CopyEmbeddedLibrary(o.project, target))
+        return ExitInput;
     if (!Host::ProjectFile::Save(session.project, target, error)) {
         Complain(error);
         return ExitInput;
@@ -213,6 +240,9 @@ int Demo(const Options& o) {
     }
     std::cout << "Projeto: " << input.string()
               << (again ? " (já calculado: os resultados anteriores serão substituídos)" : "") << std::endl;
+    // The sample's luminaire parts come with it.
+    if (!again && !CopyEmbeddedLibrary(input, project))
+        return ExitInput;
     ShowReportLines();
     if (!StartAddOn())
         return ExitInput;
@@ -228,13 +258,19 @@ int Demo(const Options& o) {
     // The dialogs are answered with their defaults: the calculation dialog's options, the activity each Zone's
     // name suggests, the reflectances estimated from the surfaces.
     const std::size_t calculation = RunDemoCommand("Calcular iluminacao (Zonas do pavimento atual)", 32505);
-    SelectDemoLuminaires();
-    RunDemoCommand("Tabela UGR das luminarias selecionadas", 32510);
+    if (StopSignal() == 0) {
+        SelectDemoLuminaires();
+        RunDemoCommand("Tabela UGR das luminarias selecionadas", 32510);
+    }
     session.project.selection.clear();
-    RunDemoCommand("Quadro de luminarias (Folha de Trabalho)", 32512);
-    RunDemoCommand("Gerar vistas (Simulacao e Projeto)", 32518);
+    if (StopSignal() == 0)
+        RunDemoCommand("Quadro de luminarias (Folha de Trabalho)", 32512);
+    if (StopSignal() == 0)
+        RunDemoCommand("Gerar vistas (Simulacao e Projeto)", 32518);
     ShowScriptFaults();
     Host::UnloadAddOn();
+    if (StopSignal() != 0)
+        return Stopped();
     session.project.currentWindow = API_WindowInfo{APIWind_FloorPlanID, 0, {}};
 
     std::cout << std::endl << "== Arquivos em " << o.demoFolder.string() << std::endl;

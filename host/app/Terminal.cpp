@@ -11,11 +11,15 @@ namespace App {
 
 namespace {
 
-// While a progress window is open, Ctrl-C or a termination request asks for a cancel, as the Cancel button does;
-// otherwise it ends the program as usual (its children die with it).
+volatile std::sig_atomic_t stopSignal = 0;
+
+// While a progress window is open, Ctrl-C or a termination request asks for a cancel, as the Cancel button does,
+// and the program stops once the command has ended; otherwise it ends the program as usual (its children die
+// with it).
 extern "C" void OnInterrupt(int signal) {
     if (Host::ProgressOpen) {
         Host::UserInterrupt = 1;
+        stopSignal = signal;
         return;
     }
     std::signal(signal, SIG_DFL);
@@ -61,6 +65,10 @@ void PrintPhases(const Host::ProgressWindow& w) {
 }
 
 } // namespace
+
+int StopSignal() {
+    return stopSignal;
+}
 
 void InstallProgressDisplay() {
     struct sigaction action {};

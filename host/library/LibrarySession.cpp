@@ -102,10 +102,13 @@ void SetUserDataFolder(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path EmbeddedLibraryFolder() {
-    const std::filesystem::path& project = Host::TheSession().projectFile;
-    if (project.empty())
+    return EmbeddedLibraryFolderOf(Host::TheSession().projectFile);
+}
+
+std::filesystem::path EmbeddedLibraryFolderOf(const std::filesystem::path& projectFile) {
+    if (projectFile.empty())
         return {};
-    return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
+    return projectFile.parent_path() / (projectFile.stem().string() + " - Biblioteca Inserida");
 }
 
 } // namespace HostLibrary

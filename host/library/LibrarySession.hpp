@@ -22,5 +22,6 @@ bool UserDataFolder(std::filesystem::path& folder);
 void SetUserDataFolder(const std::filesystem::path& folder);
 // Special folder 13: "<project> - Biblioteca Inserida" beside the project file; empty for an unsaved project.
 std::filesystem::path EmbeddedLibraryFolder();
+std::filesystem::path EmbeddedLibraryFolderOf(const std::filesystem::path& projectFile);
 
 } // namespace HostLibrary

@@ -50,7 +50,12 @@ void RemoveLeftovers(const std::filesystem::path& folder, const std::string& nam
 
 } // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes, std::string& error) {
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error) {
+    return WriteFileAtomically(
+        file, [bytes](const ByteSink& sink, std::string&) { return sink(bytes); }, error);
+}
+
+bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer& produce, std::string& error) {
     // A link is saved through: the rename below would otherwise put a plain file in its place and leave the file it
     // names as it was. A link that leads nowhere is refused rather than replaced.
     std::filesystem::path file = target;
@@ -103,9 +108,17 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     bool ok = ::fchmod(fd, mode) == 0;
     if (!ok)
         error = SystemError("não foi possível ajustar as permissões de", pattern);
-    if (ok && !(WriteAll(fd, bytes) && ::fsync(fd) == 0)) {
-        error = SystemError("não foi possível gravar", pattern);
-        ok = false;
+    if (ok) {
+        bool written = true;
+        const ByteSink sink = [&](std::string_view bytes) { return written = written && WriteAll(fd, bytes); };
+        std::string why;
+        if (!produce(sink, why)) {
+            error = written ? why : SystemError("não foi possível gravar", pattern);
+            ok = false;
+        } else if (!written || ::fsync(fd) != 0) {
+            error = SystemError("não foi possível gravar", pattern);
+            ok = false;
+        }
     }
     if (ok && ::rename(pattern.c_str(), file.c_str()) != 0) {
         error = SystemError("não foi possível substituir", file);
@@ -129,6 +142,8 @@ bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::s
         return false;
     }
     bytes.clear();
+    // One allocation of the announced size: growing by doubling held up to three times the file at once.
+    bytes.reserve(std::size_t(size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 // Whole-file reads and atomic writes for the host's own files (project, preferences).
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,13 @@ namespace Host {
 // temporary file is created exclusively with the target's mode, removed on every failure, and leftovers of killed
 // saves of the same file are removed first.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
+
+// The same for contents made piece by piece, so that a large file is never whole in memory: `produce` hands its
+// pieces to the sink (which returns false once writing failed) and returns false, with a reason in its error, to
+// abandon the save; the target then stays as it was.
+using ByteSink = std::function<bool(std::string_view)>;
+using ByteProducer = std::function<bool(const ByteSink& sink, std::string& error)>;
+bool WriteFileAtomically(const std::filesystem::path& file, const ByteProducer& produce, std::string& error);
 
 // Reads a whole regular file; refuses folders and files larger than maxBytes.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error,

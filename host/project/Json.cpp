@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "gs/Utf8.hpp"
 
@@ -23,10 +24,12 @@ std::string UnexpectedByte(char c) {
 class Reader {
 public:
     Reader(std::string_view text, ReadLimits limits) : text(text), limits(limits) {}
+    // Text handed over in pieces: only the part still being read is kept.
+    Reader(const Source& source, ReadLimits limits) : limits(limits), source(&source) {}
 
     bool Document(Value& out, std::string& error) {
         SkipSpace();
-        if (!ParseValue(out, 0) || (SkipSpace(), pos != text.size() && Fail("texto inesperado depois do valor"))) {
+        if (!ParseValue(out, 0) || (SkipSpace(), Have(1) && Fail("texto inesperado depois do valor"))) {
             error = Where() + message;
             return false;
         }
@@ -38,10 +41,20 @@ public:
     }
 
 private:
-    std::string_view text;
+    std::string_view text; // the bytes at hand: from `offset` in the document
     ReadLimits limits;
-    std::size_t pos = 0;
+    const Source* source = nullptr;
+    std::vector<char> window; // holds `text` when reading from a source; only its first `text.size()` bytes count
+    std::size_t offset = 0;
+    std::size_t pos = 0;                           // in text
+    std::size_t keepFrom = std::string_view::npos; // the start of a number being read, kept whole across pieces
+    bool ended = false;
+    std::size_t line = 1, lineStart = 0; // lineStart: the document offset just after the last line end
     std::string message;
+    // Reused while reading: the entries of the open arrays, so that each array is made at its exact size, and the
+    // text being read, so that a value holds only its bytes.
+    std::vector<Value> entries;
+    std::string scratch;
 
     bool Fail(const std::string& what) {
         if (message.empty())
@@ -49,25 +62,49 @@ private:
         return false;
     }
 
+    // Line ends occur only between values (a text may not hold one), so they are counted where space is skipped
+    // and where an escape takes a byte.
     std::string Where() const {
-        std::size_t line = 1, column = 1;
-        for (std::size_t i = 0; i < pos && i < text.size(); ++i) {
-            if (text[i] == '\n')
-                ++line, column = 1;
-            else
-                ++column;
-        }
+        const std::size_t column = offset + pos - lineStart + 1;
         return "linha " + std::to_string(line) + ", coluna " + std::to_string(column) + ": ";
     }
 
+    // True when n bytes from pos are at hand, reading the next piece when they are not.
+    bool Have(std::size_t n) {
+        while (pos + n > text.size() && source != nullptr && !ended) {
+            // What was read is dropped; a number being read moves to the front with the bytes after it.
+            const std::size_t keep = std::min(pos, keepFrom);
+            const std::size_t kept = text.size() - keep;
+            if (kept > 0)
+                std::memmove(window.data(), window.data() + keep, kept);
+            offset += keep, pos -= keep;
+            if (keepFrom != std::string_view::npos)
+                keepFrom -= keep;
+            constexpr std::size_t Piece = 1 << 16;
+            if (window.size() < kept + Piece)
+                window.resize(kept + Piece);
+            const std::size_t got = (*source)(window.data() + kept, window.size() - kept);
+            ended = got == 0;
+            text = std::string_view(window.data(), kept + got);
+        }
+        return pos + n <= text.size();
+    }
+
+    char Take() {
+        const char c = text[pos++];
+        if (c == '\n')
+            ++line, lineStart = offset + pos;
+        return c;
+    }
+
     void SkipSpace() {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
-            ++pos;
+        while (Have(1) && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+            Take();
     }
 
     bool Literal(const char* word) {
         std::size_t n = std::strlen(word);
-        if (text.substr(pos, n) != word)
+        if (!Have(n) || text.substr(pos, n) != word)
             return Fail("palavra desconhecida");
         pos += n;
         return true;
@@ -76,7 +113,7 @@ private:
     bool ParseValue(Value& out, std::size_t depth) {
         if (depth > limits.maxDepth)
             return Fail("aninhamento profundo demais");
-        if (pos >= text.size())
+        if (!Have(1))
             return Fail("fim inesperado do texto");
         char c = text[pos];
         switch (c) {
@@ -84,13 +121,12 @@ private:
             return ParseObject(out, depth);
         case '[':
             return ParseArray(out, depth);
-        case '"': {
-            std::string s;
-            if (!ParseString(s))
+        case '"':
+            scratch.clear();
+            if (!ParseString(scratch))
                 return false;
-            out = Value(std::move(s));
+            out = Value(std::string_view(scratch));
             return true;
-        }
         case 't':
             out = Value(true);
             return Literal("true");
@@ -111,34 +147,35 @@ private:
         ++pos;
         Value::Object object;
         SkipSpace();
-        if (pos < text.size() && text[pos] == '}') {
+        if (Have(1) && text[pos] == '}') {
             ++pos;
             out = Value(std::move(object));
             return true;
         }
         for (;;) {
             SkipSpace();
-            if (pos >= text.size() || text[pos] != '"')
+            if (!Have(1) || text[pos] != '"')
                 return Fail("esperado um nome de campo entre aspas");
-            std::string key;
-            if (!ParseString(key))
+            scratch.clear();
+            if (!ParseString(scratch))
                 return false;
+            std::string key(scratch);
             SkipSpace();
-            if (pos >= text.size() || text[pos] != ':')
+            if (!Have(1) || text[pos] != ':')
                 return Fail("esperado ':' depois do nome do campo");
             ++pos;
             SkipSpace();
             Value member;
             if (!ParseValue(member, depth + 1))
                 return false;
-            if (!object.emplace(key, std::move(member)).second)
+            if (!object.try_emplace(std::move(key), std::move(member)).second)
                 return Fail("campo \"" + key + "\" repetido");
             SkipSpace();
-            if (pos < text.size() && text[pos] == ',') {
+            if (Have(1) && text[pos] == ',') {
                 ++pos;
                 continue;
             }
-            if (pos < text.size() && text[pos] == '}') {
+            if (Have(1) && text[pos] == '}') {
                 ++pos;
                 out = Value(std::move(object));
                 return true;
@@ -149,11 +186,11 @@ private:
 
     bool ParseArray(Value& out, std::size_t depth) {
         ++pos;
-        Value::Array array;
+        const std::size_t first = entries.size();
         SkipSpace();
-        if (pos < text.size() && text[pos] == ']') {
+        if (Have(1) && text[pos] == ']') {
             ++pos;
-            out = Value(std::move(array));
+            out = Value::MakeArray();
             return true;
         }
         for (;;) {
@@ -161,15 +198,17 @@ private:
             Value element;
             if (!ParseValue(element, depth + 1))
                 return false;
-            array.push_back(std::move(element));
+            entries.push_back(std::move(element));
             SkipSpace();
-            if (pos < text.size() && text[pos] == ',') {
+            if (Have(1) && text[pos] == ',') {
                 ++pos;
                 continue;
             }
-            if (pos < text.size() && text[pos] == ']') {
+            if (Have(1) && text[pos] == ']') {
                 ++pos;
-                out = Value(std::move(array));
+                const auto begin = entries.begin() + std::ptrdiff_t(first);
+                out = Value(Value::Array(std::make_move_iterator(begin), std::make_move_iterator(entries.end())));
+                entries.erase(begin, entries.end());
                 return true;
             }
             return Fail("esperado ',' ou ']' na lista");
@@ -177,11 +216,11 @@ private:
     }
 
     bool Hex4(std::uint32_t& value) {
-        if (pos + 4 > text.size())
+        if (!Have(4))
             return Fail("escape \\u incompleto");
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            char c = text[pos++];
+            char c = Take();
             int d = c >= '0' && c <= '9'   ? c - '0'
                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
@@ -195,6 +234,7 @@ private:
 
     // Checks one UTF-8 sequence at pos and copies it; the file must be valid UTF-8.
     bool CopyUtf8(std::string& out) {
+        Have(4);
         const std::size_t n = GS::Utf8SequenceLength(text, pos);
         if (n == 0)
             return Fail("texto não é UTF-8 válido");
@@ -206,7 +246,7 @@ private:
     bool ParseString(std::string& out) {
         ++pos;
         for (;;) {
-            if (pos >= text.size())
+            if (!Have(1))
                 return Fail("texto sem aspas de fechamento");
             char c = text[pos];
             if (c == '"') {
@@ -220,9 +260,10 @@ private:
                     return false;
                 continue;
             }
-            if (++pos >= text.size())
+            ++pos;
+            if (!Have(1))
                 return Fail("escape incompleto");
-            char e = text[pos++];
+            char e = Take();
             switch (e) {
             case '"':
                 out.push_back('"');
@@ -254,7 +295,7 @@ private:
                     return false;
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     std::uint32_t low = 0;
-                    if (pos + 2 > text.size() || text[pos] != '\\' || text[pos + 1] != 'u')
+                    if (!Have(2) || text[pos] != '\\' || text[pos + 1] != 'u')
                         return Fail("substituto UTF-16 isolado no escape \\u");
                     pos += 2;
                     if (!Hex4(low))
@@ -275,37 +316,43 @@ private:
     }
 
     bool ParseNumber(Value& out) {
-        std::size_t start = pos;
+        keepFrom = pos; // the number stays whole while further pieces are read
+        const bool ok = ScanNumber(out);
+        keepFrom = std::string_view::npos;
+        return ok;
+    }
+
+    bool ScanNumber(Value& out) {
         if (text[pos] == '-')
             ++pos;
         auto digits = [&] {
-            std::size_t first = pos;
-            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
-                ++pos;
-            return pos - first;
+            std::size_t count = 0;
+            for (; Have(1) && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+                ++count;
+            return count;
         };
-        std::size_t intStart = pos;
+        const bool leadingZero = Have(1) && text[pos] == '0';
         std::size_t intDigits = digits();
         if (intDigits == 0)
             return Fail("número malformado");
-        if (intDigits > 1 && text[intStart] == '0')
+        if (intDigits > 1 && leadingZero)
             return Fail("número com zero à esquerda");
         bool integral = true;
-        if (pos < text.size() && text[pos] == '.') {
+        if (Have(1) && text[pos] == '.') {
             ++pos;
             integral = false;
             if (digits() == 0)
                 return Fail("número malformado");
         }
-        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        if (Have(1) && (text[pos] == 'e' || text[pos] == 'E')) {
             ++pos;
             integral = false;
-            if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+            if (Have(1) && (text[pos] == '+' || text[pos] == '-'))
                 ++pos;
             if (digits() == 0)
                 return Fail("número malformado");
         }
-        const char* first = text.data() + start;
+        const char* first = text.data() + keepFrom;
         const char* last = text.data() + pos;
         if (integral) {
             std::int64_t i = 0;
@@ -324,7 +371,7 @@ private:
     }
 };
 
-void WriteString(std::string& out, const std::string& s) {
+void WriteString(std::string& out, std::string_view s) {
     out.push_back('"');
     for (char c : s) {
         switch (c) {
@@ -445,6 +492,15 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth) {
 
 } // namespace
 
+bool Read(const Source& source, Value& out, std::string& error, ReadLimits limits) {
+    Reader reader(source, limits);
+    Value result;
+    if (!reader.Document(result, error))
+        return false;
+    out = std::move(result);
+    return true;
+}
+
 bool Read(std::string_view text, Value& out, std::string& error, ReadLimits limits) {
     Reader reader(text, limits);
     Value result;
@@ -452,6 +508,70 @@ bool Read(std::string_view text, Value& out, std::string& error, ReadLimits limi
         return false;
     out = std::move(result);
     return true;
+}
+
+void StreamWriter::BeforeValue() {
+    if (afterKey) {
+        afterKey = false;
+        return;
+    }
+    if (open.empty())
+        return;
+    if (open.back().count++ > 0)
+        pending.push_back(',');
+    Indent(pending, pretty, int(open.size()));
+}
+
+void StreamWriter::BeginObject() {
+    BeforeValue();
+    pending.push_back('{');
+    open.push_back({'}'});
+}
+
+void StreamWriter::BeginArray() {
+    BeforeValue();
+    pending.push_back('[');
+    open.push_back({']'});
+}
+
+void StreamWriter::Key(std::string_view key) {
+    BeforeValue();
+    WriteString(pending, key);
+    pending += pretty ? ": " : ":";
+    afterKey = true;
+}
+
+void StreamWriter::Put(const Value& value) {
+    BeforeValue();
+    WriteValue(pending, value, pretty, int(open.size()));
+    Flush(false);
+}
+
+void StreamWriter::End() {
+    const Open closed = open.back();
+    open.pop_back();
+    if (closed.count > 0)
+        Indent(pending, pretty, int(open.size()));
+    pending.push_back(closed.close);
+    Flush(false);
+}
+
+void StreamWriter::Flush(bool always) {
+    if (!always && pending.size() < (std::size_t(1) << 20))
+        return;
+    // A piece ends between two values, so a multi-byte character is never split.
+    if (!GS::IsValidUtf8(pending))
+        textFault = true;
+    if (!sinkFault && !textFault && !sink(pending))
+        sinkFault = true;
+    pending.clear();
+}
+
+bool StreamWriter::Finish() {
+    if (pretty)
+        pending.push_back('\n');
+    Flush(true);
+    return !sinkFault && !textFault;
 }
 
 std::string Write(const Value& value, bool pretty) {

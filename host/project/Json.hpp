@@ -3,8 +3,10 @@
 
 #include "api/HostValue.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Host::Json {
 
@@ -16,8 +18,45 @@ struct ReadLimits {
 // line and column ("line 3, column 14: ...").
 bool Read(std::string_view text, Value& out, std::string& error, ReadLimits limits = {});
 
+// The same for a document read in pieces (a file): `source` fills up to `capacity` bytes at `into` and returns how
+// many, 0 at the end. Only the piece being read is kept, never the whole text.
+using Source = std::function<std::size_t(char* into, std::size_t capacity)>;
+bool Read(const Source& source, Value& out, std::string& error, ReadLimits limits = {});
+
 // Keys in byte order; numbers shortest round-trip form, integral doubles with ".0" so that they read back as numbers.
 // Non-finite numbers are written as null.
 std::string Write(const Value& value, bool pretty = true);
+
+// Writes one document piece by piece, exactly as Write writes it whole, handing the text to a sink in pieces of
+// about a megabyte (each ends between two values). Members must come in key order; a streamed array holds objects
+// or arrays (a list of scalars is put whole, so that it stays on one line).
+struct StreamWriter {
+    using Sink = std::function<bool(std::string_view)>;
+    explicit StreamWriter(Sink sink, bool pretty = true) : sink(std::move(sink)), pretty(pretty) {}
+
+    void BeginObject();
+    void BeginArray();
+    void Key(std::string_view key);
+    void Put(const Value& value);
+    void End();
+    // The rest of the text; false when the sink refused a piece or a text was not valid UTF-8.
+    bool Finish();
+    bool TextFault() const { return textFault; }
+
+private:
+    struct Open {
+        char close;
+        std::size_t count = 0;
+    };
+    Sink sink;
+    bool pretty;
+    std::string pending;
+    std::vector<Open> open;
+    bool afterKey = false;
+    bool sinkFault = false;
+    bool textFault = false;
+    void BeforeValue();
+    void Flush(bool always);
+};
 
 } // namespace Host::Json

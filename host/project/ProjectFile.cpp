@@ -3,13 +3,17 @@
 #include "gs/Utf8.hpp"
 
 #include "platform/AtomicFile.hpp"
+#include "platform/PosixFiles.hpp"
 #include "project/Json.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace Host::ProjectFile {
 
@@ -228,134 +232,206 @@ bool CheckElementFields(const Value& fields, const std::string& where, Checker& 
 
 } // namespace
 
-Value ToJson(const Project& project) {
-    Value root = Value::MakeObject();
-    root["formato"] = FormatName;
-    root["versao"] = FormatVersion;
+namespace {
 
-    Value storeys = Value::MakeArray();
-    for (const auto& s : project.storeys) {
-        Value v = Value::MakeObject();
-        v["index"] = int(s.index);
-        v["level"] = s.level;
-        v["name"] = s.name;
-        storeys.Push(std::move(v));
-    }
-    root["storeys"] = std::move(storeys);
-    root["currentStorey"] = int(project.currentStorey);
-    root["floorPlanScale"] = project.floorPlanScale;
+Value StoreyJson(const StoreyRecord& s) {
+    Value v = Value::MakeObject();
+    v["index"] = int(s.index);
+    v["level"] = s.level;
+    v["name"] = s.name;
+    return v;
+}
 
-    Value databases = Value::MakeArray();
-    for (const auto& d : project.databases) {
-        Value v = Value::MakeObject();
-        v["id"] = d.id;
-        v["type"] = d.type;
-        v["guid"] = GuidValue(d.guid);
-        v["name"] = d.name;
-        if (!d.ref.empty())
-            v["ref"] = d.ref;
-        if (!d.linkedElement.IsNull())
-            v["linkedElement"] = GuidValue(d.linkedElement);
-        v["drawingScale"] = d.drawingScale;
-        if (d.drawingOffset != 0.0)
-            v["drawingOffset"] = d.drawingOffset;
-        if (d.drawingSign != 1.0)
-            v["drawingSign"] = d.drawingSign;
-        databases.Push(std::move(v));
-    }
-    root["databases"] = std::move(databases);
+Value DatabaseJson(const DatabaseRecord& d) {
+    Value v = Value::MakeObject();
+    v["id"] = d.id;
+    v["type"] = d.type;
+    v["guid"] = GuidValue(d.guid);
+    v["name"] = d.name;
+    if (!d.ref.empty())
+        v["ref"] = d.ref;
+    if (!d.linkedElement.IsNull())
+        v["linkedElement"] = GuidValue(d.linkedElement);
+    v["drawingScale"] = d.drawingScale;
+    if (d.drawingOffset != 0.0)
+        v["drawingOffset"] = d.drawingOffset;
+    if (d.drawingSign != 1.0)
+        v["drawingSign"] = d.drawingSign;
+    return v;
+}
 
+Value WindowJson(const API_WindowInfo& w) {
     Value window = Value::MakeObject();
-    window["type"] = project.currentWindow.typeID;
-    if (project.currentWindow.index != 0)
-        window["database"] = project.currentWindow.index;
-    root["currentWindow"] = std::move(window);
+    window["type"] = w.typeID;
+    if (w.index != 0)
+        window["database"] = w.index;
+    return window;
+}
 
+std::vector<const ElementRecord*> InCreationOrder(const Project& project) {
     std::vector<const ElementRecord*> ordered;
+    ordered.reserve(project.model.elements.size());
     for (const auto& [guid, e] : project.model.elements)
         ordered.push_back(&e);
     std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->serial < b->serial; });
-    Value elements = Value::MakeArray();
-    for (const ElementRecord* e : ordered) {
-        Value v = Value::MakeObject();
-        v["guid"] = GuidValue(e->head.guid);
-        v["type"] = e->head.typeID;
-        v["storey"] = int(e->head.floorInd);
-        if (e->head.layer != 0)
-            v["layer"] = e->head.layer;
-        if (e->database != 0)
-            v["database"] = e->database;
-        if (!e->fields.IsNull() && e->fields.Size() > 0)
-            v["fields"] = e->fields;
-        if (!e->memo.IsNull() && e->memo.Size() > 0)
-            v["memo"] = e->memo;
-        if (e->hotlinked)
-            v["hotlinked"] = true;
-        if (e->reservedByOther)
-            v["reservedByOther"] = true;
-        if (e->renovationHidden)
-            v["renovationHidden"] = true;
-        elements.Push(std::move(v));
-    }
-    root["elements"] = std::move(elements);
+    return ordered;
+}
 
-    Value attributes = Value::MakeArray();
-    for (const auto& a : project.model.attributes) {
-        Value v = Value::MakeObject();
-        v["type"] = a.type;
-        v["index"] = a.index;
-        v["name"] = a.name;
-        if (a.fields.Size() > 0)
-            v["fields"] = a.fields;
-        if (!a.defs.IsNull())
-            v["defs"] = a.defs;
-        attributes.Push(std::move(v));
-    }
-    root["attributes"] = std::move(attributes);
+Value ElementJson(const ElementRecord& e) {
+    Value v = Value::MakeObject();
+    v["guid"] = GuidValue(e.head.guid);
+    v["type"] = e.head.typeID;
+    v["storey"] = int(e.head.floorInd);
+    if (e.head.layer != 0)
+        v["layer"] = e.head.layer;
+    if (e.database != 0)
+        v["database"] = e.database;
+    if (!e.fields.IsNull() && e.fields.Size() > 0)
+        v["fields"] = e.fields;
+    if (!e.memo.IsNull() && e.memo.Size() > 0)
+        v["memo"] = e.memo;
+    if (e.hotlinked)
+        v["hotlinked"] = true;
+    if (e.reservedByOther)
+        v["reservedByOther"] = true;
+    if (e.renovationHidden)
+        v["renovationHidden"] = true;
+    return v;
+}
 
-    Value modules = Value::MakeObject();
-    for (const auto& [name, m] : project.moduleData) {
-        Value v = Value::MakeObject();
-        v["version"] = m.version;
-        v["sign"] = int(m.sign);
-        if (IsUtf8Text(m.bytes))
-            v["text"] = std::string(m.bytes.begin(), m.bytes.end());
-        else
-            v["base64"] = Base64(m.bytes);
-        modules[name] = std::move(v);
-    }
-    root["moduleData"] = std::move(modules);
+Value AttributeJson(const AttributeRecord& a) {
+    Value v = Value::MakeObject();
+    v["type"] = a.type;
+    v["index"] = a.index;
+    v["name"] = a.name;
+    if (a.fields.Size() > 0)
+        v["fields"] = a.fields;
+    if (!a.defs.IsNull())
+        v["defs"] = a.defs;
+    return v;
+}
 
+Value ModuleDataJson(const ModuleDataRecord& m) {
+    Value v = Value::MakeObject();
+    v["version"] = m.version;
+    v["sign"] = int(m.sign);
+    if (IsUtf8Text(m.bytes))
+        v["text"] = std::string(m.bytes.begin(), m.bytes.end());
+    else
+        v["base64"] = Base64(m.bytes);
+    return v;
+}
+
+Value SelectionJson(const Project& project) {
     Value selection = Value::MakeArray();
     // Elements deleted since they were selected drop out, so the file opens again.
     for (const auto& g : project.selection)
         if (project.model.elements.count(g) != 0)
             selection.Push(GuidValue(g));
-    root["selection"] = std::move(selection);
-    Value views = Value::MakeArray();
-    for (const auto& v : project.views) {
-        Value o = Value::MakeObject();
-        o["guid"] = GuidValue(v.guid);
-        o["itemType"] = v.itemType;
-        o["windowType"] = v.windowType;
-        o["floorNum"] = int(v.floorNum);
-        o["name"] = v.name;
-        o["customName"] = v.customName;
-        o["saveLaySet"] = v.saveLaySet;
-        if (!v.layerCombination.empty())
-            o["layerCombination"] = v.layerCombination;
-        if (!v.layerStats.IsNull())
-            o["layerStats"] = v.layerStats;
-        o["saveDScale"] = v.saveDScale;
-        o["drawingScale"] = v.drawingScale;
-        views.Push(std::move(o));
-    }
-    root["views"] = std::move(views);
+    return selection;
+}
+
+Value ViewJson(const ViewRecord& v) {
+    Value o = Value::MakeObject();
+    o["guid"] = GuidValue(v.guid);
+    o["itemType"] = v.itemType;
+    o["windowType"] = v.windowType;
+    o["floorNum"] = int(v.floorNum);
+    o["name"] = v.name;
+    o["customName"] = v.customName;
+    o["saveLaySet"] = v.saveLaySet;
+    if (!v.layerCombination.empty())
+        o["layerCombination"] = v.layerCombination;
+    if (!v.layerStats.IsNull())
+        o["layerStats"] = v.layerStats;
+    o["saveDScale"] = v.saveDScale;
+    o["drawingScale"] = v.drawingScale;
+    return o;
+}
+
+Value FontsJson(const Project& project) {
     Value fonts = Value::MakeArray();
     for (const auto& f : project.fonts)
         fonts.Push(f);
-    root["fonts"] = std::move(fonts);
-    root["projection3D"] = project.perspective3D ? "perspectiva" : "axonometria";
+    return fonts;
+}
+
+const char* ProjectionJson(const Project& project) {
+    return project.perspective3D ? "perspectiva" : "axonometria";
+}
+
+// The document written member by member in key order (as Json::Write orders them), one list entry at a time, so
+// that saving needs little more than the project itself.
+void WriteProject(const Project& project, Json::StreamWriter& w) {
+    auto list = [&](const char* key, const auto& records, auto toJson) {
+        w.Key(key);
+        w.BeginArray();
+        for (const auto& r : records)
+            w.Put(toJson(r));
+        w.End();
+    };
+    w.BeginObject();
+    if (project.areas.Size() > 0)
+        w.Key("areas"), w.Put(project.areas);
+    list("attributes", project.model.attributes, AttributeJson);
+    w.Key("currentStorey"), w.Put(int(project.currentStorey));
+    w.Key("currentWindow"), w.Put(WindowJson(project.currentWindow));
+    list("databases", project.databases, DatabaseJson);
+    list("elements", InCreationOrder(project), [](const ElementRecord* e) { return ElementJson(*e); });
+    w.Key("floorPlanScale"), w.Put(project.floorPlanScale);
+    w.Key("fonts"), w.Put(FontsJson(project));
+    w.Key("formato"), w.Put(FormatName);
+    w.Key("moduleData");
+    w.BeginObject();
+    for (const auto& [name, m] : project.moduleData)
+        w.Key(name), w.Put(ModuleDataJson(m));
+    w.End();
+    w.Key("projection3D"), w.Put(ProjectionJson(project));
+    w.Key("selection"), w.Put(SelectionJson(project));
+    list("storeys", project.storeys, StoreyJson);
+    if (project.model.areas.Size() > 0)
+        w.Key("undoableAreas"), w.Put(project.model.areas);
+    w.Key("versao"), w.Put(FormatVersion);
+    list("views", project.views, ViewJson);
+    w.End();
+}
+
+} // namespace
+
+Value ToJson(const Project& project) {
+    Value root = Value::MakeObject();
+    root["formato"] = FormatName;
+    root["versao"] = FormatVersion;
+    Value storeys = Value::MakeArray();
+    for (const auto& s : project.storeys)
+        storeys.Push(StoreyJson(s));
+    root["storeys"] = std::move(storeys);
+    root["currentStorey"] = int(project.currentStorey);
+    root["floorPlanScale"] = project.floorPlanScale;
+    Value databases = Value::MakeArray();
+    for (const auto& d : project.databases)
+        databases.Push(DatabaseJson(d));
+    root["databases"] = std::move(databases);
+    root["currentWindow"] = WindowJson(project.currentWindow);
+    Value elements = Value::MakeArray();
+    for (const ElementRecord* e : InCreationOrder(project))
+        elements.Push(ElementJson(*e));
+    root["elements"] = std::move(elements);
+    Value attributes = Value::MakeArray();
+    for (const auto& a : project.model.attributes)
+        attributes.Push(AttributeJson(a));
+    root["attributes"] = std::move(attributes);
+    Value modules = Value::MakeObject();
+    for (const auto& [name, m] : project.moduleData)
+        modules[name] = ModuleDataJson(m);
+    root["moduleData"] = std::move(modules);
+    root["selection"] = SelectionJson(project);
+    Value views = Value::MakeArray();
+    for (const auto& v : project.views)
+        views.Push(ViewJson(v));
+    root["views"] = std::move(views);
+    root["fonts"] = FontsJson(project);
+    root["projection3D"] = ProjectionJson(project);
     if (project.areas.Size() > 0)
         root["areas"] = project.areas;
     if (project.model.areas.Size() > 0)
@@ -363,7 +439,8 @@ Value ToJson(const Project& project) {
     return root;
 }
 
-bool FromJson(const Value& json, Project& out, std::string& error) {
+bool FromJson(Value document, Project& out, std::string& error) {
+    const Value& json = document;
     Checker c;
     Project p;
     auto done = [&](bool ok) {
@@ -420,14 +497,15 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         return done(false);
     p.floorPlanScale = std::int32_t(scale);
 
-    const Value& databases = json["databases"];
-    if (!databases.IsNull() && !c.Array(databases, "databases"))
+    if (!json["databases"].IsNull() && !c.Array(json["databases"], "databases"))
         return done(false);
+    Value::Array databases = std::move(document["databases"].MutableArray());
+    p.databases.reserve(databases.size());
     // Sets keep the checks linear in the size of the file: a list searched per entry made large projects slow.
     std::set<std::int64_t> databaseIds;
     std::set<API_Guid> databaseGuids;
-    for (std::size_t i = 0; i < databases.Size(); ++i) {
-        const Value& d = databases.At(i);
+    for (std::size_t i = 0; i < databases.size(); ++i) {
+        const Value d = std::move(databases[i]);
         std::string where = At("databases", i);
         DatabaseRecord r;
         std::int64_t id = 0, type = 0, dscale = 100;
@@ -476,11 +554,13 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         }
     }
 
-    const Value& elements = json["elements"];
-    if (!elements.IsNull() && !c.Array(elements, "elements"))
+    if (!json["elements"].IsNull() && !c.Array(json["elements"], "elements"))
         return done(false);
-    for (std::size_t i = 0; i < elements.Size(); ++i) {
-        const Value& e = elements.At(i);
+    Value::Array elements = std::move(document["elements"].MutableArray());
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        // Each entry is freed once its fields and memo have moved into the project.
+        Value entry = std::move(elements[i]);
+        const Value& e = entry;
         std::string where = At("elements", i);
         ElementRecord r;
         std::int64_t type = 0, storey = 0, layer = 0, database = 0;
@@ -514,19 +594,22 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         r.head.floorInd = std::int16_t(storey);
         r.head.layer = std::int32_t(layer);
         r.database = std::int32_t(database);
-        r.fields = e["fields"].IsNull() ? Value::MakeObject() : e["fields"];
-        r.memo = e["memo"];
+        r.fields = e["fields"].IsNull() ? Value::MakeObject() : std::move(entry["fields"]);
+        r.memo = std::move(entry["memo"]);
         r.serial = p.model.nextSerial++;
-        if (!p.model.elements.emplace(r.head.guid, r).second)
-            return done(c.Fail(where + ".guid", "elemento repetido " + r.head.guid.ToString()));
+        const API_Guid guid = r.head.guid;
+        if (!p.model.elements.emplace(guid, std::move(r)).second)
+            return done(c.Fail(where + ".guid", "elemento repetido " + guid.ToString()));
     }
 
-    const Value& attributes = json["attributes"];
-    if (!attributes.IsNull() && !c.Array(attributes, "attributes"))
+    if (!json["attributes"].IsNull() && !c.Array(json["attributes"], "attributes"))
         return done(false);
+    Value::Array attributes = std::move(document["attributes"].MutableArray());
+    p.model.attributes.reserve(attributes.size());
     std::set<std::pair<std::int64_t, std::int64_t>> attributeKeys;
-    for (std::size_t i = 0; i < attributes.Size(); ++i) {
-        const Value& a = attributes.At(i);
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        Value entry = std::move(attributes[i]);
+        const Value& a = entry;
         std::string where = At("attributes", i);
         AttributeRecord r;
         std::int64_t type = 0, index = 0;
@@ -539,9 +622,9 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         if (!attributeKeys.insert({type, index}).second)
             return done(c.Fail(where, "atributo repetido"));
         r.type = std::int32_t(type), r.index = std::int32_t(index);
-        r.fields = a["fields"].IsNull() ? Value::MakeObject() : a["fields"];
-        r.defs = a["defs"];
-        p.model.attributes.push_back(r);
+        r.fields = a["fields"].IsNull() ? Value::MakeObject() : std::move(entry["fields"]);
+        r.defs = std::move(entry["defs"]);
+        p.model.attributes.push_back(std::move(r));
     }
     for (const auto& [guid, e] : p.model.elements)
         if (e.head.layer != 0) {
@@ -638,23 +721,57 @@ bool FromJson(const Value& json, Project& out, std::string& error) {
         return done(false);
     if (!json["undoableAreas"].IsNull() && !c.Object(json["undoableAreas"], "undoableAreas"))
         return done(false);
-    p.areas = json["areas"];
-    p.model.areas = json["undoableAreas"];
+    p.areas = std::move(document["areas"]);
+    p.model.areas = std::move(document["undoableAreas"]);
     return done(true);
 }
 
 bool Read(const std::filesystem::path& file, Project& project, std::string& error) {
-    std::string text, why;
-    if (!ReadWholeFile(file, text, why, MaxProjectBytes)) {
+    std::string why;
+    std::uintmax_t size = 0;
+    // Non-blocking so that a pipe in place of the file is refused at once instead of waiting for a writer.
+    const int fd = Platform::OpenRegularFile(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0, why, &size);
+    if (fd >= 0 && size > MaxProjectBytes)
+        why = "arquivo grande demais: " + file.string();
+    if (fd < 0 || size > MaxProjectBytes) {
+        if (fd >= 0)
+            ::close(fd);
         error = "não foi possível ler o projeto " + file.string() + " (" + why + ")";
         return false;
     }
+    // The text is read in pieces as the document is built, so that the file and its document are never both whole
+    // in memory.
+    std::size_t total = 0;
+    std::string readFault;
+    const Json::Source source = [&](char* into, std::size_t capacity) -> std::size_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, into, capacity);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                readFault = Platform::SystemError("não foi possível ler", file);
+                return 0;
+            }
+            total += std::size_t(n);
+            if (total > MaxProjectBytes) { // it grew while being read
+                readFault = "arquivo grande demais: " + file.string();
+                return 0;
+            }
+            return std::size_t(n);
+        }
+    };
     Value json;
-    if (!Json::Read(text, json, why)) {
+    const bool parsed = Json::Read(source, json, why);
+    ::close(fd);
+    if (!readFault.empty()) {
+        error = "não foi possível ler o projeto " + file.string() + " (" + readFault + ")";
+        return false;
+    }
+    if (!parsed) {
         error = "projeto " + file.string() + " não é JSON válido: " + why;
         return false;
     }
-    if (!FromJson(json, project, why)) {
+    if (!FromJson(std::move(json), project, why)) {
         error = "projeto " + file.string() + " inválido: " + why;
         return false;
     }
@@ -675,13 +792,17 @@ bool Open(const std::filesystem::path& file, std::string& error) {
 
 bool Save(const Project& project, const std::filesystem::path& file, std::string& error) {
     std::string why;
-    const std::string text = Json::Write(ToJson(project));
-    // Never write what Open would refuse.
-    if (!GS::IsValidUtf8(text)) {
-        error = "não foi possível gravar o projeto " + file.string() + " (um texto do projeto não é UTF-8 válido)";
-        return false;
-    }
-    if (!WriteFileAtomically(file, text, why)) {
+    const auto produce = [&](const ByteSink& sink, std::string& fault) {
+        Json::StreamWriter writer(sink);
+        WriteProject(project, writer);
+        // Never write what Open would refuse.
+        if (!writer.Finish() && writer.TextFault()) {
+            fault = "um texto do projeto não é UTF-8 válido";
+            return false;
+        }
+        return true;
+    };
+    if (!WriteFileAtomically(file, produce, why)) {
         error = "não foi possível gravar o projeto " + file.string() + " (" + why + ")";
         return false;
     }

@@ -13,8 +13,10 @@ constexpr const char* FormatName = "solvane-projeto";
 constexpr std::int64_t FormatVersion = 1;
 
 Value ToJson(const Project& project);
-// Checks every field; on failure the project is untouched and error says what and where.
-bool FromJson(const Value& json, Project& project, std::string& error);
+// Checks every field; on failure the project is untouched and error says what and where. The document is taken
+// apart as it is read (element fields and memos move into the project), so pass it with std::move where it is no
+// longer needed.
+bool FromJson(Value json, Project& project, std::string& error);
 
 // Reads a project file into the session (replacing the open project, clearing undo) when it is sound.
 bool Open(const std::filesystem::path& file, std::string& error);

@@ -126,10 +126,11 @@ bool IsMonospaceName(const std::string& name) {
 }
 
 void SelectFont(cairo_t* cr, const TextPiece& piece) {
-    // Font sizes are character heights: the capitals of DejaVu stand 0.73 of the em.
-    cairo_select_font_face(cr, piece.monospace ? "DejaVu Sans Mono" : "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
+    // The project's two fonts by name, so that fontconfig gives faces of the same widths (Liberation or URW);
+    // a text's size is the font's size (its em) in paper millimetres, as the add-on's table layouts assume.
+    cairo_select_font_face(cr, piece.monospace ? "Courier New" : "Arial", CAIRO_FONT_SLANT_NORMAL,
                            piece.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, piece.size / 0.73);
+    cairo_set_font_size(cr, piece.size);
 }
 
 double PieceWidth(cairo_t* cr, const TextPiece& piece) {
@@ -297,11 +298,16 @@ std::vector<Item> ItemsToDraw(const Request& request, const Attributes& attribut
             layerOrder = 1;
         items.push_back({&record, layerOrder, record.fields["drawingOrder"].AsInt()});
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    // At one drawing order fills lie under the rest, as in the host: false colour drawn after the luminaires must
+    // not hide them.
+    auto isFill = [](const Item& item) { return item.record->head.typeID == API_HatchID; };
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
         if (a.layerOrder != b.layerOrder && (a.layerOrder == 0 || b.layerOrder == 0))
             return a.layerOrder < b.layerOrder;
         if (a.drawingOrder != b.drawingOrder)
             return a.drawingOrder < b.drawingOrder;
+        if (isFill(a) != isFill(b))
+            return isFill(a);
         return a.record->serial < b.record->serial;
     });
     return items;

@@ -244,7 +244,8 @@ int DrawUgrTable(const std::vector<UgrSheetTable>& tables, const ResultLayers& l
         const char* labels[] = {"Teto", "Paredes", "Piso"};
         for (int r = 0; r < 3; ++r) {
             const double middle = t - (r + 0.5) * 6.0;
-            cell(11.0, middle, U(std::string("Refletâncias:  ") + labels[r]));
+            // At the cells' 2.2 mm "Refletâncias:  Paredes" is as wide as its 22 mm column and touches the lines.
+            text(11.0, middle, U(std::string("Refletâncias:  ") + labels[r]), 2.0, 4, 1);
             for (int j = 0; j < 10 && !sets.empty(); ++j) {
                 const auto& set = sets[std::size_t(j % 5) % sets.size()];
                 const double value = r == 0 ? set.ceiling : (r == 1 ? set.walls : set.floor);

@@ -36,12 +36,16 @@ void AppendSurfaceRows(std::vector<TextParagraph>& out, const std::string& label
 
 } // namespace
 
-int IsolineLabelPoint(const std::vector<Simulation::Point2D>& points, const std::vector<Simulation::Point2D>& labels) {
+int IsolineLabelPoint(const std::vector<Simulation::Point2D>& points, const std::vector<Simulation::Point2D>& labels,
+                      const LabelRoom* room) {
     if (points.size() < 6)
         return -1;
     int best = -1;
     double bestClearance = -1.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        if (room != nullptr && (points[i].x < room->minX || points[i].x > room->maxX || points[i].y < room->minY ||
+                                points[i].y > room->maxY))
+            continue;
         double clearance = 1e9;
         for (const auto& l : labels)
             clearance = std::min(clearance, std::hypot(points[i].x - l.x, points[i].y - l.y));
@@ -177,14 +181,22 @@ int DrawZoneResults2D(const ZoneDrawing& d, const ResultLayers& layers, const Dr
     Log::Progress("2D: preenchimentos feitos; curvas (" + std::to_string(d.isolines.size()) + ")");
 
     if (options.isolines) {
+        // The observers' labels (drawn later, beside their arrows) count as labels already placed.
         std::vector<Simulation::Point2D> labels;
+        for (const auto& o : d.observers)
+            labels.push_back(
+                {o.x + 0.2 * o.directionX - 0.12 * o.directionY, o.y + 0.2 * o.directionY + 0.12 * o.directionX});
         int skipped = 0;
         for (const auto& isoline : d.isolines) {
             if (count(CreatePolyline(isoline.points, storey, layers.isolux, guid)) != NoError)
                 continue;
             if (!options.isolineLabels)
                 continue;
-            const int at = IsolineLabelPoint(isoline.points, labels);
+            // A curve that meets the wall would put its label, written up and to the right, over the wall.
+            const std::size_t characters = FormatLevelNumber(isoline.level).GetLength() + 3;
+            const LabelRoom room{zone.minX + 0.5 * f, zone.minY + 0.5 * f,
+                                 zone.maxX - (double(characters) * 0.55 * 2.0 + 0.5) * f, zone.maxY - 3.5 * f};
+            const int at = IsolineLabelPoint(isoline.points, labels, &room);
             if (at < 0) {
                 ++skipped;
                 continue;
@@ -241,8 +253,12 @@ int DrawZoneResults2D(const ZoneDrawing& d, const ResultLayers& layers, const Dr
     for (const auto& o : d.observers) {
         count(CreatePolyline({{o.x, o.y}, {o.x + 0.35 * o.directionX, o.y + 0.35 * o.directionY}}, storey,
                              layers.legend, guid, std::nullopt, 1));
-        count(CreateText(o.x + 0.4 * o.directionX, o.y + 0.4 * o.directionY, o.label, 1.8, storey, layers.legend, guid,
-                         4, 1, 1, 0.0, 1));
+        // Centred past the tip, the label of a mid-wall observer (0.1 m from the wall) sat on the border band's
+        // line 0.5 m in and ran over its own arrow; beside the arrow, on its left, it stays clear of both.
+        const double nx = -o.directionY, ny = o.directionX;
+        const std::int32_t anchor = std::abs(nx) >= std::abs(ny) ? (nx >= 0.0 ? 3 : 5) : (ny >= 0.0 ? 7 : 1);
+        count(CreateText(o.x + 0.2 * o.directionX + 0.04 * nx, o.y + 0.2 * o.directionY + 0.04 * ny, o.label, 1.8,
+                         storey, layers.legend, guid, anchor, 1, 1, 0.0, 1));
     }
     Log::Progress("2D: zona concluida");
     if (failures >= 1)

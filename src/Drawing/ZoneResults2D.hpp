@@ -15,9 +15,16 @@ namespace Kandelor::Archicad {
 int DrawZoneResults2D(const ZoneDrawing& drawing, const ResultLayers& layers, const DrawingOptions& options,
                       std::vector<std::string>& log);
 
+// Where a label's anchor may stand so that the label stays inside the Zone.
+struct LabelRoom {
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+};
+
 // Index of the point of a curve where its label goes (the first of the points farthest from the labels already
-// placed), or -1 when the curve has fewer than 6 points or every point lies within 0.35 m of a label.
-int IsolineLabelPoint(const std::vector<Simulation::Point2D>& points, const std::vector<Simulation::Point2D>& labels);
+// placed, only points in the room when one is given), or -1 when the curve has fewer than 6 points or every such
+// point lies within 0.35 m of a label.
+int IsolineLabelPoint(const std::vector<Simulation::Point2D>& points, const std::vector<Simulation::Point2D>& labels,
+                      const LabelRoom* room = nullptr);
 
 // The grid nodes (column, row) whose values are written with the spacing given.
 std::vector<std::pair<int, int>> ValueNodes(const Simulation::CalculationGrid& grid, double spacing);

@@ -1,5 +1,7 @@
 #include "LibraryParts/PlanSymbolReader.hpp"
 
+#include "AddOn/Log.hpp"
+
 #include "api/Attributes.hpp"
 #include "api/ElementFields.hpp"
 #include "api/GSGuid.hpp"
@@ -241,8 +243,12 @@ PlanSymbolDrawing ReadLuminairePlanSymbolWithPens(const std::string& guidText, c
     const GSErrCode err = HostGetShapePrimitives(ElementFields::GetObject(element).libInd, element.header.guid, 2,
                                                  CollectSymbolPrimitive);
     EndSymbolReading();
-    if (err != NoError)
-        messages.push_back("simbolo: leitura falhou (erro " + std::to_string(err) + ")");
+    // Said so that a user can act on it: which luminaire, and the host's name of the failure, not its number.
+    if (err == APIERR_BADINDEX)
+        messages.push_back("simbolo: a luminaria " + guidText + " nao tem peca de biblioteca carregada - sem simbolo");
+    else if (err != NoError)
+        messages.push_back("simbolo: a planta da peca da luminaria " + guidText + " nao pode ser lida (" +
+                           Log::ApiErrorName(err) + ") - sem simbolo");
     return drawing;
 }
 

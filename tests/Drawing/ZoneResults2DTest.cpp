@@ -148,6 +148,11 @@ TEST_F(ZoneResults2DTest, EveryPartLandsOnItsLayer) {
     ASSERT_EQ(legendTexts.size(), 3u);
     EXPECT_EQ(legendTexts[0], "Limite da área de tarefa");
     EXPECT_EQ(legendTexts[2], "UGR 19");
+    // The label stands beside the arrow (up from (2, 2)), on its left, clear of the arrow and of its tip.
+    const API_TextType mark = ElementFields::GetText(AsElement(OnLayer(API_TextID, layers.legend)[2]));
+    EXPECT_EQ(mark.anchor, 5);
+    EXPECT_NEAR(mark.x, 1.96, 1e-12);
+    EXPECT_NEAR(mark.y, 2.2, 1e-12);
     const API_TextType caption = ElementFields::GetText(AsElement(OnLayer(API_TextID, layers.legend)[0]));
     EXPECT_NEAR(caption.x, 0.55, 1e-12);
     EXPECT_NEAR(caption.y, 3.5 + 0.8 * 0.05, 1e-12);
@@ -205,6 +210,10 @@ TEST(IsolineLabels, SpacingRules) {
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {}), 0);                              // first curve: first point
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {{0.0, 0.0}}), 5);                    // farthest from the label
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {{0.25, 0.2}}), -1);                  // nowhere 0.35 m free
+    // Where the label would run over the wall the point is not taken.
+    const Archicad::LabelRoom room{0.15, -1.0, 0.35, 1.0};
+    EXPECT_EQ(Archicad::IsolineLabelPoint(line, {}, &room), 2);
+    EXPECT_EQ(Archicad::IsolineLabelPoint(line, {{0.3, 0.0}}, &room), -1);
 }
 
 TEST(ValueGrid, SpacingCentresTheWrittenNodes) {

@@ -313,10 +313,19 @@ TEST_F(LuminairePlanDrawing, WithoutSymbolTheUsersDrawingRunsAndErrorsAreReporte
 
     request.sourceIndex = LoadSource("PROJECT2 3, 270, 2\r\n");
     ASSERT_EQ(CreateLuminairePart(request, result), NoError);
-    ReadLuminairePlanSymbolWithPens(Place(result.libraryIndex, 0, 0).ToString(), {}, messages);
+    const API_Guid projected = Place(result.libraryIndex, 0, 0);
+    ReadLuminairePlanSymbolWithPens(projected.ToString(), {}, messages);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "simbolo: leitura falhou (erro " + std::to_string(APIERR_GENERAL) + ")");
+    EXPECT_EQ(messages[0], "simbolo: a planta da peca da luminaria " + projected.ToString() +
+                               " nao pode ser lida (APIERR_GENERAL) - sem simbolo");
     EXPECT_NE(Host::Gdl2DState::LastMessage().find("PROJECT2"), std::string::npos);
+
+    // A luminaire without a library part: no raw error number.
+    messages.clear();
+    const API_Guid bare = Place(0, 0, 0);
+    EXPECT_TRUE(ReadLuminairePlanSymbolWithPens(bare.ToString(), {}, messages).strokes.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{"simbolo: a luminaria " + bare.ToString() +
+                                                 " nao tem peca de biblioteca carregada - sem simbolo"});
 
     messages.clear();
     const std::string missing = "12345678-1234-1234-1234-123456789ABC";

@@ -2,13 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
 
 using Host::Value;
 namespace Json = Host::Json;
+
+// A document handed over one to three bytes at a time, as a file is read in pieces.
+bool ReadInPieces(std::string_view text, Value& out, std::string& error) {
+    std::size_t at = 0, step = 0;
+    const Json::Source source = [&](char* into, std::size_t capacity) {
+        const std::size_t n = std::min({capacity, text.size() - at, std::size_t(1 + step++ % 3)});
+        std::memcpy(into, text.data() + at, n);
+        at += n;
+        return n;
+    };
+    return Json::Read(source, out, error);
+}
 
 TEST(Json, RoundTripKeepsKindsAndText) {
     const char* text = R"({"a": [1, -2, 3.5, 1e300, 0.1, 2.0], "b": {"c": null, "d": true, "e": false},
@@ -26,6 +40,9 @@ TEST(Json, RoundTripKeepsKindsAndText) {
         ASSERT_TRUE(Json::Read(Json::Write(v, pretty), back, error)) << error;
         EXPECT_EQ(back, v);
     }
+    Value pieces;
+    ASSERT_TRUE(ReadInPieces(text, pieces, error)) << error;
+    EXPECT_EQ(pieces, v);
     EXPECT_EQ(Json::Write(Value(2.0), false), "2.0");
     EXPECT_EQ(Json::Write(Value(std::int64_t(-9007199254740993)), false), "-9007199254740993");
 }
@@ -50,6 +67,8 @@ TEST(Json, ErrorsNameTheirPlace) {
         {"1e999", "linha 1, coluna 6"},
         {"NaN", "linha 1, coluna 1"},
         {"// c\n{}", "linha 1, coluna 1"},
+        {"[\n  1,\n  \"a\\\nb\"]", "linha 4, coluna 1"},
+        {"[1,\n 2.5e+0x]", "linha 2, coluna 8"},
     };
     for (const auto& c : cases) {
         Value v = Value("untouched");
@@ -57,7 +76,52 @@ TEST(Json, ErrorsNameTheirPlace) {
         EXPECT_FALSE(Json::Read(c.text, v, error)) << c.text;
         EXPECT_EQ(error.rfind(c.where, 0), 0u) << c.text << " -> " << error;
         EXPECT_EQ(v, Value("untouched"));
+        std::string inPieces;
+        EXPECT_FALSE(ReadInPieces(c.text, v, inPieces));
+        EXPECT_EQ(inPieces, error);
     }
+}
+
+TEST(Json, ValuesKeepTheirContentsThroughCopiesAndMoves) {
+    // Texts on both sides of the length kept in place, with a zero byte; scalars of each kind; containers.
+    const Value cases[] = {Value(),
+                           Value(true),
+                           Value(std::int64_t(-9007199254740993)),
+                           Value(-0.0),
+                           Value(""),
+                           Value(std::string_view("quinze bytes \0!", 15)),
+                           Value(std::string_view("dezesseis bytes\0", 16)),
+                           Value(std::string(300, 'x') + std::string(1, '\0') + "fim"),
+                           Value(Value::Array{1, "a", Value::Array{2.5}}),
+                           Value(Value::Object{{"chave longa de mais de quinze", "texto longo de mais de quinze"}})};
+    for (const Value& original : cases) {
+        Value copy = original;
+        EXPECT_EQ(copy, original);
+        EXPECT_EQ(copy.AsString(), original.AsString());
+        Value moved = std::move(copy);
+        EXPECT_EQ(moved, original);
+        EXPECT_TRUE(copy.IsNull());
+        Value assigned = "antes";
+        assigned = original;
+        EXPECT_EQ(assigned, original);
+    }
+    EXPECT_EQ(cases[7].AsString().size(), 304u);
+    EXPECT_FALSE(Value(1) == Value(1.0)); // kinds differ
+    // A value replaced by a part of itself, copied or moved.
+    Value nested = Value::Object{{"a", Value::Array{"um texto que não cabe no lugar", 2}}};
+    nested = nested["a"];
+    EXPECT_EQ(nested, Value(Value::Array{"um texto que não cabe no lugar", 2}));
+    nested = std::move(nested.MutableArray()[0]);
+    EXPECT_EQ(nested.AsString(), "um texto que não cabe no lugar");
+}
+
+TEST(Json, ListsAreReadAtTheirExactSize) {
+    Value v;
+    std::string error;
+    ASSERT_TRUE(Json::Read(R"({"a": [1, 2, 3, [4, 5, 6, 7, 8], [], 9], "b": [[1], [2, 3], "x"]})", v, error));
+    const Value& read = v;
+    for (const Value* list : {&read["a"], &read["a"].At(3), &read["b"], &read["b"].At(1)})
+        EXPECT_EQ(list->AsArray().capacity(), list->AsArray().size());
 }
 
 TEST(Json, DepthIsBounded) {
@@ -116,6 +180,28 @@ Host::Value RandomValue(std::mt19937& rng, int depth) {
     }
 }
 
+// Streams a value as a saved project is streamed: objects member by member, lists of containers entry by entry.
+void Stream(Json::StreamWriter& w, const Host::Value& v) {
+    bool containers = v.IsArray() && v.Size() > 0;
+    for (const auto& e : v.AsArray())
+        containers = containers && (e.IsArray() || e.IsObject());
+    if (v.IsObject()) {
+        w.BeginObject();
+        for (const auto& [key, member] : v.AsObject()) {
+            w.Key(key);
+            Stream(w, member);
+        }
+        w.End();
+    } else if (containers) {
+        w.BeginArray();
+        for (const auto& e : v.AsArray())
+            Stream(w, e);
+        w.End();
+    } else {
+        w.Put(v);
+    }
+}
+
 TEST(Json, RandomDocumentsRoundTrip) {
     std::mt19937 rng(20261212);
     for (int i = 0; i < 300; ++i) {
@@ -127,6 +213,14 @@ TEST(Json, RandomDocumentsRoundTrip) {
             ASSERT_TRUE(Json::Read(text, back, error)) << error << "\n" << text;
             EXPECT_EQ(back, v) << text;
             EXPECT_EQ(Json::Write(back, pretty), text);
+            Host::Value pieces;
+            ASSERT_TRUE(ReadInPieces(text, pieces, error)) << error;
+            EXPECT_EQ(pieces, v);
+            std::string streamed;
+            Json::StreamWriter writer([&](std::string_view piece) { return streamed += piece, true; }, pretty);
+            Stream(writer, v);
+            EXPECT_TRUE(writer.Finish());
+            EXPECT_EQ(streamed, text);
         }
     }
 }

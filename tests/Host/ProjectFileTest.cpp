@@ -1,5 +1,6 @@
 #include "project/ProjectFile.hpp"
 #include "Support/Files.hpp"
+#include "Support/LargeProject.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/Undo.hpp"
 #include "testing/HostFixture.hpp"
@@ -61,6 +62,19 @@ TEST_F(ProjectFileTest, SaveAndOpenRoundTrip) {
     EXPECT_EQ(Fixture::ProjectJson(), before);
     EXPECT_EQ(Host::TheProject().moduleData["Binario"].bytes, (std::vector<std::uint8_t>{0, 255, 1}));
     EXPECT_EQ(Host::TheProject().currentWindow.typeID, APIWind_SectionID);
+}
+
+TEST_F(ProjectFileTest, ALargeProjectOpensAndSavesAsItWas) {
+    // Larger than one written piece, with luminaires' parameter lists, sections and worksheets.
+    const auto file = temp.root / "grande.json";
+    ASSERT_TRUE(TestSupport::WriteLargeProject(file, TestSupport::LargeProjectKind::Elements, 3 << 20,
+                                               SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json"));
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Open(file, error)) << error;
+    EXPECT_GT(Host::TheProject().model.elements.size(), 500u);
+    const auto saved = temp.root / "salvo.json";
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), saved, error)) << error;
+    EXPECT_TRUE(TestSupport::ReadFile(saved) == TestSupport::ReadFile(file));
 }
 
 TEST_F(ProjectFileTest, AnElementDeletedAfterItWasSelectedLeavesTheSavedSelection) {

@@ -9,11 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <regex>
+#include <thread>
+
 namespace {
 
 const std::string Program = SOLVANE_BINARY_DIR "/solvane";
 const std::filesystem::path Sample = SOLVANE_SOURCE_DIR "/samples/projeto-exemplo.json";
 const std::string Lamp = "5A1E0000-0000-4000-8000-00000000000A";
+
+std::string Radiance() {
+    const char* own = std::getenv("RADIANCE");
+    return own != nullptr && *own != '\0' ? own : SOLVANE_SOURCE_DIR "/.venv/radiance";
+}
 
 class ProgramTest : public testing::Test {
 protected:
@@ -172,9 +182,7 @@ TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
             << error;
         Host::Fixture::ResetHost();
     }
-    const std::string radiance = std::getenv("RADIANCE") && *std::getenv("RADIANCE") ? std::getenv("RADIANCE")
-                                                                                     : SOLVANE_SOURCE_DIR
-                                     "/.venv/radiance";
+    const std::string radiance = Radiance();
     auto demo = [&] {
         return TestSupport::RunProgram(
             {Program, "demo", (temp.root / "demo").string()}, temp.root / ("demo" + std::to_string(++runs)),
@@ -188,12 +196,77 @@ TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
         EXPECT_TRUE(std::filesystem::is_regular_file(temp.root / "demo" / file)) << file;
     EXPECT_NE(first.out.find("== Resumo por Zona"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("  Escritório: Em "), std::string::npos) << first.out;
+    // Every number of the summary reads as Portuguese: a decimal comma, never a point.
+    const std::string summary = first.out.substr(first.out.find("== Resumo por Zona"));
+    EXPECT_TRUE(std::regex_search(summary, std::regex(R"(U0 \d,\d\d, UGR (\d+,\d|-) \|)"))) << summary;
+    EXPECT_EQ(summary.find('.'), std::string::npos) << summary;
     EXPECT_NE(first.out.find("Metodologia Solvane\" - criada"), std::string::npos);
 
     auto second = demo();
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_NE(second.out.find(" elemento(s) do calculo anterior substituido(s)"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Metodologia Solvane\" - atualizada"), std::string::npos);
+}
+
+// Process ids of the running (not yet reaped) children of a process that run the given program.
+std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // "pid (comm) state ppid ...": the command name may hold blanks, so read after its closing parenthesis.
+        const std::string stat = TestSupport::ReadFile(entry.path() / "stat");
+        const std::size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        char state = stat[close + 2];
+        const pid_t ppid = pid_t(std::atol(stat.c_str() + close + 4));
+        if (ppid == parent && state != 'Z' && stat.substr(open + 1, close - open - 1) == program)
+            found.push_back(pid_t(std::stol(name)));
+    }
+    return found;
+}
+
+bool StillRunning(pid_t pid) {
+    const std::string stat = TestSupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
+           stat.find("(rtrace)") != std::string::npos;
+}
+
+// A termination request while Radiance runs cancels the calculation as the Cancel button does: the rtrace
+// children end with it, nothing is drawn, and the program stops without writing the project.
+TEST_F(ProgramTest, TerminationRequestCancelsTheCalculationAndLeavesTheProject) {
+    const auto project = temp.root / "projeto.json";
+    std::filesystem::copy_file(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json", project);
+    std::filesystem::copy(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico - Biblioteca Inserida",
+                          temp.root / "projeto - Biblioteca Inserida");
+    const std::string before = TestSupport::ReadFile(project);
+    const auto scratch = temp.root / "calculo";
+    const pid_t pid = TestSupport::StartProgram({Program, "run", project.string(), "--command", "32505"}, scratch,
+                                                {"TMPDIR=" + temp.root.string(), "RADIANCE=" + Radiance(),
+                                                 "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
+                                                 "SOLVANE_DATA_DIR=" + (temp.root / "data").string()});
+    ASSERT_GT(pid, 0);
+    std::vector<pid_t> rtrace;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (rtrace.empty() && std::chrono::steady_clock::now() < deadline) {
+        rtrace = ChildrenRunning(pid, "rtrace");
+        if (rtrace.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(rtrace.empty()) << "no rtrace seen";
+    ::kill(pid, SIGTERM);
+    const auto r = TestSupport::WaitProgram(pid, scratch, std::chrono::seconds(60));
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
+    EXPECT_NE(r.out.find("calculo cancelado - nada foi desenhado."), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("o projeto não foi gravado"), std::string::npos) << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    for (pid_t child : rtrace)
+        EXPECT_FALSE(StillRunning(child)) << "rtrace " << child << " outlived the cancel";
+    EXPECT_EQ(TestSupport::ReadFile(project), before);
 }
 
 } // namespace

@@ -154,6 +154,30 @@ TEST_F(RenderTest, PngShowsFillPenTextAndNothingOfTheHiddenLayer) {
     EXPECT_EQ(combined.Height(), int(std::ceil(40.0 * PixelsPerMm)));
 }
 
+// Text sizes are font sizes (the em) in paper millimetres, set in faces with Arial's widths: the add-on plans its
+// table cells on them. "Teste" in bold at 5 mm advances 2.61 em; its capital T stands 0.72 em.
+TEST_F(RenderTest, TextIsSetAtItsFontSizeWithTheWidthsOfArial) {
+    Host::Render::Request request;
+    request.database = database;
+    request.pixelsPerMillimetre = PixelsPerMm;
+    std::string error;
+    const auto file = temp.root / "texto.png";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) << error;
+    Picture png(file);
+    ASSERT_NE(png.pixels, nullptr);
+    int left = png.Width(), right = -1, top = png.Height(), bottom = -1;
+    for (int y = 0; y < png.Height(); ++y)
+        for (int x = 0; x < png.Width(); ++x) {
+            const auto c = png.At(x, y);
+            if (c[1] > 90 && c[0] < 80 && c[2] < 100) // pen 3
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left);
+    EXPECT_NEAR((right - left + 1) / PixelsPerMm, 2.61 * 5.0, 0.6);
+    EXPECT_NEAR((bottom - top + 1) / PixelsPerMm, 0.72 * 5.0, 0.3);
+}
+
 TEST_F(RenderTest, SvgDrawnByRsvgMatchesThePng) {
     Host::Render::Request request;
     request.database = database;
@@ -193,6 +217,30 @@ TEST_F(RenderTest, SvgDrawnByRsvgMatchesThePng) {
 }
 
 // A wall cut by a section looking along +y: its box runs 1.9 .. 2.1 m along the view and 0 .. 3 m high.
+// False colour drawn after a luminaire, at the same drawing order, lies under it: the lamp's crossed box shows.
+TEST_F(RenderTest, FillsLieUnderLampsOfTheSameDrawingOrder) {
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    Fixture::ElementSpec lamp{.type = API_LampID, .layer = shown};
+    lamp.fields = Host::Value::Object{{"x", 1.0}, {"y", 11.0}, {"a", 1.0}, {"b", 1.0}};
+    Fixture::AddElement(lamp);
+    API_DatabaseInfo plan{APIWind_FloorPlanID, 0, {}};
+    ASSERT_EQ(HostChangeWindow(&plan), NoError);
+    ASSERT_EQ(HostCallUndoableCommand(GS::UniString("cor falsa"),
+                                      [&] {
+                                          return Fill(shown, 10.0, {0.2, 0.6, 0.9});
+                                      }),
+              NoError);
+    Host::Render::Request request;
+    request.pixelsPerMillimetre = PixelsPerMm;
+    std::string error;
+    const auto file = temp.root / "planta.png";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) << error;
+    Picture png(file);
+    ASSERT_NE(png.pixels, nullptr);
+    const auto centre = png.At(png.Width() / 2, png.Height() / 2); // where the lamp's diagonals cross
+    EXPECT_LT(centre[0] + centre[1] + centre[2], 200) << centre[0] << " " << centre[1] << " " << centre[2];
+}
+
 TEST_F(RenderTest, SectionShowsItsModelElementsAsTheirBoxes) {
     Fixture::AddStorey(0, 0.0, "Térreo");
     Fixture::ElementSpec wall{.type = API_WallID};

@@ -2,12 +2,16 @@
 // Runs a program for a test: argument vector (no shell), extra environment, standard input from a file, standard
 // output and error captured.
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -23,9 +27,11 @@ struct ProgramResult {
     std::string err;
 };
 
-inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
-                                const std::vector<std::string>& extraEnv = {},
-                                const std::filesystem::path& input = "/dev/null") {
+// Starts the program with its output going to "stdout.txt" and "stderr.txt" in `scratch`; its process id, 0 when
+// it could not be started.
+inline pid_t StartProgram(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
+                          const std::vector<std::string>& extraEnv = {},
+                          const std::filesystem::path& input = "/dev/null") {
     std::filesystem::create_directories(scratch);
     const auto outFile = scratch / "stdout.txt", errFile = scratch / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -48,19 +54,52 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std:
     for (const auto& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    ProgramResult result;
     pid_t pid = 0;
     int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc == 0 ? pid : 0;
+}
+
+// Waits for a program that StartProgram started and collects what it wrote. With a limit, a program still running
+// after it is killed (SIGKILL), so that a stuck program cannot hang the tests.
+inline ProgramResult WaitProgram(pid_t pid, const std::filesystem::path& scratch,
+                                 std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
+    ProgramResult result;
+    if (pid <= 0)
         return result;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    bool reaped = false;
+    if (limit.count() > 0) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!reaped) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            reaped = done == pid;
+            if (done < 0 && errno != EINTR)
+                return result;
+            if (!reaped && std::chrono::steady_clock::now() >= end) {
+                ::kill(pid, SIGKILL); // still our unreaped child: the id cannot have been reused
+                break;
+            }
+            if (!reaped)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    while (!reaped) {
+        const pid_t done = waitpid(pid, &status, 0);
+        reaped = done == pid;
+        if (done < 0 && errno != EINTR)
+            return result;
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = ReadFile(outFile);
-    result.err = ReadFile(errFile);
+    result.out = ReadFile(scratch / "stdout.txt");
+    result.err = ReadFile(scratch / "stderr.txt");
     return result;
+}
+
+inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
+                                const std::vector<std::string>& extraEnv = {},
+                                const std::filesystem::path& input = "/dev/null") {
+    return WaitProgram(StartProgram(argv, scratch, extraEnv, input), scratch);
 }
 
 } // namespace TestSupport
