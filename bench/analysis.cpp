@@ -31,6 +31,15 @@ void UgrTable(benchmark::State& state, const std::string& file, double H) {
     }
 }
 
+// The worst case of the reference room (4H x 8H, all four observers), which the table command adds per type.
+void UgrReferenceRoomWorst(benchmark::State& state) {
+    const Simulation::Luminaire luminaire = LuminaireFromFile("cu-3.ies");
+    for (auto _ : state) {
+        Simulation::UgrRoom room = Simulation::UgrReferenceRoom(2.0, false);
+        benchmark::DoNotOptimize(Simulation::WorstRoomUgr(luminaire, room, Simulation::UgrOptions{}));
+    }
+}
+
 struct Grid500 {
     Simulation::CalculationGrid grid;
     Simulation::GridValues values;
@@ -78,6 +87,7 @@ BENCHMARK_CAPTURE(UgrTable, rectangular_pv95, std::string("pv95-rectangular_open
     ->Unit(benchmark::kMillisecond);
 // 12 H over H / 2 rounds just above 24 at this height.
 BENCHMARK_CAPTURE(UgrTable, indoor_asymmetric_cu3_H2_7, std::string("cu-3.ies"), 2.7)->Unit(benchmark::kMillisecond);
+BENCHMARK(UgrReferenceRoomWorst)->Unit(benchmark::kMillisecond);
 BENCHMARK(Isolines500)->Unit(benchmark::kMillisecond);
 BENCHMARK(Isobands500)->Unit(benchmark::kMillisecond);
 

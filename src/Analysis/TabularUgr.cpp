@@ -89,19 +89,6 @@ std::vector<UgrObserverResult> ComputeRoomUgr(const Luminaire& luminaire, const 
     }
 }
 
-double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options) {
-    double worst = 0.0;
-    for (const bool crosswise : {false, true}) {
-        room.crosswise = crosswise;
-        for (const UgrObserverResult& result : ComputeRoomUgr(luminaire, room, options)) {
-            if (result.valid) {
-                worst = std::max(worst, result.ugr);
-            }
-        }
-    }
-    return worst;
-}
-
 StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room) {
     StandardRoomGeometry geometry;
     const double Z = room.mountingHeight + room.eyeHeight;
@@ -120,11 +107,15 @@ StandardRoomGeometry BuildStandardRoomGeometry(const UgrRoom& room) {
 
 namespace {
 
-// Rooms kept: a table asks for 19, a zone rating for 2 more. Another mounting height makes other rooms.
-constexpr std::size_t kCachedRooms = 24;
+// Rooms kept: a table asks for 19, a zone rating for 2 more; a room holds its patches and weights, well under 1 MB.
+// Types mounted at a few different heights each make 19 more.
+constexpr std::size_t kCachedRooms = 96;
 // The weights of the reflected light are solved once per room and reflectance set, so much tighter than a single
 // radiosity solve (1e-6): what a rating then differs from the room's own solve is that solve's error.
 constexpr double kWeightTolerance = 1e-8;
+
+// Per observer of a pair, the weight of each patch's direct illuminance in the light reflected to the eye.
+using PairWeights = std::vector<std::vector<double>>;
 
 // What a standard room's rating needs that does not depend on the luminaire.
 struct StandardRoomModel {
@@ -132,9 +123,12 @@ struct StandardRoomModel {
     bool solvable = false;
     StandardRoomLattice lattice;
     DirectLightPlan direct;           // only for a room whose patches lie off the lattice
-    std::vector<SensorPoint> sensors; // the two observers that look along Y
+    std::vector<SensorPoint> sensors; // the four observers' eyes; the first two look along Y
     std::vector<UgrReflectanceSet> sets;
-    std::vector<std::vector<std::vector<double>>> weights; // per set and sensor: ReflectedLightWeights
+    std::vector<PairWeights> weights; // per standard set, for the two observers looking along Y
+    // Weights first asked for later (the observers looking along X, other sets), kept once solved.
+    mutable std::mutex laterMutex;
+    mutable std::map<std::array<double, 4>, std::shared_ptr<const PairWeights>> later;
 };
 
 bool SameSet(const UgrReflectanceSet& a, const UgrReflectanceSet& b) {
@@ -153,37 +147,43 @@ std::vector<std::vector<double>> PatchReflectances(const std::vector<RoomPatch>&
     return reflectances;
 }
 
-StandardRoomModel BuildStandardRoomModel(const UgrRoom& room) {
-    StandardRoomModel model;
+std::vector<SensorPoint> PairSensors(const StandardRoomModel& model, bool alongX) {
+    const auto first = model.sensors.begin() + (alongX ? 2 : 0);
+    return {first, first + 2};
+}
+
+void FillStandardRoomModel(StandardRoomModel& model, const UgrRoom& room) {
     StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
     model.solvable = geometry.solvable;
     if (!model.solvable) {
-        return model;
+        return;
     }
     model.patches = std::move(geometry.patches);
     model.lattice = BuildStandardRoomLattice(room, model.patches);
     if (!model.lattice.valid) {
         model.direct = BuildDirectLightPlan(model.patches, StandardRoomLayout(room));
     }
-    const std::vector<ObserverPoint> observers = StandardRoomObservers(room);
-    for (std::size_t k = 0; k < 2; ++k) {
-        model.sensors.push_back(
-            {observers[k].x, observers[k].y, observers[k].z, observers[k].dirX, observers[k].dirY, 0.0});
+    for (const ObserverPoint& o : StandardRoomObservers(room)) {
+        model.sensors.push_back({o.x, o.y, o.z, o.dirX, o.dirY, 0.0});
     }
-    // The form factors (the bulk of the memory) serve only these weights and are dropped with the geometry.
+    // The form factors (the bulk of the memory) serve only these weights and go with the geometry.
     model.sets = UgrReflectanceSets();
-    model.weights = ReflectedLightWeights(model.sensors, model.patches, geometry.formFactors,
+    model.weights = ReflectedLightWeights(PairSensors(model, false), model.patches, geometry.formFactors,
                                           PatchReflectances(model.patches, model.sets), kWeightTolerance);
-    return model;
 }
 
 // The model of a room of this size built before, or built now and kept: every table and zone rating of the process
 // asks again for the same few rooms. Shared between threads.
 std::shared_ptr<const StandardRoomModel> CachedStandardRoomModel(const UgrRoom& room) {
     const std::array<double, 4> key{room.sizeX, room.sizeY, room.mountingHeight, room.eyeHeight};
+    auto build = [&room] {
+        auto model = std::make_shared<StandardRoomModel>();
+        FillStandardRoomModel(*model, room);
+        return std::shared_ptr<const StandardRoomModel>(std::move(model));
+    };
     // A key that is not finite cannot be ordered; such a room is never solvable anyway.
     if (!std::all_of(key.begin(), key.end(), [](double v) { return std::isfinite(v); })) {
-        return std::make_shared<const StandardRoomModel>(BuildStandardRoomModel(room));
+        return build();
     }
     static std::mutex mutex;
     static std::map<std::array<double, 4>, std::shared_ptr<const StandardRoomModel>> rooms;
@@ -191,7 +191,7 @@ std::shared_ptr<const StandardRoomModel> CachedStandardRoomModel(const UgrRoom& 
     if (const auto found = rooms.find(key); found != rooms.end()) {
         return found->second;
     }
-    auto model = std::make_shared<const StandardRoomModel>(BuildStandardRoomModel(room));
+    std::shared_ptr<const StandardRoomModel> model = build();
     // Only a solved room is kept: one that ran out of memory is tried again next time.
     if (model->solvable) {
         if (rooms.size() >= kCachedRooms) {
@@ -202,35 +202,52 @@ std::shared_ptr<const StandardRoomModel> CachedStandardRoomModel(const UgrRoom& 
     return model;
 }
 
-// The weights of the given sets: those kept with the model, the others solved now.
-std::vector<const std::vector<std::vector<double>>*>
-WeightsOfSets(const StandardRoomModel& model, const UgrRoom& room, const std::vector<UgrReflectanceSet>& sets,
-              std::vector<std::vector<std::vector<double>>>& solvedNow) {
-    std::vector<const std::vector<std::vector<double>>*> weights(sets.size(), nullptr);
-    std::vector<UgrReflectanceSet> missing;
+// The weights of each set for the pair of observers looking along Y or along X: kept with the model, or solved now
+// (all missing sets together) and kept. The model must outlive the result.
+std::vector<std::shared_ptr<const PairWeights>> WeightsOfSets(const StandardRoomModel& model, const UgrRoom& room,
+                                                              const std::vector<UgrReflectanceSet>& sets, bool alongX) {
+    std::vector<std::shared_ptr<const PairWeights>> weights(sets.size());
+    auto key = [alongX](const UgrReflectanceSet& set) {
+        return std::array<double, 4>{set.ceiling, set.walls, set.floor, alongX ? 1.0 : 0.0};
+    };
+    const std::lock_guard lock(model.laterMutex);
+    std::vector<std::size_t> missing;
     for (std::size_t s = 0; s < sets.size(); ++s) {
-        for (std::size_t kept = 0; kept < model.sets.size(); ++kept) {
+        for (std::size_t kept = 0; kept < model.sets.size() && !alongX; ++kept) {
             if (SameSet(sets[s], model.sets[kept])) {
-                weights[s] = &model.weights[kept];
+                weights[s] =
+                    std::shared_ptr<const PairWeights>(std::shared_ptr<const PairWeights>(), &model.weights[kept]);
             }
         }
         if (weights[s] == nullptr) {
-            missing.push_back(sets[s]);
-        }
-    }
-    if (!missing.empty()) {
-        const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
-        if (!geometry.solvable) {
-            throw std::bad_alloc();
-        }
-        solvedNow = ReflectedLightWeights(model.sensors, geometry.patches, geometry.formFactors,
-                                          PatchReflectances(geometry.patches, missing), kWeightTolerance);
-        std::size_t next = 0;
-        for (auto& w : weights) {
-            if (w == nullptr) {
-                w = &solvedNow[next++];
+            if (const auto found = model.later.find(key(sets[s])); found != model.later.end()) {
+                weights[s] = found->second;
+            } else {
+                missing.push_back(s);
             }
         }
+    }
+    if (missing.empty()) {
+        return weights;
+    }
+    const StandardRoomGeometry geometry = BuildStandardRoomGeometry(room);
+    if (!geometry.solvable) {
+        throw std::bad_alloc();
+    }
+    std::vector<UgrReflectanceSet> missingSets;
+    for (const std::size_t s : missing) {
+        missingSets.push_back(sets[s]);
+    }
+    std::vector<PairWeights> solved =
+        ReflectedLightWeights(PairSensors(model, alongX), geometry.patches, geometry.formFactors,
+                              PatchReflectances(geometry.patches, missingSets), kWeightTolerance);
+    constexpr std::size_t kLaterKept = 32;
+    if (model.later.size() + missing.size() > kLaterKept) {
+        model.later.clear();
+    }
+    for (std::size_t i = 0; i < missing.size(); ++i) {
+        weights[missing[i]] = std::make_shared<const PairWeights>(std::move(solved[i]));
+        model.later.emplace(key(sets[missing[i]]), weights[missing[i]]);
     }
     return weights;
 }
@@ -250,54 +267,72 @@ struct RoomType {
     RoomType& operator=(const RoomType&) = delete;
 };
 
-// Value of the room for each set. `table` (may be null) is the type's light table of the room's mounting height.
-std::vector<double> RateRoom(const StandardRoomModel& model, const UgrRoom& room, const RoomType& type,
-                             const LatticeLightTable* table, const std::vector<UgrReflectanceSet>& sets,
-                             const UgrOptions& options) {
-    const std::vector<RoomPatch>& patches = model.patches;
+// A standard room lit by one type: the direct light of its patches, scaled to the emitted flux, and its layout.
+struct LitRoom {
     std::vector<double> E;
+    std::vector<PreparedLuminaire> layout;
+};
+
+// `table` (may be null) is the type's light table of the room's mounting height.
+LitRoom LightRoom(const StandardRoomModel& model, const UgrRoom& room, const RoomType& type,
+                  const LatticeLightTable* table) {
+    LitRoom lit;
+    const std::vector<RoomPatch>& patches = model.patches;
     if (table != nullptr && LatticeTableServes(*table, model.lattice)) {
-        E = LatticeDirectLight(model.lattice, patches, *table);
+        lit.E = LatticeDirectLight(model.lattice, patches, *table);
     } else if (model.lattice.valid) {
-        E = LatticeDirectLight(
+        lit.E = LatticeDirectLight(
             model.lattice, patches,
             BuildLatticeLightTable(type.prepared, model.lattice.section, model.lattice.nx, model.lattice.ny));
     } else {
-        E = DirectPatchIlluminanceOfPlan(patches, model.direct, type.prepared);
+        lit.E = DirectPatchIlluminanceOfPlan(patches, model.direct, type.prepared);
     }
-
     // Rotation 0 and no centre offsets: each luminaire's photometric centre is its position.
-    std::vector<PreparedLuminaire> layout;
     double emitted = 0.0;
     for (const Point3D& position : StandardRoomLayout(room)) {
         PreparedLuminaire copy = type.prepared;
         copy.centre = position;
-        layout.push_back(copy);
+        lit.layout.push_back(copy);
         emitted += type.pieceFlux;
     }
-    ScaleToEmittedFlux(patches, emitted, E);
+    ScaleToEmittedFlux(patches, emitted, lit.E);
+    return lit;
+}
 
-    // Only the two observers looking along Y give the room's value.
+// For each set, the results of the two observers looking along Y (or along X).
+std::vector<std::array<UgrObserverResult, 2>> RatePair(const StandardRoomModel& model, const UgrRoom& room,
+                                                       const LitRoom& lit, const std::vector<UgrReflectanceSet>& sets,
+                                                       bool alongX, const UgrOptions& options) {
     const std::vector<ObserverPoint> observers = StandardRoomObservers(room);
     UgrObserverResult counted[2];
     double glare[2] = {0.0, 0.0};
     for (std::size_t k = 0; k < 2; ++k) {
-        glare[k] = UgrGlareSum(observers[k], layout, options, counted[k]);
+        glare[k] = UgrGlareSum(observers[k + (alongX ? 2 : 0)], lit.layout, options, counted[k]);
     }
-    std::vector<std::vector<std::vector<double>>> solvedNow;
-    const auto weights = WeightsOfSets(model, room, sets, solvedNow);
-    std::vector<double> values(sets.size(), 0.0);
+    const auto weights = WeightsOfSets(model, room, sets, alongX);
+    std::vector<std::array<UgrObserverResult, 2>> results(sets.size());
     for (std::size_t s = 0; s < sets.size(); ++s) {
-        UgrObserverResult results[2] = {counted[0], counted[1]};
         for (std::size_t k = 0; k < 2; ++k) {
             const std::vector<double>& w = (*weights[s])[k];
             double indirect = 0.0;
-            for (std::size_t p = 0; p < patches.size(); ++p) {
-                indirect += w[p] * E[p];
+            for (std::size_t p = 0; p < lit.E.size(); ++p) {
+                indirect += w[p] * lit.E[p];
             }
-            FinishUgr(results[k], glare[k], indirect);
+            results[s][k] = counted[k];
+            FinishUgr(results[s][k], glare[k], indirect);
         }
-        values[s] = DirectionValue(&results[0], &results[1]);
+    }
+    return results;
+}
+
+// Value of the room for each set.
+std::vector<double> RateRoom(const StandardRoomModel& model, const UgrRoom& room, const RoomType& type,
+                             const LatticeLightTable* table, const std::vector<UgrReflectanceSet>& sets,
+                             const UgrOptions& options) {
+    const LitRoom lit = LightRoom(model, room, type, table);
+    std::vector<double> values;
+    for (const auto& pair : RatePair(model, room, lit, sets, false, options)) {
+        values.push_back(DirectionValue(&pair[0], &pair[1]));
     }
     return values;
 }
@@ -321,6 +356,41 @@ std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& 
     } catch (const std::bad_alloc&) {
         return {};
     }
+}
+
+double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options) {
+    double worst = 0.0;
+    auto take = [&worst](const UgrObserverResult& result) {
+        if (result.valid) {
+            worst = std::max(worst, result.ugr);
+        }
+    };
+    // A luminaire the table cannot rate goes the literal way, which leaves out what it cannot compute.
+    const bool literal = !UgrTableProblem(luminaire).empty();
+    for (const bool crosswise : {false, true}) {
+        room.crosswise = crosswise;
+        try {
+            const std::shared_ptr<const StandardRoomModel> model = literal ? nullptr : CachedStandardRoomModel(room);
+            if (model == nullptr || !model->solvable) {
+                for (const UgrObserverResult& result : ComputeRoomUgr(luminaire, room, options)) {
+                    take(result);
+                }
+                continue;
+            }
+            const RoomType type(luminaire, room);
+            const LitRoom lit = LightRoom(*model, room, type, nullptr);
+            const UgrReflectanceSet set{room.ceilingReflectance, room.wallReflectance, room.floorReflectance};
+            for (const bool alongX : {false, true}) {
+                const auto results = RatePair(*model, room, lit, {set}, alongX, options);
+                for (const UgrObserverResult& result : results.front()) {
+                    take(result);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // no room model: no rating in this direction
+        }
+    }
+    return worst;
 }
 
 std::string UgrTableProblem(const Luminaire& luminaire) {

@@ -33,6 +33,41 @@ Point3D Newell(const std::vector<Point3D>& v) {
     return n;
 }
 
+Point3D Centroid(const std::vector<Point3D>& v) {
+    Point3D c;
+    for (const Point3D& p : v)
+        c.x += p.x, c.y += p.y, c.z += p.z;
+    const double count = double(v.size());
+    return {c.x / count, c.y / count, c.z / count};
+}
+
+// The part of a planar polygon inside an axis-aligned box (Sutherland-Hodgman, one face of the box at a time).
+std::vector<Point3D> ClipToBox(std::vector<Point3D> ring, const Point3D& low, const Point3D& high) {
+    auto clip = [&ring](auto coordinate, double limit, bool keepAbove) {
+        std::vector<Point3D> out;
+        for (size_t i = 0; i < ring.size() && ring.size() >= 3; ++i) {
+            const Point3D& a = ring[i];
+            const Point3D& b = ring[(i + 1) % ring.size()];
+            const double da = keepAbove ? coordinate(a) - limit : limit - coordinate(a);
+            const double db = keepAbove ? coordinate(b) - limit : limit - coordinate(b);
+            if (da >= 0)
+                out.push_back(a);
+            if ((da >= 0) != (db >= 0)) {
+                const double t = da / (da - db);
+                out.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)});
+            }
+        }
+        ring = std::move(out);
+    };
+    const auto x = [](const Point3D& p) { return p.x; };
+    const auto y = [](const Point3D& p) { return p.y; };
+    const auto z = [](const Point3D& p) { return p.z; };
+    clip(x, low.x, true), clip(x, high.x, false);
+    clip(y, low.y, true), clip(y, high.y, false);
+    clip(z, low.z, true), clip(z, high.z, false);
+    return ring;
+}
+
 } // namespace
 
 void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
@@ -200,6 +235,12 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
 
 void RoomReflectances(const Scene& scene, double minX, double minY, double maxX, double maxY, double floorLevel,
                       double height, double splitHeight, RoomReflectanceValues& values) {
+    // Only the faces the room's occupants see count: a floor faces up and a ceiling down, a wall looks into the
+    // room; each counts with its part over the room. Classing by height alone took the underside of the wall
+    // bases resting on the slab for floor and the top of the walls for ceiling, and a slab or a wall face running
+    // past several rooms, whose middle lies in one of them, was missing from all the others.
+    constexpr double kMargin = 0.3, kProbe = 0.05;
+    const double centreX = (minX + maxX) / 2, centreY = (minY + maxY) / 2;
     double area[3] = {0, 0, 0}, weighted[3] = {0, 0, 0}; // ceiling, walls, floor
     for (const ScenePolygon& polygon : scene.polygons) {
         if (polygon.vertices.size() < 3 || polygon.material < 0 || size_t(polygon.material) >= scene.materials.size())
@@ -211,20 +252,43 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
         const double a = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         if (!(a > 0))
             continue;
-        Point3D c;
-        for (const Point3D& v : polygon.vertices)
-            c.x += v.x, c.y += v.y, c.z += v.z;
-        const double count = double(polygon.vertices.size());
-        c = {c.x / count, c.y / count, c.z / count};
-        const double nz = std::abs(n.z / a);
-        if (c.x < minX - 0.3 || c.x > maxX + 0.3 || c.y < minY - 0.3 || c.y > maxY + 0.3 || c.z < floorLevel - 0.3 ||
-            c.z > floorLevel + height + 0.3)
+        const double nz = n.z / a;
+        int k = -1;
+        std::vector<Point3D> piece;
+        if (std::abs(nz) < 0.3) {
+            piece = ClipToBox(polygon.vertices, {minX - kMargin, minY - kMargin, floorLevel},
+                              {maxX + kMargin, maxY + kMargin, floorLevel + height});
+            if (piece.size() < 3)
+                continue;
+            const Point3D c = Centroid(piece);
+            const double hx = n.x / a, hy = n.y / a;
+            const bool probeInside = c.x + kProbe * hx > minX && c.x + kProbe * hx < maxX && c.y + kProbe * hy > minY &&
+                                     c.y + kProbe * hy < maxY;
+            const bool facesCentre = hx * (centreX - c.x) + hy * (centreY - c.y) > 0;
+            if (!probeInside && !facesCentre)
+                continue;
+            k = 1;
+        } else if (std::abs(nz) >= 0.7) {
+            const Point3D c = Centroid(polygon.vertices);
+            if (c.z < floorLevel - kMargin || c.z > floorLevel + height + kMargin)
+                continue;
+            const bool low = c.z < floorLevel + splitHeight;
+            if (low && nz > 0)
+                k = 2;
+            else if (!low && nz < 0)
+                k = 0;
+            else
+                continue;
+            piece = ClipToBox(polygon.vertices, {minX, minY, -1e30}, {maxX, maxY, 1e30});
+            if (piece.size() < 3)
+                continue;
+        } else {
             continue;
-        if (!(nz < 0.3 || nz >= 0.7))
-            continue;
-        const int k = nz < 0.3 ? 1 : c.z < floorLevel + splitHeight ? 2 : 0;
-        area[k] += a;
-        weighted[k] += a * (0.265 * material.r + 0.67 * material.g + 0.065 * material.b);
+        }
+        const Point3D pn = Newell(piece);
+        const double pieceArea = std::sqrt(pn.x * pn.x + pn.y * pn.y + pn.z * pn.z);
+        area[k] += pieceArea;
+        weighted[k] += pieceArea * (0.265 * material.r + 0.67 * material.g + 0.065 * material.b);
     }
     if (area[0] > 0)
         values.ceiling = weighted[0] / area[0], values.hasCeiling = true;

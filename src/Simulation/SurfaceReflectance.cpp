@@ -202,7 +202,10 @@ void StoreCorrections(const std::vector<SurfaceReflectance>& rows, ReflectanceTa
 
 double GlassTransmissivity(double transmittance) {
     const double t = std::clamp(transmittance, 1e-6, 1.0);
-    return (std::sqrt(0.8402528435 + 0.0072522239 * t * t) - 0.9166530661) / 0.0036261119 / t;
+    // Above a normal transmittance of about 0.918 no pane of index 1.52 exists: the formula then gives more than 1,
+    // and Radiance glass of such a transmissivity sends rays near grazing incidence out many times brighter than
+    // they came in, so the reflected light runs away. The lossless pane is the limit.
+    return std::min((std::sqrt(0.8402528435 + 0.0072522239 * t * t) - 0.9166530661) / 0.0036261119 / t, 1.0);
 }
 
 std::vector<Material> SceneMaterials(const std::vector<SurfaceReflectance>& rows, bool colouredReflection) {

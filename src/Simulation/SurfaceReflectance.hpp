@@ -72,7 +72,7 @@ void ApplyReflectanceTable(std::vector<SurfaceReflectance>& rows, const Reflecta
 void StoreCorrections(const std::vector<SurfaceReflectance>& rows, ReflectanceTable& table);
 
 std::vector<Material> SceneMaterials(const std::vector<SurfaceReflectance>& rows, bool colouredReflection);
-// Radiance glass transmissivity of a normal transmittance.
+// Radiance glass transmissivity of a normal transmittance; at most 1, the lossless pane.
 double GlassTransmissivity(double transmittance);
 
 } // namespace Kandelor::Simulation

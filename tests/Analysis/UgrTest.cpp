@@ -304,6 +304,7 @@ TEST(TabularUgr, FastRatingEqualsTheRoomRating) {
         else
             photometry = ReadTestIes(c.file);
         const Luminaire luminaire = LuminaireAt(photometry, 0, 0, 0);
+        double literalWorst = 0.0;
         for (const bool crosswise : {false, true}) {
             SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.x) + "x" + std::to_string(c.y) + " H " +
                          std::to_string(c.H) + (crosswise ? " crosswise" : " endwise"));
@@ -315,7 +316,12 @@ TEST(TabularUgr, FastRatingEqualsTheRoomRating) {
             const double fast = RateStandardRoom(luminaire, room, {c.set}, UgrOptions{}).front();
             EXPECT_GT(literal, 5.0);
             EXPECT_NEAR(fast, literal, 1e-4);
+            for (const UgrObserverResult& result : results)
+                literalWorst = std::max(literalWorst, result.valid ? result.ugr : 0.0);
         }
+        // The worst case also looks along X.
+        UgrRoom room{c.x * c.H, c.y * c.H, c.H, 1.2, c.set.ceiling, c.set.walls, c.set.floor, false};
+        EXPECT_NEAR(WorstRoomUgr(luminaire, room, UgrOptions{}), literalWorst, 1e-4) << c.file;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Simulation/ElevationWalls.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/SceneGeometry.hpp"
+#include "Simulation/SurfacePanels.hpp"
 #include "Simulation/SwitchObjects.hpp"
 
 #include "api/Attributes.hpp"
@@ -122,6 +123,32 @@ TEST_F(SecondSampleTest, SceneHoldsEveryElementTypeWithGlassHolesAndItsRows) {
         std::find(log.begin(), log.end(), "1 elemento(s) do proprio Solvane (camadas \"Solvane - ...\") fora da cena"),
         log.end());
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](auto& l) { return l.find("oculta") != std::string::npos; }), 0);
+}
+
+TEST_F(SecondSampleTest, RoomReflectancesReadTheFacesEachRoomShows) {
+    CollectScene();
+    ASSERT_EQ(zones.size(), 2u);
+    const auto luminance = [&](const std::string& key) {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.key == key; });
+        EXPECT_NE(it, rows.end()) << key;
+        const S::Material& m = scene.materials[std::size_t(it - rows.begin())];
+        return 0.265 * m.r + 0.67 * m.g + 0.065 * m.b;
+    };
+    const double floor = luminance("sup:Piso cer\u00e2mico cinza"), ceiling = luminance("sup:Forro mineral");
+    const double paint = luminance("sup:Pintura branca");
+    // Both rooms stand on one slab and under one ceiling that run past them; the wall bases resting on the slab
+    // and the wall tops are hidden faces, the table top lies at the split height.
+    for (const A::ProjectZone& zone : zones) {
+        S::RoomReflectanceValues values{0.7, 0.5, 0.2};
+        S::RoomReflectances(scene, zone.minX, zone.minY, zone.maxX, zone.maxY, zone.floorLevel, zone.height, 0.75,
+                            values);
+        const std::string name(zone.name.ToCStr(GS::CC_UTF8));
+        EXPECT_TRUE(values.hasFloor && values.hasCeiling && values.hasWalls) << name;
+        EXPECT_NEAR(values.floor, floor, 1e-9) << name;
+        EXPECT_NEAR(values.ceiling, ceiling, 1e-3) << name; // and the underside of the wall switch
+        EXPECT_GT(values.walls, 0.45) << name;
+        EXPECT_LE(values.walls, paint + 1e-9) << name;
+    }
 }
 
 TEST_F(SecondSampleTest, LuminairesStripAndSwitch) {

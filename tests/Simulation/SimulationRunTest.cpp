@@ -13,6 +13,7 @@
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SelfTest.hpp"
+#include "Simulation/SurfaceReflectance.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/TempEnv.hpp"
@@ -108,6 +109,47 @@ TEST_F(SimulationRunTest, OpeningGivenInFeetIsLoweredByItsHeightInMetres) {
     }
 }
 
+TEST_F(SimulationRunTest, SquareOpeningOfAnySizeInMetresOrFeetShinesAsAUniformlyBrightSquare) {
+    // I = I0 cos(gamma) from a flat square opening of side s is a square of luminance I0 / s^2: under its centre,
+    // h below, E = pi L times four corner view factors (a point source, I0 / h^2, when s is 0).
+    const double i0 = 1000.0, pi = 3.141592653589793;
+    const std::vector<double> depths{0.25, 0.5, 1.0, 1.75};
+    for (const double side : {0.0, 0.2, 0.6, 1.2}) {
+        for (const int units : {2, 1}) {
+            Scene scene;
+            Luminaire lum;
+            lum.name = "quadrada";
+            lum.settings.maintenanceFactor = 1.0;
+            lum.z = 2.0;
+            for (int g = 0; g <= 90; g += 5) {
+                lum.photometry.verticalAngles.push_back(g);
+                lum.photometry.candela.resize(1);
+                lum.photometry.candela[0].push_back(i0 * std::cos(g * pi / 180.0));
+            }
+            lum.photometry.horizontalAngles = {0.0};
+            lum.photometry.unitsType = units;
+            lum.photometry.width = lum.photometry.length = units == 1 ? side / 0.3048 : side;
+            lum.photometry.height = 0.0;
+            scene.luminaires.push_back(lum);
+            const double emitter = 2.0 - 0.0005;
+            for (const double h : depths)
+                scene.planes.push_back(PointRow("h", {0.0}, 0.0, emitter - h));
+
+            const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+            ASSERT_TRUE(r.ok) << r.error;
+            ASSERT_EQ(r.zones.size(), depths.size());
+            for (std::size_t k = 0; k < depths.size(); ++k) {
+                const double h = depths[k], a = 0.5 * side / h;
+                const double c = std::sqrt(1.0 + a * a);
+                const double exact =
+                    side == 0.0 ? i0 / (h * h) : 4.0 * pi * (i0 / (side * side)) * (a / c) * std::atan(a / c) / pi;
+                EXPECT_NEAR(r.zones[k].illuminance[0], exact, 0.02 * exact)
+                    << "side " << side << " m, units " << units << ", " << h << " m below";
+            }
+        }
+    }
+}
+
 TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIntensities) {
     const std::string text = TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies");
     Kandelor::Photometry::IesPhotometry photometry;
@@ -153,6 +195,39 @@ TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIn
             exact += Kandelor::Photometry::IntensityAt(lum.photometry, gamma, cAngle) * cosIncidence / d2;
         }
         EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.02 * exact) << "x = " << xs[i];
+    }
+}
+
+TEST_F(SimulationRunTest, GlassPaneNeverPassesMoreLightThanOpenAirAtAnyIncidence) {
+    // A clear pane as the scene reader builds it (two faces 6 mm apart) between an isotropic source and the points,
+    // which reach out to grazing incidence on the glass: 150 m away under a source 3 m up.
+    const double candela = 1000.0;
+    const std::vector<SurfaceReflectance> clear = {
+        SurfaceReflectanceFromColour("sup:vidro", "Vidro", {.red = 1, .green = 1, .blue = 1, .transparency = 1.0})};
+    const std::vector<SurfaceReflectance> bluish = {
+        SurfaceReflectanceFromColour("sup:azul", "Azul", {.red = 0.6, .green = 0.9, .blue = 1, .transparency = 0.8})};
+    std::vector<double> xs;
+    for (int i = 0; i <= 300; ++i)
+        xs.push_back(0.5 * i);
+    const double h = 3.0 - 0.025 - 0.0005;
+    for (const auto& [rows, coloured] : {std::pair{clear, false}, std::pair{bluish, true}}) {
+        Scene scene;
+        scene.materials = SceneMaterials(rows, coloured);
+        scene.polygons = {{0, {{-1, -50, 2.003}, {200, -50, 2.003}, {200, 50, 2.003}, {-1, 50, 2.003}}, false},
+                          {0, {{-1, -50, 1.997}, {-1, 50, 1.997}, {200, 50, 1.997}, {200, -50, 1.997}}, false}};
+        scene.luminaires.push_back(IsotropicSource("fonte", candela, 0.0, 0.0, 3.0));
+        scene.planes.push_back(PointRow("piso", xs, 0.0, 0.0));
+
+        const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+        for (std::size_t i = 0; i < xs.size(); ++i) {
+            const double d = std::hypot(xs[i], h);
+            const double openAir = candela * h / (d * d * d);
+            EXPECT_LE(r.zones[0].illuminance[i], 1.01 * openAir) << rows[0].name << ", x = " << xs[i];
+        }
+        // Below the source the pane lets through what two faces of glass can.
+        EXPECT_GT(r.zones[0].illuminance[0], 0.6 * candela / (h * h)) << rows[0].name;
     }
 }
 

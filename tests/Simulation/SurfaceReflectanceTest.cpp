@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -112,3 +113,20 @@ TEST(SurfaceReflectanceTest, GlassMaterialsPassTheSquareRootPerFace) {
 }
 
 } // namespace
+
+TEST(SurfaceReflectanceTest, GlassNeverGetsATransmissivityAboveTheLosslessPane) {
+    // The conversion keeps its value where a real pane exists and stops at 1 beyond it.
+    EXPECT_NEAR(S::GlassTransmissivity(0.88), 0.9584, 1e-4);
+    EXPECT_NEAR(S::GlassTransmissivity(0.918), 1.0, 1e-3);
+    for (double t : {0.92, 0.95, 0.975, 1.0, 2.0})
+        EXPECT_LE(S::GlassTransmissivity(t), 1.0) << "t = " << t;
+    // Clear glass at full transparency, grey and with a bluish colour whose tint reaches a channel's cap.
+    const S::SurfaceReflectance clear = S::SurfaceReflectanceFromColour("sup:v", "Vidro", Colour(1, 1, 1, 1.0));
+    const S::SurfaceReflectance bluish = S::SurfaceReflectanceFromColour("sup:a", "Azul", Colour(0.6, 0.9, 1.0, 0.8));
+    for (bool coloured : {false, true}) {
+        for (const S::Material& m : S::SceneMaterials({clear, bluish}, coloured)) {
+            EXPECT_TRUE(m.glass);
+            EXPECT_LE(std::max({m.r, m.g, m.b}), 1.0) << m.name << (coloured ? " coloured" : " grey");
+        }
+    }
+}
