@@ -87,8 +87,47 @@ struct Run {
 
     bool Write(const std::string& name, const std::string& text) { return WriteTextFile(work / name, text); }
 
+    // Reflected light on every k-th point first, in as many processes as the slices, each on its own part of the
+    // seed points and all filling the one shared ambient file. Separate processes rather than rtrace's own: those
+    // would wait for each other at every flushed ray, and the progress counts flushed lines.
+    // Empty when done, else the run's error text.
+    std::string Seed(const std::string& seed, std::int32_t processes, const ToolContext& tools);
+
     SimulationResult Execute();
 };
+
+std::string Run::Seed(const std::string& seed, std::int32_t processes, const ToolContext& tools) {
+    if (!Write("seed.pts", seed))
+        return "nao foi possivel gravar os pontos da semente";
+    LogLine("rtrace: semente da luz refletida");
+    const auto seedLines = static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n'));
+    const auto parts =
+        static_cast<std::int32_t>(std::clamp<std::uint64_t>(seedLines, 1, static_cast<std::uint64_t>(processes)));
+    const std::vector<std::string> slices = SplitPoints(seed, parts);
+    std::vector<ToolCall> calls;
+    std::vector<std::filesystem::path> outputs;
+    for (std::int32_t j = 1; j <= parts; ++j) {
+        const std::string n = Decimal(static_cast<std::uint64_t>(j));
+        if (!Write("seed_" + n + ".pts", slices[static_cast<std::size_t>(j - 1)]))
+            return "nao foi possivel gravar os pontos da semente";
+        calls.push_back(
+            {WithAmbientFile(options, "ambient.amb"), work / ("seed_" + n + ".pts"), work / ("seed_" + n + ".txt")});
+        outputs.push_back(calls.back().outputFile);
+    }
+    BeginStage(SimulationStage::Seed, outputs, seedLines);
+    if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, parts, errors)) {
+        const auto failed = std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return !e.empty(); });
+        return "calculo (rtrace, semente): " + (failed != errors.end() ? *failed : std::string());
+    }
+    // One line per seed point in "seed.txt", as from a single process; only the ambient file is used further.
+    std::vector<std::string> texts(outputs.size());
+    for (std::size_t j = 0; j < outputs.size(); ++j)
+        ReadTextFile(outputs[j], texts[j]);
+    std::string joined;
+    JoinOutputs(texts, seedLines, joined);
+    Write("seed.txt", joined);
+    return {};
+}
 
 SimulationResult Run::Execute() {
     pollCallback = [this] { return Poll(); };
@@ -241,18 +280,8 @@ SimulationResult Run::Execute() {
         for (const std::filesystem::path& file : stale)
             std::filesystem::remove(file, ec);
         if (!direct) {
-            const std::string seed = SeedPoints(sensors);
-            if (!Write("seed.pts", seed))
-                return Fail("nao foi possivel gravar os pontos da semente");
-            LogLine("rtrace: semente da luz refletida");
-            BeginStage(SimulationStage::Seed, {work / "seed.txt"},
-                       static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n')));
-            // The seed runs in as many processes as the slices, all filling the one shared ambient file.
-            std::vector<std::string> seedArguments = WithAmbientFile(options, "ambient.amb");
-            seedArguments.insert(seedArguments.end() - 1, {"-n", Decimal(static_cast<std::uint64_t>(processes))});
-            if (std::string error;
-                !RunTool(tools, "rtrace", seedArguments, work / "seed.pts", work / "seed.txt", error))
-                return Fail("calculo (rtrace, semente): " + error);
+            if (const std::string error = Seed(SeedPoints(sensors), processes, tools); !error.empty())
+                return Fail(error);
         }
 
         const std::vector<std::string> slices = SplitPoints(sensors, processes);

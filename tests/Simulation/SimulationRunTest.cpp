@@ -10,6 +10,7 @@
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
 #include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SelfTest.hpp"
@@ -330,6 +331,32 @@ std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::
         f.Script("bin/" + p, body);
     }
     return bin;
+}
+
+// rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
+std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
+    const auto rtrace = (real.binFolder / "rtrace").string();
+    return WrappedBin(f, real,
+                      "'" + rtrace + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+}
+
+// Runs the scene and keeps the fractions reported for one stage.
+SimulationResult RunKeepingStage(const Scene& scene, const SimulationOptions& options, SimulationStage stage,
+                                 std::vector<double>& fractions) {
+    return RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
+        if (s == stage)
+            fractions.push_back(f);
+    });
+}
+
+// The fractions of one stage as counted from growing outputs: from 0 through some partial value to 1, never back.
+void ExpectCountedProgress(const std::vector<double>& fractions) {
+    ASSERT_GE(fractions.size(), 3u);
+    EXPECT_EQ(fractions.front(), 0.0);
+    EXPECT_EQ(fractions.back(), 1.0);
+    EXPECT_TRUE(std::any_of(fractions.begin() + 1, fractions.end() - 1, [](double f) { return f > 0.0 && f < 1.0; }));
+    for (std::size_t i = 1; i < fractions.size(); ++i)
+        EXPECT_GE(fractions[i], fractions[i - 1]);
 }
 
 std::vector<std::string> CallsOf(const std::string& log, const std::string& program) {
@@ -755,21 +782,48 @@ TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
     scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
     scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0, 4.0}, 0.0, 0.5));
     SimulationOptions options = DirectOnly();
-    // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
-    const auto real = (radiance.binFolder / "rtrace").string();
-    options.binFolder = WrappedBin(
-        folder, radiance, "'" + real + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+    options.binFolder = SlowRtraceBin(folder, radiance);
     std::vector<double> points;
-    const SimulationResult r = RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
-        if (s == SimulationStage::Points)
-            points.push_back(f);
-    });
+    const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Points, points);
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_GE(points.size(), 3u);
-    EXPECT_EQ(points.front(), 0.0);
-    EXPECT_EQ(points.back(), 1.0);
-    const bool partial = std::any_of(points.begin() + 1, points.end() - 1, [](double f) { return f > 0.0 && f < 1.0; });
-    EXPECT_TRUE(partial);
-    for (std::size_t i = 1; i < points.size(); ++i)
-        EXPECT_GE(points[i], points[i - 1]);
+    ExpectCountedProgress(points);
+}
+
+TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSeedPoint) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
+    std::vector<double> xs(20);
+    std::iota(xs.begin(), xs.end(), 0.0);
+    scene.planes.push_back(PointRow("piso", xs, 0.0, 0.5));
+    SimulationOptions options = OneBounce(3);
+    options.binFolder = SlowRtraceBin(folder, radiance);
+    std::vector<double> seed;
+    const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Seed, seed);
+    ASSERT_TRUE(r.ok) << r.error;
+
+    // Ten seed points in three processes of their own, none waiting for the others at each flushed line.
+    const auto rtraces = CallsOf(folder.Read("calculo/calls.log"), "rtrace");
+    EXPECT_EQ(rtraces.size(), 6u);
+    for (const std::string& call : rtraces) {
+        EXPECT_EQ(call.find(" -n "), std::string::npos) << call;
+        EXPECT_NE(call.find(" -x 1 -af ambient.amb scene.oct"), std::string::npos) << call;
+    }
+    const std::string seedPoints = folder.Read("calculo/seed.pts");
+    EXPECT_EQ(folder.Read("calculo/seed_1.pts") + folder.Read("calculo/seed_2.pts") + folder.Read("calculo/seed_3.pts"),
+              seedPoints);
+    const auto seedLines = NonEmptyLines(folder.Read("calculo/seed.txt"));
+    ASSERT_EQ(seedLines.size(), 10u);
+    std::vector<double> values;
+    EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/seed.txt"), 10, values));
+
+    ExpectCountedProgress(seed);
+
+    // A seed process that fails stops the run with its own error text.
+    options.binFolder = WrappedBin(folder, radiance,
+                                   "case \"$(readlink /proc/self/fd/0)\" in *seed_2.pts) echo 'rtrace: falha simulada' "
+                                   ">&2; exit 1;; esac");
+    const SimulationResult failed = RunSimulation(scene, options, {}, {}, {});
+    EXPECT_FALSE(failed.ok);
+    EXPECT_FALSE(failed.cancelled);
+    EXPECT_EQ(failed.error, "calculo (rtrace, semente): rtrace terminou com erro 1: rtrace: falha simulada");
 }
