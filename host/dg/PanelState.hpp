@@ -111,4 +111,14 @@ template <class Observer, class Fn> void NotifyItem(PanelState& state, std::int1
     }
 }
 
+// NotifyItem for an event that carries only its source: handler, e.g. &DG::ButtonItemObserver::ButtonClicked.
+template <class Observer, class Event>
+void NotifyItemEvent(PanelState& state, std::int16_t index, void (Observer::*handler)(const Event&)) {
+    NotifyItem<Observer>(state, index, [handler](Observer& o, DG::Item* source) {
+        Event e;
+        e.source = source;
+        (o.*handler)(e);
+    });
+}
+
 } // namespace Host

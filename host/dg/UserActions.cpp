@@ -20,11 +20,7 @@ ItemState* Usable(PanelState& p, std::int16_t index, std::initializer_list<const
 bool UserPress(PanelState& p, std::int16_t item) {
     if (!Usable(p, item, {"button", "iconButton"}))
         return false;
-    NotifyItem<DG::ButtonItemObserver>(p, item, [](DG::ButtonItemObserver& o, DG::Item* source) {
-        DG::ButtonClickEvent e;
-        e.source = source;
-        o.ButtonClicked(e);
-    });
+    NotifyItemEvent(p, item, &DG::ButtonItemObserver::ButtonClicked);
     FlushUpdates(p);
     return true;
 }
@@ -36,13 +32,7 @@ bool UserType(PanelState& p, std::int16_t item, const std::string& text) {
     std::u16string units = GS::Utf8ToUtf16(text);
     if (s->maxLength > 0 && units.size() > std::size_t(s->maxLength))
         units.resize(std::size_t(s->maxLength));
-    auto notifyTextChanged = [&p, item] {
-        NotifyItem<DG::TextEditBaseObserver>(p, item, [](DG::TextEditBaseObserver& o, DG::Item* source) {
-            DG::TextEditChangeEvent e;
-            e.source = source;
-            o.TextEditChanged(e);
-        });
-    };
+    auto notifyTextChanged = [&p, item] { NotifyItemEvent(p, item, &DG::TextEditBaseObserver::TextEditChanged); };
     std::u16string typed;
     if (!s->text.empty()) {
         s->text.clear();
@@ -66,18 +56,10 @@ bool UserEnterValue(PanelState& p, std::int16_t item, double value) {
         double clamped =
             std::clamp(std::round(value), double(s->posIntMin), double(std::max(s->posIntMin, s->posIntMax)));
         s->posInt = std::int32_t(clamped);
-        NotifyItem<DG::PosIntEditObserver>(p, item, [](DG::PosIntEditObserver& o, DG::Item* source) {
-            DG::PosIntEditChangeEvent e;
-            e.source = source;
-            o.PosIntEditChanged(e);
-        });
+        NotifyItemEvent(p, item, &DG::PosIntEditObserver::PosIntEditChanged);
     } else {
         s->real = std::clamp(value, s->realMin, std::max(s->realMin, s->realMax));
-        NotifyItem<DG::RealEditObserver>(p, item, [](DG::RealEditObserver& o, DG::Item* source) {
-            DG::RealEditChangeEvent e;
-            e.source = source;
-            o.RealEditChanged(e);
-        });
+        NotifyItemEvent(p, item, &DG::RealEditObserver::RealEditChanged);
     }
     return true;
 }
@@ -89,11 +71,7 @@ bool UserCheck(PanelState& p, std::int16_t item, bool checked) {
     if (s->checked == checked)
         return true;
     s->checked = checked;
-    NotifyItem<DG::CheckItemObserver>(p, item, [](DG::CheckItemObserver& o, DG::Item* source) {
-        DG::CheckItemChangeEvent e;
-        e.source = source;
-        o.CheckItemChanged(e);
-    });
+    NotifyItemEvent(p, item, &DG::CheckItemObserver::CheckItemChanged);
     return true;
 }
 
@@ -106,28 +84,16 @@ bool UserSelect(PanelState& p, std::int16_t item, std::int16_t row) {
         return false;
     s->selected = row;
     if (s->type == "popUp")
-        NotifyItem<DG::PopUpObserver>(p, item, [](DG::PopUpObserver& o, DG::Item* source) {
-            DG::PopUpChangeEvent e;
-            e.source = source;
-            o.PopUpChanged(e);
-        });
+        NotifyItemEvent(p, item, &DG::PopUpObserver::PopUpChanged);
     else
-        NotifyItem<DG::ListBoxObserver>(p, item, [](DG::ListBoxObserver& o, DG::Item* source) {
-            DG::ListBoxSelectionEvent e;
-            e.source = source;
-            o.ListBoxSelectionChanged(e);
-        });
+        NotifyItemEvent(p, item, &DG::ListBoxObserver::ListBoxSelectionChanged);
     return true;
 }
 
 bool UserDoubleClick(PanelState& p, std::int16_t item, std::int16_t row) {
     if (!UserSelect(p, item, row) || p.Item(item)->type != "listBox")
         return false;
-    NotifyItem<DG::ListBoxObserver>(p, item, [](DG::ListBoxObserver& o, DG::Item* source) {
-        DG::ListBoxDoubleClickEvent e;
-        e.source = source;
-        o.ListBoxDoubleClicked(e);
-    });
+    NotifyItemEvent(p, item, &DG::ListBoxObserver::ListBoxDoubleClicked);
     return true;
 }
 

@@ -78,11 +78,7 @@ void FlushUpdates(PanelState& panel) {
             panel.items[i].updatePending = false;
             panel.items[i].drawing.clear();
             ++panel.items[i].updates;
-            NotifyItem<DG::UserItemObserver>(panel, std::int16_t(i + 1), [](DG::UserItemObserver& o, DG::Item* source) {
-                DG::UserItemUpdateEvent e;
-                e.source = source;
-                o.UserItemUpdate(e);
-            });
+            NotifyItemEvent(panel, std::int16_t(i + 1), &DG::UserItemObserver::UserItemUpdate);
         }
         if (!any)
             return;

@@ -122,4 +122,14 @@ GSErrCode CheckApiError(const std::string& what, GSErrCode code) {
     return code;
 }
 
+void RunCommand(void (*body)(), const std::string& failure) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ReportAlert(failure + ": " + e.what());
+    } catch (...) {
+        ReportAlert(failure + ".");
+    }
+}
+
 } // namespace Kandelor::Log

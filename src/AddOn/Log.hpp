@@ -20,6 +20,10 @@ void ReportAlert(const std::string& text);
 void ReportWith(const std::string& text, bool alert);
 void Progress(const std::string& text);
 
+// A command's whole work, run so that no exception leaves it: one is alerted as "<failure>: <what>", or
+// "<failure>." when it carries no text.
+void RunCommand(void (*body)(), const std::string& failure);
+
 // Every '%' doubled, because the host's report window formats its text printf-style.
 std::string EscapePercent(const std::string& text);
 

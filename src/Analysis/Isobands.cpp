@@ -4,16 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "Analysis/GridCells.hpp"
 #include "Analysis/Isolines.hpp"
 
 namespace Kandelor::Simulation {
 
 namespace {
-
-constexpr int kCornerDi[4] = {0, 1, 1, 0};
-constexpr int kCornerDj[4] = {0, 0, 1, 1};
-constexpr int kEdgeStart[4] = {0, 1, 3, 0};
-constexpr int kEdgeEnd[4] = {1, 2, 2, 3};
 
 struct PerimeterEntry {
     std::int32_t vertex = 0;

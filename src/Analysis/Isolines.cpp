@@ -1,16 +1,12 @@
 #include "Analysis/Isolines.hpp"
 
+#include "Analysis/GridCells.hpp"
+
 #include <cmath>
 
 namespace Kandelor::Simulation {
 
 namespace {
-
-// Node offsets of a cell's corners 0..3 and the corners at the ends of its edges 0..3, in edge direction.
-constexpr int kCornerDi[4] = {0, 1, 1, 0};
-constexpr int kCornerDj[4] = {0, 0, 1, 1};
-constexpr int kEdgeStart[4] = {0, 1, 3, 0};
-constexpr int kEdgeEnd[4] = {1, 2, 2, 3};
 
 double NodeValue(const GridValues& values, int i, int j) {
     return values.values[static_cast<std::size_t>(i) + static_cast<std::size_t>(values.grid->nx) * j];

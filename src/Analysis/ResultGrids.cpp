@@ -68,12 +68,8 @@ std::vector<Isoline> BorderBandOutline(const Polygon2D& outline, double width) {
     double w = 0.0;
     double h = 0.0;
     Bounds(outline.outer, w, h);
-    GridOptions options;
-    options.workPlaneHeight = 0.0;
-    options.statisticsBorder = 0.0;
-    options.wallOffset = 0.0;
-    options.spacing = std::max(std::sqrt(w * h / 250000.0), 0.01);
-    const CalculationGrid grid = CalculationGridFor(outline, 0.0, options);
+    const CalculationGrid grid =
+        CalculationGridFor(outline, 0.0, SurfaceGridOptions(0.0, std::max(std::sqrt(w * h / 250000.0), 0.01)));
     std::vector<double> distances;
     for (const Point2D& p : GridPoints(grid)) {
         distances.push_back(DistanceToOutline(outline, p));
@@ -136,13 +132,9 @@ std::vector<Isoband> ResampleGrid(const CalculationGrid& grid, const std::vector
     double w = 0.0;
     double h = 0.0;
     Bounds(outline.outer, w, h);
-    GridOptions options;
-    options.workPlaneHeight = 0.0;
-    options.statisticsBorder = 0.0;
-    options.wallOffset = 0.005;
-    options.spacing = std::max(std::sqrt(w * h / 20000.0), minimumSpacing);
     // The fine grid lies at the coarse grid's level: its base level is that level.
-    const CalculationGrid fine = CalculationGridFor(outline, grid.z, options);
+    const CalculationGrid fine = CalculationGridFor(
+        outline, grid.z, SurfaceGridOptions(0.005, std::max(std::sqrt(w * h / 20000.0), minimumSpacing)));
     std::vector<double> sampled;
     for (const Point2D& p : GridPoints(fine)) {
         sampled.push_back(SampleGridValue(grid, coarse.values, p));

@@ -86,14 +86,7 @@ void AddIes() {
 } // namespace
 
 void AddIesToSelectedObject() {
-    // Nothing may escape into the host.
-    try {
-        AddIes();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("erro interno ao adicionar a fotometria: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("erro interno ao adicionar a fotometria.");
-    }
+    Log::RunCommand(AddIes, "erro interno ao adicionar a fotometria");
 }
 
 } // namespace Kandelor::Commands

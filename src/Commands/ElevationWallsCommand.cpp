@@ -81,11 +81,8 @@ void Calculate() {
         }
         for (const ElevationWall& wall : walls)
             storeys.insert(zones[wall.zone].storey);
-        luminaires = Archicad::CollectLuminaires(storeys, excluded, log);
-        std::vector<Simulation::UgrObserver> observers;
-        std::set<API_Guid, Archicad::GuidLess> observerGuids;
-        Archicad::CollectUgrObservers(observers, storeys, observerGuids);
-        excluded.insert(observerGuids.begin(), observerGuids.end());
+        std::vector<Simulation::UgrObserver> observers; // not used on a vertical plane
+        luminaires = CollectLuminairesAndObservers(storeys, excluded, observers, log);
         if (beyondDepth)
             log.push_back("a linha de profundidade da elevacao fica antes da parede: considerada a parede mesmo assim");
     }
@@ -281,7 +278,7 @@ void Calculate() {
 } // namespace
 
 void CalculateInteriorElevationWalls() {
-    RunCalculationCommand(Calculate);
+    Log::RunCommand(Calculate, "O calculo falhou");
 }
 
 } // namespace Kandelor::Commands

@@ -159,13 +159,7 @@ void Views() {
 } // namespace
 
 void GenerateLightingViews() {
-    try {
-        Views();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("Gerar vistas falhou: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("Gerar vistas falhou.");
-    }
+    Log::RunCommand(Views, "Gerar vistas falhou");
 }
 
 } // namespace Kandelor::Commands

@@ -340,13 +340,7 @@ GSErrCode SetLinearPieceParameters(std::int32_t partIndex, const LinearPath& pat
 }
 
 void ConvertPolylinesToLinear() {
-    try {
-        ConvertPolylines();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("erro interno ao criar a luminaria linear: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("erro interno ao criar a luminaria linear.");
-    }
+    Log::RunCommand(ConvertPolylines, "erro interno ao criar a luminaria linear");
 }
 
 } // namespace Kandelor::Commands

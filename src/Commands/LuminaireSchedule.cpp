@@ -214,13 +214,7 @@ void Schedule() {
 } // namespace
 
 void LuminaireScheduleSheet() {
-    try {
-        Schedule();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("O quadro de luminarias falhou: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("O quadro de luminarias falhou.");
-    }
+    Log::RunCommand(Schedule, "O quadro de luminarias falhou");
 }
 
 } // namespace Kandelor::Commands

@@ -390,10 +390,8 @@ void Calculate() {
     }
     for (const Archicad::ProjectZone& zone : c.zones)
         c.storeys.insert(zone.storey);
-    std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(c.storeys, c.excluded, c.log);
-    std::set<API_Guid, Archicad::GuidLess> observerGuids;
-    Archicad::CollectUgrObservers(c.observers, c.storeys, observerGuids);
-    c.excluded.insert(observerGuids.begin(), observerGuids.end());
+    std::vector<Simulation::Luminaire> luminaires =
+        CollectLuminairesAndObservers(c.storeys, c.excluded, c.observers, c.log);
     if (luminaires.empty()) {
         ReportAll(c.log);
         Log::ReportAlert(
@@ -507,7 +505,7 @@ void Calculate() {
 } // namespace
 
 void CalculateLighting() {
-    RunCalculationCommand(Calculate);
+    Log::RunCommand(Calculate, "O calculo falhou");
 }
 
 } // namespace Kandelor::Commands

@@ -116,14 +116,4 @@ bool HasEveryPlane(const Simulation::SimulationResult& result, const Simulation:
     return false;
 }
 
-void RunCalculationCommand(void (*calculate)()) {
-    try {
-        calculate();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("O calculo falhou: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("O calculo falhou.");
-    }
-}
-
 } // namespace Kandelor::Commands

@@ -32,7 +32,4 @@ bool RunRadiance(const Simulation::Scene& scene, const Radiance::Installation& i
 // False, with an alert, when the result holds fewer meshes than the scene has planes.
 bool HasEveryPlane(const Simulation::SimulationResult& result, const Simulation::Scene& scene);
 
-// A calculation command's whole work, run so that no exception leaves it: one is reported as the calculation's failure.
-void RunCalculationCommand(void (*calculate)());
-
 } // namespace Kandelor::Commands

@@ -92,11 +92,8 @@ void Calculate() {
                              "Zonas que o corte cruza.");
             return;
         }
-        luminaires = Archicad::CollectLuminaires(storeys, excluded, log);
-        std::vector<Simulation::UgrObserver> observers;
-        std::set<API_Guid, Archicad::GuidLess> observerGuids;
-        Archicad::CollectUgrObservers(observers, storeys, observerGuids);
-        excluded.insert(observerGuids.begin(), observerGuids.end());
+        std::vector<Simulation::UgrObserver> observers; // not used on a vertical plane
+        luminaires = CollectLuminairesAndObservers(storeys, excluded, observers, log);
     }
     if (luminaires.empty()) {
         Log::ReportAlert("Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas cortadas.");
@@ -206,7 +203,7 @@ void Calculate() {
 } // namespace
 
 void CalculateSectionPlane() {
-    RunCalculationCommand(Calculate);
+    Log::RunCommand(Calculate, "O calculo falhou");
 }
 
 } // namespace Kandelor::Commands

@@ -159,13 +159,7 @@ void EmbedSlabOperator() {
 } // namespace
 
 void EmbedSlabOperatorInLuminaire() {
-    try {
-        EmbedSlabOperator();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("erro interno ao embutir o operador: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("erro interno ao embutir o operador.");
-    }
+    Log::RunCommand(EmbedSlabOperator, "erro interno ao embutir o operador");
 }
 
 } // namespace Kandelor::Commands

@@ -189,13 +189,7 @@ void UgrTables() {
 } // namespace
 
 void UgrTableSheet() {
-    try {
-        UgrTables();
-    } catch (const std::exception& e) {
-        Log::ReportAlert(std::string("A tabela UGR falhou: ") + e.what());
-    } catch (...) {
-        Log::ReportAlert("A tabela UGR falhou.");
-    }
+    Log::RunCommand(UgrTables, "A tabela UGR falhou");
 }
 
 } // namespace Kandelor::Commands

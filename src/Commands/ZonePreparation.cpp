@@ -6,6 +6,7 @@
 
 #include "AddOn/PreferenceStore.hpp"
 #include "Commands/TextFormat.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/ReflectanceDialog.hpp"
 #include "Simulation/SurfacePanels.hpp"
 
@@ -123,6 +124,17 @@ std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::Projec
                 walls.push_back({i, panels[segment.panelIndex], segment, {}});
     }
     return walls;
+}
+
+std::vector<Simulation::Luminaire> CollectLuminairesAndObservers(const std::set<short>& storeys,
+                                                                 std::set<API_Guid>& excluded,
+                                                                 std::vector<Simulation::UgrObserver>& observers,
+                                                                 std::vector<std::string>& log) {
+    std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(storeys, excluded, log);
+    std::set<API_Guid, Archicad::GuidLess> observerGuids;
+    Archicad::CollectUgrObservers(observers, storeys, observerGuids);
+    excluded.insert(observerGuids.begin(), observerGuids.end());
+    return luminaires;
 }
 
 bool PrepareVerticalScene(const std::string& prompt, bool wallsMode, std::vector<Archicad::ProjectZone>& zones,

@@ -5,6 +5,7 @@
 
 #include "Analysis/UgrObserver.hpp"
 #include "Commands/CalculationSettings.hpp"
+#include "LibraryParts/UgrObserver.hpp"
 #include "Simulation/ProjectZones.hpp"
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SimulationRecords.hpp"
@@ -24,6 +25,13 @@ struct SurfaceMesh {
     Simulation::SurfacePanel panel;
     std::uint64_t plane = 0;
 };
+
+// The luminaires of the storeys and the UGR observers there; the GUIDs of both go to excluded, so that the scene
+// does not take them for room geometry.
+std::vector<Simulation::Luminaire> CollectLuminairesAndObservers(const std::set<short>& storeys,
+                                                                 std::set<API_Guid>& excluded,
+                                                                 std::vector<Simulation::UgrObserver>& observers,
+                                                                 std::vector<std::string>& log);
 
 void DetectZoneCeilings(std::vector<Archicad::ProjectZone>& zones, const Simulation::Scene& scene, bool reportMissing,
                         std::vector<std::string>& log);

@@ -47,6 +47,10 @@ double AutomaticSpacing(double width, double height) {
     return s;
 }
 
+GridOptions SurfaceGridOptions(double wallOffset, double spacing) {
+    return GridOptions{.workPlaneHeight = 0.0, .statisticsBorder = 0.0, .wallOffset = wallOffset, .spacing = spacing};
+}
+
 CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, const GridOptions& options) {
     CalculationGrid grid;
     grid.z = baseLevel + options.workPlaneHeight;

@@ -46,6 +46,9 @@ struct CalculationPlane {
 double AutomaticSpacing(double width, double height);
 CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, const GridOptions& options);
 
+// The grid of a mesh on a surface itself: no work-plane height and no border, points kept wallOffset off the edges.
+GridOptions SurfaceGridOptions(double wallOffset, double spacing);
+
 // Leaves out of a horizontal grid the nodes inside a footprint or nearer to it than margin, as the outline's own
 // edges keep them off.
 void LeaveOutFootprints(CalculationGrid& grid, const std::vector<std::vector<Point2D>>& footprints, double margin);

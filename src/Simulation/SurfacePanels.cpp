@@ -129,10 +129,6 @@ double PanelSpacing(const Polygon2D& outline) {
     return s > 0.5 ? 0.5 : s < 0.2 ? 0.2 : s;
 }
 
-GridOptions SurfaceGridOptions(double wallOffset, double spacing) {
-    return GridOptions{.workPlaneHeight = 0.0, .statisticsBorder = 0.0, .wallOffset = wallOffset, .spacing = spacing};
-}
-
 CalculationPlane PanelCalculationPlane(const SurfacePanel& panel, const std::string& name, double wallOffset) {
     GridOptions options = SurfaceGridOptions(wallOffset, PanelSpacing(panel.outline));
     if (panel.kind == PanelReveal) {

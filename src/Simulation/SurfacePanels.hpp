@@ -49,8 +49,6 @@ std::vector<SurfacePanel> ZoneSurfacePanels(const Polygon2D& outline, double flo
 void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
                 std::vector<SurfacePanel>& panels);
 double PanelSpacing(const Polygon2D& outline);
-// The grid of a mesh on a room surface: no work-plane height and no border, points kept wallOffset off the edges.
-GridOptions SurfaceGridOptions(double wallOffset, double spacing);
 CalculationPlane PanelCalculationPlane(const SurfacePanel& panel, const std::string& name, double wallOffset);
 SurfaceRequirement SurfaceRequirementDefaults(const std::string& category);
 CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, const std::vector<ScenePolygon>& polygons);
