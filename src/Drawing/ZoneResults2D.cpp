@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Kandelor::Archicad {
 
@@ -34,6 +35,56 @@ void AppendSurfaceRows(std::vector<TextParagraph>& out, const std::string& label
                                            U("≥ ") + FormatDecimalComma(requiredU0, 2), u0Met, true));
 }
 
+// Whether the segment a-b meets the box (Liang-Barsky clipping).
+bool SegmentMeetsBox(const Simulation::Point2D& a, const Simulation::Point2D& b, double minX, double minY, double maxX,
+                     double maxY) {
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    for (const auto [p, q] : {std::pair{-dx, a.x - minX}, std::pair{dx, maxX - a.x}, std::pair{-dy, a.y - minY},
+                              std::pair{dy, maxY - a.y}}) {
+        if (p == 0.0) {
+            if (q < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q / p;
+        if (p < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// The border band's highest point, the leftmost of several: its caption stands there.
+std::optional<Simulation::Point2D> BorderCaptionPoint(const std::vector<Simulation::Isoline>& outlines) {
+    double bestX = 0.0, bestY = -1e9;
+    bool any = false;
+    for (const auto& outline : outlines)
+        for (const auto& p : outline.points) {
+            any = true;
+            if (p.y > bestY + 1e-9 || (std::abs(p.y - bestY) <= 1e-9 && p.x < bestX)) {
+                bestY = std::max(bestY, p.y);
+                bestX = p.x;
+            }
+        }
+    if (!any)
+        return std::nullopt;
+    return Simulation::Point2D{bestX, bestY};
+}
+
+bool LabelCrossesLines(const Simulation::Point2D& at, const LabelRoom& room) {
+    if (room.clearOf == nullptr)
+        return false;
+    for (const auto& line : *room.clearOf)
+        for (std::size_t i = 0; i + 1 < line.points.size(); ++i)
+            if (SegmentMeetsBox(line.points[i], line.points[i + 1], at.x, at.y, at.x + room.width, at.y + room.height))
+                return true;
+    return false;
+}
+
 } // namespace
 
 int IsolineLabelPoint(const std::vector<Simulation::Point2D>& points, const std::vector<Simulation::Point2D>& labels,
@@ -44,7 +95,7 @@ int IsolineLabelPoint(const std::vector<Simulation::Point2D>& points, const std:
     double bestClearance = -1.0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (room != nullptr && (points[i].x < room->minX || points[i].x > room->maxX || points[i].y < room->minY ||
-                                points[i].y > room->maxY))
+                                points[i].y > room->maxY || LabelCrossesLines(points[i], *room)))
             continue;
         double clearance = 1e9;
         for (const auto& l : labels)
@@ -181,11 +232,13 @@ int DrawZoneResults2D(const ZoneDrawing& d, const ResultLayers& layers, const Dr
     Log::Progress("2D: preenchimentos feitos; curvas (" + std::to_string(d.isolines.size()) + ")");
 
     if (options.isolines) {
-        // The observers' labels (drawn later, beside their arrows) count as labels already placed.
+        // The observers' labels and the border band's caption (drawn later) count as labels already placed.
         std::vector<Simulation::Point2D> labels;
         for (const auto& o : d.observers)
             labels.push_back(
                 {o.x + 0.2 * o.directionX - 0.12 * o.directionY, o.y + 0.2 * o.directionY + 0.12 * o.directionX});
+        if (const auto caption = BorderCaptionPoint(d.borderBandOutline))
+            labels.push_back({caption->x + 0.05 + 12.0 * f, caption->y + 1.6 * f});
         int skipped = 0;
         for (const auto& isoline : d.isolines) {
             if (count(CreatePolyline(isoline.points, storey, layers.isolux, guid)) != NoError)
@@ -193,9 +246,16 @@ int DrawZoneResults2D(const ZoneDrawing& d, const ResultLayers& layers, const Dr
             if (!options.isolineLabels)
                 continue;
             // A curve that meets the wall would put its label, written up and to the right, over the wall.
+            // Nor across the border band's dashed line.
             const std::size_t characters = FormatLevelNumber(isoline.level).GetLength() + 3;
-            const LabelRoom room{zone.minX + 0.5 * f, zone.minY + 0.5 * f,
-                                 zone.maxX - (double(characters) * 0.55 * 2.0 + 0.5) * f, zone.maxY - 3.5 * f};
+            const double width = double(characters) * 0.55 * 2.0 * f, height = 3.0 * f;
+            const LabelRoom room{zone.minX + 0.5 * f,
+                                 zone.minY + 0.5 * f,
+                                 zone.maxX - width - 0.5 * f,
+                                 zone.maxY - height - 0.5 * f,
+                                 width,
+                                 height,
+                                 &d.borderBandOutline};
             const int at = IsolineLabelPoint(isoline.points, labels, &room);
             if (at < 0) {
                 ++skipped;
@@ -231,18 +291,11 @@ int DrawZoneResults2D(const ZoneDrawing& d, const ResultLayers& layers, const Dr
                           "desenhado continuo");
             lineType.reset();
         }
-        double bestX = 0.0, bestY = -1e9;
-        for (const auto& outline : d.borderBandOutline) {
+        for (const auto& outline : d.borderBandOutline)
             count(CreatePolyline(outline.points, storey, layers.legend, guid, lineType, 1));
-            for (const auto& p : outline.points) {
-                if (p.y > bestY + 1e-9 || (std::abs(p.y - bestY) <= 1e-9 && p.x < bestX)) {
-                    bestY = std::max(bestY, p.y);
-                    bestX = p.x;
-                }
-            }
-        }
-        count(CreateText(bestX + 0.05, bestY + 0.8 * f, U("Limite da área de tarefa"), 1.8, storey, layers.legend, guid,
-                         6, 0, 1, 0.0, 1));
+        if (const auto corner = BorderCaptionPoint(d.borderBandOutline))
+            count(CreateText(corner->x + 0.05, corner->y + 0.8 * f, U("Limite da área de tarefa"), 1.8, storey,
+                             layers.legend, guid, 6, 0, 1, 0.0, 1));
     }
     Log::Progress("2D: limite feito; textos do resumo");
 

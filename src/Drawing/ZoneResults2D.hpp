@@ -15,9 +15,12 @@ namespace Kandelor::Archicad {
 int DrawZoneResults2D(const ZoneDrawing& drawing, const ResultLayers& layers, const DrawingOptions& options,
                       std::vector<std::string>& log);
 
-// Where a label's anchor may stand so that the label stays inside the Zone.
+// Where a label's anchor may stand so that the label stays inside the Zone, and lines its box (width x height up
+// and to the right of the anchor, metres) must not cross.
 struct LabelRoom {
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    double width = 0.0, height = 0.0;
+    const std::vector<Simulation::Isoline>* clearOf = nullptr;
 };
 
 // Index of the point of a curve where its label goes (the first of the points farthest from the labels already

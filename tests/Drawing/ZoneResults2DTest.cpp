@@ -214,6 +214,10 @@ TEST(IsolineLabels, SpacingRules) {
     const Archicad::LabelRoom room{0.15, -1.0, 0.35, 1.0};
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {}, &room), 2);
     EXPECT_EQ(Archicad::IsolineLabelPoint(line, {{0.3, 0.0}}, &room), -1);
+    // Nor where its box (0.15 x 0.05 m up and to the right) would cross a line to keep clear of.
+    const std::vector<Simulation::Isoline> dashed{{0.0, {{0.32, -1.0}, {0.32, 1.0}}}};
+    const Archicad::LabelRoom clear{0.15, -1.0, 1.0, 1.0, 0.15, 0.05, &dashed};
+    EXPECT_EQ(Archicad::IsolineLabelPoint(line, {}, &clear), 4);
 }
 
 TEST(ValueGrid, SpacingCentresTheWrittenNodes) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <regex>
@@ -208,8 +209,9 @@ TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
     EXPECT_NE(second.out.find("Metodologia Solvane\" - atualizada"), std::string::npos);
 }
 
-// Process ids of the running (not yet reaped) children of a process that run the given program.
-std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program) {
+// Process ids of the running (not yet reaped) children of a process that run the given program with the given
+// argument.
+std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program, const std::string& argument) {
     std::vector<pid_t> found;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -223,7 +225,11 @@ std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program) {
             continue;
         char state = stat[close + 2];
         const pid_t ppid = pid_t(std::atol(stat.c_str() + close + 4));
-        if (ppid == parent && state != 'Z' && stat.substr(open + 1, close - open - 1) == program)
+        if (ppid != parent || state == 'Z' || stat.substr(open + 1, close - open - 1) != program)
+            continue;
+        std::string arguments = TestSupport::ReadFile(entry.path() / "cmdline");
+        std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+        if (arguments.find(" " + argument) != std::string::npos)
             found.push_back(pid_t(std::stol(name)));
     }
     return found;
@@ -253,7 +259,8 @@ TEST_F(ProgramTest, TerminationRequestCancelsTheCalculationAndLeavesTheProject) 
     std::vector<pid_t> rtrace;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (rtrace.empty() && std::chrono::steady_clock::now() < deadline) {
-        rtrace = ChildrenRunning(pid, "rtrace");
+        // The calculation's rtrace, not the version probe that runs before the progress window opens.
+        rtrace = ChildrenRunning(pid, "rtrace", "scene.oct");
         if (rtrace.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
