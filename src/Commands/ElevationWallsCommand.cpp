@@ -248,18 +248,25 @@ void Calculate() {
         drawing.grid = &drawn;
         drawing.values = Simulation::ExpandGridValues(drawn, values.illuminance);
         drawing.vertical = true;
-        drawing.planeName = U("parede vista, EN 12464-1 (referência): mín. " + FormatFixed(reference.wallEm, 0) +
-                              " lx " + (verdict.emMet ? "atende" : "NÃO ATENDE") + ", U0 mín. " +
-                              FormatFixedComma(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NÃO ATENDE"));
+        drawing.planeName =
+            values.statistics.count == 0
+                ? U("parede vista")
+                : U("parede vista, EN 12464-1 (referência): mín. " + FormatFixed(reference.wallEm, 0) + " lx " +
+                    (verdict.emMet ? "atende" : "NÃO ATENDE") + ", U0 mín. " + FormatFixedComma(reference.u0, 2) + " " +
+                    (verdict.u0Met ? "atende" : "NÃO ATENDE"));
         drawing.engineProfile = U(Simulation::ProfileName(Simulation::DetectProfile(LoadEngineSettings())));
         drawing.statistics = values.statistics;
         drawings.push_back(std::move(drawing));
-        Log::Report(PlaneStatisticsLine(planeName, values.statistics, Simulation::GridPointCount(plane.grid)) +
-                    " - EN 12464-1 min. " + FormatFixed(reference.wallEm, 0) + " lx " +
-                    (verdict.emMet ? "atende" : "NAO ATENDE") + ", U0 min. " + FormatFixed(reference.u0, 2) + " " +
-                    (verdict.u0Met ? "atende" : "NAO ATENDE"));
+        const std::uint64_t points = Simulation::GridPointCount(plane.grid);
+        if (points == 0 || values.statistics.count == 0) {
+            Log::Report(PlaneStatisticsLine(planeName, values.statistics, points));
+            continue;
+        }
+        Log::Report(PlaneStatisticsLine(planeName, values.statistics, points) + " - EN 12464-1 min. " +
+                    FormatFixed(reference.wallEm, 0) + " lx " + (verdict.emMet ? "atende" : "NAO ATENDE") +
+                    ", U0 min. " + FormatFixed(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NAO ATENDE"));
     }
-    if (pieces.size() > 1) {
+    if (pieces.size() > 1 && !allValues.empty()) {
         const Simulation::GridStatistics all = Simulation::GridStatisticsOf(allValues);
         Log::Report("todas as paredes vistas: Ev " + FormatFixed(all.mean, 0) + " lx, U0 " +
                     FormatFixed(all.uniformity, 2));

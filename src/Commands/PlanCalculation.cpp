@@ -19,6 +19,7 @@
 #include "Commands/MethodologySheet.hpp"
 #include "Commands/RadianceRun.hpp"
 #include "Commands/TextFormat.hpp"
+#include "Commands/VerticalDrawing.hpp"
 #include "Commands/ZonePreparation.hpp"
 #include "Commands/ZoneUgr.hpp"
 #include "Drawing/ColourMaps3D.hpp"
@@ -111,6 +112,23 @@ bool AskActivities(PlanCalculation& c) {
     }
     Log::CheckApiError("Guardar as atividades das Zonas no projeto", Archicad::SaveZoneTasks(stored, c.standard));
     return true;
+}
+
+// Points inside a column would read 0 lx and pull Emin and U0 down: the work planes, floors and ceilings leave
+// them out, keeping the wall offset from the column's faces as from the Zone's walls.
+void LeaveOutSolids(PlanCalculation& c) {
+    auto leaveOut = [&c](Simulation::CalculationGrid& grid) {
+        std::vector<std::vector<Simulation::Point2D>> footprints;
+        for (const Simulation::SolidFootprint& solid : c.scene.solids)
+            if (grid.z >= solid.bottom - 0.02 && grid.z <= solid.top + 0.02)
+                footprints.push_back(solid.outline);
+        Simulation::LeaveOutFootprints(grid, footprints, c.settings.wallOffset);
+    };
+    for (std::size_t i = 0; i < c.zones.size(); ++i)
+        leaveOut(c.scene.planes[i].grid);
+    for (const SurfaceMesh& mesh : c.meshes)
+        if (mesh.panel.kind == 1 || mesh.panel.kind == 3)
+            leaveOut(c.scene.planes[mesh.plane].grid);
 }
 
 void AddSurfaceMeshes(PlanCalculation& c) {
@@ -237,8 +255,7 @@ void BuildZoneDrawing(PlanCalculation& c, std::size_t i, bool looseComplete) {
             if (mesh.panel.kind != 2) {
                 std::vector<double>& target = mesh.panel.kind == 0 ? walls : mesh.panel.kind == 1 ? ceiling : floor;
                 target.insert(target.end(), meshResult.illuminance.begin(), meshResult.illuminance.end());
-                Log::Report("  " + meshPlane.name + ": Em " + FormatFixed(meshResult.statistics.mean, 0) + " lx, U0 " +
-                            FormatFixed(meshResult.statistics.uniformity, 2));
+                Log::Report("  " + SurfaceStatisticsLine(meshPlane.name, meshResult.statistics));
             }
             drawing.surfaces.push_back(std::move(panel));
         }
@@ -261,10 +278,14 @@ void BuildZoneDrawing(PlanCalculation& c, std::size_t i, bool looseComplete) {
         SummarizeZoneVerification(zone, c.scene, c.settings.workPlaneHeight, drawing);
 
     const Simulation::GridStatistics& s = drawing.statistics;
-    Log::Report(Utf8FromUniString(zone.name) + ": Em " + FormatFixed(s.mean, 0) + " lx, Emin " + FormatFixed(s.min, 0) +
-                " lx, Emax " + FormatFixed(s.max, 0) + " lx, U0 " + FormatFixed(s.uniformity, 2) + " (" +
-                std::to_string(Simulation::GridPointCount(grid)) + " pontos, " +
-                std::to_string(drawing.isolines.size()) + " curva(s))");
+    const std::string counts = " (" + std::to_string(Simulation::GridPointCount(grid)) + " pontos, " +
+                               std::to_string(drawing.isolines.size()) + " curva(s))";
+    if (s.count == 0)
+        Log::Report(Utf8FromUniString(zone.name) + ": " + NoPointsText + counts);
+    else
+        Log::Report(Utf8FromUniString(zone.name) + ": Em " + FormatFixed(s.mean, 0) + " lx, Emin " +
+                    FormatFixed(s.min, 0) + " lx, Emax " + FormatFixed(s.max, 0) + " lx, U0 " +
+                    FormatFixed(s.uniformity, 2) + counts);
     if (!drawing.task.activity.empty() && drawing.requirements.empty()) {
         const Simulation::ComplianceResult compliance = Simulation::CheckCompliance(s, drawing.task);
         const Simulation::StandardActivity* row = Simulation::FindStandardActivity(drawing.task.activity);
@@ -423,6 +444,7 @@ void Calculate() {
     }
     if (c.settings.calculateSurfaces)
         AddSurfaceMeshes(c);
+    LeaveOutSolids(c);
     c.midWall.assign(c.zones.size(), {});
     c.placed.assign(c.zones.size(), {});
     c.firstMidWall.assign(c.zones.size(), 0);

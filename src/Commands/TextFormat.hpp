@@ -16,6 +16,9 @@ std::string FormatFixed(double value, int decimals);
 // FormatFixed with every '.' replaced by ','.
 std::string FormatFixedComma(double value, int decimals);
 
+// Said of a surface or plane without calculation points instead of statistics, which would read as 0 lx.
+inline constexpr const char* NoPointsText = "sem pontos de calculo";
+
 std::string Utf8FromUniString(const GS::UniString& text);
 
 } // namespace Kandelor::Commands

@@ -21,6 +21,9 @@ GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Arc
 
 // "name: Ev … lx, Ev min … lx, Ev max … lx, U0 … (N pontos)", the report line of one vertical plane.
 std::string PlaneStatisticsLine(const std::string& name, const Simulation::GridStatistics& st, std::uint64_t points);
+// "name: Em … lx, U0 …", the report line of one calculated surface of a Zone (without its two leading blanks).
+// Both lines say "sem pontos de calculo" for a plane without points.
+std::string SurfaceStatisticsLine(const std::string& name, const Simulation::GridStatistics& st);
 
 // How the report names the view: "neste corte" / "no corte A"; the failure caption for Log::CheckApiError.
 struct VerticalReportTexts {

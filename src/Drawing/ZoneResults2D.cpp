@@ -22,9 +22,19 @@ TextParagraph Spacer() {
     return SingleRunParagraph(U(" "), 1.8, 0, false);
 }
 
+GS::UniString NoPointsText() {
+    return U("sem pontos de cálculo");
+}
+
 void AppendSurfaceRows(std::vector<TextParagraph>& out, const std::string& label,
                        const Simulation::GridStatistics& statistics, double requiredEm, double requiredU0) {
     const auto status = StatusTexts();
+    if (statistics.count == 0) {
+        // No point on this class of surface: no value to show, no verdict to give.
+        out.push_back(VerificationRowParagraph(Separator, status, U(label + " Em"), U("sem pontos"),
+                                               U("≥ ") + FormatDecimalComma(requiredEm, 0) + U(" lx"), false, false));
+        return;
+    }
     const bool emMet = std::round(statistics.mean) >= requiredEm - 1e-9;
     out.push_back(VerificationRowParagraph(Separator, status, U(label + " Em"),
                                            FormatDecimalComma(statistics.mean, 0) + U(" lx"),
@@ -170,11 +180,14 @@ std::vector<TextParagraph> ZoneSummaryParagraphs(const ZoneDrawing& d) {
             out.push_back(RuleParagraph(64));
         }
     } else {
-        GS::UniString line = d.vertical ? d.planeName + U(":   ") + U("Ev") : U("Em");
-        line += U(" ") + FormatDecimalComma(d.statistics.mean, 0) + U(" lx   U0 ") +
-                FormatDecimalComma(d.statistics.uniformity, 2);
+        GS::UniString line = d.vertical ? d.planeName + U(":   ") : GS::UniString();
+        if (d.statistics.count == 0)
+            line += NoPointsText();
+        else
+            line += U(d.vertical ? "Ev " : "Em ") + FormatDecimalComma(d.statistics.mean, 0) + U(" lx   U0 ") +
+                    FormatDecimalComma(d.statistics.uniformity, 2);
         out.push_back(SingleRunParagraph(line, 2.8, 0, true));
-        if (!d.vertical)
+        if (!d.vertical && d.statistics.count != 0)
             out.push_back(SingleRunParagraph(U("sem atividade definida na Zona: sem verificação"), 1.8, 0, false));
     }
 

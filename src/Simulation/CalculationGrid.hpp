@@ -46,6 +46,10 @@ struct CalculationPlane {
 double AutomaticSpacing(double width, double height);
 CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, const GridOptions& options);
 
+// Leaves out of a horizontal grid the nodes inside a footprint or nearer to it than margin, as the outline's own
+// edges keep them off.
+void LeaveOutFootprints(CalculationGrid& grid, const std::vector<std::vector<Point2D>>& footprints, double margin);
+
 std::uint64_t GridPointCount(const CalculationGrid& grid);
 // The calculated points, in index order: the order of sensors and of every list of computed values.
 std::vector<Point2D> GridPoints(const CalculationGrid& grid);

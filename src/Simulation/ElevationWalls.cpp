@@ -187,17 +187,24 @@ ElevationWallResult ElevationWalls(const WallPanelFrame& f, const Scene& scene, 
     const double sx = width / raster.columns, sy = height / raster.rows;
 
     std::int64_t coveredCount = 0;
+    // Glass parallel to the wall and at most a reveal's depth behind it covers nothing, but shows that the model
+    // has a wall here: a window filling nearly the whole side must not turn it into an open side calculated whole.
+    std::vector<std::uint8_t> glazed;
     for (const ScenePolygon& polygon : scene.polygons) {
-        if (polygon.vertices.size() < 3 || IsGlass(scene, polygon.material))
+        if (polygon.vertices.size() < 3)
             continue;
+        const bool glass = IsGlass(scene, polygon.material);
         const Point3D n = PolygonUnitNormal(polygon.vertices);
         if (std::abs(n.x * f.normalX + n.y * f.normalY) < 0.995)
             continue;
         double distance = 0;
         for (const Point3D& v : polygon.vertices)
             distance += (v.x - f.startX) * f.normalX + (v.y - f.startY) * f.normalY;
-        if (std::abs(distance / double(polygon.vertices.size())) > 0.05)
+        distance /= double(polygon.vertices.size());
+        if (glass ? distance > 0.05 || distance < -1.0 : std::abs(distance) > 0.05)
             continue;
+        if (glass && glazed.empty())
+            glazed.assign(raster.covered.size(), 0);
         std::vector<Point2D> ring;
         double umin = 1e300, umax = -1e300, vmin = 1e300, vmax = -1e300;
         for (const Point3D& v : polygon.vertices) {
@@ -214,15 +221,20 @@ ElevationWallResult ElevationWalls(const WallPanelFrame& f, const Scene& scene, 
             continue;
         for (std::int64_t j = std::int64_t(j0); j <= std::int64_t(j1); ++j)
             for (std::int64_t i = std::int64_t(i0); i <= std::int64_t(i1); ++i) {
-                std::uint8_t& c = raster.covered[size_t(j) * size_t(raster.columns) + size_t(i)];
+                const size_t k = size_t(j) * size_t(raster.columns) + size_t(i);
+                std::uint8_t& c = glass ? glazed[k] : raster.covered[k];
                 if (!c && InsideRing(ring, {f.minU + (double(i) + 0.5) * sx, f.minV + (double(j) + 0.5) * sy})) {
                     c = 1;
-                    ++coveredCount;
+                    if (!glass)
+                        ++coveredCount;
                 }
             }
     }
+    std::int64_t glazedCount = 0;
+    for (size_t k = 0; k < glazed.size(); ++k)
+        glazedCount += glazed[k] && !raster.covered[k];
     const std::int64_t total = std::int64_t(raster.columns) * raster.rows;
-    if (coveredCount < total / 20) {
+    if (coveredCount + glazedCount < total / 20) {
         result.pieces = {frameRect};
         return result;
     }
@@ -278,7 +290,8 @@ ElevationWallResult ElevationWalls(const WallPanelFrame& f, const Scene& scene, 
         if (chosen >= 0)
             result.pieces[size_t(chosen)].holes.push_back(ring.points);
     }
-    if (result.pieces.empty())
+    // A side that is nearly all glass may leave no opaque piece: there is then nothing to calculate on it.
+    if (result.pieces.empty() && glazedCount == 0)
         result.pieces = {frameRect};
 
     const double h = std::min(sx, sy) / 2;

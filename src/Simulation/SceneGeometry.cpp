@@ -51,6 +51,34 @@ bool AllFinite(const std::vector<Point3D>& points) {
                        [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); });
 }
 
+// Counter-clockwise convex hull of the points' plan positions (monotone chain); fewer than three points give none.
+std::vector<Simulation::Point2D> PlanHull(const std::vector<Point3D>& points) {
+    std::vector<Simulation::Point2D> p;
+    p.reserve(points.size());
+    for (const Point3D& q : points)
+        p.push_back({q.x, q.y});
+    std::sort(p.begin(), p.end(), [](const auto& a, const auto& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (p.size() < 3)
+        return {};
+    auto cross = [](const Simulation::Point2D& o, const Simulation::Point2D& a, const Simulation::Point2D& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<Simulation::Point2D> hull(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 1e-12)
+            --k;
+        hull[k++] = p[i];
+    }
+    for (std::size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], p[i]) <= 1e-12)
+            --k;
+        hull[k++] = p[i];
+    }
+    hull.resize(k - 1);
+    return hull.size() >= 3 ? hull : std::vector<Simulation::Point2D>{};
+}
+
 struct Counts {
     int elements = 0;
     int faces = 0;
@@ -190,6 +218,17 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                     continue;
                 }
                 ++counts.elements;
+                // A column stands in the room: no calculation point belongs inside it.
+                if (type == API_ColumnID && !mesh.points.empty()) {
+                    Simulation::SolidFootprint solid;
+                    solid.outline = PlanHull(mesh.points);
+                    const auto [low, high] =
+                        std::minmax_element(mesh.points.begin(), mesh.points.end(),
+                                            [](const Point3D& a, const Point3D& b) { return a.z < b.z; });
+                    solid.bottom = low->z, solid.top = high->z;
+                    if (!solid.outline.empty())
+                        scene.solids.push_back(std::move(solid));
+                }
                 context.elementMaterials = &elementMaterials;
                 context.scriptRows.clear();
                 for (const MeshPolygon& polygon : mesh.polygons) {

@@ -75,9 +75,18 @@ struct Luminaire {
     double pieceLength = 0.0;
 };
 
+// The plan footprint of a solid element standing in the rooms (a column), between two levels: nothing is measured
+// inside it.
+struct SolidFootprint {
+    std::vector<Point2D> outline; // convex, counter-clockwise
+    double bottom = 0.0;
+    double top = 0.0;
+};
+
 struct Scene {
     std::vector<Material> materials;
     std::vector<ScenePolygon> polygons;
+    std::vector<SolidFootprint> solids;
     std::vector<Luminaire> luminaires;
     std::vector<CalculationPlane> planes;
     std::vector<SensorPoint> loosePoints;

@@ -153,6 +153,43 @@ TEST_F(PlanCalculationTest, ReflectingSurfacesAddLightAndASecondRunReplacesTheFi
               lines.end());
 }
 
+// A column from floor to ceiling inside the Zone: no point of the work plane, the floor or the ceiling lies in it,
+// so none reads 0 lx and drags Emin and U0 to zero.
+TEST_F(PlanCalculationTest, PointsInsideAColumnAreLeftOut) {
+    BuildRoom(0.5);
+    Host::Fixture::ElementSpec column;
+    column.type = API_ColumnID;
+    column.fields["x"] = 1.0;
+    column.fields["y"] = 1.0;
+    column.fields["width"] = 0.3;
+    column.fields["depth"] = 0.3;
+    column.fields["height"] = 2.8;
+    Host::Fixture::AddElement(column);
+    UseQuickEngine(1);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": true},
+        {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 21, "check": true},
+        {"item": 23, "value": 0.1}, {"item": 25, "check": false}, {"press": 34}]}]})");
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+
+    const std::vector<std::string> lines = Lines();
+    EXPECT_GT(ZoneSummary(lines).emin, 0.0);
+    int surfaces = 0;
+    for (const std::string& line : lines) {
+        double em = 0.0, u0 = 0.0;
+        if (std::sscanf(line.c_str(), "  Sala piso: Em %lf lx, U0 %lf", &em, &u0) == 2 ||
+            std::sscanf(line.c_str(), "  Sala teto: Em %lf lx, U0 %lf", &em, &u0) == 2) {
+            ++surfaces;
+            EXPECT_GT(u0, 0.0) << line;
+        }
+    }
+    EXPECT_EQ(surfaces, 2);
+    const auto values = Values();
+    ASSERT_GE(values.size(), 40u);
+    for (const CommandsTest::DrawnText& value : values)
+        EXPECT_FALSE(std::abs(value.x - 1.0) < 0.15 && std::abs(value.y - 1.0) < 0.15) << value.x << ", " << value.y;
+}
+
 TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCancelled) {
     K::Commands::CalculateLighting();
     EXPECT_EQ(Alerts(), (std::vector<std::string>{"Nenhuma Zona para calcular. Selecione as Zonas (ou deixe a selecao "

@@ -202,6 +202,46 @@ TEST_F(ZoneResults2DTest, WithoutActivityOrSolidFill) {
               "sem atividade definida na Zona: sem verificação");
 }
 
+// A plane or a class of surfaces without calculation points shows that it has none, never 0 lx or a verdict.
+TEST_F(ZoneResults2DTest, PlanesAndSurfacesWithoutPointsSayIt) {
+    auto texts = [](const std::vector<Archicad::TextParagraph>& paragraphs) {
+        std::vector<std::string> out;
+        for (const auto& p : paragraphs)
+            out.push_back(Commands::Utf8FromUniString(Archicad::ParagraphText(p)));
+        return out;
+    };
+    PreparedZone vertical;
+    vertical.drawing.requirements.clear();
+    vertical.drawing.statistics = {};
+    vertical.drawing.vertical = true;
+    vertical.drawing.planeName = GS::UniString("parede vista", GS::CC_UTF8);
+    EXPECT_EQ(texts(Archicad::ZoneSummaryParagraphs(vertical.drawing))[2], "parede vista:   sem pontos de cálculo");
+
+    PreparedZone plan;
+    plan.drawing.requirements.clear();
+    plan.drawing.statistics = {};
+    plan.drawing.task = {};
+    const auto planTexts = texts(Archicad::ZoneSummaryParagraphs(plan.drawing));
+    ASSERT_GE(planTexts.size(), 3u);
+    EXPECT_EQ(planTexts[2], "sem pontos de cálculo");
+    for (const std::string& line : planTexts)
+        EXPECT_EQ(line.find("0 lx"), std::string::npos) << line;
+
+    // Walls with points, a ceiling without: the ceiling row has no value and no verdict.
+    PreparedZone surfaces;
+    surfaces.drawing.surfaces.emplace_back();
+    surfaces.drawing.wallStatistics = {10, 150.0, 90.0, 200.0, 0.6};
+    surfaces.drawing.surfaceRequirement = {50.0, 30.0, 0.1};
+    std::vector<std::string> rows;
+    for (const std::string& line : texts(Archicad::ZoneSummaryParagraphs(surfaces.drawing)))
+        if (line.starts_with("Paredes") || line.starts_with("Teto"))
+            rows.push_back(line);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0].find("150 lx"), std::string::npos) << rows[0];
+    EXPECT_NE(rows[2].find("sem pontos"), std::string::npos) << rows[2];
+    EXPECT_TRUE(rows[2].ends_with("SEM DADO")) << rows[2];
+}
+
 TEST(IsolineLabels, SpacingRules) {
     std::vector<Simulation::Point2D> line;
     for (int i = 0; i < 6; ++i)

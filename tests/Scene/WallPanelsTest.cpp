@@ -134,6 +134,18 @@ TEST_F(ElevationWallsTest, DoorIsANotchWithoutAFloorReveal) {
     EXPECT_EQ(std::count_if(result.reveals.begin(), result.reveals.end(), [](auto& r) { return r.vertical; }), 2);
 }
 
+// Glass over nearly the whole side: the side is still a wall of the model, and no piece lies over the glass.
+TEST_F(ElevationWallsTest, WindowOverNearlyTheWholeWallIsNotAnOpenSide) {
+    const API_Guid wall = AddWall(-0.1, -0.1, 4.1, -0.1, 0.2, 2.7);
+    AddOpening(API_WindowID, wall, 2.1, 3.9, 2.64, 0.04);
+    const auto result = TraceSouthWall();
+    EXPECT_TRUE(result.traced);
+    EXPECT_EQ(result.openingCount, 1);
+    for (const S::Polygon2D& piece : result.pieces)
+        for (const S::Point2D p : {S::Point2D{2.0, 1.3}, S::Point2D{0.5, 0.5}, S::Point2D{3.5, 2.5}})
+            EXPECT_FALSE(S::PointInPolygon(piece, p)) << p.x << ", " << p.y;
+}
+
 TEST_F(ElevationWallsTest, OpenSideOfAZoneGivesTheFrame) {
     const auto result = TraceSouthWall();
     EXPECT_FALSE(result.traced);
