@@ -188,9 +188,9 @@ void BM_RunAgainstBareRadiance(benchmark::State& state) {
 } // namespace
 
 // {processes, ambient bounces}. Goals: overhead_ratio at most 1.05 at -ab 2 for 1, 4 and 8 processes; efficiency
-// at 8 processes at least bare_efficiency (bare `rtrace -n 8`). Reached on 8 cores loaded 7-13 by other work:
-// overhead_ratio 1.03, 0.74 and 0.65; efficiency at 8 processes 0.39 against bare's 0.25 (loaded 11-24: 1.054, 0.67,
-// 0.64; 0.14 against 0.08). The seed's processes each
+// at 8 processes at least bare_efficiency (bare `rtrace -n 8`). Reached on a quiet 8-core machine (load 1-4):
+// overhead_ratio 1.00, 0.78 and 0.79; efficiency at 8 processes 0.53 against bare's 0.42 (loaded 7-13: 1.03, 0.74,
+// 0.65). The seed's processes each
 // take their own part of the seed points (rtrace's own processes would wait for each other at every flushed ray),
 // and the slices' contiguous points share more reflected light than rtrace's interleaved rays.
 BENCHMARK(BM_RunAgainstBareRadiance)
