@@ -64,26 +64,6 @@ int BandOf(const std::vector<double>& levels, double v) {
     return static_cast<int>(std::upper_bound(levels.begin(), levels.end(), v) - levels.begin());
 }
 
-// The band cell (i, j) lies wholly inside, or -1 when a level crosses it or a corner is masked.
-int WholeCellBand(const IsobandContext& context, int i, int j) {
-    const GridValues& values = *context.values;
-    const CalculationGrid& grid = *values.grid;
-    int band = -1;
-    for (int k = 0; k < 4; ++k) {
-        const double v = values.values[static_cast<std::size_t>(
-            (i + kCornerDi[k]) + static_cast<std::int64_t>(grid.nx) * (j + kCornerDj[k]))];
-        if (std::isnan(v)) {
-            return -1;
-        }
-        const int b = BandOf(*context.levels, v);
-        if (k > 0 && b != band) {
-            return -1;
-        }
-        band = b;
-    }
-    return band;
-}
-
 // Whether cell (i, j) exists, has no masked corner and lies wholly inside `band`.
 bool WholeCellInBand(const IsobandContext& context, int i, int j, int band) {
     const GridValues& values = *context.values;
@@ -187,10 +167,23 @@ void ClipCellToBand(IsobandContext& context, int i, int j) {
     const std::vector<double>& levels = *context.levels;
     const int n = static_cast<int>(levels.size());
 
-    double c[4];
     std::int64_t node[4];
     for (int k = 0; k < 4; ++k) {
         node[k] = (i + kCornerDi[k]) + static_cast<std::int64_t>(grid.nx) * (j + kCornerDj[k]);
+    }
+    // Most cells lie wholly inside one band. Such a cell adds only the sides it shares with another band, the mask
+    // or the grid's edge: a side shared with a cell wholly in the same band would be added twice and cancelled.
+    if (!context.wholeCellBands.empty()) {
+        if (const int band =
+                context.wholeCellBands[static_cast<std::size_t>(i) +
+                                       static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(j)];
+            band >= 0) {
+            AddWholeCellSides(context, i, j, band, node);
+            return;
+        }
+    }
+    double c[4];
+    for (int k = 0; k < 4; ++k) {
         c[k] = values.values[static_cast<std::size_t>(node[k])];
         if (std::isnan(c[k])) {
             return;
@@ -198,13 +191,11 @@ void ClipCellToBand(IsobandContext& context, int i, int j) {
     }
     const double vmin = std::min(std::min(c[0], c[1]), std::min(c[2], c[3]));
     const double vmax = std::max(std::max(c[0], c[1]), std::max(c[2], c[3]));
-
-    // Most cells lie wholly inside one band. Such a cell adds only the sides it shares with another band, the mask
-    // or the grid's edge: a side shared with a cell wholly in the same band would be added twice and cancelled.
-    const int band = BandOf(levels, vmin);
-    if (band == BandOf(levels, vmax)) { // corners are not masked here, so the cell is whole
-        AddWholeCellSides(context, i, j, band, node);
-        return;
+    if (context.wholeCellBands.empty()) { // a caller that did not classify the cells first
+        if (const int band = BandOf(levels, vmin); band == BandOf(levels, vmax)) {
+            AddWholeCellSides(context, i, j, band, node);
+            return;
+        }
     }
 
     // Reused from cell to cell: most cells need none, the rest a few entries each.
@@ -417,18 +408,37 @@ std::vector<Polygon2D> AssembleBandRings(const IsobandContext& context, const Ba
 
 std::vector<Isoband> ComputeIsobandRow(IsobandContext& context) {
     const CalculationGrid& grid = *context.values->grid;
-    // Each cell's whole band once, so that neighbours are compared by one look-up.
-    context.wholeCellBands.assign(static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(grid.ny - 1), -1);
-    for (int j = 0; j + 1 < grid.ny; ++j) {
-        for (int i = 0; i + 1 < grid.nx; ++i) {
-            context.wholeCellBands[static_cast<std::size_t>(i) +
-                                   static_cast<std::size_t>(grid.nx - 1) * static_cast<std::size_t>(j)] =
-                WholeCellBand(context, i, j);
+    // Each node's band once (-1 where masked), then each cell's whole band, so that neighbours are compared by one
+    // look-up and no cell searches the levels again.
+    const std::vector<double>& values = context.values->values;
+    const std::size_t nx = static_cast<std::size_t>(grid.nx);
+    std::vector<std::int32_t> nodeBands(nx * static_cast<std::size_t>(grid.ny));
+    for (std::size_t n = 0; n < nodeBands.size(); ++n) {
+        nodeBands[n] = std::isnan(values[n]) ? -1 : BandOf(*context.levels, values[n]);
+    }
+    context.wholeCellBands.assign((nx - 1) * static_cast<std::size_t>(grid.ny - 1), -1);
+    for (std::size_t j = 0; j + 1 < static_cast<std::size_t>(grid.ny); ++j) {
+        for (std::size_t i = 0; i + 1 < nx; ++i) {
+            const std::int32_t b = nodeBands[i + nx * j];
+            if (b >= 0 && nodeBands[i + 1 + nx * j] == b && nodeBands[i + nx * (j + 1)] == b &&
+                nodeBands[i + 1 + nx * (j + 1)] == b) {
+                context.wholeCellBands[i + (nx - 1) * j] = b;
+            }
         }
     }
-    for (int j = 0; j + 1 < grid.ny; ++j) {
-        for (int i = 0; i + 1 < grid.nx; ++i) {
-            ClipCellToBand(context, i, j);
+    const std::vector<std::int32_t>& whole = context.wholeCellBands;
+    const std::size_t cx = nx - 1;
+    const std::size_t cy = static_cast<std::size_t>(grid.ny - 1);
+    for (std::size_t j = 0; j < cy; ++j) {
+        for (std::size_t i = 0; i < cx; ++i) {
+            // A whole cell amid whole cells of its own band has no side to add.
+            const std::size_t cell = i + cx * j;
+            const std::int32_t b = whole[cell];
+            if (b >= 0 && i > 0 && j > 0 && i + 1 < cx && j + 1 < cy && whole[cell - 1] == b && whole[cell + 1] == b &&
+                whole[cell - cx] == b && whole[cell + cx] == b) {
+                continue;
+            }
+            ClipCellToBand(context, static_cast<int>(i), static_cast<int>(j));
         }
     }
     const std::vector<double>& levels = *context.levels;
