@@ -15,9 +15,6 @@
 #include <regex>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
 
 const std::string Program = SOLVANE_BINARY_DIR "/solvane";
@@ -212,20 +209,6 @@ TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
     EXPECT_NE(second.out.find("Metodologia Solvane\" - atualizada"), std::string::npos);
 }
 
-// A file under /proc of a process that may end while it is read: a failed read gives what was read so far (the
-// stream reader throws there).
-std::string ReadProcFile(const std::filesystem::path& p) {
-    std::string text;
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
-
 // Process ids of the running (not yet reaped) children of a process that run the given program with the given
 // argument.
 std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program, const std::string& argument) {
@@ -237,7 +220,7 @@ std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program, con
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         // "pid (comm) state ppid ...": the command name may hold blanks, so read after its closing parenthesis.
-        const std::string stat = ReadProcFile(entry.path() / "stat");
+        const std::string stat = TestSupport::ReadFile(entry.path() / "stat");
         const std::size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size())
             continue;
@@ -245,7 +228,7 @@ std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program, con
         const pid_t ppid = pid_t(std::atol(stat.c_str() + close + 4));
         if (ppid != parent || state == 'Z' || stat.substr(open + 1, close - open - 1) != program)
             continue;
-        std::string arguments = ReadProcFile(entry.path() / "cmdline");
+        std::string arguments = TestSupport::ReadFile(entry.path() / "cmdline");
         std::replace(arguments.begin(), arguments.end(), '\0', ' ');
         if (arguments.find(" " + argument) != std::string::npos)
             found.push_back(pid_t(std::stol(name)));
@@ -254,7 +237,7 @@ std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program, con
 }
 
 bool StillRunning(pid_t pid) {
-    const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = TestSupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' &&
            stat.find("(rtrace)") != std::string::npos;

@@ -10,7 +10,11 @@ namespace TestSupport {
 
 inline std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    try {
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    } catch (const std::ios_base::failure&) { // the stream buffer throws on a failed read (e.g. of an ended process)
+        return {};
+    }
 }
 
 } // namespace TestSupport
