@@ -362,6 +362,17 @@ bool MeetsRequest(const LayoutEstimate& estimate, double target, double required
            RoundHalfAway(estimate.statistics.uniformity * 100.0) / 100.0 >= requiredUniformity - 1e-9;
 }
 
+// Within 1 % of the illuminance asked for, or 0.01 of the uniformity: where a tabulated estimate could decide
+// otherwise than the exact one.
+bool NearRequest(const LayoutEstimate& estimate, double target, double requiredUniformity) {
+    const double em = estimate.statistics.mean;
+    if (std::abs(em - target) <= 0.01 * std::abs(target) + 1.0) {
+        return true;
+    }
+    return requiredUniformity > 0.0 && em >= target &&
+           std::abs(estimate.statistics.uniformity - requiredUniformity) <= 0.01;
+}
+
 } // namespace
 
 Point2D RotatePoint(Point2D v, double angle) {
@@ -548,7 +559,9 @@ GridSearch SearchGrids(const Simulation::Luminaire& model, const DistributionRoo
     // kept beside it, and the greatest Em answers when none does.
     LayoutEstimate best;
     bool haveBest = false;
+    bool bestExact = true;
     bool haveEmOnly = false;
+    bool exact = true;
     double done = 0.0;
     const bool report = control.progress && work * double(m.nodes.size()) > kReportFrom;
     if (report) {
@@ -566,20 +579,30 @@ GridSearch SearchGrids(const Simulation::Luminaire& model, const DistributionRoo
             BuildPatchTable(patchTable, m, room);
         }
         LayoutEstimate estimate = Evaluate(m, room, candidate.columns, candidate.rows, &table, &patchTable);
+        const bool tabulated = !table.values.empty() || !patchTable.values.empty();
+        // A tabulated estimate close to the request is settled by the exact one, so the tables never decide.
+        if (tabulated && NearRequest(estimate, targetLux, requiredUniformity)) {
+            estimate = Evaluate(m, room, candidate.columns, candidate.rows);
+            exact = true;
+        } else {
+            exact = !tabulated;
+        }
         directSpent += table.values.empty() ? double(candidate.count) * double(m.nodes.size()) : 0.0;
         patchSpent += patchTable.values.empty() ? double(candidate.count) : 0.0;
         done += double(candidate.count);
         if (report) {
             control.progress(done / work);
         }
+        // What is returned carries the exact estimate's numbers.
+        auto exactly = [&](LayoutEstimate e) { return exact ? e : Evaluate(m, room, e.columns, e.rows); };
         if (!haveEmOnly && MeetsRequest(estimate, targetLux, 0.0)) {
             haveEmOnly = true;
-            search.emOnly = estimate;
+            search.emOnly = exactly(estimate);
             search.emOnly.meetsRequest = true;
         }
         if (MeetsRequest(estimate, targetLux, requiredUniformity)) {
-            estimate.meetsRequest = true;
-            search.chosen = std::move(estimate);
+            search.chosen = exactly(std::move(estimate));
+            search.chosen.meetsRequest = true;
             if (!haveEmOnly) {
                 search.emOnly = search.chosen;
             }
@@ -587,10 +610,11 @@ GridSearch SearchGrids(const Simulation::Luminaire& model, const DistributionRoo
         }
         if (!haveBest || best.positions.empty() || estimate.statistics.mean > best.statistics.mean) {
             best = std::move(estimate);
+            bestExact = exact;
             haveBest = true;
         }
     }
-    search.chosen = std::move(best);
+    search.chosen = bestExact ? std::move(best) : Evaluate(m, room, best.columns, best.rows);
     if (!haveEmOnly) {
         search.emOnly = search.chosen;
     }

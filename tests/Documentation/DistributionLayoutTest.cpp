@@ -33,6 +33,17 @@ Luminaire Downlight(double z) {
     return l;
 }
 
+// A medium beam, I0 cos^8(gamma): hung low, its spacing, not the count, decides the uniformity.
+Luminaire MediumBeam(double z) {
+    Luminaire l = AnalysisFixtures::LuminaireAt(AnalysisFixtures::PhotometryOf([](double g, double) {
+                                                    return g < 90 ? 3000.0 * std::pow(std::cos(g * kPi / 180), 8) : 0.0;
+                                                }),
+                                                0, 0, z);
+    l.photometry.width = l.photometry.length = 0.1;
+    l.settings.maintenanceFactor = 0.8;
+    return l;
+}
+
 } // namespace
 
 TEST(DistributionLayout, ZoneFrameFollowsTheFirstLongestWall) {
@@ -205,13 +216,13 @@ TEST(DistributionLayout, LuminaireAtTheWorkPlaneGivesNoDirectLight) {
     EXPECT_EQ(none.statistics.mean, 0.0);
 }
 
-// The search walks the sorted candidates to the first that meets the request, however many come before it, and the
-// tabulated direct light it uses agrees with the exact estimate of the same grid.
+// The search walks the sorted candidates to the first that meets the request, however many come before it; the
+// tables that make it fast never decide a case near the request, and the answer has the exact estimate's numbers.
 TEST(DistributionLayout, SortedSearchGoesOnToTheFirstGridThatMeetsAndAgreesWithTheExactEstimate) {
     const DistributionRoom room = RoomOf(Rectangle(12, 8));
-    const Luminaire model = Downlight(2.7);
+    const Luminaire model = MediumBeam(2.2);
     const std::vector<GridCandidate> candidates = ListGridCandidates(room, 300);
-    const double target = 1100;
+    const double target = 525;
     const GridSearch search = SearchGrids(model, room, target, 0.7, 300, {});
     const LayoutEstimate& chosen = search.chosen;
     ASSERT_TRUE(chosen.meetsRequest);
@@ -227,14 +238,15 @@ TEST(DistributionLayout, SortedSearchGoesOnToTheFirstGridThatMeetsAndAgreesWithT
     // Every grid before it falls short; checked with the exact estimate on the grids just before it.
     for (std::size_t k = before >= 4 ? before - 4 : 0; k < before; ++k) {
         const LayoutEstimate e = EstimateLayout(model, room, candidates[k].columns, candidates[k].rows);
-        const bool meets = std::round(e.statistics.mean) >= target &&
-                           std::round(e.statistics.uniformity * 100) / 100 >= 0.7 - 1e-9;
+        const bool meets =
+            std::round(e.statistics.mean) >= target && std::round(e.statistics.uniformity * 100) / 100 >= 0.7 - 1e-9;
         EXPECT_FALSE(meets) << candidates[k].columns << " x " << candidates[k].rows;
     }
+    // The answer carries the exact estimate's numbers, whatever the search used to get there.
     const LayoutEstimate exact = EstimateLayout(model, room, chosen.columns, chosen.rows);
-    EXPECT_NEAR(chosen.statistics.mean, exact.statistics.mean, 2e-3 * exact.statistics.mean);
-    EXPECT_NEAR(chosen.statistics.min, exact.statistics.min, 3e-3 * exact.statistics.min);
-    EXPECT_NEAR(chosen.statistics.uniformity, exact.statistics.uniformity, 3e-3);
+    EXPECT_NEAR(chosen.statistics.mean, exact.statistics.mean, 1e-9 * exact.statistics.mean);
+    EXPECT_NEAR(chosen.statistics.min, exact.statistics.min, 1e-9 * exact.statistics.min);
+    EXPECT_NEAR(chosen.statistics.uniformity, exact.statistics.uniformity, 1e-9);
     // The illuminance alone is met first, by no more luminaires.
     ASSERT_TRUE(search.emOnly.meetsRequest);
     EXPECT_GE(std::round(search.emOnly.statistics.mean), target);
