@@ -142,12 +142,35 @@ Json::Value WriteCatalogIndex(std::vector<Product> products, const std::string& 
     return object;
 }
 
+std::string VisibleText(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            const auto d = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[d >> 4];
+            out += hex[d & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string UnsafeProductPath(const Product& product) {
     if (!IsSafePackagePath(product.id))
-        return "id \"" + product.id + "\"";
+        return "id \"" + VisibleText(product.id) + "\"";
     for (const PackageFile* file : {&product.gsm, &product.ies, &product.curva, &product.imagem})
         if (!file->caminho.empty() && !IsSafePackageFilePath(file->caminho))
-            return "caminho \"" + file->caminho + "\"";
+            return "caminho \"" + VisibleText(file->caminho) + "\"";
     return "";
 }
 

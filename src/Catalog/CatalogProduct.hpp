@@ -73,6 +73,10 @@ int CompareBlockHash(const Product& product, const std::string& sha256);
 // package. Empty when every path is safe.
 std::string UnsafeProductPath(const Product& product);
 
+// Text from a catalog as a report line may show it: control characters (C0, DEL and the C1 range) written as
+// "\xHH" / "\u00HH", so that no text can move the cursor, clear a terminal or split a line of the report file.
+std::string VisibleText(const std::string& text);
+
 std::string Slug(const std::string& text, size_t maxLength);
 std::string PackageFolderName(const std::string& fabricante, const std::string& catalogo, const std::string& descricao,
                               const std::string& lampada, const std::string& iesFileName);

@@ -287,3 +287,15 @@ TEST(CatalogProduct, LargeIndexIsBoundedInValuesAndProducts) {
     EXPECT_EQ(refusedEntries.ignored, static_cast<std::int32_t>(MaxUnsafeLines + 50));
     EXPECT_EQ(refusedEntries.unsafe.size(), MaxUnsafeLines);
 }
+
+// Catalog texts reach the report window and the terminal: control characters are shown, never acted on.
+TEST(CatalogProduct, ControlCharactersInRefusedIdsAreShownVisibly) {
+    EXPECT_EQ(VisibleText("a\x1b[2Jb\r\nc\x7f\xc2\x9b"
+                          "d\xc3\xa9"),
+              "a\\x1B[2Jb\\x0D\\x0Ac\\x7F\\u009Bd\xc3\xa9");
+    Product p = Complete("a/b");
+    p.id = "\x1b]0;titulo\x07/x";
+    CatalogIndex index = ParseCatalogIndex(Json::Serialize(WriteCatalogIndex({p}, "")));
+    ASSERT_EQ(index.unsafe.size(), 1u);
+    EXPECT_EQ(index.unsafe[0], "Catalogo: entrada recusada, id \"\\x1B]0;titulo\\x07/x\" sai da pasta do pacote.");
+}
