@@ -815,3 +815,50 @@ TEST_F(CatalogEndToEnd, FetchesAreRememberedPerProductAndAFailedLoadKeepsTheCata
     ASSERT_TRUE(Host::UserSelect(palette, 11, 1));
     EXPECT_GT(server.Requests(), afterLoad + 3);
 }
+
+// Hostile indexes: too large (served or in a folder, whatever size they claim), too deep, or too many values. Each is
+// refused with its reason, nothing is cached, and the palette goes on to load a good catalog.
+TEST_F(CatalogEndToEnd, HostileIndexesAreRefusedWithinBounds) {
+    HandCatalog good;
+    LoopbackServer server(&Authority());
+    server.Serve("/grande/catalogo.json", 200, std::string(Commands::CatalogIndexLimit + 1, ' '));
+    std::string deep = R"({"produtos":[)";
+    deep += std::string(100, '[') + std::string(100, ']') + "]}";
+    server.Serve("/fundo/catalogo.json", 200, deep);
+    std::string wide = R"({"formato":1,"x":[0)";
+    for (std::size_t i = 0; i < Json::DefaultMaxValues; ++i)
+        wide += ",0";
+    server.Serve("/largo/catalogo.json", 200, wide + R"(],"produtos":[]})");
+    server.Serve("/bom/catalogo.json", 200, good.index);
+    const fs::path folder = folder_ / "pasta-grande";
+    fs::create_directories(folder);
+    { std::ofstream(folder / "catalogo.json") << "{"; }
+    fs::resize_file(folder / "catalogo.json", std::uintmax_t(40) << 20);
+
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    struct Case {
+        std::string address;
+        std::string status;
+    };
+    const Case cases[] = {
+        {server.Url("/grande/"),
+         "Não foi possível carregar " + server.Url("/grande/") + ": arquivo grande demais (mais de 32 MB)"},
+        {folder.string(), "Não foi possível carregar " + folder.string() +
+                              ": arquivo grande demais (mais de 32 MB): " + (folder / "catalogo.json").string()},
+        {server.Url("/fundo/"), "catalogo.json invalido: aninhamento profundo demais (byte 76)"},
+        {server.Url("/largo/"), "catalogo.json invalido: valores demais (byte 400012)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Host::UserType(palette, 3, c.address));
+        ASSERT_TRUE(Host::UserPress(palette, 5));
+        EXPECT_EQ(ItemText(15), c.status) << c.address;
+        EXPECT_FALSE(
+            fs::exists(Commands::CatalogCacheFolder(Catalog::NormalizeCatalogAddress(c.address)) / "catalogo.json"))
+            << c.address;
+        EXPECT_TRUE(palette.items[10].listRows.empty());
+    }
+    ASSERT_TRUE(Host::UserType(palette, 3, server.Url("/bom/")));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    EXPECT_EQ(ItemText(15), "1 produto(s) de 1 fabricante(s), catálogo de 2026-12-01.");
+}
