@@ -179,7 +179,12 @@ CatalogIndex ParseCatalogIndex(const std::string& text) {
     // The list of products is read one entry at a time: a whole tree of a large index would cost many times its text.
     Json::ArrayStream stream;
     stream.key = "produtos";
-    stream.take = [&index](Json::Value& entry) {
+    std::size_t entries = 0;
+    stream.refusal = "entradas demais";
+    stream.take = [&index, &entries](Json::Value& entry) {
+        // No real catalog of this size has that many entries; a text made of them is refused at once.
+        if (++entries > MaxIndexEntries)
+            return false;
         Product product;
         if (!ReadProduct(entry, product) || product.gsm.sha256.empty()) {
             ++index.ignored;

@@ -55,6 +55,8 @@ struct CatalogIndex {
 // The most products an index keeps: each costs about a kilobyte, so a hostile index cannot exhaust memory.
 constexpr std::size_t MaxIndexProducts = 50000;
 constexpr std::size_t MaxUnsafeLines = 100;
+// The most entries, kept or not, an index may list.
+constexpr std::size_t MaxIndexEntries = 400000;
 
 constexpr std::int32_t SupportedIndexFormat = 1;
 

@@ -286,6 +286,13 @@ TEST(CatalogProduct, LargeIndexIsBoundedInValuesAndProducts) {
     ASSERT_TRUE(refusedEntries.ok);
     EXPECT_EQ(refusedEntries.ignored, static_cast<std::int32_t>(MaxUnsafeLines + 50));
     EXPECT_EQ(refusedEntries.unsafe.size(), MaxUnsafeLines);
+    // A list of more entries than any real index holds is refused as a whole.
+    std::string many = R"({"produtos":[0)";
+    for (size_t i = 0; i < MaxIndexEntries; ++i)
+        many += ",0";
+    CatalogIndex tooMany = ParseCatalogIndex(many + "]}");
+    EXPECT_FALSE(tooMany.ok);
+    EXPECT_EQ(tooMany.error.rfind("catalogo.json invalido: entradas demais (byte ", 0), 0u) << tooMany.error;
 }
 
 // Catalog texts reach the report window and the terminal: control characters are shown, never acted on.
