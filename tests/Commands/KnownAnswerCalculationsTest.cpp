@@ -1,0 +1,243 @@
+// The calculation commands run as a user runs them, on tiny scenes whose right answer is known from outside the
+// code: the inverse-square cosine law for direct light (-ab 0), a ceiling slab at a known height, peer programs'
+// UGR tables, observers whose place and direction follow from the room.
+
+#include "AddOn/CommandFunctions.hpp"
+#include "Analysis/ZoneTaskStorage.hpp"
+#include "Commands/CommandsTestSupport.hpp"
+#include "LibraryParts/ParameterLists.hpp"
+#include "Scene/SceneProject.hpp"
+#include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
+#include "project/Project.hpp"
+#include "testing/DrawingFixture.hpp"
+
+#include "api/Attributes.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace K = Kandelor;
+namespace S = Kandelor::Simulation;
+namespace P = Kandelor::Photometry;
+
+namespace {
+
+using SceneTest::Rect;
+
+constexpr double kDegree = std::numbers::pi / 180.0;
+
+// Intensity of an absolute or relative type C table at (gamma, C), bilinear in both angles; zero beyond its last
+// vertical angle.
+double TableIntensity(const P::IesPhotometry& ies, double gamma, double c) {
+    if (gamma > ies.verticalAngles.back() + 1e-9)
+        return 0.0;
+    auto bracket = [](const std::vector<double>& angles, double a, std::size_t& i, double& t) {
+        i = 0;
+        while (i + 2 < angles.size() && angles[i + 1] < a)
+            ++i;
+        t = angles.size() < 2 ? 0.0 : std::clamp((a - angles[i]) / (angles[i + 1] - angles[i]), 0.0, 1.0);
+    };
+    std::size_t iv = 0, ih = 0;
+    double tv = 0.0, th = 0.0;
+    bracket(ies.verticalAngles, gamma, iv, tv);
+    bracket(ies.horizontalAngles, c, ih, th);
+    auto at = [&](std::size_t h, std::size_t v) {
+        return ies.candela[std::min(h, ies.candela.size() - 1)][std::min(v, ies.verticalAngles.size() - 1)];
+    };
+    const double low = at(ih, iv) * (1 - tv) + at(ih, iv + 1) * tv;
+    const double high = at(ih + 1, iv) * (1 - tv) + at(ih + 1, iv + 1) * tv;
+    return (low * (1 - th) + high * th) * ies.candelaMultiplier * ies.ballastFactor;
+}
+
+// Direct illuminance at p on a surface of unit normal n from a luminaire pointing down at its photometric centre.
+double DirectIlluminance(const S::Luminaire& luminaire, S::Point3D p, S::Point3D n) {
+    const S::Point3D c = S::PhotometricCentre(luminaire);
+    const double dx = p.x - c.x, dy = p.y - c.y, dz = p.z - c.z;
+    const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double incidence = -(dx * n.x + dy * n.y + dz * n.z) / r;
+    if (incidence <= 0.0)
+        return 0.0;
+    const double gamma = std::acos(std::clamp(-dz / r, -1.0, 1.0)) / kDegree;
+    double azimuth = std::atan2(dy, dx) / kDegree;
+    if (azimuth < 0)
+        azimuth += 360.0;
+    return luminaire.settings.maintenanceFactor * TableIntensity(luminaire.photometry, gamma, azimuth) * incidence /
+           (r * r);
+}
+
+P::IesPhotometry IesAt(const std::string& path) {
+    P::IesPhotometry ies;
+    EXPECT_TRUE(P::ReadIesText(SceneTest::ReadText(path), ies).ok) << path;
+    return ies;
+}
+
+std::vector<P::ContractParameter> PeerLuminaire(const std::string& name) {
+    P::LuminaireSettings settings;
+    settings.iesFileName = name;
+    return P::WriteContractParameters(IesAt(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/" + name), settings);
+}
+
+// A UGR observer part placed at (x, y), looking along the angle, its eye the given height above its level.
+API_Guid PlaceObserver(const std::string& name, double x, double y, double level, double eyeHeight, double angle) {
+    std::vector<P::ContractParameter> parameters = {
+        P::MakeParameter("kdObserverVersion", P::ContractParameterType::Integer, 1, "", true),
+        P::MakeParameter("kdObserverEyeHeight", P::ContractParameterType::Length, eyeHeight, "", false),
+        P::MakeTextParameter("kdObserverName", name, "")};
+    return SceneTest::PlaceWithParameters(parameters, x, y, level, 0, API_ObjectID, angle);
+}
+
+API_AttributeIndex Finish(const std::string& name, double grey) {
+    Host::Value colour = Host::Value::MakeObject();
+    colour["surfaceRGB"] = SceneTest::Array({grey, grey, grey});
+    colour["transparency"] = 0;
+    colour["diffuse"] = 100;
+    return Host::Fixture::AddAttribute(API_MaterialID, name, colour);
+}
+
+// Walls, floor and ceiling around the rectangle (x0, y0)-(x1, y1), the ceiling's underside at `ceiling`.
+void EncloseRoom(double x0, double y0, double x1, double y1, double ceiling, API_AttributeIndex walls,
+                 API_AttributeIndex floor, API_AttributeIndex top) {
+    SceneTest::AddWall(x0 - 0.1, y0 - 0.2, x0 - 0.1, y1 + 0.2, 0.2, ceiling + 0.2, walls);
+    SceneTest::AddWall(x1 + 0.1, y0 - 0.2, x1 + 0.1, y1 + 0.2, 0.2, ceiling + 0.2, walls);
+    SceneTest::AddWall(x0 - 0.2, y0 - 0.1, x1 + 0.2, y0 - 0.1, 0.2, ceiling + 0.2, walls);
+    SceneTest::AddWall(x0 - 0.2, y1 + 0.1, x1 + 0.2, y1 + 0.1, 0.2, ceiling + 0.2, walls);
+    SceneTest::AddSlab(Rect(x0 - 0.2, y0 - 0.2, x1 + 0.2, y1 + 0.2), -0.2, 0.2, floor);
+    SceneTest::AddSlab(Rect(x0 - 0.2, y0 - 0.2, x1 + 0.2, y1 + 0.2), ceiling, 0.2, top);
+}
+
+class KnownAnswerTest : public CommandsTest::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        StartCalculationProject();
+        UseQuickEngine(0);
+    }
+    static S::Luminaire OnlyLuminaire() {
+        std::set<API_Guid> guids;
+        std::vector<std::string> log;
+        const std::vector<S::Luminaire> luminaires = K::Archicad::CollectLuminaires({0}, guids, log);
+        EXPECT_EQ(luminaires.size(), 1u);
+        return luminaires.empty() ? S::Luminaire{} : luminaires[0];
+    }
+    static std::vector<CommandsTest::DrawnText> ValuesDrawn() {
+        std::vector<CommandsTest::DrawnText> values;
+        API_Attribute layer;
+        layer.header.typeID = API_LayerID;
+        layer.header.name = "Solvane - Valores";
+        if (HostSearchAttribute(&layer.header) != NoError)
+            return values;
+        for (const CommandsTest::DrawnText& text : CommandsTest::TextsInCurrentDatabase())
+            if (text.layer == layer.header.index)
+                values.push_back(text);
+        return values;
+    }
+    static double Number(const std::string& text) {
+        std::string s = text;
+        std::replace(s.begin(), s.end(), ',', '.');
+        return std::stod(s);
+    }
+    static bool HasLine(const std::string& line) {
+        const std::vector<std::string> lines = Lines();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    static std::vector<std::string> LinesStartingWith(const std::string& start) {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines())
+            if (line.rfind(start, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+};
+
+// ---- the section plane
+
+class SectionPlaneTest : public KnownAnswerTest {
+protected:
+    // A section along y = 2 looking towards +y (its depth at y = 5), drawn as seen: drawn x is the model's x,
+    // drawn y the height.
+    static void OpenSection() {
+        Host::Fixture::ElementSpec marker;
+        marker.type = API_ViewMarkerID;
+        marker.memo = Host::Value::MakeObject();
+        marker.memo["markerData"] = Host::Value::MakeObject();
+        marker.memo["markerData"]["line"] = SceneTest::Array({SceneTest::Point(-1, 2), SceneTest::Point(5, 2)});
+        marker.memo["markerData"]["depth"] = SceneTest::Array({SceneTest::Point(-1, 5), SceneTest::Point(5, 5)});
+        const API_Guid markerGuid = Host::Fixture::AddElement(marker);
+        const std::int32_t id = Host::Fixture::AddDatabase(APIWind_SectionID, "Corte A", markerGuid);
+        for (auto& d : Host::TheProject().databases)
+            if (d.id == id)
+                d.drawingSign = 1.0;
+        Host::Fixture::SetCurrentWindow(APIWind_SectionID, id);
+    }
+    static void Run(bool facesViewer) {
+        Answer(std::string(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},
+            {"item": 15, "check": )") +
+               (facesViewer ? "true" : "false") + R"(}, {"item": 21, "check": true}, {"item": 23, "value": 0.5},
+            {"press": 34}]}]})");
+        K::Commands::CalculateSectionPlane();
+    }
+};
+
+// The luminaire hangs 1.5 m in front of the plane, on the viewer's side: the face turned to the viewer gets
+// I cos / d^2 at every drawn value, the face turned to the back of the section gets nothing.
+TEST_F(SectionPlaneTest, FaceTurnedToTheLuminaireFollowsTheInverseSquareCosineLaw) {
+    SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 0.5, 2.6);
+    const S::Luminaire luminaire = OnlyLuminaire();
+    ASSERT_GT(luminaire.settings.maintenanceFactor, 0.0);
+    OpenSection();
+
+    for (const bool facesViewer : {true, false}) {
+        SCOPED_TRACE(facesViewer ? "face voltada para o observador" : "face voltada para o fundo");
+        Host::Fixture::ClearReport();
+        Run(facesViewer);
+        ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+        EXPECT_EQ(LinesStartingWith("plano vertical no corte Corte A: 1 trecho(s), 1 luminaria(s), face ").size(), 1u);
+        const auto values = ValuesDrawn();
+        ASSERT_GE(values.size(), 20u);
+        double highest = 0.0, largest = 0.0;
+        for (const CommandsTest::DrawnText& value : values) {
+            // Inside the Zone's piece of the line and between its floor and its top.
+            EXPECT_GE(value.x, 0.0);
+            EXPECT_LE(value.x, 4.0);
+            EXPECT_GE(value.y, 0.0);
+            EXPECT_LE(value.y, 2.8);
+            highest = std::max(highest, value.y);
+            const double expected =
+                facesViewer ? DirectIlluminance(luminaire, {value.x, 2.0, value.y}, {0.0, -1.0, 0.0}) : 0.0;
+            largest = std::max(largest, expected);
+            EXPECT_NEAR(Number(value.text), expected, 0.03 * expected + 0.6) << value.x << ", " << value.y;
+        }
+        EXPECT_GT(highest, 2.2); // the plane reaches up to the Zone's height
+        EXPECT_GT(largest, facesViewer ? 50.0 : -1.0); // the law was tested where there is light
+    }
+}
+
+// The Zone says 3.0 m, but a ceiling slab closes the room at 2.5 m: the plane stops at the ceiling, and what it
+// shows below is the luminaire's direct light.
+TEST_F(SectionPlaneTest, PlaneStopsAtTheCeilingFoundAboveTheZone) {
+    SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 3.0);
+    const API_AttributeIndex black = Finish("Preto", 0.0);
+    EncloseRoom(0, 0, 4, 4, 2.5, black, black, black);
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 0.5, 2.3);
+    const S::Luminaire luminaire = OnlyLuminaire();
+    OpenSection();
+    Run(true);
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    EXPECT_TRUE(HasLine("Zona Sala: forro a 2,50 m do piso (100% da area), altura da Zona 3,00 m: paredes e teto "
+                        "seguem o forro"));
+    const auto values = ValuesDrawn();
+    ASSERT_GE(values.size(), 20u);
+    double highest = 0.0;
+    for (const CommandsTest::DrawnText& value : values) {
+        EXPECT_LE(value.y, 2.5 + 1e-6) << value.text;
+        highest = std::max(highest, value.y);
+        const double expected = DirectIlluminance(luminaire, {value.x, 2.0, value.y}, {0.0, -1.0, 0.0});
+        EXPECT_NEAR(Number(value.text), expected, 0.03 * expected + 0.6) << value.x << ", " << value.y;
+    }
+    EXPECT_GT(highest, 2.0);
+}
+
+} // namespace
