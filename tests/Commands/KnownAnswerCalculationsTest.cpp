@@ -3,6 +3,7 @@
 // UGR tables, observers whose place and direction follow from the room.
 
 #include "AddOn/CommandFunctions.hpp"
+#include "Analysis/UgrFormulas.hpp"
 #include "Analysis/ZoneTaskStorage.hpp"
 #include "Commands/CommandsTestSupport.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -17,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <regex>
+#include <sstream>
 
 namespace K = Kandelor;
 namespace S = Kandelor::Simulation;
@@ -88,7 +91,10 @@ API_Guid PlaceObserver(const std::string& name, double x, double y, double level
     return SceneTest::PlaceWithParameters(parameters, x, y, level, 0, API_ObjectID, angle);
 }
 
-API_AttributeIndex Finish(const std::string& name, double grey) {
+// A grey surface of the given reflectance: the surface colour is sRGB-encoded, the reflectance its linear value.
+API_AttributeIndex Finish(const std::string& name, double reflectance) {
+    const double grey =
+        reflectance <= 0.0031308 ? 12.92 * reflectance : 1.055 * std::pow(reflectance, 1.0 / 2.4) - 0.055;
     Host::Value colour = Host::Value::MakeObject();
     colour["surfaceRGB"] = SceneTest::Array({grey, grey, grey});
     colour["transparency"] = 0;
@@ -210,7 +216,7 @@ TEST_F(SectionPlaneTest, FaceTurnedToTheLuminaireFollowsTheInverseSquareCosineLa
             largest = std::max(largest, expected);
             EXPECT_NEAR(Number(value.text), expected, 0.03 * expected + 0.6) << value.x << ", " << value.y;
         }
-        EXPECT_GT(highest, 2.2); // the plane reaches up to the Zone's height
+        EXPECT_GT(highest, 2.2);                       // the plane reaches up to the Zone's height
         EXPECT_GT(largest, facesViewer ? 50.0 : -1.0); // the law was tested where there is light
     }
 }
@@ -238,6 +244,85 @@ TEST_F(SectionPlaneTest, PlaneStopsAtTheCeilingFoundAboveTheZone) {
         EXPECT_NEAR(Number(value.text), expected, 0.03 * expected + 0.6) << value.x << ", " << value.y;
     }
     EXPECT_GT(highest, 2.0);
+}
+
+// ---- the plan calculation: glare and the check against the standard
+
+// One row of a peer's UGR table (19 rooms x 10 columns: crosswise then endwise for the five reflectance sets).
+std::vector<std::vector<double>> PeerTable(const std::string& name) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream text(SceneTest::ReadText(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/" + name));
+    std::string line;
+    while (std::getline(text, line)) {
+        std::vector<double> row;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ','))
+            row.push_back(std::stod(cell));
+        if (row.size() == 10)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+class PlanGlareTest : public KnownAnswerTest {
+protected:
+    // An office of 4H x 8H (H = 2 m from the eye to the luminaire), ceiling and walls of reflectance 0.3 and a floor
+    // of 0.2: the fifth reflectance set of the tables, far from the 0.7/0.5/0.2 a room without surfaces assumes.
+    void BuildOffice() {
+        SceneTest::AddZone("Escritorio", {Rect(0, 0, 8, 16)}, 3.4);
+        EncloseRoom(0, 0, 8, 16, 3.4, Finish("Parede", 0.3), Finish("Piso", 0.2), Finish("Forro", 0.3));
+        SceneTest::PlaceWithParameters(PeerLuminaire("sample-01.ies"), 4.0, 8.0, 3.2);
+    }
+    static void Calculate() {
+        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
+            {"item": 16, "check": true}, {"item": 17, "check": true}, {"item": 21, "check": false}, {"press": 34}]}]})");
+        K::Commands::CalculateLighting();
+    }
+};
+
+// The tabular UGR of the Zone is read in the table of its own reflectances and size: within the two peer programs'
+// values for the same luminaire, room and reflectances; and the verdicts against the office's limits follow it.
+TEST_F(PlanGlareTest, ZoneUgrUsesTheRoomsReflectancesAndMatchesThePeersTables) {
+    BuildOffice();
+    const S::Luminaire luminaire = OnlyLuminaire();
+    ASSERT_NEAR(S::PhotometricCentre(luminaire).z, 3.2, 1e-9);
+    Calculate();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+
+    const std::vector<std::string> tabular = LinesStartingWith("  UGR tabular, ");
+    ASSERT_EQ(tabular.size(), 1u);
+    const std::string& line = tabular[0];
+    EXPECT_NE(line.find("(1 un., H 2.00 m)"), std::string::npos) << line;
+    EXPECT_NE(line.find("refletancias 0.3/0.3/0.2 (sala 0.30/0.30/0.20)"), std::string::npos) << line;
+    const bool along = line.find("sala-padrao 4H x 8H (Zona 4.00H x 8.00H)") != std::string::npos;
+    const bool across = line.find("sala-padrao 8H x 4H (Zona 8.00H x 4.00H)") != std::string::npos;
+    EXPECT_TRUE(along || across) << line;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line, match, std::regex(R"(\(sala [0-9.]+/[0-9.]+/[0-9.]+\) ([0-9]+,[0-9]))")))
+        << line;
+    const double ugr = Number(match[1].str());
+
+    // The worst of both orientations and both viewing directions, as the peers tabulate them: rooms 4H x 8H (row 10)
+    // and 8H x 4H (row 12), set 0.3/0.3/0.2 (columns 4 and 9).
+    double low = 1e9, high = 0.0;
+    for (const char* peer : {"sample-01-dialux.csv", "sample-01-relux.csv"}) {
+        const auto table = PeerTable(peer);
+        ASSERT_EQ(table.size(), 19u);
+        const double worst = std::max({table[10][4], table[10][9], table[12][4], table[12][9]});
+        low = std::min(low, worst);
+        high = std::max(high, worst);
+    }
+    EXPECT_GE(ugr, low - 0.5) << line;
+    EXPECT_LE(ugr, high + 0.5) << line;
+
+    const std::string shown = K::Simulation::FormatUgr(ugr);
+    EXPECT_TRUE(HasLine("  UGR da instalacao " + shown + " / UGRL (maximo da atividade) 19 - NAO ATENDE"));
+    EXPECT_TRUE(HasLine("  Ofuscamento UGR: " + shown + " / ≤ 19 - NAO ATENDE"));
+    // The room's reflectances against their ranges, the walls exactly at their lower bound.
+    EXPECT_TRUE(HasLine("  (recomendacao) Refletância teto: 0,30 / 0,60 a 0,90 - NAO ATENDE"));
+    EXPECT_TRUE(HasLine("  (recomendacao) Refletância paredes: 0,30 / 0,30 a 0,80 - atende"));
+    EXPECT_TRUE(HasLine("  (recomendacao) Refletância piso: 0,20 / 0,10 a 0,50 - atende"));
 }
 
 } // namespace
