@@ -102,15 +102,17 @@ API_AttributeIndex Finish(const std::string& name, double reflectance) {
     return Host::Fixture::AddAttribute(API_MaterialID, name, colour);
 }
 
-// Walls, floor and ceiling around the rectangle (x0, y0)-(x1, y1), the ceiling's underside at `ceiling`.
+// Walls, floor and (unless left out) ceiling around the rectangle (x0, y0)-(x1, y1), the ceiling's underside at
+// `ceiling`.
 void EncloseRoom(double x0, double y0, double x1, double y1, double ceiling, API_AttributeIndex walls,
-                 API_AttributeIndex floor, API_AttributeIndex top) {
+                 API_AttributeIndex floor, API_AttributeIndex top, bool withCeiling = true) {
     SceneTest::AddWall(x0 - 0.1, y0 - 0.2, x0 - 0.1, y1 + 0.2, 0.2, ceiling + 0.2, walls);
     SceneTest::AddWall(x1 + 0.1, y0 - 0.2, x1 + 0.1, y1 + 0.2, 0.2, ceiling + 0.2, walls);
     SceneTest::AddWall(x0 - 0.2, y0 - 0.1, x1 + 0.2, y0 - 0.1, 0.2, ceiling + 0.2, walls);
     SceneTest::AddWall(x0 - 0.2, y1 + 0.1, x1 + 0.2, y1 + 0.1, 0.2, ceiling + 0.2, walls);
     SceneTest::AddSlab(Rect(x0 - 0.2, y0 - 0.2, x1 + 0.2, y1 + 0.2), -0.2, 0.2, floor);
-    SceneTest::AddSlab(Rect(x0 - 0.2, y0 - 0.2, x1 + 0.2, y1 + 0.2), ceiling, 0.2, top);
+    if (withCeiling)
+        SceneTest::AddSlab(Rect(x0 - 0.2, y0 - 0.2, x1 + 0.2, y1 + 0.2), ceiling, 0.2, top);
 }
 
 class KnownAnswerTest : public CommandsTest::HostTest {
@@ -323,6 +325,138 @@ TEST_F(PlanGlareTest, ZoneUgrUsesTheRoomsReflectancesAndMatchesThePeersTables) {
     EXPECT_TRUE(HasLine("  (recomendacao) Refletância teto: 0,30 / 0,60 a 0,90 - NAO ATENDE"));
     EXPECT_TRUE(HasLine("  (recomendacao) Refletância paredes: 0,30 / 0,30 a 0,80 - atende"));
     EXPECT_TRUE(HasLine("  (recomendacao) Refletância piso: 0,20 / 0,10 a 0,50 - atende"));
+}
+
+// ---- the plan calculation: observers placed by the user, drawing failures, views
+
+class PlanReportTest : public KnownAnswerTest {
+protected:
+    // A small grey room (walls and floor, no ceiling) with one luminaire, of one Zone.
+    static void BuildRoom() {
+        SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
+        const API_AttributeIndex grey = Finish("Cinza", 0.5);
+        EncloseRoom(0, 0, 4, 4, 2.8, grey, grey, grey);
+        SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
+    }
+    static void Calculate(bool map3D) {
+        Answer(std::string(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},
+            {"item": 14, "check": false}, {"item": 16, "check": false}, {"item": 17, "check": false},
+            {"item": 25, "check": true}, {"item": 29, "check": )") +
+               (map3D ? "true" : "false") + R"(}, {"press": 34}]}]})");
+        K::Commands::CalculateLighting();
+    }
+    static std::size_t Count(API_ElemTypeID type) { return Host::Fixture::Elements(type).size(); }
+};
+
+// Observers belong to the first Zone, in the host's order, that holds their position with the eye strictly between
+// its floor and its top; the others are counted once as ignored. Zone A (floor 0, 2.8 m) and Zone B (floor 0.5 m,
+// 2.8 m) overlap where y < 2.5.
+TEST_F(PlanReportTest, ObserversGoToTheFirstZoneThatHoldsTheirEye) {
+    SceneTest::AddZone("A", {Rect(0, 0, 4, 4)}, 2.8);
+    SceneTest::AddZone("B", {Rect(0.2, 0, 6, 2.5)}, 2.8, 0, 0.5);
+    const API_AttributeIndex grey = Finish("Cinza", 0.5);
+    EncloseRoom(0, 0, 6, 4, 3.6, grey, grey, grey, false); // no ceiling: each Zone keeps its height
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 3.8, 2.0, 3.2);
+    PlaceObserver("Mesa", 0.5, 2.0, 0.0, 1.2, 0.0); // in A and B: A, eye 1.2 m above A's floor
+    PlaceObserver("Alto", 0.5, 1.0, 0.0, 3.0, 0.0); // above A's top, inside B: B, eye 2.5 m above B's floor
+    PlaceObserver("Fora", 8.0, 2.0, 0.0, 1.2, 0.0); // in no Zone
+    PlaceObserver("Teto", 1.0, 3.5, 0.0, 2.9, 0.0); // only in A, eye above its top
+    PlaceObserver("Piso", 1.0, 3.0, 0.0, 0.0, 0.0); // only in A, eye on its floor
+    UseQuickEngine(1);                              // the observers' background luminance is reflected light
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
+        {"item": 16, "check": false}, {"item": 17, "check": true}, {"press": 34}]}]})");
+    Host::Fixture::Select({});
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    EXPECT_TRUE(HasLine("3 observador(es) UGR fora das Zonas calculadas (ou com o olho fora da altura da Zona): "
+                        "ignorado(s)"));
+    const auto mesa = LinesStartingWith("  UGR observador colocado \"Mesa\" ");
+    ASSERT_EQ(mesa.size(), 1u);
+    EXPECT_EQ(mesa[0].rfind("  UGR observador colocado \"Mesa\" (olho a 1.20 m do piso): ", 0), 0u) << mesa[0];
+    const auto alto = LinesStartingWith("  UGR observador colocado \"Alto\" ");
+    ASSERT_EQ(alto.size(), 1u);
+    EXPECT_EQ(alto[0].rfind("  UGR observador colocado \"Alto\" (olho a 2.50 m do piso): ", 0), 0u) << alto[0];
+    for (const char* ignored : {"Fora", "Teto", "Piso"})
+        EXPECT_TRUE(LinesStartingWith(std::string("  UGR observador colocado \"") + ignored).empty()) << ignored;
+}
+
+// Host out of memory while drawing: the drawing step ends, everything it did is rolled back (the earlier results
+// stay), the failure is reported, and nothing crosses into the host.
+TEST_F(PlanReportTest, AnExceptionWhileDrawingRollsTheStepBackAndIsReported) {
+    BuildRoom();
+    Calculate(false);
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    const std::size_t drawn = Count(API_TextID) + Count(API_PolyLineID) + Count(API_HatchID);
+    ASSERT_GT(drawn, 0u);
+    for (const char* operation : {"throw:HostCreateElement", "throw:HostCreateAttribute"}) {
+        SCOPED_TRACE(operation);
+        const std::string before = Host::Fixture::ProjectJson();
+        Host::Fixture::ClearReport();
+        Host::Fixture::SwitchOff(operation);
+        if (std::string(operation) == "throw:HostCreateAttribute") // a layer to create inside the step
+            Host::Fixture::SwitchOff("HostSearchAttribute");
+        Calculate(false);
+        Host::Fixture::SwitchOff(operation, false);
+        Host::Fixture::SwitchOff("HostSearchAttribute", false);
+        EXPECT_EQ(Count(API_TextID) + Count(API_PolyLineID) + Count(API_HatchID), drawn);
+        EXPECT_EQ(Host::Fixture::ProjectJson(), before);
+        ASSERT_FALSE(Host::Fixture::FailedSteps().empty());
+        EXPECT_EQ(Host::Fixture::FailedSteps().back(), "Solvane: resultados do calculo");
+        const std::vector<std::string> lines = Lines();
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("Desenhar os resultados failed: ", 0) == 0; }),
+                  lines.end());
+    }
+}
+
+// The 3D colour map cannot be built (the host refuses the Morph's body): the plan's results are drawn, the report
+// says the 3D map is missing, and no Morph is left.
+TEST_F(PlanReportTest, ThreeDimensionalMapThatCannotBeBuiltIsReported) {
+    BuildRoom();
+    Host::Fixture::SwitchOff("HostCreateBody");
+    Calculate(true);
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    EXPECT_GT(Count(API_HatchID), 0u);
+    EXPECT_EQ(Count(API_MorphID), 0u);
+    EXPECT_EQ(LinesStartingWith("mapa 3D: o corpo do Morph do plano da zona Sala nao pode ser montado (erro ").size(),
+              1u);
+
+    Host::Fixture::SwitchOff("HostCreateBody", false);
+    Host::Fixture::ClearReport();
+    Calculate(true);
+    EXPECT_GT(Count(API_MorphID), 0u);
+    EXPECT_TRUE(LinesStartingWith("mapa 3D:").empty());
+}
+
+// The views: created on the first run and named in the report, left alone on the next, and a view the host refuses
+// to create is reported as such.
+TEST_F(PlanReportTest, ViewsAreReportedAsCreatedThenLeftAloneOrAsFailed) {
+    BuildRoom();
+    const std::string simulationCreated = "Vista da simulacao criada no Mapa de Vistas para o pavimento 0";
+    const std::string lightingCreated =
+        "Vista \"Luminotecnico 3D\" criada no Mapa de Vistas: abra-a para ver o mapa de cores em 3D";
+    Calculate(true);
+    EXPECT_TRUE(HasLine(simulationCreated));
+    EXPECT_TRUE(HasLine(lightingCreated));
+    const std::size_t views = Host::TheProject().views.size();
+    EXPECT_GE(views, 2u);
+
+    Host::Fixture::ClearReport();
+    Calculate(true);
+    EXPECT_FALSE(HasLine(simulationCreated));
+    EXPECT_FALSE(HasLine(lightingCreated));
+    EXPECT_EQ(Host::TheProject().views.size(), views);
+
+    Host::Fixture::ResetHost();
+    StartCalculationProject();
+    UseQuickEngine(0);
+    BuildRoom();
+    Host::Fixture::SwitchOff("HostNewNavigatorView");
+    Calculate(true);
+    EXPECT_EQ(LinesStartingWith("Criar a Vista da simulacao failed: ").size(), 1u);
+    EXPECT_EQ(LinesStartingWith("Criar a Vista \"Luminotecnico 3D\" failed: ").size(), 1u);
+    EXPECT_FALSE(HasLine(simulationCreated));
+    EXPECT_TRUE(Host::TheProject().views.empty());
 }
 
 } // namespace
