@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Kandelor::Photometry {
 
@@ -190,6 +191,8 @@ std::vector<PathPiece> ResamplePolyline(const std::vector<Simulation::Point2D>& 
     std::vector<PathPiece> pieces;
     if (path.size() < 2 || !(spacing > 0))
         return pieces;
+    // A piece shorter than the minimum would drop every piece of a file whose opening is below it.
+    minimum = std::min(minimum, spacing);
     for (size_t k = 1; k < path.size(); ++k) {
         const double dx = path[k].x - path[k - 1].x, dy = path[k].y - path[k - 1].y;
         const double d = std::hypot(dx, dy);
@@ -220,6 +223,27 @@ std::vector<PathPiece> ResamplePolyline(const std::vector<Simulation::Point2D>& 
         }
     }
     return pieces;
+}
+
+std::size_t CountPolylinePieces(const std::vector<Simulation::Point2D>& path, double spacing, double minimum) {
+    if (path.size() < 2 || !(spacing > 0))
+        return 0;
+    minimum = std::min(minimum, spacing);
+    double count = 0;
+    for (size_t k = 1; k < path.size(); ++k) {
+        const double d = std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y);
+        if (!(d > 1e-9))
+            continue;
+        if (!std::isfinite(d))
+            return std::numeric_limits<std::size_t>::max();
+        // Whole pieces, then the last one when it is not short enough to join its neighbour.
+        const double whole = std::floor((d + 1e-9) / spacing);
+        const double rest = d - whole * spacing;
+        count += whole + (rest > 1e-9 && rest >= minimum ? 1 : 0);
+        if (count >= static_cast<double>(std::numeric_limits<std::size_t>::max() / 2))
+            return std::numeric_limits<std::size_t>::max();
+    }
+    return static_cast<std::size_t>(count);
 }
 
 std::string LinearScript2D() {

@@ -137,7 +137,8 @@ TEST_F(SketchUpReaderTest, FailuresGiveTheirTextAndWriteNothing) {
     } cases[] = {
         {env.root / "lixo.obj", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
         {env.root / "cortado.dae", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
-        {env.root / "falta.dae", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
+        {env.root / "falta.dae", APIERR_GENERAL, "O arquivo do modelo nao existe (ou nao e um arquivo comum): \""},
+        {env.root, APIERR_GENERAL, "O arquivo do modelo nao existe (ou nao e um arquivo comum): \""},
         {AssimpModels() / "OBJ/point_cloud.obj", APIERR_GENERAL, "Nao foi possivel abrir o modelo"},
     };
     for (const auto& c : cases) {
