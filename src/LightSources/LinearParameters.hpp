@@ -61,7 +61,8 @@ std::string LinearParameterScript();
 
 Simulation::LinearPiece LinearMeasuredPiece(const IesPhotometry& ies);
 double PolylineLength(const std::vector<Simulation::Point2D>& points);
-// The minimum never exceeds the spacing: a strip whose measured piece is shorter still gets its pieces.
+// A minimum above the spacing becomes a hundredth of it: a strip whose measured piece is shorter still gets its
+// pieces. More than kMaximumLinearPieces pieces give none (CountPolylinePieces tells beforehand).
 std::vector<PathPiece> ResamplePolyline(const std::vector<Simulation::Point2D>& path, double spacing, double minimum);
 // How many pieces ResamplePolyline gives, counted without making them.
 std::size_t CountPolylinePieces(const std::vector<Simulation::Point2D>& path, double spacing, double minimum);
