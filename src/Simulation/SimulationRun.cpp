@@ -148,7 +148,9 @@ SimulationResult Run::Execute() {
     // A number that is not finite would reach the scene files and the programs' arguments as "nan".
     if (const std::string element = Radiance::NonFiniteElement(scene); !element.empty())
         return Fail(element + ": um valor numerico nao e finito (nan ou infinito); corrija o elemento");
-    const std::string rayPath = work.native() + ":" + options.libFolder.native();
+    // Every program runs in the working folder, so "." finds its files there; its full path could itself hold the ':'
+    // that separates RAYPATH's folders.
+    const std::string rayPath = ".:" + options.libFolder.native();
     const ToolContext tools{options.binFolder, work, rayPath, pollCallback, result};
 
     std::uint64_t pointCount = 0;

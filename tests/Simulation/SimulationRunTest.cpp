@@ -827,3 +827,15 @@ TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSee
     EXPECT_FALSE(failed.cancelled);
     EXPECT_EQ(failed.error, "calculo (rtrace, semente): rtrace terminou com erro 1: rtrace: falha simulada");
 }
+
+TEST_F(SimulationRunTest, AColonInTheWorkingFolderPathStillFindsTheConvertedLuminaires) {
+    // RAYPATH separates its folders with ':', so the working folder must not be one of them by its full path.
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0}, 0.0, 0.75));
+    SimulationOptions options = DirectOnly();
+    options.workFolder = folder.path / "obra:2026" / "calculo";
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(r.zones[0].illuminance[0], 500.0 / std::pow(3.0 - 0.025 - 0.0005 - 0.75, 2), 5.0);
+}
