@@ -6,7 +6,10 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "DiagnosticsFixture.hpp"
+#include "LibraryParts/LibraryPartWriter.hpp"
+#include "LibraryParts/LibraryTestFixture.hpp"
 #include "Support/Files.hpp"
+#include "api/ElementFields.hpp"
 
 #include "api/Attributes.hpp"
 #include "api/DrawingFields.hpp"
@@ -145,3 +148,52 @@ TEST(SectionFit, LeastSquares) {
 }
 
 } // namespace
+
+namespace {
+
+// Lamps of a part the add-on wrote, with no body but the one its 3D script gives. Disabled until the stand-in host
+// runs parts' 3D scripts: until then such lamps have no body and the section sees none of them.
+class SectionThroughLamps : public Kandelor::Testing::LibraryTest {};
+
+} // namespace
+
+TEST_F(SectionThroughLamps, DISABLED_ASectionThroughTenLampsReportsThemAll) {
+    Fixture::AddStorey(0, 0.0, "Terreo");
+    Kandelor::Archicad::LibraryPartDefinition part;
+    part.name = GS::UniString("Downlight");
+    part.script3D = "BLOCK 0.2, 0.2, 0.1\r\n";
+    std::int32_t index = 0;
+    ASSERT_EQ(Kandelor::Archicad::CreateLibraryPart(part, index), NoError);
+    std::vector<API_Guid> lamps;
+    for (int i = 0; i < 10; ++i) {
+        Fixture::ElementSpec spec;
+        spec.type = API_LampID;
+        API_Element element;
+        API_ObjectType object;
+        object.libInd = index;
+        object.x = 0.5 + i, object.y = 1.0, object.level = 2.6;
+        ElementFields::SetObject(element, object);
+        spec.fields = element.fields;
+        lamps.push_back(Fixture::AddElement(spec));
+    }
+    Fixture::ElementSpec marker;
+    marker.type = API_ViewMarkerID;
+    Host::Value points = Host::Value::MakeArray();
+    for (double x : {0.0, 10.0}) {
+        Host::Value p = Host::Value::MakeArray();
+        p.Push(x);
+        p.Push(1.0);
+        points.Push(p);
+    }
+    marker.memo = Host::Value::MakeObject();
+    marker.memo["markerData"] = Host::Value::MakeObject();
+    marker.memo["markerData"]["line"] = points;
+    const std::int32_t id = Fixture::AddDatabase(APIWind_SectionID, "Corte A", Fixture::AddElement(marker));
+    for (const API_Guid& g : lamps)
+        Fixture::AddSectionElement(g, id);
+    Fixture::SetCurrentWindow(APIWind_SectionID, id);
+    Diagnostics::DiagnoseActiveSection();
+    const auto lines = DiagnosticsTesting::ReportTexts();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[5], "10 objeto(s)/luminaria(s) visto(s) no corte");
+}
