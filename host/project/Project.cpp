@@ -3,6 +3,8 @@
 #include "api/GSGuid.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace Host {
 
@@ -66,6 +68,8 @@ const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index) {
 }
 
 bool SwitchedOff(std::string_view operation) {
+    if (TheSession().throwing.contains(operation))
+        throw std::runtime_error("falha simulada em " + std::string(operation));
     return TheSession().switchedOff.contains(operation);
 }
 

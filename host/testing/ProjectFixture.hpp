@@ -56,6 +56,8 @@ bool Redo();
 
 // A switched-off operation returns APIERR_NOTOFFERED.
 void SwitchOff(const std::string& operation, bool off = true);
+// Makes the operation throw std::runtime_error("falha simulada em <operation>") instead of running.
+void ThrowFrom(const std::string& operation, bool on = true);
 
 // The project as its file text, and back.
 std::string ProjectJson();
