@@ -1,9 +1,9 @@
 #include "Commands/MethodologySheet.hpp"
 
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "AddOn/UndoableStep.hpp"
 #include "Commands/EngineSettingsStore.hpp"
-#include "Commands/TextFormat.hpp"
 #include "Drawing/ResultAttributes.hpp"
 #include "Drawing/ResultRemoval.hpp"
 

@@ -1,8 +1,8 @@
 #include "Commands/VerticalDrawing.hpp"
 
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "AddOn/UndoableStep.hpp"
-#include "Commands/TextFormat.hpp"
 
 #include "Drawing/LegendsAndTables.hpp"
 #include "Drawing/ResultAttributes.hpp"

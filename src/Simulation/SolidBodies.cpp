@@ -1,6 +1,6 @@
 #include "Simulation/SolidBodies.hpp"
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include <algorithm>
 #include <array>

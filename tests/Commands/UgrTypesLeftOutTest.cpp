@@ -2,9 +2,9 @@
 // a table of "< 10" or a Zone reading "sala-padrao 0H x 0H ... < 10" would tell the designer there is no glare.
 
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Analysis/UgrFormulas.hpp"
 #include "Commands/CommandsTestSupport.hpp"
-#include "Commands/TextFormat.hpp"
 #include "Commands/ZonePreparation.hpp"
 #include "Commands/ZoneUgr.hpp"
 #include "Photometry/ContractWriter.hpp"
