@@ -3,8 +3,7 @@
 #include "api/GSGuid.hpp"
 
 #include <algorithm>
-#include <stdexcept>
-#include <string>
+#include <new>
 
 namespace Host {
 
@@ -68,9 +67,10 @@ const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index) {
 }
 
 bool SwitchedOff(std::string_view operation) {
-    if (TheSession().throwing.contains(operation))
-        throw std::runtime_error("falha simulada em " + std::string(operation));
-    return TheSession().switchedOff.contains(operation);
+    const auto& off = TheSession().switchedOff;
+    if (off.contains("throw:" + std::string(operation)))
+        throw std::bad_alloc(); // the host out of memory in the middle of an operation
+    return off.contains(operation);
 }
 
 std::int32_t CurrentDatabase() {

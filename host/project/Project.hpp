@@ -120,7 +120,6 @@ struct Session {
     std::vector<std::string> stepNames; // every step called, in order, also failed ones
     std::vector<std::string> failedSteps;
     std::set<std::string, std::less<>> switchedOff; // operations a test has switched off
-    std::set<std::string, std::less<>> throwing;    // operations a test makes throw, as a failing host may
     std::vector<std::vector<API_Guid>> zooms;       // HostZoomToElements calls
     int showAllIn3DCalls = 0;
     std::vector<std::filesystem::path> openedFolders; // HostOpenFolderForUser calls
@@ -140,7 +139,7 @@ const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index);
 // Stores a new database with the next id (one above the highest) and a new guid; returns the stored record.
 const DatabaseRecord& AddDatabaseRecord(DatabaseRecord record);
 
-// Whether a test switched the operation off; throws when a test made it throw (ThrowFrom).
+// True when a test switched the operation off; it then returns APIERR_NOTOFFERED.
 bool SwitchedOff(std::string_view operation);
 
 // The current window's database id (0 = floor plan).

@@ -167,13 +167,6 @@ void SwitchOff(const std::string& operation, bool off) {
         TheSession().switchedOff.erase(operation);
 }
 
-void ThrowFrom(const std::string& operation, bool on) {
-    if (on)
-        TheSession().throwing.insert(operation);
-    else
-        TheSession().throwing.erase(operation);
-}
-
 std::string ProjectJson() {
     return Json::Write(ProjectFile::ToJson(TheProject()));
 }

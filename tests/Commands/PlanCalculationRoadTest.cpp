@@ -107,9 +107,9 @@ TEST_F(PlanCalculationRoadTest, ARolledBackDrawingReportsNoRemoval) {
     ASSERT_TRUE(Alerts().empty()) << Alerts().front();
     const std::size_t drawn = Host::Fixture::Elements().size();
     Host::Fixture::ClearReport();
-    Host::Fixture::ThrowFrom("HostCreateElement");
+    Host::Fixture::SwitchOff("throw:HostCreateElement");
     Calculate();
-    Host::Fixture::ThrowFrom("HostCreateElement", false);
+    Host::Fixture::SwitchOff("throw:HostCreateElement", false);
     EXPECT_EQ(Host::Fixture::Elements().size(), drawn) << "the earlier results are back";
     EXPECT_TRUE(HasLineStarting("Desenhar os resultados failed: APIERR_GENERAL"));
     EXPECT_FALSE(HasLineStarting("elementos anteriores removidos")) << "the removal was undone";

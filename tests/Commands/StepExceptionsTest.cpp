@@ -59,11 +59,11 @@ TEST_F(StepExceptionsTest, EveryDrawingStepReportsTheExceptionAndIsRolledBack) {
     for (const Case& c : cases) {
         Host::Fixture::ClearReport();
         const std::size_t before = Host::Fixture::Elements().size();
-        Host::Fixture::ThrowFrom("HostCreateElement");
+        Host::Fixture::SwitchOff("throw:HostCreateElement");
         c.run(*this);
-        Host::Fixture::ThrowFrom("HostCreateElement", false);
+        Host::Fixture::SwitchOff("throw:HostCreateElement", false);
         const std::vector<std::string> lines = Lines();
-        const std::string thrown = std::string("EXCECAO em ") + c.step + ": falha simulada em HostCreateElement";
+        const std::string thrown = std::string("EXCECAO em ") + c.step + ": std::bad_alloc";
         EXPECT_NE(std::find(lines.begin(), lines.end(), thrown), lines.end()) << c.step;
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.starts_with(c.failure);
