@@ -45,9 +45,9 @@ const char* const HelpText =
     "Saída:\n"
     "  0        sucesso\n"
     "  1        o comando recusou ou falhou (o alerta vai para a saída de erro), ou o projeto ou uma entrada\n"
-    "           não pôde ser lido ou gravado; se o comando nada alterou, o projeto não é gravado\n"
+    "           não pôde ser lido ou gravado; se o comando nada alterou no modelo, o projeto não é gravado\n"
     "  2        erro de uso\n"
-    "  3        o usuário cancelou um diálogo e nada foi alterado (o projeto não é gravado)\n"
+    "  3        o usuário cancelou um diálogo e nada foi alterado no modelo (o projeto não é gravado)\n"
     "  128 + N  o sinal N interrompeu o cálculo (130 Ctrl-C, 143 SIGTERM); o projeto não é gravado\n";
 
 bool OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& out, std::string& error) {

@@ -114,6 +114,9 @@ int ShowDialogs(std::optional<std::int32_t> dialog, std::ostream& out) {
         std::ostringstream line;
         line << "  " << std::right << std::setw(3) << (i + 1) << "  " << std::left << std::setw(11) << type;
         const std::string text = item["text"].AsString();
+        // A field's label is the text just before it.
+        if (i > 0 && items[i - 1]["type"].AsString() != "text")
+            label.clear();
         if (type == "text" || type == "groupBox") {
             label = text;
             if (!text.empty())

@@ -165,32 +165,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// What the run changed that the project file keeps, apart from where the user looks (window, storey, selection):
-// the model changes only in undoable steps, the rest is compared whole.
-struct ProjectState {
-    std::size_t undoSteps = 0;
-    Host::Value rest;
-};
-
-ProjectState StateOf(Host::Session& session) {
-    Host::Project& project = session.project;
-    ProjectState state;
-    state.undoSteps = session.undo.size();
-    Host::UndoableState model = std::move(project.model);
-    const auto window = project.currentWindow;
-    const auto storey = project.currentStorey;
-    std::vector<API_Guid> selection = std::move(project.selection);
-    project.currentWindow = API_WindowInfo{APIWind_FloorPlanID, 0, {}};
-    project.currentStorey = 0;
-    project.selection.clear();
-    state.rest = Host::ProjectFile::ToJson(project);
-    project.model = std::move(model);
-    project.currentWindow = window;
-    project.currentStorey = storey;
-    project.selection = std::move(selection);
-    return state;
-}
-
 // How the user's command ended, from what the host saw while it ran.
 struct Watch {
     std::size_t reportLines = 0, dialogs = 0, fileDialogs = 0;
@@ -323,7 +297,9 @@ int Run(const Options& o) {
     if (!o.select.empty())
         session.project.selection = selection;
 
-    const ProjectState before = StateOf(session);
+    // A refused, failed or cancelled command keeps only what it did to the model (undoable steps, each one whole):
+    // settings it stored on the way (a dialog's choices, the library list) are not worth a write.
+    const std::size_t stepsBefore = session.undo.size();
     const Watch watch = StartWatch();
     int status = ExitOk;
     if (o.command) {
@@ -344,11 +320,16 @@ int Run(const Options& o) {
             Host::InvokeMenuHandler(menu, item);
         }
     }
+    // The user goes on with the palettes the command opened and clicks with the tool it armed, unless it ended in
+    // a refusal or a cancel.
     bool placedAll = true;
-    if (status == ExitOk && StopSignal() == 0) {
+    const auto goesOn = [&] {
+        return status == ExitOk && StopSignal() == 0 && !AlertsSince(watch) && CancelSince(watch).empty();
+    };
+    if (goesOn())
         Host::RunPaletteScripts();
+    if (goesOn())
         placedAll = PlaceWithArmedTool();
-    }
     ShowScriptFaults();
     ShowUnusedAnswers();
     const bool failed = AlertsSince(watch) || !placedAll;
@@ -359,8 +340,7 @@ int Run(const Options& o) {
     if (StopSignal() != 0)
         return Stopped();
 
-    const ProjectState after = StateOf(session);
-    const bool changed = after.undoSteps != before.undoSteps || !(after.rest == before.rest);
+    const bool changed = session.undo.size() != stepsBefore;
     if (!changed && (failed || !cancelled.empty())) {
         // Nothing to keep: the file (and a --save-as target) stays as it was.
         if (failed)

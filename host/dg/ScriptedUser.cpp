@@ -337,6 +337,8 @@ void ShowOpenedDialog(const PanelState& s) {
                 texts.push_back(item.text);
             continue;
         }
+        if (i > 0 && s.items[i - 1].type != "text")
+            label.clear();
         if (!item.visible)
             continue;
         const std::string value = FieldValue(item);
