@@ -187,6 +187,9 @@ bool LoadAnswers(const Value& answers, std::string& error) {
     if (!PathList(answers["files"], "files", user.files, error) ||
         !PathList(answers["folders"], "folders", user.folders, error))
         return false;
+    // What the program set up for the run stays.
+    user.previewFolder = TheScriptedUser().previewFolder;
+    user.show = TheScriptedUser().show;
     TheScriptedUser() = std::move(user);
     return true;
 }

@@ -148,6 +148,7 @@ TEST_F(ProgramRoadTest, RefusedFailedAndCancelledCommandsSayHowTheyEndedAndLeave
         Answers("cancelar.json", R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 35}]}]})");
     const auto noFolder = Answers("sem-pasta.json", R"({"folders": [null]})");
     const auto noFile = Answers("sem-arquivo.json", R"({"files": [null]})");
+    const auto click = Answers("clique.json", R"({"place": [{"x": 1, "y": 1}]})");
     struct Case {
         const char* what;
         fs::path file;
@@ -179,6 +180,12 @@ TEST_F(ProgramRoadTest, RefusedFailedAndCancelledCommandsSayHowTheyEndedAndLeave
          {},
          3,
          "cancelado pelo usuário (escolha de pasta"},
+        {"click without an armed tool",
+         project,
+         {"--command", "32523", "--answers", click.string()},
+         {},
+         1,
+         "recusado: nenhuma ferramenta Objeto ou Iluminação está armada com uma peça"},
         {"model file not chosen",
          project,
          {"--command", "32504", "--answers", noFile.string()},
