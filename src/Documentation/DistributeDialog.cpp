@@ -1,8 +1,8 @@
 #include "Documentation/DistributeDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
-#include "Commands/DialogItems.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/DialogItems.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/IesPhotometry.hpp"
 

@@ -4,9 +4,9 @@
 // direct light from the photometry plus the reflections of an empty box room, and the search for the smallest grid
 // that reaches a requested illuminance. Plain records in, plain records out; lengths in metres.
 
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/CalculationGrid.hpp"
 #include "Simulation/GridStatistics.hpp"
-#include "Simulation/PlanGeometry.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 #include <cstdint>

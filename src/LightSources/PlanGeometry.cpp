@@ -1,4 +1,4 @@
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include <algorithm>
 #include <cmath>
