@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -229,6 +230,31 @@ TEST_F(ProgramRoadTest, ASecondRunOnTheSameProjectStopsAtOnce) {
     const auto again = Run({"run", project.string(), "--command", "32512"});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(TestSupport::ReadFile(project), before);
+}
+
+// Another program rewrote the project while the calculation ran: the run does not save over it.
+TEST_F(ProgramRoadTest, AProjectChangedOnDiskDuringTheRunIsNotOverwritten) {
+    const fs::path project = CopyCalculable(temp.root / "projeto.json");
+    const std::vector<std::string> env = {"TMPDIR=" + temp.root.string(),
+                                          "XDG_RUNTIME_DIR=", "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
+                                          "SOLVANE_DATA_DIR=" + (temp.root / "data").string()};
+    const auto draft =
+        Answers("motor.json", R"({"dialogs": [{"dialog": 32650, "actions": [{"item": 4, "select": 1}]}]})");
+    ASSERT_EQ(Run({"run", project.string(), "--command", "32508", "--answers", draft.string()}).status, 0);
+    const fs::path scene = temp.PrivateFolder() / "Solvane" / "calculo" / "scene.oct";
+    const pid_t pid =
+        TestSupport::StartProgram({Program, "run", project.string(), "--command", "32505"}, temp.root / "calculo", env);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!fs::exists(scene) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(fs::exists(scene));
+    const std::string edited = TestSupport::ReadFile(project) + "\n";
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << edited;
+    const auto r = TestSupport::WaitProgram(pid, temp.root / "calculo", std::chrono::seconds(300));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("mudou no disco depois de lido"), std::string::npos) << r.err;
+    EXPECT_EQ(TestSupport::ReadFile(project), edited);
 }
 
 // A file-size limit reached while saving is a save that failed, said in a line; the old file stays whole.
