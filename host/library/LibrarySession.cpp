@@ -72,6 +72,7 @@ void StoreLibrary() {
 }
 
 void ForgetLibraryCache() {
+    Host::NoteProjectChange();
     cache = LoadedLibrary{};
     lastStored = Host::Value();
 }
