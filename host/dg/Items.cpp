@@ -1,6 +1,7 @@
 #include "dg/PanelState.hpp"
 
 #include <algorithm>
+#include <new>
 
 namespace DG {
 
@@ -10,6 +11,9 @@ Host::ItemState* StateOf(const Panel* panel, std::int16_t index) {
 }
 Host::ItemState Dummy;
 Host::ItemState& Writable(const Panel* panel, std::int16_t index) {
+    // The real dialog manager throws when it runs out of memory; tests arm the same.
+    if (int& left = Host::ItemChangesBeforeThrow(); left >= 0 && left-- == 0)
+        throw std::bad_alloc();
     Host::ItemState* s = StateOf(panel, index);
     if (s)
         return *s;

@@ -54,6 +54,9 @@ struct ItemState {
     int updates = 0;
 };
 
+// Item changes left before one throws std::bad_alloc (-1: never); armed by tests.
+int& ItemChangesBeforeThrow();
+
 struct PanelState {
     DG::Panel* panel = nullptr;
     GSResID resId = 0;

@@ -7,6 +7,11 @@
 
 namespace Host {
 
+int& ItemChangesBeforeThrow() {
+    static int left = -1;
+    return left;
+}
+
 std::vector<PanelState*>& LivePanels() {
     // Never destroyed: palettes held by static owners are deleted at unload, after ordinary statics may be gone.
     static auto* panels = new std::vector<PanelState*>;

@@ -1,4 +1,5 @@
 #include "testing/HostFixture.hpp"
+#include "dg/PanelState.hpp"
 #include "dg/ScriptedUser.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -16,6 +17,11 @@ void ResetHost() {
     TheScriptedUser() = ScriptedUser{};
     TheProgressWindow() = ProgressWindow{};
     ResetParameterSessions();
+    ItemChangesBeforeThrow() = -1;
+}
+
+void ThrowFromItemChangeAfter(int changes) {
+    ItemChangesBeforeThrow() = changes;
 }
 
 const ProgressWindow& Progress() {

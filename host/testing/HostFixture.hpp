@@ -33,6 +33,9 @@ void FailPreferenceWrite(bool fail);
 // Memory handles still allocated, and an injected allocation failure after n more allocations (-1: none).
 std::size_t LiveHandleCount();
 void FailAllocationAfter(int allocations);
+// A dialog item change that throws std::bad_alloc after n more changes (-1: none), as the real dialog manager does
+// when memory runs out.
+void ThrowFromItemChangeAfter(int changes);
 
 // The progress windows opened, with their phases and values; a scripted cancel (the user presses cancel at the
 // start of phase n, from 1, or after n values in all).

@@ -3,7 +3,6 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/MenuCommands.hpp"
 #include "AddOn/ToolbarPalette.hpp"
-#include "LibraryParts/LibraryFolder.hpp"
 
 #include "api/Menus.hpp"
 #include "api/ProjectEvents.hpp"
@@ -82,13 +81,5 @@ GSErrCode FreeData() {
     Commands::UnregisterCatalogPalette();
     return NoError;
 }
-
-namespace Archicad {
-
-GSErrCode OnProjectEvent(API_NotifyEventID event, std::int32_t) {
-    return OnProjectEvent(std::int32_t(event));
-}
-
-} // namespace Archicad
 
 } // namespace Kandelor

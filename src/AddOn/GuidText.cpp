@@ -1,11 +1,9 @@
 #include "AddOn/GuidText.hpp"
 
-#include "LibraryParts/ParameterLists.hpp"
-
 namespace Kandelor::Archicad {
 
 std::string GuidText(const API_Guid& guid) {
-    return ToUtf8(guid.ToUniString());
+    return guid.ToUniString().ToCStr(GS::CC_UTF8);
 }
 
 std::string GuidToUtf8(const API_Guid& guid) {

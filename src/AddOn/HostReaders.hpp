@@ -13,6 +13,9 @@
 
 namespace Kandelor::Archicad {
 
+// The host special folder of the add-on's library folder and of its backups.
+inline constexpr std::int32_t kAddOnLibrarySpecialFolder = 6;
+
 // The folder holding the add-on file; empty when the host cannot tell.
 std::filesystem::path GetAddOnFolder();
 

@@ -1,7 +1,7 @@
 #include "AddOn/PreferenceStore.hpp"
 
+#include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
-#include "LibraryParts/LibraryFolder.hpp"
 #include "api/Folders.hpp"
 #include "api/PlatformFiles.hpp"
 #include "api/Preferences.hpp"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/GridStatistics.hpp"
-#include "Simulation/PlanGeometry.hpp"
 
 namespace Kandelor::Simulation {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/GridStatistics.hpp"
-#include "Simulation/PlanGeometry.hpp"
 
 namespace Kandelor::Simulation {
 

@@ -40,13 +40,6 @@ struct RequirementRow {
     bool missingDataFails = false;
 };
 
-// Reference illuminances of a room's walls and ceiling.
-struct SurfaceRequirement {
-    double wallEm = 50.0;
-    double ceilingEm = 30.0;
-    double u0 = 0.1;
-};
-
 std::vector<RequirementRow> BuildRequirementRows(const ZoneVerification& verification);
 void AppendRequirementRow(std::vector<RequirementRow>& rows, const std::string& label, const std::string& achieved,
                           const std::string& required, bool met, std::int32_t group, bool hasData);

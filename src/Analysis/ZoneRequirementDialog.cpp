@@ -1,9 +1,9 @@
 #include "Analysis/ZoneRequirementDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "AddOn/DialogItems.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Analysis/RequirementRows.hpp"
-#include "Commands/DialogItems.hpp"
-#include "Commands/TextFormat.hpp"
 
 #include "api/Resources.hpp"
 

@@ -3,6 +3,7 @@
 #include "AddOn/Log.hpp"
 #include "Catalog/CatalogAddress.hpp"
 #include "Catalog/CatalogExport.hpp"
+#include "Catalog/CatalogFetch.hpp"
 #include "Catalog/CatalogTool.hpp"
 #include "Catalog/PackageWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -102,6 +103,14 @@ bool DeleteCatalogProduct(const fs::path& root, const std::string& id, std::stri
     }
     const fs::path package = root / Catalog::PackageFolderPath(id);
     std::error_code ec;
+    // Through a link the package could be another catalog's: only what really lies in this one is deleted.
+    if (fs::is_symlink(fs::symlink_status(package, ec)) || !LiesInside(package, root)) {
+        message =
+            "O produto " + id + " passa por uma ligação simbólica para fora da pasta do catálogo: nada foi apagado.";
+        Log::Report("Catalogo: " + package.string() +
+                    " sai da pasta do catalogo por uma ligacao simbolica; nada foi apagado.");
+        return false;
+    }
     if (!fs::is_regular_file(fs::symlink_status(package / "produto.json", ec))) {
         message = "O produto " + id + " não está nesta pasta de catálogo.";
         return false;
@@ -123,7 +132,7 @@ bool DeleteCatalogProduct(const fs::path& root, const std::string& id, std::stri
     if (ec)
         Log::Report("Catalogo: falha ao apagar " + aside.string() + ": " + ec.message());
     const fs::path maker = package.parent_path();
-    if (fs::is_directory(maker) && fs::is_empty(maker, ec))
+    if (fs::is_directory(maker, ec) && fs::is_empty(maker, ec))
         fs::remove(maker, ec);
     const bool rewritten = Catalog::RewriteCatalogIndex(root, date, count);
     Log::Report("Catalogo: produto " + id + " excluido (" + std::to_string(removed) +

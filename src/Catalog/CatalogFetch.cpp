@@ -26,7 +26,8 @@ bool IsCacheablePath(const std::string& relativePath) {
     return relativePath.rfind("preparo/", 0) == 0 && IsPreparedName(relativePath.substr(8));
 }
 
-// A file named by a folder catalog must lie inside that folder once links are resolved.
+} // namespace
+
 bool LiesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::path root = std::filesystem::canonical(folder, ec);
@@ -43,8 +44,6 @@ bool LiesInside(const std::filesystem::path& file, const std::filesystem::path& 
     return true;
 }
 
-} // namespace
-
 std::filesystem::path CatalogCacheRelative(const std::string& base) {
     return std::filesystem::path("Solvane") / "catalogo" / Sha256Hex(base).substr(0, 16);
 }
@@ -53,9 +52,9 @@ std::filesystem::path CatalogCacheFolder(const std::string& base) {
     return Platform::UserCacheFolder() / CatalogCacheRelative(base);
 }
 
-bool ReadFileBytes(const std::filesystem::path& path, std::string& data) {
+bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::size_t limit) {
     std::string error;
-    return Platform::ReadRegularFile(path, CatalogFileLimit, data, error);
+    return Platform::ReadRegularFile(path, limit, data, error);
 }
 
 bool WriteCacheFile(const std::string& base, const std::string& relativePath, const std::string& bytes) {
@@ -69,16 +68,16 @@ bool WriteCacheFile(const std::string& base, const std::string& relativePath, co
     return Platform::ReplaceFileNoFollow(folder / std::filesystem::path(relativePath).filename(), bytes, error);
 }
 
-bool ReadCacheFile(const std::string& base, const std::string& relativePath, std::string& bytes) {
+bool ReadCacheFile(const std::string& base, const std::string& relativePath, std::string& bytes, std::size_t limit) {
     if (!IsCacheablePath(relativePath))
         return false;
-    return ReadFileBytes(CatalogCacheFolder(base) / relativePath, bytes);
+    return ReadFileBytes(CatalogCacheFolder(base) / relativePath, bytes, limit);
 }
 
-FetchResult FetchCatalogFile(const std::string& base, const std::string& relativePath) {
+FetchResult FetchCatalogFile(const std::string& base, const std::string& relativePath, std::size_t limit) {
     FetchResult result;
     if (Catalog::IsHttpAddress(base)) {
-        Http::Response response = Http::Get(Catalog::JoinCatalogPath(base, relativePath), CatalogFileLimit);
+        Http::Response response = Http::Get(Catalog::JoinCatalogPath(base, relativePath), limit);
         result.ok = response.ok;
         result.data = std::move(response.body);
         result.error = std::move(response.error);
@@ -87,7 +86,13 @@ FetchResult FetchCatalogFile(const std::string& base, const std::string& relativ
         return result;
     }
     std::filesystem::path path = Catalog::JoinCatalogPath(base, relativePath);
-    if (!LiesInside(path, base) || !ReadFileBytes(path, result.data)) {
+    std::error_code ec;
+    if (LiesInside(path, base) && std::filesystem::is_regular_file(path, ec) &&
+        std::filesystem::file_size(path, ec) > limit && !ec) {
+        result.error = "arquivo grande demais (mais de " + std::to_string(limit / 1048576) + " MB): " + path.string();
+        return result;
+    }
+    if (!LiesInside(path, base) || !ReadFileBytes(path, result.data, limit)) {
         result.data.clear();
         result.error = "arquivo nao encontrado: " + path.string();
         return result;
@@ -140,7 +145,7 @@ FetchResult FetchPackageFile(const std::string& base, const Catalog::PackageFile
 IndexLoad LoadCatalogIndex(const std::string& base) {
     IndexLoad load;
     load.base = base;
-    FetchResult fetched = FetchCatalogFile(base, "catalogo.json");
+    FetchResult fetched = FetchCatalogFile(base, "catalogo.json", CatalogIndexLimit);
     if (fetched.ok) {
         load.reached = true;
         load.index = Catalog::ParseCatalogIndex(fetched.data);
@@ -151,7 +156,7 @@ IndexLoad LoadCatalogIndex(const std::string& base) {
     }
     load.fetchError = fetched.error;
     std::string cached;
-    if (!ReadCacheFile(base, "catalogo.json", cached))
+    if (!ReadCacheFile(base, "catalogo.json", cached, CatalogIndexLimit))
         return load;
     load.reached = true;
     load.fromCache = true;

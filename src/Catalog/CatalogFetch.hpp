@@ -17,6 +17,8 @@ struct FetchResult {
 
 // The largest catalog file accepted, 256 MiB.
 constexpr std::size_t CatalogFileLimit = 268435456;
+// The largest index accepted, 32 MiB: tens of thousands of products, and what reading it costs stays bounded.
+constexpr std::size_t CatalogIndexLimit = 33554432;
 
 // The user's cache / "Solvane" / "catalogo" / the first 16 hexadecimal digits of SHA-256 of the base. Not created.
 std::filesystem::path CatalogCacheFolder(const std::string& base);
@@ -24,7 +26,8 @@ std::filesystem::path CatalogCacheFolder(const std::string& base);
 std::filesystem::path CatalogCacheRelative(const std::string& base);
 
 // One file of the catalog, without checks and without the cache.
-FetchResult FetchCatalogFile(const std::string& base, const std::string& relativePath);
+FetchResult FetchCatalogFile(const std::string& base, const std::string& relativePath,
+                             std::size_t limit = CatalogFileLimit);
 // One package file: the cached copy when its digest matches, else fetched, checked and cached. A path that could
 // leave the catalog and a file listed without digest are refused.
 FetchResult FetchPackageFile(const std::string& base, const Catalog::PackageFile& file);
@@ -32,10 +35,14 @@ FetchResult FetchPackageFile(const std::string& base, const Catalog::PackageFile
 // Writes a file below the catalog's cache folder; the relative path must be "catalogo.json", a package file's path
 // or "preparo/<name>".
 bool WriteCacheFile(const std::string& base, const std::string& relativePath, const std::string& bytes);
-bool ReadCacheFile(const std::string& base, const std::string& relativePath, std::string& bytes);
+bool ReadCacheFile(const std::string& base, const std::string& relativePath, std::string& bytes,
+                   std::size_t limit = CatalogFileLimit);
 
-// A regular file of at most CatalogFileLimit bytes, whole.
-bool ReadFileBytes(const std::filesystem::path& path, std::string& data);
+// Whether a path lies inside a folder once links are resolved (the path itself need not exist).
+bool LiesInside(const std::filesystem::path& file, const std::filesystem::path& folder);
+
+// A regular file of at most `limit` bytes, whole.
+bool ReadFileBytes(const std::filesystem::path& path, std::string& data, std::size_t limit = CatalogFileLimit);
 
 // The outcome of reading a catalog's index: fetched, or the cached copy when the catalog cannot be reached.
 struct IndexLoad {

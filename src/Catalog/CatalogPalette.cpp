@@ -3,13 +3,13 @@
 #include "AddOn/AddOnMain.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/PreferenceStore.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "AddOn/ToolbarPalette.hpp"
 #include "Catalog/CatalogAddress.hpp"
 #include "Catalog/CatalogEdit.hpp"
 #include "Catalog/CatalogFetch.hpp"
 #include "Catalog/CatalogInstall.hpp"
 #include "Catalog/CatalogTool.hpp"
-#include "Commands/TextFormat.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/PolarCurve.hpp"
@@ -172,7 +172,7 @@ public:
             SetStatus("Cole o endereço do catálogo (página do GitHub ou outro site) ou escolha uma pasta, e clique em "
                       "Carregar.");
         else
-            LoadCatalog();
+            Guarded([&] { LoadCatalog(); });
     }
 
     ~OnlineCatalogPalette() override {
@@ -187,7 +187,11 @@ public:
     }
 
     void ButtonClicked(const DG::ButtonClickEvent& event) override {
-        switch (event.GetSource()->GetId()) {
+        Guarded([&] { ButtonAction(event.GetSource()->GetId()); });
+    }
+
+    void ButtonAction(std::int16_t item) {
+        switch (item) {
         case CloseItem:
             Hide();
             break;
@@ -215,22 +219,30 @@ public:
     // Choosing a product shows it; installing waits for "Inserir" or a double click.
     void ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) override {
         if (!filling)
-            ProductPreviewText();
+            Guarded([&] { ProductPreviewText(); });
     }
 
     void ListBoxDoubleClicked(const DG::ListBoxDoubleClickEvent&) override {
-        if (InstallSelectedProduct())
-            Hide();
+        Guarded([&] {
+            if (InstallSelectedProduct())
+                Hide();
+        });
     }
 
-    void PopUpChanged(const DG::PopUpChangeEvent&) override { FillProductList(); }
+    void PopUpChanged(const DG::PopUpChangeEvent&) override {
+        Guarded([&] { FillProductList(); });
+    }
 
     void TextEditChanged(const DG::TextEditChangeEvent& event) override {
         if (event.GetSource()->GetId() == SearchItem)
-            FillProductList();
+            Guarded([&] { FillProductList(); });
     }
 
     void UserItemUpdate(const DG::UserItemUpdateEvent& event) override {
+        Guarded([&] { DrawUserItem(event); });
+    }
+
+    void DrawUserItem(const DG::UserItemUpdateEvent& event) {
         NewDisplay::UserItemUpdateNativeContext context(event);
         const Catalog::Product* product = SelectedProduct();
         if (event.GetSource()->GetId() == PictureItem) {
@@ -272,13 +284,37 @@ public:
     }
 
     void RefreshInstalledState() {
-        embeddedFound = EmbeddedLibraryLocation(embedded);
-        installed.clear();
-        RecordInstalledHashes();
-        FillProductList();
+        Guarded([&] {
+            embeddedFound = EmbeddedLibraryLocation(embedded);
+            installed.clear();
+            RecordInstalledHashes();
+            FillProductList();
+        });
+    }
+
+    // No exception may reach the host from a handler: on the real host it ends the application, project unsaved.
+    template <typename Body> void Guarded(Body&& body) noexcept {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            Interrupted(e.what());
+        } catch (...) {
+            Interrupted("erro desconhecido");
+        }
     }
 
 private:
+    void Interrupted(const char* what) noexcept {
+        busy = false;
+        filling = false;
+        try {
+            Log::Report(std::string("Catalogo: erro inesperado (") + what + "); a operacao foi interrompida.");
+            SetStatus(std::string("Erro inesperado (") + what + "): a operação foi interrompida.");
+        } catch (...) {
+            // Nothing more can be said; the palette stays usable.
+        }
+    }
+
     void SetStatus(const std::string& text) { status.SetText(Uni(text)); }
 
     const Catalog::Product* SelectedProduct() const {
@@ -646,7 +682,16 @@ void ToggleCatalogPalette() {
 }
 
 GSErrCode CatalogPaletteCallback(std::int32_t, API_PaletteMessageID message, std::intptr_t parameter) {
-    AnswerPaletteMessage(instance.get(), hiddenByHost, ShowCatalogPalette, message, parameter);
+    try {
+        AnswerPaletteMessage(instance.get(), hiddenByHost, ShowCatalogPalette, message, parameter);
+    } catch (...) {
+        try {
+            Log::Report("Catalogo: erro inesperado na paleta; a mensagem do Archicad foi ignorada.");
+        } catch (...) {
+            // Nothing more can be said.
+        }
+        return APIERR_GENERAL;
+    }
     return NoError;
 }
 

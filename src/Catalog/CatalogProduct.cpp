@@ -153,37 +153,49 @@ std::string UnsafeProductPath(const Product& product) {
 
 CatalogIndex ParseCatalogIndex(const std::string& text) {
     CatalogIndex index;
+    // The list of products is read one entry at a time: a whole tree of a large index would cost many times its text.
+    Json::ArrayStream stream;
+    stream.key = "produtos";
+    stream.take = [&index](Json::Value& entry) {
+        Product product;
+        if (!ReadProduct(entry, product) || product.gsm.sha256.empty()) {
+            ++index.ignored;
+            return true;
+        }
+        if (std::string unsafe = UnsafeProductPath(product); !unsafe.empty()) {
+            ++index.ignored;
+            if (index.unsafe.size() < MaxUnsafeLines)
+                index.unsafe.push_back("Catalogo: entrada recusada, " + unsafe + " sai da pasta do pacote.");
+            return true;
+        }
+        if (index.products.size() >= MaxIndexProducts) {
+            ++index.beyondLimit;
+            return true;
+        }
+        index.products.push_back(std::move(product));
+        return true;
+    };
     Json::Value root;
-    Json::ParseResult parsed = Json::Parse(text, root);
+    Json::ParseResult parsed = Json::Parse(text, root, Json::DefaultMaxValues, &stream);
     if (!parsed.ok) {
+        index = CatalogIndex();
         index.error = "catalogo.json invalido: " + parsed.error;
         return index;
     }
     const Json::Value* list = root.Find("produtos");
     if (list == nullptr || list->kind != Json::Kind::Array) {
+        index = CatalogIndex();
         index.error = "catalogo.json sem a lista de produtos - o endereco aponta mesmo para um catalogo do Solvane?";
         return index;
     }
     std::int32_t format = TruncateTo<std::int32_t>(root.NumberOr("formato", 0.0), 0);
     if (format > SupportedIndexFormat) {
+        index = CatalogIndex();
         index.error = "este catalogo usa o formato " + std::to_string(format) + ", mais novo que o deste Solvane (" +
                       std::to_string(SupportedIndexFormat) + "). Atualize o Solvane.";
         return index;
     }
     index.atualizado = root.StringOr("atualizado", "");
-    for (const auto& entry : list->items) {
-        Product product;
-        if (!ReadProduct(entry, product) || product.gsm.sha256.empty()) {
-            ++index.ignored;
-            continue;
-        }
-        if (std::string unsafe = UnsafeProductPath(product); !unsafe.empty()) {
-            ++index.ignored;
-            index.unsafe.push_back("Catalogo: entrada recusada, " + unsafe + " sai da pasta do pacote.");
-            continue;
-        }
-        index.products.push_back(std::move(product));
-    }
     index.ok = true;
     return index;
 }

@@ -45,9 +45,16 @@ struct CatalogIndex {
     std::string atualizado;
     std::vector<Product> products;
     std::int32_t ignored = 0;
-    // One line per entry refused because its id or a file path could reach outside its folder; counted in ignored.
+    // Usable entries past MaxIndexProducts: counted, not kept.
+    std::int32_t beyondLimit = 0;
+    // One line per entry refused because its id or a file path could reach outside its folder (the first
+    // MaxUnsafeLines of them); counted in ignored.
     std::vector<std::string> unsafe;
 };
+
+// The most products an index keeps: each costs about a kilobyte, so a hostile index cannot exhaust memory.
+constexpr std::size_t MaxIndexProducts = 50000;
+constexpr std::size_t MaxUnsafeLines = 100;
 
 constexpr std::int32_t SupportedIndexFormat = 1;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <unordered_map>
 
 namespace Kandelor::Json {
 
@@ -77,6 +78,9 @@ struct Reader {
     const std::string& text;
     size_t pos = 0;
     std::string message;
+    std::size_t maxValues = DefaultMaxValues;
+    const ArrayStream* stream = nullptr;
+    std::size_t values = 0; // values alive in the tree
 
     bool Fail(const char* what) {
         message = what;
@@ -287,6 +291,8 @@ struct Reader {
     bool ReadValue(Value& out, int depth) {
         if (depth > MaxDepth)
             return Fail("aninhamento profundo demais");
+        if (++values > maxValues)
+            return Fail("valores demais");
         if (AtEnd())
             return Fail("fim inesperado");
         unsigned char c = Peek();
@@ -343,6 +349,36 @@ struct Reader {
         }
     }
 
+    // The elements of a streamed array are handed over one by one; only one is alive at a time.
+    bool ReadStreamedArray(int depth) {
+        ++pos;
+        SkipBlanks();
+        if (!AtEnd() && Peek() == ']') {
+            ++pos;
+            return true;
+        }
+        while (true) {
+            SkipBlanks();
+            const std::size_t before = values;
+            {
+                Value item;
+                if (!ReadValue(item, depth + 1))
+                    return false;
+                if (!stream->take(item))
+                    return Fail(stream->refusal.c_str());
+            }
+            values = before;
+            SkipBlanks();
+            if (AtEnd() || (Peek() != ',' && Peek() != ']'))
+                return Fail("esperava ',' ou ']'");
+            if (Peek() == ']') {
+                ++pos;
+                return true;
+            }
+            ++pos;
+        }
+    }
+
     bool ReadObject(Value& out, int depth) {
         out = Value::MakeObject();
         ++pos;
@@ -351,6 +387,9 @@ struct Reader {
             ++pos;
             return true;
         }
+        // Past a few members, a repeated key is found through an index: a long object stays linear to read.
+        constexpr std::size_t IndexFrom = 16;
+        std::unordered_map<std::string, std::size_t> positions;
         while (true) {
             SkipBlanks();
             if (AtEnd() || Peek() != '"')
@@ -363,10 +402,28 @@ struct Reader {
                 return Fail("esperava ':'");
             ++pos;
             SkipBlanks();
-            Value member;
-            if (!ReadValue(member, depth + 1))
-                return false;
-            out.Set(key, std::move(member));
+            if (depth == 0 && stream != nullptr && key == stream->key && !AtEnd() && Peek() == '[') {
+                if (!ReadStreamedArray(depth + 1))
+                    return false;
+                if (out.Find(key) == nullptr)
+                    out.members.push_back(Member{key, Value::MakeArray()});
+            } else {
+                Value member;
+                if (!ReadValue(member, depth + 1))
+                    return false;
+                if (out.members.size() < IndexFrom) {
+                    out.Set(key, std::move(member));
+                } else {
+                    if (positions.empty())
+                        for (std::size_t i = 0; i < out.members.size(); ++i)
+                            positions.emplace(out.members[i].first, i);
+                    auto [it, added] = positions.emplace(key, out.members.size());
+                    if (added)
+                        out.members.push_back(Member{std::move(key), std::move(member)});
+                    else
+                        out.members[it->second].second = std::move(member);
+                }
+            }
             SkipBlanks();
             if (AtEnd() || (Peek() != ',' && Peek() != '}'))
                 return Fail("esperava ',' ou '}'");
@@ -482,9 +539,9 @@ void WriteValue(std::string& out, const Value& value, int indent) {
 
 } // namespace
 
-ParseResult Parse(const std::string& text, Value& out) {
+ParseResult Parse(const std::string& text, Value& out, std::size_t maxValues, const ArrayStream* stream) {
     out = Value();
-    Reader reader{text, 0, {}};
+    Reader reader{text, 0, {}, maxValues, stream};
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
         static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
         reader.pos = 3;

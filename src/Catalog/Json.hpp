@@ -1,6 +1,8 @@
 #pragma once
 // The catalog's own JSON: a plain value tree, a reader that names the byte where it stopped, and a tab-indented
 // writer. Members keep their insertion order, which is the order the writer emits them in.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,21 @@ struct ParseResult {
 // Deepest nesting accepted: the top value is depth 0.
 constexpr int MaxDepth = 64;
 
-ParseResult Parse(const std::string& text, Value& out);
+// The most values a tree may hold at once. The tree costs about 100 bytes a value beyond the text, so this bounds what
+// any document read from outside can cost, whatever its size.
+constexpr std::size_t DefaultMaxValues = 200000;
+
+// An array too long to hold as a tree: each element of the top object's member `key`, when that member is an array,
+// is handed to `take` as soon as it is read and is not kept (the array stays empty in the result). Returning false
+// stops the reading with `refusal` as the error.
+struct ArrayStream {
+    std::string key;
+    std::function<bool(Value& item)> take;
+    std::string refusal;
+};
+
+ParseResult Parse(const std::string& text, Value& out, std::size_t maxValues = DefaultMaxValues,
+                  const ArrayStream* stream = nullptr);
 // The text of the value and one LF.
 std::string Serialize(const Value& value);
 

@@ -19,11 +19,15 @@
 #include "api/PlatformCache.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <signal.h>
+#include <unistd.h>
 
 namespace Kandelor::Commands {
 
@@ -42,12 +46,89 @@ std::string Utf8(const fs::path& path) {
     return path.string();
 }
 
-// A name no other run uses beside the package: ".<name>.<tag>-<random>".
+// A name no other run uses beside the package: ".<name>.<tag>-<pid>-<random>"; the process id tells a leftover of a
+// killed export from the folder of one still running.
 fs::path ScratchBeside(const fs::path& folder, const std::string& tag) {
     static std::mt19937_64 random{std::random_device{}()};
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return folder.parent_path() / ("." + folder.filename().string() + "." + tag + "-" + suffix);
+    return folder.parent_path() /
+           ("." + folder.filename().string() + "." + tag + "-" + std::to_string(::getpid()) + "-" + suffix);
+}
+
+// Whether the export that made a scratch folder may still be running. Names without a process id come from older
+// versions: left alone for an hour, in case one still runs.
+bool ScratchOwnerMayLive(const fs::path& scratch, const std::string& afterTag) {
+    const char* first = afterTag.data();
+    const char* last = first + afterTag.size();
+    long pid = 0;
+    auto [end, ec] = std::from_chars(first, last, pid);
+    if (ec == std::errc() && end != last && *end == '-' && pid > 0 && pid <= 0x3FFFFFFF)
+        return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    std::error_code error;
+    const auto written = fs::last_write_time(scratch, error);
+    return error || fs::file_time_type::clock::now() - written < std::chrono::hours(1);
+}
+
+// Folders that killed exports left beside a package. A staged package of a dead export goes; a set-aside one is put
+// back when the package itself is missing (the export died between its two renames), else it goes too.
+void RemoveDeadScratch(const fs::path& folder) {
+    const std::string prefix = "." + folder.filename().string() + ".";
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(it->path());
+    for (const fs::path& scratch : found) {
+        const std::string rest = scratch.filename().string().substr(prefix.size());
+        std::string tag;
+        for (const char* candidate : {"novo-", "antigo-"})
+            if (rest.rfind(candidate, 0) == 0)
+                tag = candidate;
+        if (tag.empty() || fs::is_symlink(fs::symlink_status(scratch, ec)) || !fs::is_directory(scratch, ec) ||
+            ScratchOwnerMayLive(scratch, rest.substr(tag.size())))
+            continue;
+        if (tag == "antigo-" && !fs::exists(fs::symlink_status(folder, ec))) {
+            fs::rename(scratch, folder, ec);
+            Log::Report("Catalogo: " + Utf8(folder) + " restaurado de uma exportacao interrompida.");
+            continue;
+        }
+        fs::remove_all(scratch, ec);
+        Log::Report("Catalogo: removida a sobra de uma exportacao interrompida: " + Utf8(scratch));
+    }
+}
+
+// The files the writer makes in a package; everything else there is the user's and is carried into the new one.
+bool WriterOwns(const std::string& name, const std::string& stem) {
+    return name == "produto.json" || name == stem + ".gsm" || name == stem + ".ies" || name == "curva.png" ||
+           name == "imagem.png" || name == "imagem.gif" || name == "imagem.jpg";
+}
+
+// Moves the user's entries of one package folder into another; on a failure moves back what it moved.
+bool CarryUserEntries(const fs::path& from, const fs::path& to, const std::string& stem,
+                      std::vector<std::string>& carried) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+        if (!WriterOwns(it->path().filename().string(), stem))
+            names.push_back(it->path().filename().string());
+    if (ec)
+        return false;
+    for (const std::string& name : names) {
+        if (fs::exists(fs::symlink_status(to / name, ec))) {
+            ec = std::make_error_code(std::errc::file_exists);
+        } else {
+            fs::rename(from / name, to / name, ec);
+        }
+        if (ec) {
+            for (const std::string& back : carried)
+                fs::rename(to / back, from / back, ec);
+            carried.clear();
+            return false;
+        }
+        carried.push_back(name);
+    }
+    return true;
 }
 
 } // namespace
@@ -276,10 +357,17 @@ ExportResult ExportProductPackage(const fs::path& root, std::int32_t libraryInde
     const fs::path folder = root / Catalog::PackageFolderPath(product.id);
     std::error_code ec;
     fs::create_directories(folder.parent_path(), ec);
-    if (!fs::is_directory(folder.parent_path())) {
+    if (!fs::is_directory(folder.parent_path(), ec)) {
         result.message = "nao foi possivel criar a pasta " + Utf8(folder);
         return result;
     }
+    // A link inside the catalog must not carry the writing into another folder.
+    if (!LiesInside(folder.parent_path(), root) || fs::is_symlink(fs::symlink_status(folder, ec))) {
+        result.message =
+            Utf8(folder) + " passa por uma ligacao simbolica para fora da pasta do catalogo, nada foi gravado";
+        return result;
+    }
+    RemoveDeadScratch(folder);
     Json::Value existing;
     bool hasExisting = false;
     {
@@ -318,13 +406,17 @@ ExportResult ExportProductPackage(const fs::path& root, std::int32_t libraryInde
     product.gsm = entry(stem + ".gsm", block);
     product.ies = entry(stem + ".ies", ies);
 
+    // Pictures get the mode of the package's other files, so whoever serves the catalog can serve them.
+    const fs::perms published = fs::status(staging / (stem + ".gsm"), ec).permissions();
     if (Archicad::RgbaImage curve = Photometry::RenderPolarCurve(photometry, 512); Archicad::ImageUsable(curve)) {
         std::string bytes;
         if (Archicad::WritePngFile(curve, staging / "curva.png") == NoError &&
-            ReadFileBytes(staging / "curva.png", bytes))
+            ReadFileBytes(staging / "curva.png", bytes)) {
             product.curva = entry("curva.png", bytes);
-        else
+            fs::permissions(staging / "curva.png", published, ec);
+        } else {
             fs::remove(staging / "curva.png", ec);
+        }
     }
 
     // The reference image: chosen now, else the block's preview, else the one the package already has.
@@ -349,6 +441,7 @@ ExportResult ExportProductPackage(const fs::path& root, std::int32_t libraryInde
         } else if (Archicad::WritePngFile(image, staging / "imagem.png") == NoError &&
                    ReadFileBytes(staging / "imagem.png", bytes)) {
             product.imagem = entry("imagem.png", bytes);
+            fs::permissions(staging / "imagem.png", published, ec);
         } else {
             fs::remove(staging / "imagem.png", ec);
         }
@@ -360,18 +453,31 @@ ExportResult ExportProductPackage(const fs::path& root, std::int32_t libraryInde
     if (!WriteWholeFile(staging / "produto.json", Json::Serialize(Catalog::WriteProduct(product))))
         return failStaged("falha ao gravar " + Utf8(folder / "produto.json"));
 
+    // The user's own files in the package (a datasheet, photos) move into the staged one first.
+    const bool hadFolder = fs::is_directory(fs::symlink_status(folder, ec));
+    std::vector<std::string> carried;
+    if (hadFolder && !CarryUserEntries(folder, staging, stem, carried))
+        return failStaged("falha ao levar os outros arquivos de " + Utf8(folder) + " para o pacote novo");
+    auto carryBack = [&](const fs::path& from) {
+        std::error_code back;
+        for (const std::string& name : carried)
+            fs::rename(from / name, folder / name, back);
+    };
     // Swap: the old package moves aside, the staged one takes its name, the old one goes.
     const fs::path old = ScratchBeside(folder, "antigo");
-    const bool hadFolder = fs::exists(folder);
     if (hadFolder) {
         fs::rename(folder, old, ec);
-        if (ec)
+        if (ec) {
+            carryBack(staging);
             return failStaged("falha ao gravar em " + Utf8(folder));
+        }
     }
     fs::rename(staging, folder, ec);
     if (ec) {
-        if (hadFolder)
+        if (hadFolder) {
             fs::rename(old, folder, ec);
+            carryBack(staging);
+        }
         return failStaged("falha ao gravar em " + Utf8(folder));
     }
     if (hadFolder)

@@ -3,12 +3,12 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/AddIesDialog.hpp"
-#include "Commands/IesFileChoice.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/PlacedObjects.hpp"
-#include "Commands/TextFormat.hpp"
 #include "LibraryParts/LuminairePartWriter.hpp"
 #include "LibraryParts/PartReplacement.hpp"
+#include "LightSources/AddIesDialog.hpp"
+#include "LightSources/IesFileChoice.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/Report.hpp"

@@ -1,10 +1,10 @@
 #include "Commands/CalculationDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "AddOn/DialogItems.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/DialogItems.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/EngineDialog.hpp"
-#include "Commands/TextFormat.hpp"
 
 #include "api/Resources.hpp"
 

@@ -1,7 +1,7 @@
 #include "Commands/EngineDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
-#include "Commands/DialogItems.hpp"
+#include "AddOn/DialogItems.hpp"
 #include "Commands/EngineSettingsStore.hpp"
 
 #include "api/Resources.hpp"

@@ -1,7 +1,7 @@
 #include "Commands/EngineSettingsStore.hpp"
 
 #include "AddOn/PreferenceStore.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 namespace Kandelor::Commands {
 

@@ -4,7 +4,7 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "LibraryParts/GeneratedBlocks.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"

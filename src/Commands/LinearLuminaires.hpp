@@ -1,9 +1,9 @@
 #pragma once
 // LED strips from drawn paths: the linear part of an IES file found or written, one object placed per path.
 
-#include "Commands/IesFileChoice.hpp"
 #include "Commands/LinearDialog.hpp"
 #include "Commands/LinearPath.hpp"
+#include "LightSources/IesFileChoice.hpp"
 
 #include "api/Errors.hpp"
 #include "api/GSUniString.hpp"

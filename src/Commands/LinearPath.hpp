@@ -2,7 +2,7 @@
 // The paths of LED strips read from the selected lines, polylines, arcs and splines of the floor plan: plan points
 // in metres per element, arcs flattened at most 5 degrees a piece, splines sampled and reduced to within 5 mm.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include "api/Elements.hpp"
 

@@ -1,8 +1,8 @@
 #include "Commands/MethodologySheet.hpp"
 
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/EngineSettingsStore.hpp"
-#include "Commands/TextFormat.hpp"
 #include "Drawing/ResultAttributes.hpp"
 #include "Drawing/ResultRemoval.hpp"
 

@@ -1,7 +1,7 @@
 #include "Commands/NumberedWorksheet.hpp"
 
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "api/Windows.hpp"
 

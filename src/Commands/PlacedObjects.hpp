@@ -3,8 +3,8 @@
 // standing for their model elements, one selected Object or Lamp, an object's body in its own frame, and whether a
 // placed element's parameter list holds a parameter.
 
-#include "Commands/AddIesDialog.hpp"
 #include "LibraryParts/MeshTypes.hpp"
+#include "LightSources/AddIesDialog.hpp"
 
 #include "api/Elements.hpp"
 

@@ -1,8 +1,8 @@
 #include "Commands/RadianceRun.hpp"
 
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/EngineSettingsStore.hpp"
-#include "Commands/TextFormat.hpp"
 #include "Simulation/SimulationRun.hpp"
 
 #include "api/Progress.hpp"

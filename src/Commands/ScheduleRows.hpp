@@ -2,7 +2,7 @@
 // Luminaire types of a schedule: grouping by photometry and identity, letter codes, and what lies over each Zone.
 
 #include "LibraryParts/PlanSymbolReader.hpp"
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/PlacedObjects.hpp"
-#include "Commands/TextFormat.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/ElementMeshReader.hpp"
 #include "LibraryParts/LuminairePartWriter.hpp"

@@ -1,7 +1,7 @@
 #include "Commands/VerticalDrawing.hpp"
 
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "Drawing/LegendsAndTables.hpp"
 #include "Drawing/ResultAttributes.hpp"

@@ -5,7 +5,7 @@
 #include "Simulation/SceneGeometry.hpp"
 
 #include "AddOn/PreferenceStore.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/ReflectanceDialog.hpp"
 #include "Simulation/SurfacePanels.hpp"

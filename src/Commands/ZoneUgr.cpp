@@ -1,14 +1,14 @@
 #include "Commands/ZoneUgr.hpp"
 
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Analysis/RequirementRows.hpp"
 #include "Analysis/TabularUgr.hpp"
 #include "Analysis/UgrFormulas.hpp"
-#include "Commands/TextFormat.hpp"
+#include "LightSources/PlanGeometry.hpp"
 #include "Photometry/Identification.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Simulation/LuminairePlacement.hpp"
-#include "Simulation/PlanGeometry.hpp"
 #include "Simulation/SurfacePanels.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/Folders.hpp"

@@ -3,7 +3,7 @@
 
 #include "Diagnostics/LuminaireReport.hpp"
 
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/ContractReader.hpp"
 #include "Photometry/Orientation.hpp"

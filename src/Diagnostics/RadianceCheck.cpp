@@ -1,10 +1,10 @@
 #include "Diagnostics/RadianceCheck.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "AddOn/DialogItems.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/DialogItems.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Diagnostics/ReportFiles.hpp"
 
 #include "api/DG.hpp"

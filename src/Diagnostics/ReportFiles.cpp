@@ -1,7 +1,7 @@
 #include "Diagnostics/ReportFiles.hpp"
 
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "api/PlatformFiles.hpp"
 

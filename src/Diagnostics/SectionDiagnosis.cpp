@@ -2,7 +2,7 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "api/DrawingFields.hpp"
 #include "api/ElementBounds.hpp"

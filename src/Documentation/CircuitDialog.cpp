@@ -1,8 +1,8 @@
 #include "Documentation/CircuitDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "AddOn/DialogItems.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/DialogItems.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 
 #include "api/Resources.hpp"

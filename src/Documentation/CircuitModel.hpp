@@ -3,7 +3,7 @@
 // and one per wall switch, the rules for circuit names, and how a switch plate is rebuilt when a key of a circuit
 // is added to it or taken from it.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/SwitchObjects.hpp"
 
 #include <array>

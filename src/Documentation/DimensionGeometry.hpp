@@ -3,7 +3,7 @@
 // grouped by a same-axis tolerance, rows cut where a wall lies between two luminaires, and chains that measure
 // every axis once from wall to wall. Also the persistent dimension style with its stored text.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include <cstdint>
 #include <string>

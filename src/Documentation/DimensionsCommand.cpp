@@ -50,18 +50,9 @@ GSErrCode RemoveEarlierDimensions(const std::vector<DimensionZoneEntry>& entries
             bool inside = false;
             if (type == API_DimensionID) {
                 const API_DimensionType d = ElementFields::GetDimension(element);
+                // Only the reference coordinate places a chain: the points it measures may lie on a wall shared
+                // with a neighbour, whose chains must stay when only this room is redone.
                 inside = InAnyEntry(entries, storey, {d.refX, d.refY});
-                // A chain whose dimension line had to stay outside the room is found by the points it measures,
-                // so that no chain of an earlier run is left behind.
-                if (!inside) {
-                    API_ElementMemo memo;
-                    if (HostGetElementMemo(guid, &memo, APIMemoMask_DimensionPoints) == NoError) {
-                        for (const API_DimPoint& p : ElementFields::GetDimPoints(memo)) {
-                            inside |= InAnyEntry(entries, storey, {p.baseX, p.baseY});
-                        }
-                    }
-                    HostDisposeElementMemo(&memo);
-                }
             } else {
                 const API_LineType l = ElementFields::GetLine(element);
                 inside = InAnyEntry(entries, storey, {(l.begX + l.endX) / 2.0, (l.begY + l.endY) / 2.0});

@@ -1,11 +1,12 @@
 #include "Documentation/DistributeDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
-#include "Commands/DialogItems.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/DialogItems.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/IesPhotometry.hpp"
 
+#include "api/Progress.hpp"
 #include "api/Resources.hpp"
 
 #include <algorithm>
@@ -130,11 +131,34 @@ void DistributeDialog::ChooseDistributionGrid() {
     Simulation::Luminaire copy = model;
     copy.z += heightEdit.GetValue() - modelHeight;
     bool nothingFits = false;
+    bool cancelled = false;
     if (automatic) {
         const double required = uniformityCheck.IsChecked() ? 0.70 : 0.0;
-        chosen = CandidateGrids(copy, room, 1.05 * desired, required, kMaxLuminaires);
-        emOnly = uniformityCheck.IsChecked() ? CandidateGrids(copy, room, 1.05 * desired, 0.0, kMaxLuminaires) : chosen;
-        nothingFits = chosen.columns < 1;
+        // A large zone takes a while: the search shows its progress and the user may stop it.
+        bool windowOpen = false;
+        SearchControl control;
+        control.cancelled = [&windowOpen] { return windowOpen && HostIsProcessCanceled() == APIERR_CANCEL; };
+        std::int32_t shown = -1;
+        control.progress = [&](double fraction) {
+            if (!windowOpen) {
+                windowOpen = true;
+                HostOpenProcessWindow(Archicad::ToUniString("Solvane: distribuir luminárias"), 1);
+                HostSetProcessPhase(Archicad::ToUniString("estimando as grades"), 100, true);
+            }
+            const auto percent = static_cast<std::int32_t>(std::clamp(fraction, 0.0, 1.0) * 100.0);
+            if (percent != shown) {
+                shown = percent;
+                HostSetProcessValue(percent);
+            }
+        };
+        GridSearch search = SearchGrids(copy, room, 1.05 * desired, required, kMaxLuminaires, control);
+        if (windowOpen) {
+            HostCloseProcessWindow();
+        }
+        cancelled = search.cancelled;
+        chosen = std::move(search.chosen);
+        emOnly = uniformityCheck.IsChecked() ? std::move(search.emOnly) : chosen;
+        nothingFits = !cancelled && chosen.columns < 1;
         if (chosen.columns >= 1) {
             columnsEdit.SetValue(chosen.columns);
             rowsEdit.SetValue(chosen.rows);
@@ -153,7 +177,9 @@ void DistributeDialog::ChooseDistributionGrid() {
     input.roomArea = room.length * room.width;
     input.heightAboveWorkPlane = copy.z - room.workPlaneHeight;
     input.nothingFits = nothingFits;
-    estimateText.SetText(Archicad::ToUniString(DistributionEstimateText(input)));
+    estimateText.SetText(Archicad::ToUniString(
+        cancelled ? "Estimativa interrompida: mude um valor para refazê-la, ou use a quantidade manual."
+                  : DistributionEstimateText(input)));
     distributeButton.SetStatus(!chosen.positions.empty());
 }
 

@@ -17,6 +17,8 @@ namespace {
 using Simulation::Point2D;
 using Simulation::Point3D;
 
+// The most nodes an estimate grid has (about; the spacing grows with the zone past this).
+constexpr double kMaxEstimateNodes = 10000.0;
 // Above this many node-patch pairs the view factors are computed per evaluation instead of kept.
 constexpr std::size_t kMaxCachedViewFactors = std::size_t(8) << 20;
 
@@ -82,6 +84,10 @@ void BuildEstimateModel(EstimateModel& m, const Simulation::Luminaire& model, co
     const double flux = Photometry::TotalLuminousFlux(m.calculation.photometry);
     m.emittedPerLuminaire = flux > 0.0 ? flux * m.prepared.fluxFactor : 0.0;
 
+    // A box without volume has no surfaces to reflect from (and its patch sizes would divide by zero).
+    if (!(room.length > 0.0) || !(room.width > 0.0) || !(room.ceilingHeight > 0.0)) {
+        return;
+    }
     try {
         const Simulation::RoomBox box = BoxOf(room);
         m.patches = Simulation::BuildRoomPatches(box.sizeX, box.sizeY, box.height, box, PatchSizeOf(room));
@@ -134,12 +140,78 @@ std::vector<double> DirectAt(const EstimateModel& m, const std::vector<Point3D>&
     return direct;
 }
 
-std::vector<double> ReflectedAt(const EstimateModel& m, const std::vector<Point3D>& centres) {
+// The direct illuminance of every patch from one copy, tabulated over the copy's plan position inside the room's
+// box at half the patch size: what lands on the patches varies on the scale of a patch, and it is scaled to
+// the emitted flux afterwards, so the reflected light it feeds agrees with the exact sum to a fraction of a percent.
+struct PatchTable {
+    double step = 0.0;
+    std::int64_t nx = 0;
+    std::int64_t ny = 0;
+    std::vector<float> values; // per table position (y outer), every patch
+};
+
+double PatchTablePositions(const DistributionRoom& room) {
+    const double step = PatchSizeOf(room) / 2.0;
+    return (std::ceil(room.length / step) + 1.0) * (std::ceil(room.width / step) + 1.0);
+}
+
+void BuildPatchTable(PatchTable& t, const EstimateModel& m, const DistributionRoom& room) {
+    t.step = PatchSizeOf(room) / 2.0;
+    t.nx = static_cast<std::int64_t>(std::ceil(room.length / t.step)) + 1;
+    t.ny = static_cast<std::int64_t>(std::ceil(room.width / t.step)) + 1;
+    const std::size_t np = m.patches.size();
+    try {
+        t.values.assign(static_cast<std::size_t>(t.nx * t.ny) * np, 0.0f);
+    } catch (const std::bad_alloc&) {
+        t.values.clear();
+        return;
+    }
+    for (std::int64_t j = 0; j < t.ny; ++j) {
+        for (std::int64_t i = 0; i < t.nx; ++i) {
+            const Point3D c{m.centreAtOrigin.x + double(i) * t.step, m.centreAtOrigin.y + double(j) * t.step,
+                            m.centreAtOrigin.z};
+            const std::vector<double> E = Simulation::DirectPatchIlluminanceOfType(m.patches, m.prepared, {c});
+            float* row = &t.values[static_cast<std::size_t>(j * t.nx + i) * np];
+            for (std::size_t k = 0; k < np && k < E.size(); ++k) {
+                row[k] = static_cast<float>(E[k]);
+            }
+        }
+    }
+}
+
+std::vector<double> PatchesFromTable(const PatchTable& t, std::size_t np, const std::vector<Point2D>& positions) {
+    std::vector<double> E(np, 0.0);
+    const double inverse = 1.0 / t.step;
+    for (const Point2D& p : positions) {
+        const double fx = p.x * inverse;
+        const double fy = p.y * inverse;
+        const auto i = std::clamp<std::int64_t>(static_cast<std::int64_t>(fx), 0, std::max<std::int64_t>(t.nx - 2, 0));
+        const auto j = std::clamp<std::int64_t>(static_cast<std::int64_t>(fy), 0, std::max<std::int64_t>(t.ny - 2, 0));
+        const double u = t.nx > 1 ? std::clamp(fx - double(i), 0.0, 1.0) : 0.0;
+        const double v = t.ny > 1 ? std::clamp(fy - double(j), 0.0, 1.0) : 0.0;
+        const std::int64_t i1 = std::min(i + 1, t.nx - 1);
+        const std::int64_t j1 = std::min(j + 1, t.ny - 1);
+        const float* a = &t.values[static_cast<std::size_t>(j * t.nx + i) * np];
+        const float* b = &t.values[static_cast<std::size_t>(j * t.nx + i1) * np];
+        const float* c = &t.values[static_cast<std::size_t>(j1 * t.nx + i) * np];
+        const float* d = &t.values[static_cast<std::size_t>(j1 * t.nx + i1) * np];
+        const double wa = (1 - u) * (1 - v), wb = u * (1 - v), wc = (1 - u) * v, wd = u * v;
+        for (std::size_t k = 0; k < np; ++k) {
+            E[k] += wa * a[k] + wb * b[k] + wc * c[k] + wd * d[k];
+        }
+    }
+    return E;
+}
+
+std::vector<double> ReflectedAt(const EstimateModel& m, const std::vector<Point3D>& centres,
+                                const std::vector<Point2D>& positions, const PatchTable* table) {
     std::vector<double> reflected(m.nodes.size(), 0.0);
     if (!m.reflections || centres.empty()) {
         return reflected;
     }
-    std::vector<double> E = Simulation::DirectPatchIlluminanceOfType(m.patches, m.prepared, centres);
+    std::vector<double> E = table != nullptr && !table->values.empty()
+                                ? PatchesFromTable(*table, m.patches.size(), positions)
+                                : Simulation::DirectPatchIlluminanceOfType(m.patches, m.prepared, centres);
     Simulation::ScaleToEmittedFlux(m.patches, m.emittedPerLuminaire * double(centres.size()), E);
     const std::vector<double> M = Simulation::SolveExitance(m.patches, E, m.formFactors);
     if (m.viewFactors.empty()) {
@@ -157,7 +229,108 @@ std::vector<double> ReflectedAt(const EstimateModel& m, const std::vector<Point3
     return reflected;
 }
 
-LayoutEstimate Evaluate(const EstimateModel& m, const DistributionRoom& room, std::int32_t columns, std::int32_t rows) {
+// The direct light of one copy of the model at every node, tabulated over the node's offset from the copy's plan
+// position: all copies of a search hang at one height with one rotation, so one table serves every grid, and a grid
+// then costs a bilinear lookup per node and copy instead of an intensity lookup. The step is a fiftieth of the height
+// above the work plane (a 5-degree step of the photometry spans about 0.09 of it), between 5 mm and 5 cm.
+struct DirectTable {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double step = 0.0;
+    std::int64_t nx = 0;
+    std::int64_t ny = 0;
+    std::vector<float> values; // row by row (y outer)
+};
+
+// Nodes times copies of a whole search above which it reports its progress (some tenths of a second).
+constexpr double kReportFrom = 3.0e7;
+// The table's entries are bounded; a coarser step keeps a huge zone within it.
+constexpr double kMaxTableEntries = 4.0e6;
+
+// The step and extent of the direct table; the entries it would have (0 when the copies give no direct light).
+double DirectTableLayout(DirectTable& t, const EstimateModel& m, const DistributionRoom& room) {
+    const double dz = m.centreAtOrigin.z - (m.nodes.empty() ? 0.0 : m.nodes.front().z);
+    if (m.nodes.empty() || !(dz > 0.0)) {
+        return 0.0;
+    }
+    double minX = m.nodes.front().x, maxX = minX, minY = m.nodes.front().y, maxY = minY;
+    for (const Simulation::SensorPoint& n : m.nodes) {
+        minX = std::min(minX, n.x);
+        maxX = std::max(maxX, n.x);
+        minY = std::min(minY, n.y);
+        maxY = std::max(maxY, n.y);
+    }
+    // Copies stand inside [0, length] x [0, width].
+    const double spanX = maxX - minX + room.length;
+    const double spanY = maxY - minY + room.width;
+    double step = std::clamp(dz / 50.0, 0.005, 0.05);
+    step = std::max(step, std::sqrt(spanX * spanY / kMaxTableEntries));
+    t.step = step;
+    t.x0 = minX - room.length - step;
+    t.y0 = minY - room.width - step;
+    t.nx = static_cast<std::int64_t>(std::ceil(spanX / step)) + 3;
+    t.ny = static_cast<std::int64_t>(std::ceil(spanY / step)) + 3;
+    return double(t.nx) * double(t.ny);
+}
+
+double DirectTableEntries(const EstimateModel& m, const DistributionRoom& room) {
+    DirectTable t;
+    return DirectTableLayout(t, m, room);
+}
+
+bool BuildDirectTable(DirectTable& t, const EstimateModel& m, const DistributionRoom& room) {
+    if (!(DirectTableLayout(t, m, room) > 0.0)) {
+        return false;
+    }
+    const double dz = m.centreAtOrigin.z - m.nodes.front().z;
+    const double step = t.step;
+    try {
+        t.values.assign(static_cast<std::size_t>(t.nx * t.ny), 0.0f);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const Point3D c = m.centreAtOrigin;
+    const double z = m.nodes.front().z;
+    for (std::int64_t j = 0; j < t.ny; ++j) {
+        for (std::int64_t i = 0; i < t.nx; ++i) {
+            const Point3D node{t.x0 + double(i) * step, t.y0 + double(j) * step, z};
+            const double dx = c.x - node.x;
+            const double dy = c.y - node.y;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            if (!(d2 > 1e-12)) {
+                continue;
+            }
+            const double d = std::sqrt(d2);
+            t.values[static_cast<std::size_t>(j * t.nx + i)] =
+                static_cast<float>(Simulation::PreparedIntensityToward(m.prepared, node) * (dz / d) / d2);
+        }
+    }
+    return true;
+}
+
+std::vector<double> DirectFromTable(const DirectTable& t, const std::vector<Simulation::SensorPoint>& nodes,
+                                    const std::vector<Point2D>& positions) {
+    std::vector<double> direct(nodes.size(), 0.0);
+    const double inverse = 1.0 / t.step;
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        double sum = 0.0;
+        for (const Point2D& p : positions) {
+            const double fx = (nodes[k].x - p.x - t.x0) * inverse;
+            const double fy = (nodes[k].y - p.y - t.y0) * inverse;
+            const auto i = std::clamp<std::int64_t>(static_cast<std::int64_t>(fx), 0, t.nx - 2);
+            const auto j = std::clamp<std::int64_t>(static_cast<std::int64_t>(fy), 0, t.ny - 2);
+            const double u = fx - double(i);
+            const double v = fy - double(j);
+            const float* row = &t.values[static_cast<std::size_t>(j * t.nx + i)];
+            sum += (1.0 - v) * ((1.0 - u) * row[0] + u * row[1]) + v * ((1.0 - u) * row[t.nx] + u * row[t.nx + 1]);
+        }
+        direct[k] = sum;
+    }
+    return direct;
+}
+
+LayoutEstimate Evaluate(const EstimateModel& m, const DistributionRoom& room, std::int32_t columns, std::int32_t rows,
+                        const DirectTable* table = nullptr, const PatchTable* patchTable = nullptr) {
     LayoutEstimate result;
     result.columns = columns;
     result.rows = rows;
@@ -168,8 +341,10 @@ LayoutEstimate Evaluate(const EstimateModel& m, const DistributionRoom& room, st
         return result;
     }
     const std::vector<Point3D> centres = CentresOf(m, result.positions);
-    const std::vector<double> direct = DirectAt(m, centres, m.nodes);
-    const std::vector<double> reflected = ReflectedAt(m, centres);
+    const std::vector<double> direct = table != nullptr && !table->values.empty()
+                                           ? DirectFromTable(*table, m.nodes, result.positions)
+                                           : DirectAt(m, centres, m.nodes);
+    const std::vector<double> reflected = ReflectedAt(m, centres, result.positions, patchTable);
     const double maintenance = m.model->settings.maintenanceFactor;
     std::vector<double> values(m.nodes.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -185,6 +360,17 @@ bool MeetsRequest(const LayoutEstimate& estimate, double target, double required
     }
     return requiredUniformity <= 0.0 ||
            RoundHalfAway(estimate.statistics.uniformity * 100.0) / 100.0 >= requiredUniformity - 1e-9;
+}
+
+// Within 1 % of the illuminance asked for, or 0.01 of the uniformity: where a tabulated estimate could decide
+// otherwise than the exact one.
+bool NearRequest(const LayoutEstimate& estimate, double target, double requiredUniformity) {
+    const double em = estimate.statistics.mean;
+    if (std::abs(em - target) <= 0.01 * std::abs(target) + 1.0) {
+        return true;
+    }
+    return requiredUniformity > 0.0 && em >= target &&
+           std::abs(estimate.statistics.uniformity - requiredUniformity) <= 0.01;
 }
 
 } // namespace
@@ -254,7 +440,8 @@ ZoneOrientationResult ZoneOrientation(const Simulation::Polygon2D& planOutline) 
 
 std::vector<Point2D> LayoutPositions(const DistributionRoom& room, std::int32_t columns, std::int32_t rows) {
     std::vector<Point2D> positions;
-    if (columns < 1 || rows < 1) {
+    // A zone without area has no cells: its centres would all fall on one line, copies stacked on each other.
+    if (columns < 1 || rows < 1 || !(room.length > 0.0) || !(room.width > 0.0)) {
         return positions;
     }
     for (std::int32_t j = 0; j < rows; ++j) {
@@ -274,6 +461,8 @@ Simulation::CalculationGrid EstimateGrid(const DistributionRoom& room) {
     options.statisticsBorder = room.taskBorder;
     options.wallOffset = 0.05;
     options.spacing = std::clamp(std::sqrt(std::max(room.length * room.width, 0.01) / 1500.0), 0.1, 0.2);
+    // Beyond some 400 m2 the nodes are spread wider, so that a search over a hall stays bounded.
+    options.spacing = std::max(options.spacing, std::sqrt(std::max(room.length * room.width, 0.0) / kMaxEstimateNodes));
     return Simulation::CalculationGridFor(room.outline, 0.0, options);
 }
 
@@ -310,7 +499,16 @@ std::vector<GridCandidate> ListGridCandidates(const DistributionRoom& room, std:
             if (aspect > limit) {
                 continue;
             }
-            const auto count = static_cast<std::int32_t>(LayoutPositions(room, c, r).size());
+            // Counting stops past the limit: such a grid is left out whatever its full count.
+            std::int32_t count = 0;
+            for (std::int32_t j = 0; j < r && count <= maxCount; ++j) {
+                for (std::int32_t i = 0; i < c && count <= maxCount; ++i) {
+                    count += Simulation::PointInPolygon(room.outline,
+                                                        {(i + 0.5) * room.length / c, (j + 0.5) * room.width / r})
+                                 ? 1
+                                 : 0;
+                }
+            }
             if (count >= 1 && count <= maxCount) {
                 candidates.push_back({c, r, count, aspect});
             }
@@ -335,46 +533,97 @@ std::vector<GridCandidate> ListGridCandidates(const DistributionRoom& room, std:
     return candidates;
 }
 
-LayoutEstimate CandidateGrids(const Simulation::Luminaire& model, const DistributionRoom& room, double targetLux,
-                              double requiredUniformity, std::int32_t maxCount) {
+GridSearch SearchGrids(const Simulation::Luminaire& model, const DistributionRoom& room, double targetLux,
+                       double requiredUniformity, std::int32_t maxCount, const SearchControl& control) {
+    GridSearch search;
     const std::vector<GridCandidate> candidates = ListGridCandidates(room, maxCount);
     if (candidates.empty()) {
-        return {};
+        return search;
     }
     const Simulation::CalculationGrid grid = EstimateGrid(room);
     EstimateModel m;
     BuildEstimateModel(m, model, room, grid);
+    double work = 0.0;
+    for (const GridCandidate& candidate : candidates) {
+        work += double(candidate.count);
+    }
+    // The tables are built once exact evaluations have cost about as much as building them: a short search stays
+    // exact, a long one gets fast.
+    DirectTable table;
+    PatchTable patchTable;
+    const double directEntries = DirectTableEntries(m, room);
+    const double patchPositions = PatchTablePositions(room);
+    double directSpent = 0.0;
+    double patchSpent = 0.0;
+    // Evaluated in sorted order until one meets the whole request; the first that meets the illuminance alone is
+    // kept beside it, and the greatest Em answers when none does.
     LayoutEstimate best;
     bool haveBest = false;
-    std::int32_t evaluations = 0;
-    // Em grows about in proportion to the count: grids far below the count that the last estimate asks for
-    // cannot reach the target and are passed over.
-    std::int32_t skipBelow = 0;
+    bool bestExact = true;
+    bool haveEmOnly = false;
+    bool exact = true;
+    double done = 0.0;
+    const bool report = control.progress && work * double(m.nodes.size()) > kReportFrom;
+    if (report) {
+        control.progress(0.0);
+    }
     for (const GridCandidate& candidate : candidates) {
-        if (candidate.count < skipBelow) {
-            continue;
+        if (control.cancelled && control.cancelled()) {
+            search.cancelled = true;
+            return search;
         }
-        if (evaluations >= kMaxGridEvaluations) {
-            break;
+        if (table.values.empty() && directSpent > directEntries && directEntries > 0.0) {
+            BuildDirectTable(table, m, room);
         }
-        ++evaluations;
-        LayoutEstimate estimate = Evaluate(m, room, candidate.columns, candidate.rows);
+        if (patchTable.values.empty() && m.reflections && patchSpent > 2.0 * patchPositions) {
+            BuildPatchTable(patchTable, m, room);
+        }
+        LayoutEstimate estimate = Evaluate(m, room, candidate.columns, candidate.rows, &table, &patchTable);
+        const bool tabulated = !table.values.empty() || !patchTable.values.empty();
+        // A tabulated estimate close to the request is settled by the exact one, so the tables never decide.
+        if (tabulated && NearRequest(estimate, targetLux, requiredUniformity)) {
+            estimate = Evaluate(m, room, candidate.columns, candidate.rows);
+            exact = true;
+        } else {
+            exact = !tabulated;
+        }
+        directSpent += table.values.empty() ? double(candidate.count) * double(m.nodes.size()) : 0.0;
+        patchSpent += patchTable.values.empty() ? double(candidate.count) : 0.0;
+        done += double(candidate.count);
+        if (report) {
+            control.progress(done / work);
+        }
+        // What is returned carries the exact estimate's numbers.
+        auto exactly = [&](LayoutEstimate e) { return exact ? e : Evaluate(m, room, e.columns, e.rows); };
+        if (!haveEmOnly && MeetsRequest(estimate, targetLux, 0.0)) {
+            haveEmOnly = true;
+            search.emOnly = exactly(estimate);
+            search.emOnly.meetsRequest = true;
+        }
         if (MeetsRequest(estimate, targetLux, requiredUniformity)) {
-            estimate.meetsRequest = true;
-            return estimate;
+            search.chosen = exactly(std::move(estimate));
+            search.chosen.meetsRequest = true;
+            if (!haveEmOnly) {
+                search.emOnly = search.chosen;
+            }
+            return search;
         }
-        const double em = estimate.statistics.mean;
-        if (em > 0.0 && em < targetLux) {
-            // Never past the largest grids, so that an unreachable target still ends on the greatest Em.
-            const double wanted = std::min(0.8 * candidate.count * targetLux / em, double(candidates.back().count));
-            skipBelow = std::max(skipBelow, static_cast<std::int32_t>(std::floor(wanted)));
-        }
-        if (!haveBest || best.positions.empty() || em > best.statistics.mean) {
+        if (!haveBest || best.positions.empty() || estimate.statistics.mean > best.statistics.mean) {
             best = std::move(estimate);
+            bestExact = exact;
             haveBest = true;
         }
     }
-    return best;
+    search.chosen = bestExact ? std::move(best) : Evaluate(m, room, best.columns, best.rows);
+    if (!haveEmOnly) {
+        search.emOnly = search.chosen;
+    }
+    return search;
+}
+
+LayoutEstimate CandidateGrids(const Simulation::Luminaire& model, const DistributionRoom& room, double targetLux,
+                              double requiredUniformity, std::int32_t maxCount) {
+    return SearchGrids(model, room, targetLux, requiredUniformity, maxCount, {}).chosen;
 }
 
 std::vector<double> DirectIlluminance(const Simulation::Luminaire& model, const std::vector<Point2D>& positions,

@@ -4,12 +4,13 @@
 // direct light from the photometry plus the reflections of an empty box room, and the search for the smallest grid
 // that reaches a requested illuminance. Plain records in, plain records out; lengths in metres.
 
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/CalculationGrid.hpp"
 #include "Simulation/GridStatistics.hpp"
-#include "Simulation/PlanGeometry.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Kandelor::Commands {
@@ -51,8 +52,6 @@ struct ZoneOrientationResult {
 
 // Grids of more cells than this per direction are not considered.
 inline constexpr std::int32_t kMaxGridCells = 60;
-// A search evaluates at most this many grids; the answer then is the best one seen.
-inline constexpr std::int32_t kMaxGridEvaluations = 24;
 
 ZoneOrientationResult ZoneOrientation(const Simulation::Polygon2D& planOutline);
 Simulation::Point2D RotatePoint(Simulation::Point2D vector, double angle);
@@ -72,6 +71,23 @@ std::vector<GridCandidate> ListGridCandidates(const DistributionRoom& room, std:
 // no columns when nothing fits.
 LayoutEstimate CandidateGrids(const Simulation::Luminaire& model, const DistributionRoom& room, double targetLux,
                               double requiredUniformity, std::int32_t maxCount);
+
+// How a long search reports and stops: progress gets the fraction done; a cancel is asked before each grid.
+struct SearchControl {
+    std::function<bool()> cancelled;
+    std::function<void(double)> progress;
+};
+
+struct GridSearch {
+    LayoutEstimate chosen; // as CandidateGrids
+    LayoutEstimate emOnly; // the first grid that meets the illuminance alone (the chosen one when none does)
+    bool cancelled = false;
+};
+
+// CandidateGrids and its illuminance-only answer in one pass over the candidates. Grids are evaluated with the
+// direct light of one copy tabulated over its offset, which agrees with EvaluateLayout to a fraction of a percent.
+GridSearch SearchGrids(const Simulation::Luminaire& model, const DistributionRoom& room, double targetLux,
+                       double requiredUniformity, std::int32_t maxCount, const SearchControl& control);
 
 // Parts of the estimate, exposed for checking: direct illuminance at points from copies of the model at positions
 // (sum of I cos(gamma) / d^2 over copies above the point), and the reflected part of the empty box room.

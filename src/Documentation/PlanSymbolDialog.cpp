@@ -1,8 +1,8 @@
 #include "Documentation/PlanSymbolDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
+#include "AddOn/DialogItems.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/DialogItems.hpp"
 #include "Documentation/SymbolCapture.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/PlanSymbolStore.hpp"

@@ -2,7 +2,7 @@
 
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Drawing/DrawingPrimitives.hpp"
 
 #include "api/BodyBuilding.hpp"

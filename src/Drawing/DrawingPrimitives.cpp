@@ -1,6 +1,6 @@
 #include "Drawing/DrawingPrimitives.hpp"
 
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "api/DrawingFields.hpp"
 #include "api/Fonts.hpp"

@@ -4,7 +4,7 @@
 
 #include "Analysis/IlluminanceLevels.hpp"
 #include "Drawing/ResultAttributes.hpp"
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include "api/Coord3D.hpp"
 #include "api/Elements.hpp"

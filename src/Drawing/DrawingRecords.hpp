@@ -10,6 +10,7 @@
 #include "Simulation/GridStatistics.hpp"
 #include "Simulation/ProjectZones.hpp"
 #include "Simulation/SurfacePanel.hpp"
+#include "Simulation/SurfacePanels.hpp"
 
 #include "api/GSUniString.hpp"
 

@@ -1,7 +1,7 @@
 #include "Drawing/ResultAttributes.hpp"
 
 #include "AddOn/Log.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "api/Windows.hpp"
 

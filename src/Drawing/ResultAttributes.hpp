@@ -2,7 +2,7 @@
 // The add-on's attributes: result and documentation layers, dashed line types, colour surfaces, pens picked by
 // colour, the solid fill, layer visibility and layer-status tables. Everything is found again by name on each run.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include "api/Attributes.hpp"
 #include "api/GSUniString.hpp"

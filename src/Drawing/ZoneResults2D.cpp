@@ -1,8 +1,8 @@
 #include "Drawing/ZoneResults2D.hpp"
 
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Analysis/StandardActivities.hpp"
-#include "Commands/TextFormat.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,6 @@
 #include "LibraryParts/LibraryFolder.hpp"
 
+#include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "Photometry/Utf8Text.hpp"
 
@@ -92,6 +93,10 @@ GSErrCode OnProjectEvent(std::int32_t event) {
     if (event == 1 || event == 4)
         MigrateLibraryFolder();
     return NoError;
+}
+
+GSErrCode OnProjectEvent(API_NotifyEventID event, std::int32_t) {
+    return OnProjectEvent(std::int32_t(event));
 }
 
 void MigrateLibraryFolder() {

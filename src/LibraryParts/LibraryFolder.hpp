@@ -3,6 +3,8 @@
 // The add-on's own library folder, "Solvane Library" in host special folder 6, kept in the project's library list;
 // and the move from its former name, "Kandelor Library".
 
+#include "AddOn/HostReaders.hpp"
+
 #include "api/Errors.hpp"
 #include "api/Folders.hpp"
 
@@ -12,7 +14,6 @@ namespace Kandelor::Archicad {
 
 inline constexpr const char* kAddOnLibraryFolderName = "Solvane Library";
 inline constexpr const char* kLegacyLibraryFolderName = "Kandelor Library";
-inline constexpr std::int32_t kAddOnLibrarySpecialFolder = 6;
 
 // Special folder 6 + "Solvane Library"; does not touch the disk. On failure the location is unchanged.
 GSErrCode AddOnLibraryFolder(IO::Location& location);

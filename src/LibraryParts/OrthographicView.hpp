@@ -2,8 +2,8 @@
 
 #include "LibraryParts/MeshTypes.hpp"
 #include "LibraryParts/PreviewRenderer.hpp"
-#include "LibraryParts/RgbaImage.hpp"
 #include "LibraryParts/SurfaceTexture.hpp"
+#include "Photometry/RgbaImage.hpp"
 
 #include <map>
 

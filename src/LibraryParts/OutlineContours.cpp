@@ -2,8 +2,8 @@
 
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/PolygonLoops.hpp"
-#include "LibraryParts/RasterSpan.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
+#include "Photometry/RasterSpan.hpp"
 
 #include <algorithm>
 #include <cmath>

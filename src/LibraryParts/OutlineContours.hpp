@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LibraryParts/MeshTypes.hpp"
-#include "LibraryParts/RgbaImage.hpp"
 #include "Photometry/Point2D.hpp"
+#include "Photometry/RgbaImage.hpp"
 
 #include <vector>
 

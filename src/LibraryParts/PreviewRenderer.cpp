@@ -1,7 +1,7 @@
 #include "LibraryParts/PreviewRenderer.hpp"
 
-#include "LibraryParts/RasterSpan.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
+#include "Photometry/RasterSpan.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "LibraryParts/MeshTypes.hpp"
-#include "LibraryParts/RgbaImage.hpp"
 #include "LibraryParts/SurfaceTexture.hpp"
+#include "Photometry/RgbaImage.hpp"
 
 #include <array>
 #include <map>

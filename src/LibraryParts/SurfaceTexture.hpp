@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LibraryParts/RgbaImage.hpp"
+#include "Photometry/RgbaImage.hpp"
 
 namespace Kandelor::Archicad {
 

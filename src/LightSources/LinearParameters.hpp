@@ -2,10 +2,10 @@
 // A linear luminaire (LED strip) as its library-part parameters carry it: path, mounting and profile, the measured
 // piece of its IES file, and the path functions that cut a strip into pieces.
 
+#include "LightSources/PlanGeometry.hpp"
 #include "Photometry/ContractParameter.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/LuminaireRecords.hpp"
-#include "Simulation/PlanGeometry.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "LightSources/OptimizeDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
-#include "Commands/DialogItems.hpp"
+#include "AddOn/DialogItems.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/EdgeVisibility.hpp"
 #include "LibraryParts/MeshSimplification.hpp"

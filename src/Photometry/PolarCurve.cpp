@@ -1,6 +1,6 @@
 #include "Photometry/PolarCurve.hpp"
 
-#include "LibraryParts/RasterSpan.hpp"
+#include "Photometry/RasterSpan.hpp"
 
 #include <algorithm>
 #include <cmath>

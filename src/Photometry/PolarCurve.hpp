@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LibraryParts/RgbaImage.hpp"
 #include "Photometry/IesPhotometry.hpp"
+#include "Photometry/RgbaImage.hpp"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 namespace Kandelor::Simulation {
 

@@ -2,7 +2,7 @@
 // The add-on's luminaires placed in the project: the switched-on ones with their photometry for a calculation
 // (linear ones as pieces), and a light list with plan positions and circuits for the documentation commands.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 #include "api/GSGuid.hpp"

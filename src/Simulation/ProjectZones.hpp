@@ -1,7 +1,7 @@
 #pragma once
 // The project's Zones as the calculation reads them: outline with holes, storey, floor level and height.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include "api/GSGuid.hpp"
 #include "api/GSUniString.hpp"

@@ -1,8 +1,8 @@
 #include "Simulation/ReflectanceDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
-#include "Commands/DialogItems.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/DialogItems.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include "api/Resources.hpp"
 

@@ -2,7 +2,7 @@
 // A flat surface of a Zone (wall, ceiling, opening reveal, floor) on which illuminance is calculated, and the map
 // from its own coordinates to the model.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 #include <cstdint>

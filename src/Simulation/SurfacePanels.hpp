@@ -2,7 +2,6 @@
 // A zone's walls, ceiling and floor as calculation panels, the ceiling height found in the scene, the reflectances
 // of a room's surfaces, and the walls an interior elevation sees.
 
-#include "Analysis/RequirementRows.hpp"
 #include "Simulation/CalculationGrid.hpp"
 #include "Simulation/SimulationRecords.hpp"
 #include "Simulation/SurfacePanel.hpp"
@@ -12,6 +11,13 @@
 #include <vector>
 
 namespace Kandelor::Simulation {
+
+// Reference illuminances of a room's walls and ceiling.
+struct SurfaceRequirement {
+    double wallEm = 50.0;
+    double ceilingEm = 30.0;
+    double u0 = 0.1;
+};
 
 enum PanelKind : std::int32_t { PanelWall = 0, PanelCeiling = 1, PanelReveal = 2, PanelFloor = 3 };
 

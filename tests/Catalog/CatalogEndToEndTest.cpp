@@ -42,12 +42,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 
 using namespace Kandelor;
 using TestSupport::LoopbackServer;
 namespace fs = std::filesystem;
 
 namespace {
+
+void WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 // A Lamp part of the user's with a body and a plan, to be turned into a luminaire.
 HostLibrary::PartFile LampSource() {
@@ -611,4 +616,125 @@ TEST_F(CatalogEndToEnd, ListColumnsFiltersAndButtons) {
     EXPECT_EQ(palette.items[10].selected, 0);
     EXPECT_FALSE(palette.items[15].enabled);
     EXPECT_EQ(ItemText(14), "");
+}
+
+// An exception inside a handler (here the dialog manager out of memory) is caught there: the host keeps running,
+// the palette says what happened and stays usable.
+TEST_F(CatalogEndToEnd, ExceptionsInHandlersStayInThePalette) {
+    HandCatalog catalog;
+    LoopbackServer server(&Authority());
+    server.Serve("/catalogo.json", 200, catalog.index);
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    ASSERT_TRUE(Host::UserType(palette, 3, server.Url("/")));
+    Host::Fixture::ThrowFromItemChangeAfter(2);
+    EXPECT_NO_THROW(Host::UserPress(palette, 5));
+    EXPECT_EQ(ItemText(15), "Erro inesperado (std::bad_alloc): a operação foi interrompida.");
+    EXPECT_TRUE(Reported("Catalogo: erro inesperado (std::bad_alloc); a operacao foi interrompida."));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    ASSERT_EQ(palette.items[10].listRows.size(), 1u);
+    for (int changes : {2, 4}) {
+        Host::Fixture::ThrowFromItemChangeAfter(changes);
+        EXPECT_NO_THROW(Host::UserType(palette, 10, "sp"));
+        Host::Fixture::ThrowFromItemChangeAfter(changes);
+        EXPECT_NO_THROW(Host::UserSelect(palette, 11, 1));
+        Host::Fixture::ThrowFromItemChangeAfter(changes);
+        EXPECT_NO_THROW(Host::UserPress(palette, 16));
+    }
+    Host::Fixture::ThrowFromItemChangeAfter(0);
+    EXPECT_NO_THROW(Commands::CatalogPaletteCallback(0, APIPalMsg_OpenPalette, 0));
+    Host::Fixture::ThrowFromItemChangeAfter(-1);
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    EXPECT_EQ(ItemText(15), "1 produto(s) de 1 fabricante(s), catálogo de 2026-12-01.");
+}
+
+// A re-export replaces only the writer's own files: the user's datasheet and photo folder stay. Leftovers of killed
+// exports are cleared (a set-aside package put back), those of a running export kept; pictures are readable by all
+// as the rest of the package.
+TEST_F(CatalogEndToEnd, ReExportKeepsTheUsersFilesAndClearsDeadLeftovers) {
+    MakeSampleLuminaires();
+    const fs::path root = folder_ / "catalogo";
+    fs::create_directories(root);
+    Answer(R"({"folders": [")" + root.string() + R"("], "dialogs": [{"dialog": 32720, "actions": [{"press": 15}]}]})");
+    Commands::ExportCatalogPackages();
+    const std::string exportAnswers = R"({"alerts": [1], "dialogs": [{"dialog": 32720, "actions": [{"press": 15}]}]})";
+    const fs::path makers = root / "pacotes/lumi-co";
+    const fs::path package = makers / "spot-escritorio-led-10w";
+    ASSERT_TRUE(fs::is_regular_file(package / "produto.json"));
+    EXPECT_EQ(fs::status(package / "curva.png").permissions(),
+              fs::status(package / "spot-escritorio-led-10w.gsm").permissions());
+    EXPECT_NE(fs::status(package / "curva.png").permissions() & fs::perms::others_read, fs::perms::none);
+
+    WriteText(package / "ficha.pdf", "%PDF-1.4 ficha");
+    fs::create_directories(package / "fotos");
+    WriteText(package / "fotos/sala.jpg", "foto");
+    // Leftovers: of a dead export (a process id that cannot exist), and of one still running (this process).
+    const fs::path deadStaging = makers / ".spot-escritorio-led-10w.novo-1073741823-00000000000000aa";
+    const fs::path liveStaging =
+        makers / (".spot-escritorio-led-10w.novo-" + std::to_string(::getpid()) + "-00000000000000bb");
+    fs::create_directories(deadStaging);
+    WriteText(deadStaging / "produto.json", "{}");
+    fs::create_directories(liveStaging);
+
+    Host::Fixture::ClearReport();
+    Answer(exportAnswers);
+    Commands::ExportCatalogPackages();
+    EXPECT_TRUE(Reported("(versao 1, sem mudancas)"));
+    EXPECT_EQ(TestSupport::ReadFile(package / "ficha.pdf"), "%PDF-1.4 ficha");
+    EXPECT_EQ(TestSupport::ReadFile(package / "fotos/sala.jpg"), "foto");
+    EXPECT_TRUE(fs::is_regular_file(package / "produto.json"));
+    EXPECT_FALSE(fs::exists(deadStaging));
+    EXPECT_TRUE(fs::exists(liveStaging));
+    fs::remove_all(liveStaging);
+    for (const auto& e : fs::directory_iterator(makers))
+        EXPECT_EQ(e.path(), package) << "left over: " << e.path();
+
+    // A package set aside by an export killed between its renames comes back.
+    const fs::path deadAside = makers / ".spot-escritorio-led-10w.antigo-1073741823-00000000000000cc";
+    fs::rename(package, deadAside);
+    Answer(exportAnswers);
+    Commands::ExportCatalogPackages();
+    EXPECT_FALSE(fs::exists(deadAside));
+    EXPECT_EQ(TestSupport::ReadFile(package / "ficha.pdf"), "%PDF-1.4 ficha");
+}
+
+// A package folder linked to another catalog's package is neither deleted nor written through.
+TEST_F(CatalogEndToEnd, LinksOutOfTheCatalogAreNeitherDeletedNorWrittenThrough) {
+    MakeSampleLuminaires();
+    const fs::path root = folder_ / "catalogo";
+    const fs::path other = folder_ / "outro";
+    fs::create_directories(root);
+    Answer(R"({"folders": [")" + other.string() + R"("], "dialogs": [{"dialog": 32720, "actions": [{"press": 15}]}]})");
+    Commands::ExportCatalogPackages();
+    const fs::path otherPackage = other / "pacotes/lumi-co/spot-escritorio-led-10w";
+    ASSERT_TRUE(fs::is_regular_file(otherPackage / "produto.json"));
+    const std::string before = TestSupport::ReadFile(otherPackage / "produto.json");
+    const std::string id = "lumi-co/spot-escritorio-led-10w";
+
+    // The maker folder, then the package folder itself, as links into the other catalog.
+    for (bool linkPackage : {false, true}) {
+        fs::remove_all(root / "pacotes");
+        fs::create_directories(root / "pacotes");
+        if (linkPackage) {
+            fs::create_directories(root / "pacotes/lumi-co");
+            fs::create_directory_symlink(otherPackage, root / "pacotes/lumi-co/spot-escritorio-led-10w");
+        } else {
+            fs::create_directory_symlink(other / "pacotes/lumi-co", root / "pacotes/lumi-co");
+        }
+        std::string message;
+        EXPECT_FALSE(Commands::DeleteCatalogProduct(root, id, message)) << linkPackage;
+        EXPECT_EQ(message, "O produto " + id +
+                               " passa por uma ligação simbólica para fora da pasta do catálogo: nada foi apagado.");
+        ASSERT_TRUE(fs::is_regular_file(otherPackage / "produto.json"));
+
+        Host::Fixture::ClearReport();
+        Answer(R"({"alerts": [3], "folders": [")" + root.string() +
+               R"("], "dialogs": [{"dialog": 32720, "actions": [{"press": 15}]}]})");
+        Commands::ExportCatalogPackages();
+        EXPECT_TRUE(Reported("passa por uma ligacao simbolica para fora da pasta do catalogo, nada foi gravado"))
+            << ::testing::PrintToString(Report());
+        EXPECT_EQ(TestSupport::ReadFile(otherPackage / "produto.json"), before);
+        for (const auto& e : fs::directory_iterator(other / "pacotes/lumi-co"))
+            EXPECT_EQ(e.path(), otherPackage) << "written through the link: " << e.path();
+    }
 }

@@ -240,3 +240,50 @@ TEST(CatalogProduct, SlugsAndPackageFolders) {
     EXPECT_EQ(Trim(" \t\r\n"), "");
     EXPECT_EQ(ToLower("AbC\xC3\x81"), "abc\xC3\x81");
 }
+
+// A hostile index must not cost more than a bounded amount of memory: the product list is read one entry at a time,
+// whatever else the text holds is bounded in values, and products past the cap are counted, not kept.
+TEST(CatalogProduct, LargeIndexIsBoundedInValuesAndProducts) {
+    auto entry = [](size_t i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "p%06zu", i);
+        return std::string(R"({"id":"a/)") + id + R"(","arquivos":{"gsm":{"caminho":"pacotes/a/)" + id +
+               R"(/b.gsm","sha256":")" + std::string(64, 'a') + "\"}}}";
+    };
+    std::string text = R"({"formato":1,"produtos":[)";
+    const size_t count = MaxIndexProducts + 7;
+    for (size_t i = 0; i < count; ++i)
+        text += (i > 0 ? "," : "") + entry(i);
+    text += "]}";
+    CatalogIndex index = ParseCatalogIndex(text);
+    ASSERT_TRUE(index.ok) << index.error;
+    EXPECT_EQ(index.products.size(), MaxIndexProducts);
+    EXPECT_EQ(index.beyondLimit, 7);
+    EXPECT_EQ(index.products.back().id, entry(MaxIndexProducts - 1).substr(7, 9));
+
+    // Values outside the streamed list, or one entry holding too many, stop the reading.
+    std::string flat = R"({"formato":1,"outros":[)";
+    std::string wide = R"({"formato":1,"produtos":[{"id":"a/b","macros":[)";
+    for (size_t i = 0; i < Json::DefaultMaxValues; ++i) {
+        flat += i > 0 ? ",0" : "0";
+        wide += i > 0 ? ",0" : "0";
+    }
+    flat += R"(],"produtos":[]})";
+    wide += "]}]}";
+    for (const std::string* t : {&flat, &wide}) {
+        CatalogIndex refused = ParseCatalogIndex(*t);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(refused.error.find("valores demais"), std::string::npos) << refused.error;
+        EXPECT_TRUE(refused.products.empty());
+    }
+    // Refused entries are counted; only the first lines of them are kept for the report.
+    std::string unsafe = R"({"produtos":[)";
+    for (size_t i = 0; i < MaxUnsafeLines + 50; ++i)
+        unsafe += std::string(i > 0 ? "," : "") +
+                  R"({"id":"../x","arquivos":{"gsm":{"caminho":"pacotes/a/b.gsm","sha256":"ab"}}})";
+    unsafe += "]}";
+    CatalogIndex refusedEntries = ParseCatalogIndex(unsafe);
+    ASSERT_TRUE(refusedEntries.ok);
+    EXPECT_EQ(refusedEntries.ignored, static_cast<std::int32_t>(MaxUnsafeLines + 50));
+    EXPECT_EQ(refusedEntries.unsafe.size(), MaxUnsafeLines);
+}

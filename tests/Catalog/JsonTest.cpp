@@ -190,3 +190,46 @@ TEST(Json, WriterNumbersAreShortestAndReadBack) {
     EXPECT_EQ(Json::Serialize(Json::Value::MakeNumber(std::numeric_limits<double>::infinity())), "null\n");
     EXPECT_EQ(Json::Serialize(Json::Value::MakeNumber(std::nan(""))), "null\n");
 }
+
+TEST(Json, ValuesAreBoundedAndLongObjectsKeepTheirKeyRule) {
+    std::string array = "[";
+    for (int i = 0; i < 1000; ++i)
+        array += i > 0 ? ",1" : "1";
+    array += "]";
+    Json::Value v;
+    EXPECT_TRUE(Json::Parse(array, v, 1001).ok);
+    Json::ParseResult refused = Json::Parse(array, v, 1000);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error.rfind("valores demais", 0), 0u) << refused.error;
+
+    // A streamed list holds one element at a time, so its length is not bounded by the values limit.
+    std::vector<double> seen;
+    Json::ArrayStream stream{"lista",
+                             [&](Json::Value& item) {
+                                 seen.push_back(item.number);
+                                 return seen.size() < 999;
+                             },
+                             "chega"};
+    ASSERT_TRUE(Json::Parse("{\"a\": 1, \"lista\": " + array + "}", v, 10, &stream).ok == false);
+    EXPECT_EQ(seen.size(), 999u);
+    seen.clear();
+    stream.take = [&](Json::Value& item) {
+        seen.push_back(item.number);
+        return true;
+    };
+    ASSERT_TRUE(Json::Parse("{\"a\": 1, \"lista\": " + array + ", \"b\": [2]}", v, 10, &stream).ok);
+    EXPECT_EQ(seen.size(), 1000u);
+    ASSERT_EQ(v.members.size(), 3u);
+    EXPECT_TRUE(v.Find("lista")->items.empty());
+    EXPECT_EQ(v.Find("b")->items.size(), 1u);
+
+    // Past the first members a repeated key still replaces the first one in place.
+    std::string object = "{";
+    for (int i = 0; i < 40; ++i)
+        object += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+    object += "\"k3\": 300, \"k30\": 3000}";
+    ASSERT_TRUE(Json::Parse(object, v).ok);
+    ASSERT_EQ(v.members.size(), 40u);
+    EXPECT_EQ(v.members[3].second.number, 300);
+    EXPECT_EQ(v.members[30].second.number, 3000);
+}

@@ -1,6 +1,6 @@
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/CommandsTestSupport.hpp"
-#include "Commands/TextFormat.hpp"
 #include "Scene/SceneProject.hpp"
 
 #include "api/Windows.hpp"

@@ -1,6 +1,6 @@
 #include "Commands/MethodologySheet.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/CommandsTestSupport.hpp"
-#include "Commands/TextFormat.hpp"
 
 #include "api/Windows.hpp"
 #include "testing/ProjectFixture.hpp"

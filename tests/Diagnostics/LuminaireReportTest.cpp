@@ -5,7 +5,7 @@
 #include "Diagnostics/LuminaireReport.hpp"
 #include "AddOn/CommandFunctions.hpp"
 
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Photometry/ContractWriter.hpp"
 #include "Photometry/IesPhotometry.hpp"

@@ -74,13 +74,39 @@ TEST_F(DimensionsCommand, OneLuminaireGivesTwoAxesAndTwoChainsAndARerunReplacesT
     EXPECT_EQ(Fixture::ReportLines().back().text,
               "Solvane: 2 cadeia(s) de cotas e 2 eixo(s) em 1 ambiente(s), na camada \"Solvane - Cotas\".");
 
-    // Offsets large enough to push the dimension lines out of the room: a rerun still finds every earlier chain.
+    // Offsets large enough to push the dimension lines out of the room: those chains are placed by their reference
+    // coordinate, now outside, so a rerun leaves them (only the axes and the chains inside are replaced).
     Run(R"([{"item": 9, "value": 5.0}, {"item": 11, "value": 5.0}, {"press": 18}])");
     Run(R"([{"press": 18}])");
     made = OnDimensionLayer();
     EXPECT_EQ(made.lines, 2u);
-    EXPECT_EQ(made.chainSizes.size(), 2u);
+    EXPECT_EQ(made.chainSizes.size(), 4u);
     EXPECT_EQ(Fixture::ReportLines().back().text,
+              "Solvane: 2 cadeia(s) de cotas e 2 eixo(s) em 1 ambiente(s), na camada \"Solvane - Cotas\"; 2 "
+              "elemento(s) anterior(es) substituido(s).");
+}
+
+// Redoing one room keeps the chains of its neighbour, even those measuring their shared wall.
+TEST_F(DimensionsCommand, RedoingOneRoomKeepsTheNeighboursChains) {
+    SceneTest::AddZone("Copa", {SceneTest::Rect(4, 0, 7, 3)});
+    const API_Guid inSala = AddLuminaire({.catalog = "A", .x = 1.5, .y = 1.0, .layer = layer});
+    AddLuminaire({.catalog = "A", .x = 5.5, .y = 2.0, .layer = layer});
+    Run(R"([{"item": 9, "value": 0.3}, {"item": 11, "value": 0.3}, {"press": 18}])");
+    Made made = OnDimensionLayer();
+    ASSERT_EQ(made.chainSizes, (std::vector<std::size_t>(4, 3)));
+
+    Fixture::Select({inSala});
+    Run(R"([{"press": 18}])");
+    made = OnDimensionLayer();
+    EXPECT_EQ(made.chainSizes.size(), 4u);
+    EXPECT_EQ(made.lines, 4u);
+    int copaLuminaire = 0;
+    for (const API_DimPoint& p : made.points)
+        copaLuminaire += std::abs(p.baseX - 5.5) < 1e-9 && std::abs(p.baseY - 2.0) < 1e-9;
+    EXPECT_EQ(copaLuminaire, 2) << "the chains of Copa through its luminaire are gone";
+    const auto& lines = Fixture::ReportLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text,
               "Solvane: 2 cadeia(s) de cotas e 2 eixo(s) em 1 ambiente(s), na camada \"Solvane - Cotas\"; 4 "
               "elemento(s) anterior(es) substituido(s).");
 }

@@ -33,6 +33,17 @@ Luminaire Downlight(double z) {
     return l;
 }
 
+// A medium beam, I0 cos^8(gamma): hung low, its spacing, not the count, decides the uniformity.
+Luminaire MediumBeam(double z) {
+    Luminaire l = AnalysisFixtures::LuminaireAt(AnalysisFixtures::PhotometryOf([](double g, double) {
+                                                    return g < 90 ? 3000.0 * std::pow(std::cos(g * kPi / 180), 8) : 0.0;
+                                                }),
+                                                0, 0, z);
+    l.photometry.width = l.photometry.length = 0.1;
+    l.settings.maintenanceFactor = 0.8;
+    return l;
+}
+
 } // namespace
 
 TEST(DistributionLayout, ZoneFrameFollowsTheFirstLongestWall) {
@@ -203,4 +214,74 @@ TEST(DistributionLayout, LuminaireAtTheWorkPlaneGivesNoDirectLight) {
     const LayoutEstimate none = EstimateLayout(Downlight(2.7), l, 1, 1);
     EXPECT_TRUE(none.positions.empty());
     EXPECT_EQ(none.statistics.mean, 0.0);
+}
+
+// The search walks the sorted candidates to the first that meets the request, however many come before it; the
+// tables that make it fast never decide a case near the request, and the answer has the exact estimate's numbers.
+TEST(DistributionLayout, SortedSearchGoesOnToTheFirstGridThatMeetsAndAgreesWithTheExactEstimate) {
+    const DistributionRoom room = RoomOf(Rectangle(12, 8));
+    const Luminaire model = MediumBeam(2.2);
+    const std::vector<GridCandidate> candidates = ListGridCandidates(room, 300);
+    const double target = 525;
+    const GridSearch search = SearchGrids(model, room, target, 0.7, 300, {});
+    const LayoutEstimate& chosen = search.chosen;
+    ASSERT_TRUE(chosen.meetsRequest);
+    std::size_t before = 0;
+    for (const GridCandidate& c : candidates) {
+        if (c.columns == chosen.columns && c.rows == chosen.rows) {
+            break;
+        }
+        ++before;
+    }
+    ASSERT_LT(before, candidates.size());
+    EXPECT_GT(before, 24u) << "the case must need more evaluations than a capped search made";
+    // Every grid before it falls short; checked with the exact estimate on the grids just before it.
+    for (std::size_t k = before >= 4 ? before - 4 : 0; k < before; ++k) {
+        const LayoutEstimate e = EstimateLayout(model, room, candidates[k].columns, candidates[k].rows);
+        const bool meets =
+            std::round(e.statistics.mean) >= target && std::round(e.statistics.uniformity * 100) / 100 >= 0.7 - 1e-9;
+        EXPECT_FALSE(meets) << candidates[k].columns << " x " << candidates[k].rows;
+    }
+    // The answer carries the exact estimate's numbers, whatever the search used to get there.
+    const LayoutEstimate exact = EstimateLayout(model, room, chosen.columns, chosen.rows);
+    EXPECT_NEAR(chosen.statistics.mean, exact.statistics.mean, 1e-9 * exact.statistics.mean);
+    EXPECT_NEAR(chosen.statistics.min, exact.statistics.min, 1e-9 * exact.statistics.min);
+    EXPECT_NEAR(chosen.statistics.uniformity, exact.statistics.uniformity, 1e-9);
+    // The illuminance alone is met first, by no more luminaires.
+    ASSERT_TRUE(search.emOnly.meetsRequest);
+    EXPECT_GE(std::round(search.emOnly.statistics.mean), target);
+    EXPECT_LE(search.emOnly.positions.size(), chosen.positions.size());
+
+    // Out of reach: every candidate is evaluated and the answer is the grid of greatest Em, the largest.
+    const LayoutEstimate unreachable = CandidateGrids(model, room, 1e7, 0.0, 300);
+    EXPECT_FALSE(unreachable.meetsRequest);
+    EXPECT_EQ(unreachable.positions.size(), std::size_t(candidates.back().count));
+}
+
+TEST(DistributionLayout, SearchReportsProgressAndStopsOnCancel) {
+    const DistributionRoom room = RoomOf(Rectangle(20, 14));
+    std::vector<double> fractions;
+    int asked = 0;
+    SearchControl control;
+    control.progress = [&](double f) { fractions.push_back(f); };
+    control.cancelled = [&] { return ++asked > 3; };
+    const GridSearch search = SearchGrids(Downlight(2.7), room, 1e7, 0.0, 300, control);
+    EXPECT_TRUE(search.cancelled);
+    EXPECT_EQ(asked, 4);
+    ASSERT_EQ(fractions.size(), 4u);
+    EXPECT_EQ(fractions[0], 0.0);
+    EXPECT_GT(fractions[3], fractions[1]);
+    EXPECT_LT(fractions[3], 1.0);
+}
+
+// A zone without area: no positions, no copies stacked on one line, and numbers, never NaN.
+TEST(DistributionLayout, ZoneWithoutWidthGivesNoPositions) {
+    for (const Polygon2D& flat : {Rectangle(6, 0), Polygon2D{{{0, 0}, {6, 0}, {3, 0}}, {}}}) {
+        const DistributionRoom room = RoomOf(flat);
+        EXPECT_TRUE(LayoutPositions(room, 2, 3).empty());
+        const LayoutEstimate e = EstimateLayout(Downlight(2.7), room, 2, 3);
+        EXPECT_TRUE(e.positions.empty());
+        EXPECT_FALSE(std::isnan(e.statistics.mean));
+        EXPECT_EQ(CandidateGrids(Downlight(2.7), room, 300, 0.7, 300).columns, 0);
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A fresh host with two storeys and the template attributes, and readers of what the drawing made.
 
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "api/DrawingFields.hpp"

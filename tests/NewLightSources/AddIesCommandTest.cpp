@@ -1,10 +1,10 @@
 #include "NewLightSources/CommandFixture.hpp"
 
 #include "AddOn/CommandFunctions.hpp"
-#include "Commands/IesFileChoice.hpp"
 #include "Commands/PlacedObjects.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/PartReplacement.hpp"
+#include "LightSources/IesFileChoice.hpp"
 
 #include "api/Attributes.hpp"
 

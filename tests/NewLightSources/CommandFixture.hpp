@@ -2,11 +2,11 @@
 // A project for the light-source commands: a storey, a library folder, a source Object part, placed objects with a
 // body of their own, scripted answers, and the report lines read back.
 
-#include "Commands/AddIesDialog.hpp"
-#include "Commands/IesFileChoice.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/LibraryTestFixture.hpp"
 #include "LibraryParts/ParameterLists.hpp"
+#include "LightSources/AddIesDialog.hpp"
+#include "LightSources/IesFileChoice.hpp"
 #include "Photometry/ContractReader.hpp"
 #include "Photometry/IesPhotometry.hpp"
 

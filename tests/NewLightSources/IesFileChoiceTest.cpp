@@ -1,4 +1,4 @@
-#include "Commands/IesFileChoice.hpp"
+#include "LightSources/IesFileChoice.hpp"
 
 #include "Photometry/Utf8Text.hpp"
 #include "Support/TempEnv.hpp"

@@ -2,7 +2,7 @@
 // Path elements in plan, as the linear-luminaire tests draw them: lines, polylines with arc segments, arcs and
 // splines.
 
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include "api/HostValue.hpp"
 #include "testing/HostFixture.hpp"

@@ -1,7 +1,7 @@
 #include "NewLightSources/CommandFixture.hpp"
 
-#include "Commands/AddIesDialog.hpp"
-#include "Commands/IesFileChoice.hpp"
+#include "LightSources/AddIesDialog.hpp"
+#include "LightSources/IesFileChoice.hpp"
 
 #include "Support/TempEnv.hpp"
 #include "dg/UserItemRaster.hpp"

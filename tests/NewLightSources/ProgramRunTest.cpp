@@ -2,7 +2,7 @@
 
 #include "NewLightSources/CommandFixture.hpp"
 
-#include "Commands/IesFileChoice.hpp"
+#include "LightSources/IesFileChoice.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SimulationRun.hpp"

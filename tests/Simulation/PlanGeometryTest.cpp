@@ -1,4 +1,4 @@
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>

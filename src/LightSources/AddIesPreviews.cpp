@@ -1,9 +1,9 @@
 // The three previews of the IES placement dialog: drawing, zoom about the pointer, pan by dragging, reset, and the
 // caption with the scale bar and the model coordinates under the pointer.
 
-#include "Commands/AddIesDialog.hpp"
+#include "LightSources/AddIesDialog.hpp"
 
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include <algorithm>
 #include <charconv>

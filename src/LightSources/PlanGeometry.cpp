@@ -1,4 +1,4 @@
-#include "Simulation/PlanGeometry.hpp"
+#include "LightSources/PlanGeometry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -33,15 +33,13 @@ bool InsideRing(const std::vector<Point2D>& ring, Point2D point) {
 bool PointInPolygon(const Polygon2D& polygon, Point2D point) {
     if (polygon.outer.size() < 3)
         return false;
-    if (DistanceToOutline(polygon, point) <= kOnEdgeTolerance)
-        return true;
-    if (!InsideRing(polygon.outer, point))
-        return false;
+    // Inside, or on an edge within the tolerance; the cheap crossing test first, as most points asked are inside.
+    bool inside = InsideRing(polygon.outer, point);
     for (const auto& hole : polygon.holes) {
-        if (hole.size() >= 3 && InsideRing(hole, point))
-            return false;
+        if (inside && hole.size() >= 3 && InsideRing(hole, point))
+            inside = false;
     }
-    return true;
+    return inside || DistanceToOutline(polygon, point) <= kOnEdgeTolerance;
 }
 
 double DistanceToSegment(Point2D point, Point2D start, Point2D end) {

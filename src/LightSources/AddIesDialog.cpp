@@ -1,7 +1,7 @@
-#include "Commands/AddIesDialog.hpp"
+#include "LightSources/AddIesDialog.hpp"
 
 #include "AddOn/AddOnMain.hpp"
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "Photometry/Identification.hpp"
 #include "Photometry/Utf8Text.hpp"

@@ -1,4 +1,4 @@
-#include "Commands/IesFileChoice.hpp"
+#include "LightSources/IesFileChoice.hpp"
 
 #include "AddOn/Log.hpp"
 #include "Photometry/Utf8Text.hpp"

@@ -1,4 +1,4 @@
-#include "Commands/TextFormat.hpp"
+#include "AddOn/TextFormat.hpp"
 
 #include <algorithm>
 #include <charconv>
