@@ -3,6 +3,7 @@
 #include "api/GSGuid.hpp"
 
 #include <algorithm>
+#include <new>
 
 namespace Host {
 
@@ -88,7 +89,10 @@ const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index) {
 }
 
 bool SwitchedOff(std::string_view operation) {
-    return TheSession().switchedOff.contains(operation);
+    const auto& off = TheSession().switchedOff;
+    if (off.contains("throw:" + std::string(operation)))
+        throw std::bad_alloc(); // the host out of memory in the middle of an operation
+    return off.contains(operation);
 }
 
 std::int32_t CurrentDatabase() {

@@ -54,7 +54,8 @@ const std::vector<std::string>& FailedSteps();
 bool Undo();
 bool Redo();
 
-// A switched-off operation returns APIERR_NOTOFFERED.
+// A switched-off operation returns APIERR_NOTOFFERED; one switched off as "throw:HostX" throws std::bad_alloc, as
+// a host out of memory would.
 void SwitchOff(const std::string& operation, bool off = true);
 
 // The project as its file text, and back.

@@ -137,8 +137,11 @@ GSErrCode CreateColourMapMorphs(const std::vector<ColourPolygon3D>& polygons, sh
 
     MorphBodyContext context;
     context.storeyElevation = StoreyElevation(storey);
-    if (GSErrCode err = HostCreateBody(&context.body); err != NoError)
-        return err;
+    if (GSErrCode err = HostCreateBody(&context.body); err != NoError) {
+        log.push_back("mapa 3D: o corpo do Morph " + name + " nao pode ser montado (erro " + std::to_string(err) +
+                      ")");
+        return NoError;
+    }
     int added = 0, refused = 0;
     for (const auto& polygon : polygons) {
         if (polygon.colourIndex < 0 || polygon.colourIndex > n + 1 || polygon.outer.size() < 3)
