@@ -12,6 +12,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -91,21 +92,7 @@ private:
     bool Resolve(const char* file, std::filesystem::path& path) const {
         if (file == nullptr)
             return false;
-        std::string text(file);
-        for (char& c : text)
-            if (c == '\\')
-                c = '/';
-        std::filesystem::path p(text);
-        if (p.is_absolute()) {
-            std::error_code ec;
-            const auto base = std::filesystem::weakly_canonical(folder, ec);
-            if (ec)
-                return false;
-            p = p.lexically_relative(base);
-            if (p.empty())
-                return false;
-        }
-        return ResolveModelRelativePath(folder, p.generic_string(), path) == SU_OK;
+        return ResolveModelRelativePath(folder, std::string(file), path) == SU_OK;
     }
     std::filesystem::path folder;
 };
@@ -301,7 +288,9 @@ void KeepOfferedReaders(Assimp::Importer& importer) {
 SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& result) {
     result.reset();
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    // The canonical path: the folder its MTL, buffers and images are looked up in is the real file's, also when
+    // it is reached through a link or a ".." element.
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec), ec);
     if (ec)
         return SU_ERROR_FILE_NOT_FOUND;
     const auto status = std::filesystem::status(absolute, ec);
@@ -326,9 +315,17 @@ SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& re
     model->scene = std::shared_ptr<const aiScene>(importer, scene);
     Builder builder(*model, folder);
     builder.Materials(*scene);
-    // Assimp's scenes are y up in file units; ours are z up in inches.
+    // Assimp's scenes are y up in file units; ours are z up in inches. OBJ and STL carry no axis of their own:
+    // they keep the file's axes, and the caller turns them as the user says (STL is z up in practice, OBJ most
+    // often y up).
     const double scale = InchesPerMetre;
+    std::string extension = absolute.extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool ownAxes = extension == ".obj" || extension == ".stl";
     aiMatrix4x4 zUp(1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1);
+    if (ownAxes)
+        zUp = aiMatrix4x4();
     aiMatrix4x4 scaling;
     aiMatrix4x4::Scaling(aiVector3D(static_cast<float>(scale)), scaling);
     builder.rootTransform = ToColumnOrder(scaling * zUp * scene->mRootNode->mTransformation);

@@ -92,8 +92,9 @@ SUResult FillMeshHelper(const Face& face, MeshHelper& helper);
 // Reads a whole regular file of at most maxBytes, never blocking on a FIFO or device.
 SUResult ReadRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes, std::vector<std::uint8_t>& bytes);
 
-// The path a model names (relative to its folder), resolved inside that folder; SU_ERROR_PATH_REFUSED for an
-// absolute name, a ".." element or a link that leads out of it.
+// The path a model names (relative to its folder), resolved inside that folder; SU_ERROR_PATH_REFUSED for a ".."
+// element or a link that leads out of it. An absolute name (also a Windows one, "C:\\...") is taken when it lies
+// inside the folder, else by its last element there.
 SUResult ResolveModelRelativePath(const std::filesystem::path& folder, const std::string& name,
                                   std::filesystem::path& resolved);
 

@@ -44,6 +44,15 @@ SUResult ReadRegularFile(const std::filesystem::path& file, std::uintmax_t maxBy
     return SU_OK;
 }
 
+namespace {
+
+bool Inside(const std::filesystem::path& base, const std::filesystem::path& full) {
+    const auto mismatch = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
+    return mismatch.first == base.end();
+}
+
+} // namespace
+
 SUResult ResolveModelRelativePath(const std::filesystem::path& folder, const std::string& name,
                                   std::filesystem::path& resolved) {
     std::string text = name;
@@ -52,22 +61,36 @@ SUResult ResolveModelRelativePath(const std::filesystem::path& folder, const std
             c = '/';
     if (text.empty() || text.find('\0') != std::string::npos)
         return SU_ERROR_FILE_NOT_FOUND;
-    const std::filesystem::path relative(text);
-    if (relative.is_absolute() || relative.has_root_name() || (text.size() >= 2 && text[1] == ':'))
-        return SU_ERROR_PATH_REFUSED;
-    for (const auto& element : relative)
-        if (element == "..")
-            return SU_ERROR_PATH_REFUSED;
     std::error_code ec;
     const std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
     if (ec)
         return SU_ERROR_FILE_NOT_FOUND;
+    std::filesystem::path relative(text);
+    const bool drive = text.size() >= 2 && text[1] == ':';
+    if (relative.is_absolute() || relative.has_root_name() || drive) {
+        // Exporters write the absolute names of the machine the model was made on: a name that lies inside the
+        // model's folder here is taken as it is, any other by its last element beside the model.
+        if (relative.is_absolute()) {
+            const std::filesystem::path full = std::filesystem::weakly_canonical(relative, ec);
+            if (!ec && Inside(base, full)) {
+                resolved = full;
+                return SU_OK;
+            }
+        }
+        const auto slash = text.find_last_of('/');
+        std::string last = slash == std::string::npos ? text.substr(drive ? 2 : 0) : text.substr(slash + 1);
+        if (last.empty() || last == "." || last == "..")
+            return SU_ERROR_PATH_REFUSED;
+        relative = std::filesystem::path(last);
+    }
+    for (const auto& element : relative)
+        if (element == "..")
+            return SU_ERROR_PATH_REFUSED;
     const std::filesystem::path full = std::filesystem::weakly_canonical(base / relative.lexically_normal(), ec);
     if (ec)
         return SU_ERROR_FILE_NOT_FOUND;
     // A link inside the folder may still lead out of it.
-    const auto mismatch = std::mismatch(base.begin(), base.end(), full.begin(), full.end());
-    if (mismatch.first != base.end())
+    if (!Inside(base, full))
         return SU_ERROR_PATH_REFUSED;
     resolved = full;
     return SU_OK;

@@ -68,8 +68,16 @@ void AddIes() {
     Log::Report("peca criada: \"" + Utf8FromUniString(result.name) + "\" em " + Utf8FromUniString(result.folder));
     // A flux that cannot be computed is said so, never shown as 0 lm.
     const double flux = Photometry::TotalLuminousFlux(request.photometry);
-    const std::string fluxText = flux < 0 ? std::string("fluxo nao calculado (fotometria tipo A/B)")
-                                          : std::to_string(static_cast<long long>(flux + 0.5)) + " lm (da tabela)";
+    std::string fluxText;
+    if (request.photometry.photometricType != 1)
+        fluxText = "fluxo nao calculado (fotometria tipo A/B)";
+    else if (!std::isfinite(flux))
+        fluxText = "fluxo nao calculado (valor fora do alcance: confira o multiplicador de candela)";
+    else if (flux < 0)
+        fluxText = request.photometry.candelaMultiplier < 0 ? "fluxo nao calculado (multiplicador de candela negativo)"
+                                                            : "fluxo nao calculado (tabela de candelas incompleta)";
+    else
+        fluxText = FormatFixed(flux, 0) + " lm (da tabela)";
     Log::Report("fotometria: " + fluxText + ", fator de manutencao " +
                 FormatFixed(request.settings.maintenanceFactor, 6));
     if (swapped == NoError) {

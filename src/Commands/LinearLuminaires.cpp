@@ -6,6 +6,7 @@
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
 #include "LibraryParts/GeneratedBlocks.hpp"
+#include "LibraryParts/LibraryFolder.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryParts/PartReplacement.hpp"
@@ -127,7 +128,16 @@ void ConvertPolylines() {
     m.piece = Photometry::LinearMeasuredPiece(ies.photometry);
     for (const LinearPath& path : paths) {
         m.totalLength += Photometry::PolylineLength(path.points);
-        m.pieces += Photometry::ResamplePolyline(path.points, m.piece.length, 0.01).size();
+        const std::size_t pieces = Photometry::CountPolylinePieces(path.points, m.piece.length, 0.01);
+        m.pieces = pieces > Photometry::kMaximumLinearPieces ? pieces : m.pieces + pieces;
+    }
+    if (m.pieces > Photometry::kMaximumLinearPieces) {
+        Log::ReportAlert("Os percursos dariam mais de " + std::to_string(Photometry::kMaximumLinearPieces) +
+                         " trechos de " + DecimalCommaText(m.piece.length, 3) +
+                         " m (o trecho medido no IES) no calculo; o limite e " +
+                         std::to_string(Photometry::kMaximumLinearPieces) +
+                         ". Use percursos mais curtos ou um IES com trecho maior.");
+        return;
     }
     m.flux = Photometry::TotalLuminousFlux(ies.photometry);
     m.unitFactor = Photometry::UnitsToMetres(ies.photometry.unitsType);
@@ -231,6 +241,15 @@ std::string LinearPartIesText(std::int32_t partIndex) {
     return Photometry::WriteIesText(photometry);
 }
 
+std::string ContractIesText(const Photometry::IesPhotometry& photometry) {
+    Photometry::IesPhotometry read;
+    if (!Photometry::ReadContractParameters(
+             Photometry::WriteContractParameters(photometry, Photometry::LuminaireSettings{}), read)
+             .ok)
+        return Photometry::WriteIesText(photometry);
+    return Photometry::WriteIesText(read);
+}
+
 std::int32_t LinearSymbolFill() {
     const std::int32_t fill = Archicad::SolidFillIndex();
     return fill > 0 ? fill : 1;
@@ -239,7 +258,10 @@ std::int32_t LinearSymbolFill() {
 GSErrCode EnsureLinearPart(const IesFileChoice& ies, const LinearSettings& settings, std::int32_t& partIndex,
                            bool& created) {
     created = false;
-    const std::string text = Photometry::WriteIesText(ies.photometry);
+    // Parts written into the add-on's folder by an earlier project are found only once that folder is loaded.
+    if (const GSErrCode err = Archicad::EnsureAddOnLibraryLoaded(); err != NoError)
+        return err;
+    const std::string text = ContractIesText(ies.photometry);
     GS::UniString name;
     bool free = false;
     for (int n = 1; n <= LinearPartNameCount && !free; ++n) {

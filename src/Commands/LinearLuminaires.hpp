@@ -21,12 +21,15 @@ constexpr std::size_t MaximumLinearPathPoints = 256;
 // (LinearNamesExhausted) when all fifty names hold other photometry: no name is ever reused.
 GSErrCode EnsureLinearPart(const IesFileChoice& ies, const LinearSettings& settings, std::int32_t& partIndex,
                            bool& created);
-constexpr GSErrCode LinearNamesExhausted = APIERR_BADPARS;
+// A code of the add-on's own, distinct from every host and part-writer code.
+constexpr GSErrCode LinearNamesExhausted = HostErrors::Code(0x810603EAu);
 
 GS::UniString LinearPartName(const GS::UniString& baseName, int n);
 bool FindLinearPartByName(const GS::UniString& name, std::int32_t& partIndex);
 // The IES text of an existing linear part rebuilt from its parameters; empty when it is not a usable linear part.
 std::string LinearPartIesText(std::int32_t partIndex);
+// A file's IES text as it reads back from a part's contract, so that it compares equal to LinearPartIesText.
+std::string ContractIesText(const Photometry::IesPhotometry& photometry);
 std::int32_t LinearSymbolFill();
 // Places one object of the part along the path (inside the caller's undoable step).
 GSErrCode SetLinearPieceParameters(std::int32_t partIndex, const LinearPath& path, const LinearSettings& settings,

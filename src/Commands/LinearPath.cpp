@@ -69,11 +69,14 @@ void AppendPathPoint(std::vector<Point2D>& points, double x, double y) {
     points.push_back({x, y});
 }
 
-void AppendArcChordPoints(std::vector<Point2D>& points, const Point2D& from, const Point2D& to, double arcAngle) {
+bool AppendArcChordPoints(std::vector<Point2D>& points, const Point2D& from, const Point2D& to, double arcAngle) {
+    // An arc between two points turns by less than a full circle; at 2 pi its centre lies at infinity.
+    if (!std::isfinite(arcAngle) || std::fabs(arcAngle) >= 2 * Pi)
+        return false;
     const double dx = to.x - from.x, dy = to.y - from.y;
     const double d = std::hypot(dx, dy);
     if (!(d > MinimumPointDistance) || std::fabs(arcAngle) < 1e-9)
-        return;
+        return true;
     const double h = (d / 2) / std::tan(arcAngle / 2);
     const Point2D centre{(from.x + to.x) / 2 - h * dy / d, (from.y + to.y) / 2 + h * dx / d};
     const double radius = std::hypot(from.x - centre.x, from.y - centre.y);
@@ -83,6 +86,7 @@ void AppendArcChordPoints(std::vector<Point2D>& points, const Point2D& from, con
         const double a = a0 + i * arcAngle / n;
         points.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
     }
+    return true;
 }
 
 void AppendArcPoints(const API_Element& arc, std::vector<Point2D>& points) {
@@ -131,8 +135,9 @@ bool ReadPolylinePoints(const API_Guid& guid, std::vector<Point2D>& points) {
         for (std::size_t k = 0; k < arcs.Size(); ++k) {
             const Host::Value& arc = arcs.At(k);
             // Host numbering from 1: vertex i is coordinate i + 1.
-            if (arc.At(0).AsInt() == std::int64_t(i + 1) && arc.At(1).AsInt() == std::int64_t(i + 2))
-                AppendArcChordPoints(points, p, PointOf(coords.At(i + 1)), arc.At(2).AsNumber());
+            if (arc.At(0).AsInt() == std::int64_t(i + 1) && arc.At(1).AsInt() == std::int64_t(i + 2) &&
+                !AppendArcChordPoints(points, p, PointOf(coords.At(i + 1)), arc.At(2).AsNumber()))
+                return false;
         }
     }
     return true;
@@ -214,8 +219,12 @@ std::vector<LinearPath> ReadLinearPath(std::int32_t& ignored, std::vector<std::s
         std::vector<Point2D> points;
         switch (element.header.typeID) {
         case API_PolyLineID:
-            if (!ReadPolylinePoints(guid, points))
+            if (!ReadPolylinePoints(guid, points)) {
+                ++ignored;
+                warnings.push_back("polilinha ignorada: nao foi possivel ler seus pontos, ou um arco dela gira uma "
+                                   "volta inteira ou mais");
                 continue;
+            }
             break;
         case API_LineID:
             AppendPathPoint(points, element.fields["begX"].AsNumber(), element.fields["begY"].AsNumber());

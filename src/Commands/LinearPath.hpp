@@ -30,11 +30,13 @@ std::vector<LinearPath> ReadLinearPath(std::int32_t& ignored, std::vector<std::s
 
 void AppendPathPoint(std::vector<Simulation::Point2D>& points, double x, double y);
 // The interior points of the circular arc from `from` to `to` turning by arcAngle radians (counter-clockwise
-// positive), one per at most 5 degrees.
-void AppendArcChordPoints(std::vector<Simulation::Point2D>& points, const Simulation::Point2D& from,
+// positive), one per at most 5 degrees. False, with nothing appended, for an angle that is not finite or turns a
+// full circle or more.
+bool AppendArcChordPoints(std::vector<Simulation::Point2D>& points, const Simulation::Point2D& from,
                           const Simulation::Point2D& to, double arcAngle);
 // An arc element's points, both ends included.
 void AppendArcPoints(const API_Element& arc, std::vector<Simulation::Point2D>& points);
+// False when the polyline cannot be read or one of its arcs cannot be drawn.
 bool ReadPolylinePoints(const API_Guid& guid, std::vector<Simulation::Point2D>& points);
 bool ReadSplinePoints(const API_Guid& guid, bool closed, std::vector<Simulation::Point2D>& points,
                       bool& withoutDirections);

@@ -1,6 +1,8 @@
 // Embedding a slab's body as the cut operator of a luminaire part: a " - Op" copy of the part with the operator
 // block, every luminaire of the old part switched to it and the slab deleted, all in one undoable step.
 
+#include "Commands/SlabOperator.hpp"
+
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
@@ -22,6 +24,29 @@ namespace Kandelor::Commands {
 namespace {
 
 const std::u16string OperatorSuffix = u" - Op";
+
+} // namespace
+
+std::u16string OperatorPartName(const std::u16string& partName) {
+    // A part that already carries an operator keeps its base name: the writer's "_2", "_3" of a taken name are
+    // dropped too, so that embedding again never lengthens the name.
+    std::u16string base = partName;
+    const auto at = base.rfind(OperatorSuffix);
+    if (at != std::u16string::npos) {
+        const std::u16string tail = base.substr(at + OperatorSuffix.size());
+        bool numbered = tail.empty();
+        if (tail.size() >= 2 && tail[0] == u'_') {
+            numbered = true;
+            for (std::size_t i = 1; i < tail.size(); ++i)
+                numbered = numbered && tail[i] >= u'0' && tail[i] <= u'9';
+        }
+        if (numbered)
+            base.resize(at);
+    }
+    return base + OperatorSuffix;
+}
+
+namespace {
 
 std::vector<API_Element> OtherLuminairesOfPart(const API_Element& luminaire, std::int32_t libraryIndex) {
     std::vector<API_Element> others;
@@ -81,7 +106,11 @@ void EmbedSlabOperator() {
     Archicad::ElementMesh body;
     const GSErrCode read = Archicad::ReadElementMesh(slab.header.guid, body, nullptr);
     if (read != NoError || body.points.empty() || body.polygons.empty()) {
-        Log::CheckApiError("Ler a geometria da Laje", read != NoError ? read : APIERR_GENERAL);
+        if (read == APIERR_NO3D)
+            Log::ReportAlert("A Laje selecionada nao tem geometria 3D (por exemplo, esta numa camada oculta). Mostre a "
+                             "camada dela e tente de novo.");
+        else
+            Log::CheckApiError("Ler a geometria da Laje", read != NoError ? read : APIERR_GENERAL);
         HostShowSessionReport();
         return;
     }
@@ -92,9 +121,7 @@ void EmbedSlabOperator() {
     const std::string block = Archicad::BuildSolidOperatorBlock(body, options);
 
     const std::int32_t libraryIndex = ElementFields::GetObject(luminaire).libInd;
-    GS::UniString name = Archicad::LibraryPartName(libraryIndex);
-    if (!name.ToUStr().ends_with(OperatorSuffix))
-        name += GS::UniString(OperatorSuffix);
+    const GS::UniString name(OperatorPartName(Archicad::LibraryPartName(libraryIndex).ToUStr()));
 
     Archicad::LuminairePartRequest request;
     request.sourceIndex = libraryIndex;

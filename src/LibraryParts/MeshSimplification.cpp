@@ -216,6 +216,11 @@ TriangleMesh SimplifyTriangleMesh(const TriangleMesh& input, const SimplifyOptio
                 if (std::find(list.begin(), list.end(), t) == list.end())
                     list.push_back(t);
             }
+        // A collapse removes one or two triangles: one that would go below the count asked for is left out.
+        if (live < target + removed.size()) {
+            ++rejected;
+            continue;
+        }
         bool refuse = false;
         for (uint32_t t : changed) {
             const MeshTriangle& tri = s.triangles[t];

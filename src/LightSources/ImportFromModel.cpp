@@ -2,6 +2,7 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/EdgeVisibility.hpp"
 #include "LibraryParts/LibraryFolder.hpp"
@@ -10,6 +11,8 @@
 #include "LibraryParts/TriangleMesh.hpp"
 #include "LightSources/AddIesDialog.hpp"
 #include "LightSources/IesFileChoice.hpp"
+#include "LightSources/ModelUnits.hpp"
+#include "LightSources/ModelUnitsDialog.hpp"
 #include "LightSources/OptimizeDialog.hpp"
 #include "LightSources/SketchUpLuminairePart.hpp"
 #include "LightSources/SketchUpReader.hpp"
@@ -23,6 +26,8 @@
 #include "api/Report.hpp"
 #include "api/ToolDefaults.hpp"
 #include "api/Undo.hpp"
+
+#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -94,7 +99,71 @@ Archicad::TriangleMesh Centred(Archicad::TriangleMesh mesh) {
     return mesh;
 }
 
+// A private folder of this import's own, so that two imports at once never mix their images.
+bool MakeImportFolder(const char* prefix, std::filesystem::path& folder) {
+    IO::Location temporary;
+    std::filesystem::path base;
+    if (HostGetSpecialFolder(7, &temporary) != NoError || temporary.ToPath(&base) != NoError)
+        return false;
+    std::string pattern = (base / (std::string(prefix) + ".XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return false;
+    folder = pattern;
+    return true;
+}
+
+struct RemovedAtEnd {
+    std::filesystem::path folder;
+    ~RemovedAtEnd() {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
+// Formats without a unit are asked for it (and OBJ and STL for their up axis) before the reduction; false when
+// the user cancels.
+bool ChooseModelUnits(const IO::Location& file, Archicad::TriangleMesh& mesh, Archicad::SketchUpModel& model) {
+    GS::UniString name;
+    file.GetLastLocalName(&name);
+    const std::string fileName = Utf8(name);
+    const Archicad::ModelFormatRules rules = Archicad::RulesForModelFile(fileName);
+    if (!rules.asksUnit)
+        return true;
+    const std::string extension = Archicad::ModelFileExtension(fileName);
+    ModelUnitsDialog dialog(GS::UniString((fileName + " (" + ModelFormatName(fileName) + ")").c_str(), GS::CC_UTF8),
+                            Archicad::MeshBounds(mesh), rules, Archicad::RememberedModelUnits(extension, rules));
+    if (!dialog.Invoke())
+        return false;
+    const Archicad::ModelUnitChoice choice = dialog.Choice();
+    Archicad::RememberModelUnits(extension, choice);
+    Archicad::ApplyModelUnits(mesh, model, choice);
+    const Archicad::Box3D box = Archicad::MeshBounds(mesh);
+    std::string line = std::string("unidade do modelo: ") + Archicad::ModelUnitName(choice.unit);
+    if (rules.asksAxis)
+        line += choice.yUp ? ", Y para cima" : ", Z para cima";
+    Log::Report(line + "; luminaria de " +
+                BoxSizeText(box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ, 3) + " m.");
+    return true;
+}
+
 } // namespace
+
+GS::UniString ModelStem(const GS::UniString& fileName) {
+    const std::string name = Utf8(fileName);
+    const auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0)
+        return fileName;
+    return GS::UniString(name.substr(0, dot).c_str(), GS::CC_UTF8);
+}
+
+std::string ModelFormatName(const std::string& fileName) {
+    const std::string extension = Archicad::ModelFileExtension(fileName);
+    for (const auto& format : ImportModelFormats())
+        if (extension == format.extension)
+            return format.name;
+    return extension == "skp" ? "SketchUp" : "3D";
+}
 
 const std::vector<ModelFormat>& ImportModelFormats() {
     static const std::vector<ModelFormat> formats{{"COLLADA", "dae"},      {"Wavefront OBJ", "obj"}, {"glTF", "gltf"},
@@ -137,7 +206,7 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     preview.surfaceColours = Archicad::MeshSurfaceColours(weldedMesh);
     preview.surfaceTextures = Archicad::MeshSurfaceTextures(weldedMesh, 512);
     AddIesDialog dialog(sourceName, ies.fileName, ies.photometry, ies.warnings,
-                        DefaultPartName(sourceName, ies.baseName), preview);
+                        DefaultPartName(ModelStem(sourceName), ies.baseName), preview);
     if (!dialog.Invoke())
         return;
 
@@ -148,8 +217,9 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     part.box = Archicad::VertexBounds(part.mesh.points);
     Archicad::TranslateElementMesh(
         part.mesh, {(part.box.minX + part.box.maxX) / 2, (part.box.minY + part.box.maxY) / 2, part.box.minZ});
-    const std::string description = "Luminaria gerada pelo Add-On Solvane a partir do modelo SketchUp \"" +
-                                    Utf8(sourceName) + "\" e do arquivo IES \"" + Utf8(ies.fileName) + "\".";
+    const std::string description = "Luminaria gerada pelo Add-On Solvane a partir do modelo " +
+                                    ModelFormatName(Utf8(sourceName)) + " \"" + Utf8(sourceName) +
+                                    "\" e do arquivo IES \"" + Utf8(ies.fileName) + "\".";
     std::int32_t partIndex = 0;
     if (const GSErrCode err = BuildSketchUpLuminairePart(part, description, dialog.GetPhotometry(),
                                                          dialog.GetSettings(), dialog.GetPartName(), partIndex);
@@ -165,7 +235,7 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     maintenance << dialog.GetSettings().maintenanceFactor;
     std::string line = "luminaria criada com " + std::to_string(reduced.triangles.size()) + " triangulos (de " +
                        std::to_string(weldedMesh.triangles.size()) + ") e " +
-                       (flux < 0 ? std::string("-") : std::to_string(static_cast<long long>(std::trunc(flux + 0.5)))) +
+                       (flux < 0 || !std::isfinite(flux) ? std::string("-") : FormatFixed(flux, 0)) +
                        " lm (da tabela IES), fator de manutencao " + maintenance.str() + ".";
     if (duplicated != 0)
         line += " " + std::to_string(duplicated) + " aresta(s) duplicada(s) na malha de origem.";
@@ -203,18 +273,14 @@ void ImportLuminaireFromSketchUp() {
         Log::ReportAlert("nao foi possivel localizar a pasta de biblioteca do Add-On.");
         return;
     }
-    IO::Location textures;
-    if (HostGetSpecialFolder(7, &textures) != NoError) {
-        Log::ReportAlert("nao foi possivel localizar a pasta temporaria para as texturas.");
+    std::filesystem::path texturesPath;
+    if (!MakeImportFolder("Solvane Texturas", texturesPath)) {
+        Log::ReportAlert("nao foi possivel criar a pasta temporaria para as texturas.");
         return;
     }
-    textures.AppendToLocal(GS::UniString("Solvane Texturas"));
-    std::filesystem::path texturesPath;
-    textures.ToPath(&texturesPath);
-    std::error_code ec;
-    // Images of an earlier import must not be taken for this model's.
-    std::filesystem::remove_all(texturesPath, ec);
-    std::filesystem::create_directories(texturesPath, ec);
+    // The images are copied into the library below; the temporary ones go on every path.
+    const RemovedAtEnd removeTextures{texturesPath};
+    const IO::Location textures(texturesPath);
 
     Archicad::TriangleMesh mesh;
     Archicad::SketchUpModel model;
@@ -224,10 +290,11 @@ void ImportLuminaireFromSketchUp() {
     }
     for (const auto& warning : model.warnings)
         Log::Report(warning);
+    if (!ChooseModelUnits(file, mesh, model))
+        return;
 
     std::uint64_t copied = 0;
     const GSErrCode copyError = Archicad::CopySketchUpTextures(model.materials, library, copied);
-    std::filesystem::remove_all(texturesPath, ec);
     if (copyError == NoError && copied > 0) {
         Log::Report(std::to_string(copied) + " textura(s) copiada(s) para a biblioteca do Add-On (Texturas SketchUp).");
     } else if (copyError != NoError) {
@@ -240,7 +307,13 @@ void ImportLuminaireFromSketchUp() {
     const GSErrCode stepError = HostCallUndoableCommand(GS::UniString("Solvane - Superficies do SketchUp"), [&] {
         return Archicad::CreateSketchUpSurfaces(model.materials, mesh, counts);
     });
-    Log::CheckApiError("criacao das superficies do SketchUp", stepError);
+    if (stepError != NoError) {
+        // The mesh still carries the model's own material numbers: read as project surfaces they would be wrong.
+        Log::CheckApiError("criacao das superficies do SketchUp", stepError);
+        Log::ReportAlert("As superficies do modelo nao puderam ser criadas; a importacao foi interrompida e o projeto "
+                         "nao foi alterado.");
+        return;
+    }
     Log::Report(MaterialLine(model, counts));
 
     const Archicad::TriangleMesh welded = Archicad::WeldTriangleMesh(mesh, 1e-6);

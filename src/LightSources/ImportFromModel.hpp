@@ -7,6 +7,9 @@
 #include "api/GSUniString.hpp"
 #include "api/ParameterList.hpp"
 
+#include <string>
+#include <vector>
+
 namespace Kandelor::Commands {
 
 // The model formats the open-file dialog offers (the model library reads them; SketchUp's own is not among them).
@@ -15,6 +18,10 @@ struct ModelFormat {
     const char* extension;
 };
 const std::vector<ModelFormat>& ImportModelFormats();
+
+// A model file's name without its extension (for the part's name), and its format's name ("COLLADA", ...).
+GS::UniString ModelStem(const GS::UniString& fileName);
+std::string ModelFormatName(const std::string& fileName);
 
 // From the reduction dialog to the armed tool.
 void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Kandelor::Photometry {
 
@@ -187,30 +188,75 @@ Simulation::LinearPiece LinearMeasuredPiece(const IesPhotometry& ies) {
     return piece;
 }
 
+namespace {
+
+// A minimum above the spacing would drop every piece of a file whose opening is below it: then only slivers of a
+// hundredth of the piece join their neighbour.
+double EffectiveMinimum(double spacing, double minimum) {
+    return spacing < minimum ? spacing * 0.01 : minimum;
+}
+
+struct SegmentCut {
+    std::size_t pieces = 0; // pieces of the segment, each from k * spacing
+    double remainder = 0.0; // what is left after them when it is below the minimum (joins the last piece)
+    bool countable = true;
+};
+
+// The smallest k >= 0 for which holds(k), starting near an estimate; holds is monotone.
+template <class Holds> std::size_t SmallestFrom(double estimate, Holds holds) {
+    std::size_t k = estimate > 0 ? static_cast<std::size_t>(estimate) : 0;
+    while (k > 0 && holds(k - 1))
+        --k;
+    while (!holds(k))
+        ++k;
+    return k;
+}
+
+// How the resampling cuts one segment of length d, found arithmetically with the same comparisons the cut makes.
+SegmentCut CutSegment(double d, double spacing, double minimum) {
+    SegmentCut cut;
+    if (!std::isfinite(d) || d / spacing > 1e15) {
+        cut.countable = false;
+        return cut;
+    }
+    // The last piece is the first k whose end reaches the segment's end.
+    const std::size_t last =
+        SmallestFrom((d - 1e-9) / spacing - 1, [&](std::size_t k) { return (double(k) + 1) * spacing >= d - 1e-9; });
+    // The first k whose piece would be shorter than the minimum.
+    const std::size_t shortFrom =
+        SmallestFrom((d - minimum) / spacing, [&](std::size_t k) { return d - double(k) * spacing < minimum; });
+    if (shortFrom <= last) {
+        cut.pieces = shortFrom;
+        cut.remainder = d - double(shortFrom) * spacing;
+    } else {
+        cut.pieces = last + 1;
+    }
+    return cut;
+}
+
+} // namespace
+
 std::vector<PathPiece> ResamplePolyline(const std::vector<Simulation::Point2D>& path, double spacing, double minimum) {
     std::vector<PathPiece> pieces;
     if (path.size() < 2 || !(spacing > 0))
         return pieces;
+    minimum = EffectiveMinimum(spacing, minimum);
     for (size_t k = 1; k < path.size(); ++k) {
         const double dx = path[k].x - path[k - 1].x, dy = path[k].y - path[k - 1].y;
         const double d = std::hypot(dx, dy);
         if (!(d > 1e-9))
             continue;
+        const SegmentCut cut = CutSegment(d, spacing, minimum);
+        if (!cut.countable || cut.pieces > kMaximumLinearPieces)
+            return {};
         const double ux = dx / d, uy = dy / d;
-        double s = 0.0;
-        double remainder = 0.0;
-        while (true) {
+        for (std::size_t i = 0; i < cut.pieces; ++i) {
+            const double s = double(i) * spacing;
             const double piece = std::min(d - s, spacing);
-            if (piece < minimum) {
-                remainder = d - s;
-                break;
-            }
             pieces.push_back({path[k - 1].x + (s + piece / 2) * ux, path[k - 1].y + (s + piece / 2) * uy, ux, uy, piece,
                               piece / spacing});
-            s += piece;
-            if (s >= d - 1e-9)
-                break;
         }
+        const double remainder = cut.remainder;
         if (remainder > 0 && !pieces.empty() && std::abs(pieces.back().dirX - ux) <= 1e-9 &&
             std::abs(pieces.back().dirY - uy) <= 1e-9) {
             PathPiece& last = pieces.back();
@@ -219,8 +265,27 @@ std::vector<PathPiece> ResamplePolyline(const std::vector<Simulation::Point2D>& 
             last.x += remainder / 2 * ux;
             last.y += remainder / 2 * uy;
         }
+        if (pieces.size() > kMaximumLinearPieces)
+            return {};
     }
     return pieces;
+}
+
+std::size_t CountPolylinePieces(const std::vector<Simulation::Point2D>& path, double spacing, double minimum) {
+    if (path.size() < 2 || !(spacing > 0))
+        return 0;
+    minimum = EffectiveMinimum(spacing, minimum);
+    std::size_t count = 0;
+    for (size_t k = 1; k < path.size(); ++k) {
+        const double d = std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y);
+        if (!(d > 1e-9))
+            continue;
+        const SegmentCut cut = CutSegment(d, spacing, minimum);
+        if (!cut.countable || cut.pieces > std::numeric_limits<std::size_t>::max() / 2 - count)
+            return std::numeric_limits<std::size_t>::max();
+        count += cut.pieces;
+    }
+    return count;
 }
 
 std::string LinearScript2D() {

@@ -61,7 +61,13 @@ std::string LinearParameterScript();
 
 Simulation::LinearPiece LinearMeasuredPiece(const IesPhotometry& ies);
 double PolylineLength(const std::vector<Simulation::Point2D>& points);
+// A minimum above the spacing becomes a hundredth of it: a strip whose measured piece is shorter still gets its
+// pieces. More than kMaximumLinearPieces pieces give none (CountPolylinePieces tells beforehand).
 std::vector<PathPiece> ResamplePolyline(const std::vector<Simulation::Point2D>& path, double spacing, double minimum);
+// How many pieces ResamplePolyline gives, counted without making them.
+std::size_t CountPolylinePieces(const std::vector<Simulation::Point2D>& path, double spacing, double minimum);
+// More pieces than this make a scene no calculation can carry; such a strip is refused with a reason.
+inline constexpr std::size_t kMaximumLinearPieces = 10000;
 
 double ParameterNumberOr(const std::vector<ContractParameter>& parameters, const char* name, double fallback);
 bool IsPointPlacementParameter(const ContractParameter& parameter);

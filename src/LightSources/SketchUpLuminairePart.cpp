@@ -13,6 +13,9 @@
 #include "api/Attributes.hpp"
 #include "api/Folders.hpp"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -172,9 +175,19 @@ bool WriteLuminaireViewImages(const LuminairePartMesh& mesh, const std::vector<A
         return false;
     std::error_code ec;
     std::filesystem::create_directories(folderPath, ec);
-    const std::filesystem::path file = folderPath / "vista_inferior.png";
+    // A file of this import's own, created exclusively: two imports at once never embed each other's view.
+    std::string name = (folderPath / "vista_inferior_XXXXXX.png").string();
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+        Log::Report("vista inferior: nao foi possivel criar o arquivo da imagem - o objeto fica so com a "
+                    "representacao vetorial.");
+        return false;
+    }
+    ::close(fd);
+    const std::filesystem::path file = name;
     if (const GSErrCode err = Archicad::WritePngFile(image, file); err != NoError) {
         Log::CheckApiError("gravacao da imagem da vista superior", err);
+        std::filesystem::remove(file, ec);
         return false;
     }
     pictures.Push(Archicad::EmbeddedPicture{IO::Location(file), static_cast<std::uint16_t>(pictures.size() + 1)});
@@ -255,7 +268,15 @@ GSErrCode BuildSketchUpLuminairePart(const LuminairePartMesh& mesh, const std::s
     definition.addShowAxis = false;
     definition.parameterScript = Archicad::BuildParameterScript(
         "", Archicad::StandardParametersToHide(), pictured ? Archicad::BuildSymRepParameterScript() : std::string());
-    return Archicad::CreateLibraryPart(definition, partIndex);
+    const GSErrCode created = Archicad::CreateLibraryPart(definition, partIndex);
+    // The view is embedded in the part (or the part was not written): its file is no longer needed.
+    if (pictured && plan.pictureId >= 1 && static_cast<size_t>(plan.pictureId) <= definition.pictures.size()) {
+        std::filesystem::path view;
+        std::error_code ec;
+        if (definition.pictures[static_cast<size_t>(plan.pictureId - 1)].file.ToPath(&view) == NoError)
+            std::filesystem::remove(view, ec);
+    }
+    return created;
 }
 
 } // namespace Kandelor::Commands

@@ -1,6 +1,7 @@
 #include "LightSources/SketchUpReader.hpp"
 
 #include "LibraryParts/TriangleMesh.hpp"
+#include "LightSources/ModelReadProcess.hpp"
 
 #include "ModelApi.h"
 
@@ -127,6 +128,7 @@ struct ReadContext {
     std::map<int32_t, std::vector<TextureScaleSample>> otherSamples;
     std::map<int32_t, std::vector<size_t>> pending;
     int32_t defaultMaterial = 0;
+    std::set<std::string> names; // material names handed out: each becomes one surface
 };
 
 std::string SketchUpStringText(const ModelApi& api, SUStringRef text) {
@@ -237,6 +239,14 @@ int32_t RegisterSketchUpMaterial(ReadContext& context, SUMaterialRef handle) {
     std::string name = SketchUpTextOf(api, api.materialName, handle);
     if (name.empty())
         name = "SketchUp " + std::to_string(index);
+    // Names need not be unique in a model file; two materials of one name would collapse into one surface.
+    if (!context.names.insert(name).second) {
+        const std::string taken = name;
+        std::int64_t suffix = index;
+        do
+            name = taken + "_" + std::to_string(suffix++);
+        while (!context.names.insert(name).second);
+    }
     material.name = GS::UniString(name.c_str(), GS::CC_UTF8);
     int type = 0;
     if (api.materialType(handle, &type) == SU_OK)
@@ -523,6 +533,9 @@ GS::UniString Text(const std::string& text) {
 
 } // namespace
 
+GSErrCode ReadWithLibrary(const std::filesystem::path& path, const IO::Location& textureFolder, TriangleMesh& mesh,
+                          SketchUpModel& model);
+
 bool LoadSketchUpLibrary() {
     LibraryState& state = Library();
     IO::Location own;
@@ -554,11 +567,21 @@ bool LoadSketchUpLibrary() {
 
 GSErrCode ReadSketchUpModel(const IO::Location& file, const IO::Location& textureFolder, TriangleMesh& mesh,
                             SketchUpModel& model) {
+    return ReadSketchUpModel(file, textureFolder, mesh, model, ModelReadLimits{});
+}
+
+GSErrCode ReadSketchUpModel(const IO::Location& file, const IO::Location& textureFolder, TriangleMesh& mesh,
+                            SketchUpModel& model, const ModelReadLimits& limits) {
     model.error = GS::UniString();
     std::filesystem::path path;
     if (file.ToPath(&path) != NoError || path.empty()) {
         model.error = Text("Nao foi possivel resolver o caminho do arquivo.");
         return APIERR_BADPARS;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        model.error = Text("O arquivo do modelo nao existe (ou nao e um arquivo comum): \"" + path.string() + "\".");
+        return APIERR_GENERAL;
     }
     if (!LoadSketchUpLibrary()) {
         model.error = Text(std::string("Nao foi possivel carregar ") + ModelLibraryFileName +
@@ -566,6 +589,15 @@ GSErrCode ReadSketchUpModel(const IO::Location& file, const IO::Location& textur
                            "construida junto com ele).");
         return ModelLibraryMissing;
     }
+    return ReadModelInChild(
+        [&](TriangleMesh& readMesh, SketchUpModel& readModel) {
+            return ReadWithLibrary(path, textureFolder, readMesh, readModel);
+        },
+        limits, mesh, model);
+}
+
+GSErrCode ReadWithLibrary(const std::filesystem::path& path, const IO::Location& textureFolder, TriangleMesh& mesh,
+                          SketchUpModel& model) {
     const ModelApi& api = Library().api;
     std::filesystem::path folder;
     textureFolder.ToPath(&folder);
@@ -575,6 +607,14 @@ GSErrCode ReadSketchUpModel(const IO::Location& file, const IO::Location& textur
     api.version(&major, &minor);
     SUModelRef handle{nullptr};
     const SUResult opened = api.modelCreate(&handle, path.string().c_str());
+    if (opened == SU_ERROR_FILE_NOT_FOUND || opened == SU_ERROR_TOO_LARGE) {
+        api.terminate();
+        model.error =
+            Text(opened == SU_ERROR_FILE_NOT_FOUND
+                     ? "O arquivo do modelo nao existe (ou nao e um arquivo comum): \"" + path.string() + "\"."
+                     : "O modelo e grande demais para ser lido (arquivo acima de 512 MB ou faces demais).");
+        return APIERR_GENERAL;
+    }
     if (opened != SU_OK) {
         api.terminate();
         char text[512];
@@ -595,7 +635,7 @@ GSErrCode ReadSketchUpModel(const IO::Location& file, const IO::Location& textur
         api.terminate();
         return APIERR_GENERAL;
     }
-    ReadContext context{api, mesh, model, folder, {}, {}, {}, {}, {}, 0};
+    ReadContext context{api, mesh, model, folder, {}, {}, {}, {}, {}, 0, {}};
     WalkSketchUpEntities(context, root, IdentityTransform(), SUMaterialRef{nullptr}, 0);
     EstimateTextureSizes(context);
     ScaleTextureCoordinates(context);

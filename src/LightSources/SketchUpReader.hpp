@@ -60,6 +60,9 @@ GSErrCode ReadSketchUpModel(const IO::Location& file, const IO::Location& textur
                             SketchUpModel& model);
 // Loads the library by its full path in the add-on's folder, once per add-on folder.
 bool LoadSketchUpLibrary();
+// The reading itself, in the calling process (ReadSketchUpModel runs it in a child process).
+GSErrCode ReadWithLibrary(const std::filesystem::path& path, const IO::Location& textureFolder, TriangleMesh& mesh,
+                          SketchUpModel& model);
 
 double WeightedMedian(std::vector<std::pair<double, double>> values);
 ModelTransform IdentityTransform();

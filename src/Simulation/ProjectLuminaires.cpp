@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Kandelor::Archicad {
 
@@ -141,8 +142,24 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                 Photometry::LinearParameters linear = PreparedLinearParameters();
                 std::string error;
                 if (Photometry::ReadLinearParameters(read.linear, linear, error)) {
+                    const std::size_t expected = Photometry::CountPolylinePieces(
+                        linear.path, Photometry::LinearMeasuredPiece(luminaire.photometry).length, 0.01);
+                    if (expected > Photometry::kMaximumLinearPieces) {
+                        ++unreadable;
+                        log.push_back("luminaria linear " + guidText + " ignorada: " +
+                                      (expected == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis")
+                                                                                           : std::to_string(expected)) +
+                                      " trechos do comprimento medido no IES, acima do limite de " +
+                                      std::to_string(Photometry::kMaximumLinearPieces));
+                        continue;
+                    }
                     std::vector<Simulation::Luminaire> pieces =
                         Photometry::SplitLinearLuminaire(luminaire, linear.path, linear);
+                    if (pieces.empty()) {
+                        ++unreadable;
+                        log.push_back("luminaria linear " + guidText + " ignorada: o percurso nao da nenhum trecho");
+                        continue;
+                    }
                     ++linearCount;
                     pieceCount += static_cast<int>(pieces.size());
                     stripLength += Photometry::PolylineLength(linear.path);

@@ -128,6 +128,36 @@ TEST_F(ModelLibraryTest, TexturedColladaGivesItsFacesMaterialAndImage) {
     EXPECT_EQ(std::filesystem::file_size(copy), std::filesystem::file_size(AssimpModels() / "Collada/duckCM.tga"));
 }
 
+TEST_F(ModelLibraryTest, ModelsReachedThroughALinkOrDotDotFindTheirMtlAndTexture) {
+    const auto real = env.root / "fabricante" / "modelo";
+    WriteTexturedObj(real, "imagem.png");
+    WriteText(real / "imagem.png", "\x89PNG\r\n\x1a\n");
+    std::filesystem::create_directories(env.root / "atalhos");
+    std::filesystem::create_symlink(real / "quadro.obj", env.root / "atalhos" / "luminaria.obj");
+    for (const std::filesystem::path& file :
+         {env.root / "atalhos" / "luminaria.obj",
+          env.root / "fabricante" / ".." / "fabricante" / "modelo" / "quadro.obj",
+          env.root / "atalhos" / ".." / "fabricante" / "modelo" / "." / "quadro.obj"}) {
+        SUModelRef m{nullptr};
+        ASSERT_EQ(SUModelCreateFromFile(&m, file.c_str()), SU_OK) << file;
+        SUEntitiesRef root{nullptr};
+        ASSERT_EQ(SUModelGetEntities(m, &root), SU_OK);
+        int faces = 0, failures = 0;
+        std::vector<SUMaterialRef> materials;
+        Walk(root, faces, failures, materials);
+        EXPECT_EQ(faces, 2) << file;
+        ASSERT_FALSE(materials.empty()) << file;
+        // The MTL was found: the material has its name and its texture, written from the real folder.
+        EXPECT_EQ(Name(materials[0]), "Vidro claro") << file;
+        SUTextureRef texture{nullptr};
+        ASSERT_EQ(SUMaterialGetTexture(materials[0], &texture), SU_OK) << file;
+        const auto target = env.root / "saida.png";
+        std::filesystem::remove(target);
+        EXPECT_EQ(SUTextureWriteToFile(texture, target.c_str()), SU_OK) << file;
+        EXPECT_EQ(SUModelRelease(&m), SU_OK);
+    }
+}
+
 TEST_F(ModelLibraryTest, ReturnCodesOfMisuse) {
     SUEntitiesRef entities{nullptr};
     size_t count = 7;
@@ -222,7 +252,15 @@ TEST_F(ModelLibraryTest, TexturesNamedOutsideTheModelFolderOrMissingAreNotWritte
         {".\\imagem.png", SU_OK},
         {"../segredo.png", SU_ERROR_PATH_REFUSED},
         {"sub/../../segredo.png", SU_ERROR_PATH_REFUSED},
-        {"/etc/passwd", SU_ERROR_PATH_REFUSED},
+        // Absolute names from the machine the model was made on: the file beside the model is taken, nothing
+        // outside the folder is ever read.
+        {"/etc/passwd", SU_ERROR_FILE_NOT_FOUND},
+        {"C:\\Users\\ana\\Desktop\\imagem.png", SU_OK},
+        {"C:imagem.png", SU_OK},
+        {"/outra/maquina/imagem.png", SU_OK},
+        {"C:\\Users\\ana\\..", SU_ERROR_PATH_REFUSED},
+        {(env.root / "modelo" / "imagem.png").string(), SU_OK},
+        {(env.root / "segredo.png").string(), SU_ERROR_FILE_NOT_FOUND},
         {"falta.png", SU_ERROR_FILE_NOT_FOUND},
     };
     WriteText(env.root / "segredo.png", "fora");

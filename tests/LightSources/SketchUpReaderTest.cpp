@@ -3,6 +3,7 @@
 #include "LightSources/SketchUpReader.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LightSources/ModelFixtures.hpp"
+#include "LightSources/ModelReadProcess.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "testing/AddOnFixture.hpp"
@@ -137,7 +138,8 @@ TEST_F(SketchUpReaderTest, FailuresGiveTheirTextAndWriteNothing) {
     } cases[] = {
         {env.root / "lixo.obj", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
         {env.root / "cortado.dae", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
-        {env.root / "falta.dae", APIERR_GENERAL, "Nao foi possivel abrir o modelo (codigo "},
+        {env.root / "falta.dae", APIERR_GENERAL, "O arquivo do modelo nao existe (ou nao e um arquivo comum): \""},
+        {env.root, APIERR_GENERAL, "O arquivo do modelo nao existe (ou nao e um arquivo comum): \""},
         {AssimpModels() / "OBJ/point_cloud.obj", APIERR_GENERAL, "Nao foi possivel abrir o modelo"},
     };
     for (const auto& c : cases) {
@@ -197,6 +199,112 @@ TEST(SketchUpReaderRules, TransformsComposeAndHonourTheHomogeneousRow) {
     EXPECT_NEAR(q.x, (10 + 2 * 1) * 0.0254, 1e-12);
     EXPECT_NEAR(q.y, 4 * 0.0254, 1e-12);
     EXPECT_NEAR(q.z, 6 * 0.0254, 1e-12);
+}
+
+} // namespace
+} // namespace Kandelor::Testing
+
+namespace Kandelor::Testing {
+namespace {
+
+// A grid of 2 * n * n triangles as OBJ: large enough that reading it needs far more than a few megabytes.
+std::string GridObj(int n) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(n + 1) * (n + 1) * 24 + static_cast<std::size_t>(n) * n * 40);
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            text += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+    auto at = [n](int i, int j) { return std::to_string(i * (n + 1) + j + 1); };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            text += "f " + at(i, j) + " " + at(i + 1, j) + " " + at(i + 1, j + 1) + "\n";
+            text += "f " + at(i, j) + " " + at(i + 1, j + 1) + " " + at(i, j + 1) + "\n";
+        }
+    return text;
+}
+
+TEST_F(SketchUpReaderTest, ModelsAboveTheLimitsAreRefusedAndTheProgramGoesOn) {
+    WriteText(env.root / "grade.obj", GridObj(300)); // 180 000 triangles
+    const struct {
+        ModelReadLimits limits;
+        const char* start;
+    } cases[] = {
+        {{16ull << 20, 120, 180'000}, "A leitura do modelo "},
+        {{3ull << 30, 120, 1}, "A leitura do modelo passou do limite de tempo"},
+    };
+    for (const auto& c : cases) {
+        mesh = {};
+        model = {};
+        EXPECT_EQ(
+            ReadSketchUpModel(IO::Location(env.root / "grade.obj"), IO::Location(textures), mesh, model, c.limits),
+            APIERR_GENERAL);
+        EXPECT_EQ(Error().rfind(c.start, 0), 0u) << Error();
+        EXPECT_NE(Error().find("o modelo foi recusado e nada foi alterado"), std::string::npos) << Error();
+        EXPECT_TRUE(mesh.triangles.empty());
+        EXPECT_TRUE(model.materials.empty());
+    }
+    // Under the ordinary limits the same file reads whole.
+    ASSERT_EQ(Read(env.root / "grade.obj"), NoError) << Error();
+    EXPECT_EQ(mesh.triangles.size(), 180'000u);
+}
+
+TEST(ModelReadMessage, RoundTripsAndRefusesDamagedMessages) {
+    TriangleMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0.5}};
+    mesh.triangles = {{0, 1, 2}};
+    mesh.materials = {1};
+    TextureFrame frame;
+    frame.valid = true;
+    frame.origin = {1, 2, 3};
+    frame.gradU = {0.5, 0, 0};
+    frame.originV = 0.25;
+    mesh.frames = {frame};
+    SketchUpModel model;
+    model.faces = 1;
+    model.triangles = 1;
+    SketchUpMaterial material;
+    material.name = GS::UniString("Vidro ação", GS::CC_UTF8);
+    material.red = 10;
+    material.transparency = 30;
+    material.textureFile = IO::Location(std::filesystem::path("/tmp/x.png"));
+    material.textured = true;
+    material.textureWidth = 0.4;
+    model.materials.Push(material);
+    model.warnings = {"aviso"};
+    const std::string bytes = EncodeModelRead(APIERR_NO3D, mesh, model);
+
+    TriangleMesh readMesh;
+    SketchUpModel readModel;
+    GSErrCode result = NoError;
+    ASSERT_TRUE(DecodeModelRead(bytes, result, readMesh, readModel));
+    EXPECT_EQ(result, APIERR_NO3D);
+    ASSERT_EQ(readMesh.vertices.size(), 3u);
+    EXPECT_EQ(readMesh.vertices[2].z, 0.5);
+    ASSERT_EQ(readMesh.frames.size(), 1u);
+    EXPECT_TRUE(readMesh.frames[0].valid);
+    EXPECT_EQ(readMesh.frames[0].origin.y, 2.0);
+    EXPECT_EQ(readMesh.frames[0].originV, 0.25);
+    ASSERT_EQ(readModel.materials.size(), 1u);
+    EXPECT_EQ(readModel.materials[0].name.ToCStr(GS::CC_UTF8), std::string("Vidro ação"));
+    EXPECT_EQ(readModel.materials[0].transparency, 30);
+    EXPECT_TRUE(readModel.materials[0].textured);
+    EXPECT_EQ(readModel.warnings, std::vector<std::string>{"aviso"});
+
+    // Every cut, and a count that promises more than the message holds, is refused without allocating by it.
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        TriangleMesh m;
+        SketchUpModel md;
+        EXPECT_FALSE(DecodeModelRead(bytes.substr(0, size), result, m, md)) << size;
+    }
+    std::string huge = bytes;
+    const std::size_t vertexCount = huge.find(std::string("\x03\0\0\0\0\0\0\0", 8));
+    ASSERT_NE(vertexCount, std::string::npos);
+    huge[vertexCount + 7] = '\x7f';
+    EXPECT_FALSE(DecodeModelRead(huge, result, readMesh, readModel));
+    // A triangle naming a vertex that is not there is refused too.
+    std::string wrongIndex = bytes;
+    wrongIndex[vertexCount + 8 + 3 * 24 + 8] = '\x09';
+    EXPECT_FALSE(DecodeModelRead(wrongIndex, result, readMesh, readModel));
 }
 
 } // namespace

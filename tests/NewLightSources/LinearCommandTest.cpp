@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 namespace K = Kandelor;
 namespace Fixture = Host::Fixture;
@@ -219,6 +220,72 @@ TEST_F(LinearCommandTest, FiftyNamesHeldByOtherPartsStopWithAnAlert) {
     EXPECT_TRUE(Fixture::Elements(API_ObjectID).empty());
     ASSERT_FALSE(Lines().empty());
     EXPECT_EQ(Lines().back().rfind("! Solvane: Os 50 nomes \"Solvane Linear - cu-3\"", 0), 0u) << Lines().back();
+}
+
+TEST_F(LinearCommandTest, PartIsReusedByAProjectThatHasNotLoadedTheLibrary) {
+    Fixture::Select({AddLine(0, 0, 1, 0)});
+    Run(TestIes("cu-3.ies"));
+    ASSERT_GE(Lines().size(), 2u);
+    EXPECT_EQ(Lines()[Lines().size() - 2].rfind("Solvane: peca criada: \"cu-3\"", 0), 0u)
+        << Lines()[Lines().size() - 2];
+    // A second project of the same user: the add-on's library folder is not loaded yet.
+    Fixture::ResetLibrary();
+    Fixture::NewProject();
+    Fixture::AddStorey(0, 0.0, "Terreo");
+    Fixture::ClearReport();
+    Fixture::Select({AddLine(0, 0, 2, 0)});
+    Run(TestIes("cu-3.ies"));
+    ASSERT_GE(Lines().size(), 2u);
+    EXPECT_EQ(Lines()[Lines().size() - 2].rfind("Solvane: peca existente reutilizada: \"cu-3\"", 0), 0u)
+        << Lines()[Lines().size() - 2];
+    EXPECT_FALSE(std::filesystem::exists(LibraryFolder() / "Solvane Linear - cu-3 (2).gsm"));
+}
+
+TEST_F(LinearCommandTest, PartIsReusedForAFileWithAKeywordLineOfTwoHundredAndFiftyCharacters) {
+    // The format allows 256 characters a line; the part stores a line this long in more than one row.
+    const auto file = env.root / "m256.ies";
+    std::ifstream original(TestIes("cu-3.ies"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    text.insert(text.find("[TESTLAB]"), "[OTHER] " + std::string(248, 'x') + "\r\n"); // 256 in all
+    std::ofstream(file, std::ios::binary) << text;
+    for (int run = 0; run < 3; ++run) {
+        Fixture::ClearReport();
+        Fixture::Select({AddLine(0, run, 1, run)});
+        Run(file.string());
+        ASSERT_GE(Lines().size(), 2u);
+        EXPECT_EQ(Lines()[Lines().size() - 2].rfind(
+                      run == 0 ? "Solvane: peca criada: \"m256\"" : "Solvane: peca existente reutilizada: \"m256\"", 0),
+                  0u)
+            << Lines()[Lines().size() - 2];
+    }
+    EXPECT_FALSE(std::filesystem::exists(LibraryFolder() / "Solvane Linear - m256 (2).gsm"));
+}
+
+TEST_F(LinearCommandTest, PathsOfMorePiecesThanACalculationCarriesAreRefused) {
+    // 100 km at the 0.16 m piece of cu-3: 625 000 pieces.
+    Fixture::Select({AddLine(0, 0, 1e5, 0)});
+    Run(TestIes("cu-3.ies"));
+    ASSERT_FALSE(Lines().empty());
+    EXPECT_EQ(Lines().back(),
+              "! Solvane: Os percursos dariam mais de 10000 trechos de 0,210 m (o trecho medido no IES) "
+              "no calculo; o limite e 10000. Use percursos mais curtos ou um IES com trecho maior.");
+    EXPECT_TRUE(Fixture::Elements(API_ObjectID).empty());
+    EXPECT_TRUE(Fixture::User().dialogsShown.empty());
+}
+
+TEST_F(LinearCommandTest, AWriterFailureIsNotTakenForFiftyTakenNames) {
+    EXPECT_NE(K::Commands::LinearNamesExhausted, APIERR_BADPARS);
+    EXPECT_NE(K::Commands::LinearNamesExhausted, APIERR_GENERAL);
+    EXPECT_NE(K::Commands::LinearNamesExhausted, APIERR_NOTOFFERED);
+    // The writer refuses a library folder whose name is not UTF-8.
+    const auto odd = env.root / "dados\xff";
+    std::filesystem::create_directories(odd);
+    Fixture::SetSpecialFolder6(odd);
+    Fixture::Select({AddLine(0, 0, 1, 0)});
+    Run(TestIes("cu-3.ies"));
+    for (const std::string& line : Lines())
+        EXPECT_EQ(line.find("50 nomes"), std::string::npos) << line;
+    EXPECT_TRUE(Fixture::Elements(API_ObjectID).empty());
 }
 
 TEST_F(LinearCommandTest, DialogRemembersAcceptedSettingsAndEnablesItsMountingItems) {

@@ -97,6 +97,29 @@ TEST_F(LinearPathTest, ArcsAreFlattenedAtMostFiveDegreesAPiece) {
     EXPECT_EQ(paths[1].points.size(), 2u); // the repeated vertex within 1 mm kept once
 }
 
+TEST_F(LinearPathTest, ArcSegmentsOfAFullTurnOrMoreAreRefusedBeforeAnyPointIsMade) {
+    // At 2 pi the centre lies at infinity; 1e6 radians would make millions of points before any limit.
+    for (const double angle : {2 * Pi, -2 * Pi, 1e6, std::nan("")}) {
+        std::vector<Point2D> points;
+        EXPECT_FALSE(K::Commands::AppendArcChordPoints(points, {0, 0}, {1, 0}, angle)) << angle;
+        EXPECT_TRUE(points.empty()) << angle;
+    }
+    std::vector<Point2D> points;
+    EXPECT_TRUE(K::Commands::AppendArcChordPoints(points, {0, 0}, {1, 0}, 2 * Pi - 0.01));
+    EXPECT_EQ(points.size(), 71u); // 359.4 degrees in 72 pieces of at most 5
+    // The chord of 1 m leaves 0.6 degrees of the circle out: radius 0.5 / sin(0.3 degrees), about 95.5 m.
+    const double radius = 0.5 / std::sin(0.005);
+    for (const auto& p : points)
+        EXPECT_NEAR(std::hypot(p.x - 0.5, p.y + std::sqrt(radius * radius - 0.25)), radius, 1e-6);
+
+    const auto paths = Read({AddPolyline({{0, 0}, {1, 0}, {2, 0}}, {{1, 2, 2 * Pi}}), AddLine(0, 0, 1, 0)});
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_EQ(ignored, 1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "polilinha ignorada: nao foi possivel ler seus pontos, ou um arco dela gira uma volta "
+                           "inteira ou mais");
+}
+
 TEST_F(LinearPathTest, SplinesAreSampledAndReducedToWithinFiveMillimetres) {
     // Collinear samples reduce to their ends.
     std::vector<Point2D> out{{0, 0}};

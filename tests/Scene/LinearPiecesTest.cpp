@@ -176,3 +176,42 @@ TEST(LinearPiecesTest, MountingsMoveAndAimThePieces) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LinearPiecesTest, StripWhoseOpeningIsBelowOneCentimetreStillLightsItsWholeLength) {
+    // An opening of 5 mm: every piece is shorter than the 1 cm minimum, which must not drop them all.
+    const std::vector<S::Point2D> path = {{0, 0}, {4, 0}};
+    S::Luminaire strip = Strip(0.005);
+    strip.photometry.width = 0.003;
+    const auto pieces = P::SplitLinearLuminaire(strip, path, {});
+    ASSERT_EQ(pieces.size(), 800u);
+    double share = 0;
+    for (const S::Luminaire& piece : pieces)
+        share += piece.lengthFactor;
+    EXPECT_NEAR(share * 0.005, 4.0, 1e-9);
+    EXPECT_NEAR(pieces.front().settings.centerX, 0.0025, 1e-12);
+    EXPECT_NEAR(pieces.back().settings.centerX, 3.9975, 1e-9);
+}
+
+TEST(LinearPiecesTest, PieceCountIsTheResamplingsWithoutMakingThePieces) {
+    const std::vector<std::vector<S::Point2D>> paths = {
+        {{0, 0}, {2.35, 0}},
+        {{0, 0}, {2.005, 0}},
+        {{0, 0}, {3, 0}},
+        {{0, 0}, {1, 0}, {1, 0}, {1, 0.3}, {1.004, 0.3}, {1.004, 2.2}},
+        {{0, 0}, {0.7, 0.7}, {0.7, 0.71}, {2, 0.71}},
+        {{0, 0}},
+    };
+    for (const double spacing : {1.0, 0.5, 0.3048, 0.1, 0.005}) {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(P::CountPolylinePieces(paths[i], spacing, 0.01),
+                      P::ResamplePolyline(paths[i], spacing, 0.01).size())
+                << "path " << i << ", spacing " << spacing;
+    }
+    // A path of 100 km counts in no time and no memory.
+    EXPECT_EQ(P::CountPolylinePieces({{0, 0}, {1e5, 0}}, 0.34, 0.01), 294118u);
+    EXPECT_GT(P::CountPolylinePieces({{0, 0}, {1e300, 0}, {-1e300, 0}}, 0.001, 0.01), P::kMaximumLinearPieces);
+}
+
+} // namespace
