@@ -53,6 +53,37 @@ std::string Number(double value) {
 
 } // namespace
 
+std::int64_t DeclaredArrayValues(std::int32_t dim1, std::int32_t dim2) {
+    if (dim1 < 0 || dim2 < 0)
+        return -1;
+    return std::int64_t{dim1} * std::max<std::int64_t>(dim2, 1);
+}
+
+std::uint64_t TextArrayCount(const char16_t* units, std::size_t unitCount) {
+    if (units == nullptr || unitCount == 0)
+        return 0;
+    const auto terminators = static_cast<std::uint64_t>(std::count(units, units + unitCount, u'\0'));
+    return terminators + (units[unitCount - 1] != 0 ? 1 : 0);
+}
+
+bool ArrayValuesFit(const API_AddParType& record) {
+    if (record.typeMod != API_ParArray)
+        return true;
+    const std::int64_t declared = DeclaredArrayValues(record.dim1, record.dim2);
+    if (declared < 0)
+        return false;
+    if (record.value.array == nullptr)
+        return true;
+    const std::int64_t size = BMGetHandleSize(record.value.array);
+    if (record.typeID != APIParT_CString)
+        return size % 8 == 0 && size / 8 == declared; // declared * 8 could overflow
+
+    if (size % 2 != 0)
+        return false;
+    const auto* units = reinterpret_cast<const char16_t*>(*record.value.array);
+    return TextArrayCount(units, static_cast<std::size_t>(size / 2)) == static_cast<std::uint64_t>(declared);
+}
+
 std::string EncodeParameterSection(API_AddParType** addPars, double a, double b, const API_LibPartDetails& details) {
     std::string out = "PARD";
     Put<std::uint32_t>(out, kVersion);
@@ -130,6 +161,13 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
             std::memcpy(*values, bytes.data() + at, static_cast<std::size_t>(size));
         at += static_cast<std::size_t>(size);
         record.value.array = values;
+        if (!ArrayValuesFit(record)) {
+            error = "a matriz " + std::string(record.name, strnlen(record.name, API_NameLen)) + " declara " +
+                    std::to_string(record.dim1) + " x " + std::to_string(record.dim2) +
+                    " valores, mas guarda outro numero deles";
+            HostDisposeAddPars(&addPars);
+            return false;
+        }
     }
     if (at != bytes.size()) {
         error = "bytes depois do último parâmetro";

@@ -1,9 +1,11 @@
 #include "library/ParameterValues.hpp"
 
 #include "api/GSUniString.hpp"
+#include "library/ParameterSection.hpp"
 #include "project/MemoCodecs.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace HostLibrary {
@@ -96,11 +98,21 @@ bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
         PutUnits(p["description"].AsString(), record.uDescname, API_UAddParDescLen);
         if (p.Has("dim1")) {
             record.typeMod = API_ParArray;
-            record.dim1 = static_cast<std::int32_t>(p["dim1"].AsInt());
-            record.dim2 = static_cast<std::int32_t>(p["dim2"].AsInt());
+            // Sizes are checked against the values before anything is allocated or walked by them.
+            const auto dim1 = p["dim1"].AsInt(), dim2 = p["dim2"].AsInt();
+            if (dim1 < 0 || dim2 < 0 || dim1 > INT32_MAX || dim2 > INT32_MAX) {
+                HostDisposeAddPars(&list);
+                return false;
+            }
+            record.dim1 = static_cast<std::int32_t>(dim1);
+            record.dim2 = static_cast<std::int32_t>(dim2);
             if (p["noValues"].AsBool())
                 continue;
             const Host::Value::Array& values = p["values"].AsArray();
+            if (values.size() != static_cast<std::uint64_t>(DeclaredArrayValues(record.dim1, record.dim2))) {
+                HostDisposeAddPars(&list);
+                return false;
+            }
             std::u16string units;
             if (record.typeID == APIParT_CString) {
                 for (const Host::Value& text : values)
@@ -119,6 +131,11 @@ bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
                     const double number = values[k].AsNumber();
                     std::memcpy(*record.value.array + k * 8, &number, 8);
                 }
+            }
+            // A text holding a 0 would read back as two.
+            if (!ArrayValuesFit(record)) {
+                HostDisposeAddPars(&list);
+                return false;
             }
         } else if (record.typeID == APIParT_CString) {
             PutUnits(p["text"].AsString(), record.value.uStr, API_UAddParStrLen);

@@ -72,6 +72,12 @@ CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, c
 
     const Axis ax = LayAxis(minX, width, margin, spacing);
     const Axis ay = LayAxis(minY, height, margin, spacing);
+    // Checked before the masks exist: a Zone kilometres across would take minutes and gigabytes to lay.
+    if (const std::uint64_t nodes = static_cast<std::uint64_t>(ax.nodes) * static_cast<std::uint64_t>(ay.nodes);
+        nodes > kMaxGridNodes) {
+        grid.refusedNodes = nodes;
+        return grid;
+    }
     grid.x0 = ax.start;
     grid.dx = ax.step;
     grid.nx = ax.nodes;

@@ -8,6 +8,12 @@
 
 namespace Kandelor::Simulation {
 
+// Points of one calculation, all planes together: the point files, the values and their drawing grow with them, and
+// beyond this a run takes hours and gigabytes.
+inline constexpr std::uint64_t kMaxCalculationPoints = 2'000'000;
+// Nodes of one grid's bounding box: a grid of more is not laid at all (an L-shaped Zone leaves many of them out).
+inline constexpr std::uint64_t kMaxGridNodes = 4 * kMaxCalculationPoints;
+
 struct GridOptions {
     double workPlaneHeight = 0.75;
     double statisticsBorder = 0.5;
@@ -25,6 +31,7 @@ struct CalculationGrid {
     std::int32_t ny = 0;
     double z = 0.0;
     bool borderDropped = false;
+    std::uint64_t refusedNodes = 0; // the nodes it would have had, when more than kMaxGridNodes: it then has none
     std::vector<bool> calculationMask;
     std::vector<bool> statisticsMask;
 };

@@ -38,6 +38,31 @@ bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry&
     return true;
 }
 
+// Why the scene has too many points to calculate, naming the plane to act on; empty when it can be calculated.
+std::string RefusedPointCount(const Scene& scene) {
+    const std::string limit = " pontos, acima do limite de " + Decimal(kMaxCalculationPoints) + " pontos por calculo";
+    std::uint64_t total = 0;
+    const CalculationPlane* largest = nullptr;
+    std::uint64_t largestCount = 0;
+    for (const CalculationPlane& plane : scene.planes) {
+        if (plane.grid.refusedNodes > 0)
+            return plane.name + ": a malha teria " + Decimal(plane.grid.refusedNodes) + limit +
+                   "; divida a Zona em partes menores";
+        const std::uint64_t count = GridPointCount(plane.grid);
+        total += count;
+        if (largest == nullptr || count > largestCount) {
+            largest = &plane;
+            largestCount = count;
+        }
+    }
+    if (largest == nullptr || total <= kMaxCalculationPoints)
+        return {};
+    if (largestCount > kMaxCalculationPoints)
+        return largest->name + ": " + Decimal(largestCount) + limit + "; divida a Zona em partes menores";
+    return "o calculo somaria " + Decimal(total) + limit + " (a maior malha, " + largest->name + ", tem " +
+           Decimal(largestCount) + "); calcule menos Zonas de cada vez";
+}
+
 struct Run {
     const Scene& scene;
     const SimulationOptions& options;
@@ -148,7 +173,11 @@ SimulationResult Run::Execute() {
     // A number that is not finite would reach the scene files and the programs' arguments as "nan".
     if (const std::string element = Radiance::NonFiniteElement(scene); !element.empty())
         return Fail(element + ": um valor numerico nao e finito (nan ou infinito); corrija o elemento");
-    const std::string rayPath = work.native() + ":" + options.libFolder.native();
+    if (const std::string refused = RefusedPointCount(scene); !refused.empty())
+        return Fail(refused);
+    // Every program runs in the working folder, so "." finds its files there; its full path could itself hold the ':'
+    // that separates RAYPATH's folders.
+    const std::string rayPath = ".:" + options.libFolder.native();
     const ToolContext tools{options.binFolder, work, rayPath, pollCallback, result};
 
     std::uint64_t pointCount = 0;

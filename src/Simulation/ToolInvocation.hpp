@@ -17,7 +17,7 @@ namespace Kandelor::Simulation {
 struct ToolContext {
     std::filesystem::path binFolder;
     std::filesystem::path workFolder;
-    std::string rayPath; // RAYPATH of the child: the working folder and the Radiance library folder
+    std::string rayPath; // RAYPATH of the child: "." (the working folder) and the Radiance library folder
     const std::function<bool()>& cancel;
     SimulationResult& result; // its `cancelled` is set when a program was cancelled
 };

@@ -1,7 +1,10 @@
 #include "library/PartFile.hpp"
+#include "gdl2d/ParameterVariables.hpp"
 #include "library/LibrarySession.hpp"
 #include "library/ParameterSection.hpp"
+#include "library/ParameterValues.hpp"
 #include "library/PartDump.hpp"
+#include "project/Json.hpp"
 #include "project/Project.hpp"
 #include "testing/HostFixture.hpp"
 
@@ -159,6 +162,111 @@ TEST(ParameterSection, ListWithArraysRoundTrips) {
     HostDisposeAddPars(&list);
     EXPECT_EQ(list, nullptr);
     EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
+}
+
+// One array record whose dimensions may lie about the values it holds.
+API_AddParType** OneArray(API_AddParID type, std::int32_t dim1, std::int32_t dim2, const std::string& values) {
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(sizeof(API_AddParType), ALLOCATE_CLEAR, 0));
+    API_AddParType& r = (*list)[0];
+    std::strcpy(r.name, "kdSymbolData");
+    r.typeID = type;
+    r.typeMod = API_ParArray;
+    r.dim1 = dim1;
+    r.dim2 = dim2;
+    r.value.array = BMAllocateHandle(static_cast<std::int64_t>(values.size()), ALLOCATE_CLEAR, 0);
+    std::memcpy(*r.value.array, values.data(), values.size());
+    return list;
+}
+
+std::string Doubles(std::size_t n) {
+    return std::string(n * sizeof(double), '\0');
+}
+
+std::string Texts(const std::u16string& units) {
+    return std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+}
+
+struct ArrayCase {
+    const char* what;
+    API_AddParID type;
+    std::int32_t dim1, dim2;
+    std::string values;
+    bool fits;
+};
+
+std::vector<ArrayCase> ArrayCases() {
+    return {
+        {"2 x 3 numbers", APIParT_RealNum, 2, 3, Doubles(6), true},
+        {"a column given as 0 columns", APIParT_RealNum, 3, 0, Doubles(3), true},
+        {"no rows", APIParT_RealNum, 0, 5, "", true},
+        {"two texts", APIParT_CString, 2, 1, Texts(std::u16string(u"a\0bc\0", 5)), true},
+        {"a last text without its 0", APIParT_CString, 2, 1, Texts(std::u16string(u"a\0bc", 4)), true},
+        // 1824726041 x 1263665316 x 8 bytes is 32 modulo 2^64.
+        {"dimensions whose byte count wraps", APIParT_RealNum, 1824726041, 1263665316, Doubles(4), false},
+        {"one number short", APIParT_RealNum, 2, 3, Doubles(5), false},
+        {"one number too many", APIParT_RealNum, 2, 3, Doubles(7), false},
+        {"a negative dimension", APIParT_RealNum, -2, -3, Doubles(6), false},
+        {"100000 x 100000 texts in two", APIParT_CString, 100000, 100000, Texts(std::u16string(u"a\0b\0", 4)), false},
+        {"an odd byte of text", APIParT_CString, 1, 1, "a\0\0", false},
+    };
+}
+
+TEST(ParameterSection, ArraysWhoseDimensionsLieAboutTheirValuesAreRefused) {
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    for (const ArrayCase& c : ArrayCases()) {
+        API_AddParType** list = OneArray(c.type, c.dim1, c.dim2, c.values);
+        EXPECT_EQ(ArrayValuesFit((*list)[0]), c.fits) << c.what;
+        ParameterSection section;
+        std::string error;
+        EXPECT_EQ(DecodeParameterSection(EncodeParameterSection(list, 1, 1, {}), section, error), c.fits) << c.what;
+        if (c.fits) {
+            HostDisposeAddPars(&section.addPars);
+        } else {
+            EXPECT_EQ(section.addPars, nullptr) << c.what;
+            EXPECT_NE(error.find("a matriz kdSymbolData declara"), std::string::npos) << error;
+        }
+        // The 2D script sees an array only when it can be walked by its dimensions.
+        std::map<std::string, Gdl2D::Value> variables;
+        Gdl2D::AddParameterVariables(list, variables);
+        const std::size_t rows = c.fits && c.dim2 > 0 ? static_cast<std::size_t>(c.dim1) : 0;
+        ASSERT_EQ(variables["KDSYMBOLDATA"].rows.size(), rows) << c.what;
+        if (rows > 0) {
+            EXPECT_EQ(variables["KDSYMBOLDATA"].rows.back().size(), static_cast<std::size_t>(c.dim2)) << c.what;
+        }
+        // A project file holds the same list as text: its reader refuses the same lies.
+        API_AddParType** fromProject = nullptr;
+        EXPECT_EQ(AddParsFromValue(AddParsToValue(list), fromProject), c.fits && c.dim1 >= 0) << c.what;
+        HostDisposeAddPars(&fromProject);
+        HostDisposeAddPars(&list);
+    }
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
+}
+
+TEST(ParameterSection, ProjectListsWhoseSizesLieAreRefused) {
+    auto list = [](const std::string& dims, const std::string& values) {
+        std::string error;
+        Host::Value value;
+        EXPECT_TRUE(Host::Json::Read(
+            "[{\"name\": \"kdCandela\", \"type\": 4, " + dims + ", \"values\": " + values + "}]", value, error))
+            << error;
+        API_AddParType** read = nullptr;
+        const bool ok = AddParsFromValue(value, read);
+        HostDisposeAddPars(&read);
+        return ok;
+    };
+    EXPECT_TRUE(list("\"dim1\": 2, \"dim2\": 2", "[1, 2, 3, 4]"));
+    EXPECT_FALSE(list("\"dim1\": 1824726041, \"dim2\": 1263665316", "[1, 2, 3, 4]"));
+    EXPECT_FALSE(list("\"dim1\": 4294967298, \"dim2\": 1", "[1, 2]"));
+    EXPECT_FALSE(list("\"dim1\": -1, \"dim2\": -4", "[1, 2, 3, 4]"));
+    EXPECT_FALSE(list("\"dim1\": 2, \"dim2\": 2", "[1, 2, 3]"));
+    // A text holding a 0 would be read back as two texts.
+    std::string error;
+    Host::Value value;
+    ASSERT_TRUE(Host::Json::Read(R"([{"name": "t", "type": 12, "dim1": 2, "dim2": 1, "values": ["a\u0000b", "c"]}])",
+                                 value, error));
+    API_AddParType** read = nullptr;
+    EXPECT_FALSE(AddParsFromValue(value, read));
+    EXPECT_EQ(read, nullptr);
 }
 
 TEST(ParameterSection, UnpairedSurrogateIsShownAsReplacementCharacter) {

@@ -99,3 +99,22 @@ TEST(CalculationGrid, StepNeverExceedsSpacing) {
     EXPECT_LE(g.dx, 0.5);
     EXPECT_NEAR(g.dx * 7, 3.33, 1e-12);
 }
+
+TEST(CalculationGrid, ZoneTooLargeToCalculateIsRefusedBeforeItsNodesExist) {
+    // 10 km across at the largest automatic spacing: 20001 x 20001 nodes, 4e8 points.
+    const CalculationGrid huge = CalculationGridFor(Rectangle(10000, 10000), 0.0, {});
+    EXPECT_EQ(huge.refusedNodes, 20001ull * 20001ull);
+    EXPECT_EQ(huge.nx, 0);
+    EXPECT_EQ(huge.ny, 0);
+    EXPECT_TRUE(huge.calculationMask.empty());
+    EXPECT_EQ(GridPointCount(huge), 0u);
+
+    // One node per side beyond the square root of the bound (with no margin, one node per metre).
+    GridOptions options;
+    options.wallOffset = 0.0;
+    options.spacing = 1.0;
+    const auto side = static_cast<double>(static_cast<std::uint64_t>(std::sqrt(double(kMaxGridNodes))));
+    const CalculationGrid beyond = CalculationGridFor(Rectangle(side, side), 0.0, options);
+    EXPECT_EQ(beyond.refusedNodes, static_cast<std::uint64_t>((side + 1) * (side + 1)));
+    EXPECT_TRUE(beyond.calculationMask.empty());
+}

@@ -827,3 +827,51 @@ TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSee
     EXPECT_FALSE(failed.cancelled);
     EXPECT_EQ(failed.error, "calculo (rtrace, semente): rtrace terminou com erro 1: rtrace: falha simulada");
 }
+
+TEST_F(SimulationRunTest, AColonInTheWorkingFolderPathStillFindsTheConvertedLuminaires) {
+    // RAYPATH separates its folders with ':', so the working folder must not be one of them by its full path.
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0}, 0.0, 0.75));
+    SimulationOptions options = DirectOnly();
+    options.workFolder = folder.path / "obra:2026" / "calculo";
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NEAR(r.zones[0].illuminance[0], 500.0 / std::pow(3.0 - 0.025 - 0.0005 - 0.75, 2), 5.0);
+}
+
+TEST_F(SimulationRunTest, TooManyPointsAreRefusedBeforeAnyFileNamingTheZone) {
+    // A plane of n points with only its mask: nothing here lays a grid point by point.
+    auto plane = [](const std::string& name, std::uint64_t n) {
+        CalculationPlane p = PointRow(name, {0.0, 1.0}, 0.0, 0.75);
+        p.grid.nx = static_cast<std::int32_t>(n);
+        p.grid.calculationMask.assign(n, true);
+        p.grid.statisticsMask.assign(n, true);
+        return p;
+    };
+    CalculationPlane refused = PointRow("Galpao", {}, 0.0, 0.75);
+    refused.grid.refusedNodes = 400'040'001;
+    const std::string limit = " pontos, acima do limite de 2000000 pontos por calculo";
+    struct Case {
+        std::vector<CalculationPlane> planes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{plane("Sala", 10), refused}, "Galpao: a malha teria 400040001" + limit + "; divida a Zona em partes menores"},
+        {{plane("Sala", 10), plane("Patio", kMaxCalculationPoints + 1)},
+         "Patio: 2000001" + limit + "; divida a Zona em partes menores"},
+        {{plane("Ala A", 1'200'000), plane("Ala B", 1'300'000), plane("Copa", 10)},
+         "o calculo somaria 2500010" + limit + " (a maior malha, Ala B, tem 1300000); calcule menos Zonas de cada vez"},
+    };
+    for (const Case& c : cases) {
+        Scene scene = BlackFloorScene();
+        scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
+        scene.planes = c.planes;
+        const SimulationOptions options = DirectOnly();
+        std::filesystem::remove_all(options.workFolder);
+        const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(std::filesystem::is_empty(options.workFolder)) << c.error;
+    }
+}
