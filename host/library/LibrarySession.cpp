@@ -117,6 +117,7 @@ void StoreLibrary() {
 }
 
 void ForgetLibraryCache() {
+    Host::NoteProjectChange();
     cache = LoadedLibrary{};
     lastStored = Host::Value();
 }
