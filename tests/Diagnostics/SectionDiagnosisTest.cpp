@@ -151,13 +151,12 @@ TEST(SectionFit, LeastSquares) {
 
 namespace {
 
-// Lamps of a part the add-on wrote, with no body but the one its 3D script gives. Disabled until the stand-in host
-// runs parts' 3D scripts: until then such lamps have no body and the section sees none of them.
+// Lamps of a part the add-on wrote, with no body but the one its 3D script gives: the host's section sees them.
 class SectionThroughLamps : public Kandelor::Testing::LibraryTest {};
 
 } // namespace
 
-TEST_F(SectionThroughLamps, DISABLED_ASectionThroughTenLampsReportsThemAll) {
+TEST_F(SectionThroughLamps, ASectionThroughTenLampsReportsThemAll) {
     Fixture::AddStorey(0, 0.0, "Terreo");
     Kandelor::Archicad::LibraryPartDefinition part;
     part.name = GS::UniString("Downlight");
@@ -189,8 +188,6 @@ TEST_F(SectionThroughLamps, DISABLED_ASectionThroughTenLampsReportsThemAll) {
     marker.memo["markerData"] = Host::Value::MakeObject();
     marker.memo["markerData"]["line"] = points;
     const std::int32_t id = Fixture::AddDatabase(APIWind_SectionID, "Corte A", Fixture::AddElement(marker));
-    for (const API_Guid& g : lamps)
-        Fixture::AddSectionElement(g, id);
     Fixture::SetCurrentWindow(APIWind_SectionID, id);
     Diagnostics::DiagnoseActiveSection();
     const auto lines = DiagnosticsTesting::ReportTexts();
