@@ -278,9 +278,19 @@ SimulationResult Run::Execute() {
     }
     LogLine(Decimal(placedFiles.size()) + " luminaria(s) convertida(s) e posicionada(s)");
 
-    // 6. Octree.
-    std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad"};
-    octreeInputs.insert(octreeInputs.end(), placedFiles.begin(), placedFiles.end());
+    // 6. Octree. The placed luminaires go to oconv as one file: it takes a bounded number of scene files, and a
+    // floor of a few hundred luminaires was more than that.
+    std::vector<std::string> placedTexts(luminaireCount);
+    for (std::size_t i = 0; i < luminaireCount; ++i) {
+        if (!ReadTextFile(work / placedFiles[i], placedTexts[i]))
+            return Fail("nao foi possivel ler a luminaria posicionada " + placedFiles[i]);
+    }
+    std::string luminairesText;
+    for (const std::string& text : placedTexts)
+        luminairesText += text;
+    if (!Write("luminaires.rad", luminairesText))
+        return Fail("nao foi possivel gravar os arquivos da cena");
+    const std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad", "luminaires.rad"};
     if (std::string error; !RunTool(tools, "oconv", octreeInputs, {}, work / "scene.oct", error))
         return Fail("montagem da cena (oconv): " + error);
     ReportProgress(SimulationStage::Preparation, 1.0);
