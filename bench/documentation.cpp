@@ -1,6 +1,7 @@
 // Speed of the distribution estimate: the whole grid search the dialog runs on each edit (a 6 x 4 m office and a
-// 20 x 12 m hall, 500 lx, a measured luminaire), and one estimate of a typed grid. The dialog should answer within
-// a fraction of a second.
+// 20 x 12 m hall, 500 lx, a measured luminaire; square halls of 40, 80 and 300 m, where no grid of 300 luminaires
+// reaches the request and every candidate is evaluated), and one estimate of a typed grid. The dialog should answer
+// within a fraction of a second for rooms, and within seconds, with its progress shown and a cancel, for halls.
 
 #include <benchmark/benchmark.h>
 
@@ -46,5 +47,8 @@ void TypedGrid(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(Search, office_6x4_500lx, 6.0, 4.0, 525.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Search, hall_20x12_500lx, 20.0, 12.0, 525.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, hall_40x40_500lx, 40.0, 40.0, 525.0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, hall_80x80_500lx, 80.0, 80.0, 525.0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Search, hall_300x300_500lx, 300.0, 300.0, 525.0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(TypedGrid)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -43,6 +43,9 @@ struct HttpResult {
     bool tooLarge = false;               // stopped at the limit; body holds what arrived within it
     int status = 0;                      // of the last response received, 0 when none
     std::string body;
+    // A redirect not followed: where it pointed (without credentials) and why it was refused.
+    enum class Refusal { None, ToPlainHttp, OtherScheme, TooMany } redirectRefused = Refusal::None;
+    std::string redirectTarget;
 };
 
 HttpResult HttpGet(const std::string& url, const HttpOptions& options);

@@ -157,16 +157,27 @@ HttpResult HttpGet(const std::string& url, const HttpOptions& options) {
             result.error = ErrorOf(code);
             return result;
         }
-        if (status < 300 || status > 399 || hop >= options.maxRedirects)
+        if (status < 300 || status > 399)
             return result;
         char* location = nullptr;
         if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr)
             return result;
         std::string next = location;
         std::string nextScheme = SchemeOf(next);
-        // Once on https, never back to plain http; other schemes are never followed.
-        if (nextScheme.empty() || (secure && nextScheme != "https"))
+        result.redirectTarget = next;
+        if (hop >= options.maxRedirects) {
+            result.redirectRefused = HttpResult::Refusal::TooMany;
             return result;
+        }
+        // Once on https, never back to plain http; other schemes are never followed.
+        if (nextScheme.empty() || (nextScheme != "http" && nextScheme != "https")) {
+            result.redirectRefused = HttpResult::Refusal::OtherScheme;
+            return result;
+        }
+        if (secure && nextScheme != "https") {
+            result.redirectRefused = HttpResult::Refusal::ToPlainHttp;
+            return result;
+        }
         secure = secure || nextScheme == "https";
         address = next;
     }

@@ -205,7 +205,8 @@ std::int32_t InstallProduct(const std::string& base, const Catalog::Product& pro
         Log::Report(message);
         return 0;
     };
-    Log::Report("Catalogo online: " + label + " (" + product.id + ", versao " + std::to_string(product.versao) + ")");
+    Log::Report("Catalogo online: " + Catalog::VisibleText(label) + " (" + product.id + ", versao " +
+                std::to_string(product.versao) + ")");
     // The id names folders in the project's library: checked before anything is written.
     if (!Catalog::IsSafePackagePath(product.id))
         return fail("Endereço de produto inválido (" + product.id + "): nada foi instalado.");

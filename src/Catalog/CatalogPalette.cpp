@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace Kandelor::Commands {
 
@@ -34,6 +35,8 @@ constexpr int HostVersion = 29;
 constexpr double PolarRadiusPixels = 117.0;
 constexpr const char* SavedCatalogTag = "KDCATS01";
 constexpr const char* ExportFolderTag = "KDCATR01";
+// Rows of a list box are numbered in 16 bits.
+constexpr std::size_t MaxListRows = 32767;
 
 enum Items : std::int16_t {
     AddressItem = 3,
@@ -248,7 +251,7 @@ public:
         if (event.GetSource()->GetId() == PictureItem) {
             if (product == nullptr)
                 return;
-            auto it = pictures.find(product->id);
+            auto it = pictures.find(SelectedIndex());
             if (it == pictures.end() || it->second.width < 1)
                 return;
             const Picture& p = it->second;
@@ -273,14 +276,15 @@ public:
         context.LineTo(130, static_cast<float>(130 + r));
         if (product == nullptr)
             return;
-        auto it = photometries.find(product->id);
-        if (it == photometries.end())
+        auto it = photometries.find(SelectedIndex());
+        if (it == photometries.end() || !it->second)
             return;
-        const double peak = Photometry::PeakIntensity(it->second);
+        const Photometry::IesPhotometry& photometry = *it->second;
+        const double peak = Photometry::PeakIntensity(photometry);
         if (!(peak > 0))
             return;
-        DrawPolarPlane(context, it->second, peak, 90, {209, 69, 59});
-        DrawPolarPlane(context, it->second, peak, 0, {31, 111, 209});
+        DrawPolarPlane(context, photometry, peak, 90, {209, 69, 59});
+        DrawPolarPlane(context, photometry, peak, 0, {31, 111, 209});
     }
 
     void RefreshInstalledState() {
@@ -317,11 +321,17 @@ private:
 
     void SetStatus(const std::string& text) { status.SetText(Uni(text)); }
 
-    const Catalog::Product* SelectedProduct() const {
+    // The index of the selected product in the catalog, or the size of the list when none is selected.
+    size_t SelectedIndex() const {
         std::int16_t row = list.GetSelectedItem();
         if (row < 1 || static_cast<size_t>(row) > rows.size() || rows[row - 1] >= index.products.size())
-            return nullptr;
-        return &index.products[rows[row - 1]];
+            return index.products.size();
+        return rows[row - 1];
+    }
+
+    const Catalog::Product* SelectedProduct() const {
+        const size_t i = SelectedIndex();
+        return i < index.products.size() ? &index.products[i] : nullptr;
     }
 
     int ProductState(const Catalog::Product& product) const {
@@ -355,20 +365,23 @@ private:
                                        ? manufacturers[static_cast<size_t>(choice - 2)]
                                        : std::string();
         std::string searchText = Archicad::ToUtf8(search.GetText());
-        std::string selectedId;
-        if (const Catalog::Product* p = SelectedProduct())
-            selectedId = p->id;
+        // The product chosen stays chosen by its place in the index: two products may share an id.
+        const size_t selected = SelectedIndex();
         filling = true;
         rows.clear();
         list.DeleteItem(0);
         std::int16_t reselect = 0;
+        matching = 0;
         if (index.ok) {
             for (size_t i = 0; i < index.products.size(); ++i) {
                 const Catalog::Product& product = index.products[i];
                 if (!Catalog::MatchesFilter(product, manufacturer, searchText))
                     continue;
+                // Past the rows the list can number, products are counted, not shown.
+                if (++matching > MaxListRows)
+                    continue;
                 list.AppendItem();
-                std::int16_t row = list.GetItemCount();
+                const auto row = static_cast<std::int16_t>(rows.size() + 1);
                 rows.push_back(i);
                 list.SetTabItemText(row, 1, Uni(product.fabricante));
                 list.SetTabItemText(row, 2, Uni(ProductDisplayName(product)));
@@ -380,7 +393,7 @@ private:
                                     Uni(Catalog::IsForHostVersion(product, HostVersion)
                                             ? ProductStateText(ProductState(product))
                                             : "AC " + std::to_string(product.archicad)));
-                if (!selectedId.empty() && product.id == selectedId)
+                if (i == selected)
                     reselect = row;
             }
         }
@@ -388,6 +401,13 @@ private:
             list.SelectItem(reselect);
         filling = false;
         ProductPreviewText();
+        if (matching > MaxListRows)
+            SetStatus(CappedListText());
+    }
+
+    std::string CappedListText() const {
+        return "A lista mostra " + std::to_string(MaxListRows) + " de " + std::to_string(matching) +
+               " produtos: busque pelo nome ou escolha um fabricante para ver os outros.";
     }
 
     void ProductPreviewText() {
@@ -408,21 +428,26 @@ private:
         insertButton.SetStatus(forHost);
         deleteButton.SetStatus(localFolder);
         editButton.SetStatus(localFolder && forHost);
-        if (photometries.count(product.id) == 0) {
+        // Each product's files are fetched once per load: a failure is remembered too, so a stalled server is not
+        // asked again on every key typed in the search.
+        const size_t at = SelectedIndex();
+        if (photometries.count(at) == 0) {
             FetchResult ies = FetchPackageFile(base, product.ies);
             Photometry::IesPhotometry photometry;
             if (ies.ok && Photometry::ReadIesText(ies.data, photometry).ok)
-                photometries[product.id] = std::move(photometry);
+                photometries[at] = std::move(photometry);
+            else
+                photometries[at] = std::nullopt;
         }
         curve.Redraw();
-        if (pictures.count(product.id) == 0) {
+        if (pictures.count(at) == 0) {
             Picture p;
             if (!product.imagem.caminho.empty()) {
                 FetchResult image = FetchPackageFile(base, product.imagem);
                 if (image.ok)
                     p = DecodePicture(image.data);
             }
-            pictures[product.id] = std::move(p);
+            pictures[at] = std::move(p);
         }
         picture.Redraw();
     }
@@ -447,13 +472,20 @@ public:
         }
         SetStatus("Carregando...");
         IndexLoad load = LoadCatalogIndex(candidate);
+        // A catalog that could not be read leaves the one shown, and its address, in place.
+        auto keepShown = [&] {
+            if (!base.empty() && base != candidate)
+                address.SetText(Uni(base));
+        };
         if (!load.reached) {
-            SetStatus("Não foi possível carregar: " + load.fetchError);
+            keepShown();
+            SetStatus("Não foi possível carregar " + Catalog::VisibleText(candidate) + ": " + load.fetchError);
             return;
         }
         for (const auto& line : load.index.unsafe)
             Log::Report(line);
         if (!load.index.ok) {
+            keepShown();
             SetStatus(load.prefix + load.index.error);
             return;
         }
@@ -467,7 +499,8 @@ public:
         Archicad::WritePreferenceRecord(SavedCatalogTag, std::vector<std::uint8_t>(base.begin(), base.end()));
         ManufacturerPopup();
         FillProductList();
-        SetStatus(LoadedStatusText(load.prefix, index, manufacturers.size(), installed.size()));
+        SetStatus(LoadedStatusText(load.prefix, index, manufacturers.size(), installed.size()) +
+                  (matching > MaxListRows ? " " + CappedListText() : ""));
     }
 
 private:
@@ -572,7 +605,7 @@ private:
     DG::SingleSelListBox list{*this, ListItem};
     DG::UserItem curve{*this, CurveItem};
     DG::UserItem picture{*this, PictureItem};
-    std::map<std::string, Picture> pictures;
+    std::map<size_t, Picture> pictures;
     DG::StaticText productText{*this, ProductTextItem};
     DG::StaticText status{*this, StatusItem};
     DG::Button insertButton{*this, InsertItem};
@@ -585,8 +618,10 @@ private:
     Catalog::CatalogIndex index;
     std::vector<std::string> manufacturers;
     std::vector<size_t> rows;
+    size_t matching = 0; // products that pass the filter, shown or not
     std::map<std::string, std::string> installed;
-    std::map<std::string, Photometry::IesPhotometry> photometries;
+    // By the product's place in the index: two products may share an id. Empty when the file could not be used.
+    std::map<size_t, std::optional<Photometry::IesPhotometry>> photometries;
     bool filling = false;
     bool busy = false;
 };
@@ -618,6 +653,9 @@ std::string LoadedStatusText(const std::string& prefix, const Catalog::CatalogIn
         text += "; " + std::to_string(installed) + " já no projeto";
     if (index.ignored > 0)
         text += "; " + std::to_string(index.ignored) + " entrada(s) incompleta(s) ignorada(s)";
+    if (index.beyondLimit > 0)
+        text += "; " + std::to_string(index.beyondLimit) + " produto(s) além dos " +
+                std::to_string(Catalog::MaxIndexProducts) + " primeiros não foram lidos";
     return text + ".";
 }
 

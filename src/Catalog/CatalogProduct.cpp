@@ -142,12 +142,35 @@ Json::Value WriteCatalogIndex(std::vector<Product> products, const std::string& 
     return object;
 }
 
+std::string VisibleText(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            const auto d = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[d >> 4];
+            out += hex[d & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string UnsafeProductPath(const Product& product) {
     if (!IsSafePackagePath(product.id))
-        return "id \"" + product.id + "\"";
+        return "id \"" + VisibleText(product.id) + "\"";
     for (const PackageFile* file : {&product.gsm, &product.ies, &product.curva, &product.imagem})
         if (!file->caminho.empty() && !IsSafePackageFilePath(file->caminho))
-            return "caminho \"" + file->caminho + "\"";
+            return "caminho \"" + VisibleText(file->caminho) + "\"";
     return "";
 }
 
@@ -156,7 +179,12 @@ CatalogIndex ParseCatalogIndex(const std::string& text) {
     // The list of products is read one entry at a time: a whole tree of a large index would cost many times its text.
     Json::ArrayStream stream;
     stream.key = "produtos";
-    stream.take = [&index](Json::Value& entry) {
+    std::size_t entries = 0;
+    stream.refusal = "entradas demais";
+    stream.take = [&index, &entries](Json::Value& entry) {
+        // No real catalog of this size has that many entries; a text made of them is refused at once.
+        if (++entries > MaxIndexEntries)
+            return false;
         Product product;
         if (!ReadProduct(entry, product) || product.gsm.sha256.empty()) {
             ++index.ignored;

@@ -55,6 +55,8 @@ struct CatalogIndex {
 // The most products an index keeps: each costs about a kilobyte, so a hostile index cannot exhaust memory.
 constexpr std::size_t MaxIndexProducts = 50000;
 constexpr std::size_t MaxUnsafeLines = 100;
+// The most entries, kept or not, an index may list.
+constexpr std::size_t MaxIndexEntries = 400000;
 
 constexpr std::int32_t SupportedIndexFormat = 1;
 
@@ -72,6 +74,10 @@ int CompareBlockHash(const Product& product, const std::string& sha256);
 // Why a product read from outside may not be used: an id or a file path that is not a safe relative path of its
 // package. Empty when every path is safe.
 std::string UnsafeProductPath(const Product& product);
+
+// Text from a catalog as a report line may show it: control characters (C0, DEL and the C1 range) written as
+// "\xHH" / "\u00HH", so that no text can move the cursor, clear a terminal or split a line of the report file.
+std::string VisibleText(const std::string& text);
 
 std::string Slug(const std::string& text, size_t maxLength);
 std::string PackageFolderName(const std::string& fabricante, const std::string& catalogo, const std::string& descricao,

@@ -1,6 +1,7 @@
 #include "Catalog/HttpClient.hpp"
 
 #include "Catalog/CatalogAddress.hpp"
+#include "Catalog/CatalogProduct.hpp"
 
 #include "api/PlatformHttp.hpp"
 
@@ -54,6 +55,14 @@ Response Request(const std::string& method, const std::string& url, size_t maxBy
         response.error = NetworkErrorText(result.error);
     } else if (result.status == 200) {
         response.ok = true;
+    } else if (result.redirectRefused != Platform::HttpResult::Refusal::None) {
+        using Refusal = Platform::HttpResult::Refusal;
+        const char* why = result.redirectRefused == Refusal::ToPlainHttp ? "de https para http, sem conexao segura"
+                          : result.redirectRefused == Refusal::TooMany   ? "redirecionamentos demais"
+                                                                         : "so http e https sao seguidos";
+        response.error = "o servidor redirecionou " + shown + " para " +
+                         Catalog::VisibleText(Catalog::WithoutCredentials(result.redirectTarget)) + " (" +
+                         std::to_string(result.status) + "), recusado: " + why;
     } else if (result.status == 404) {
         response.error = "arquivo nao encontrado no servidor (404): " + shown;
     } else {

@@ -312,19 +312,34 @@ std::vector<double> DirectFromTable(const DirectTable& t, const std::vector<Simu
                                     const std::vector<Point2D>& positions) {
     std::vector<double> direct(nodes.size(), 0.0);
     const double inverse = 1.0 / t.step;
+    std::vector<double> nodeX(nodes.size());
     for (std::size_t k = 0; k < nodes.size(); ++k) {
-        double sum = 0.0;
-        for (const Point2D& p : positions) {
-            const double fx = (nodes[k].x - p.x - t.x0) * inverse;
-            const double fy = (nodes[k].y - p.y - t.y0) * inverse;
-            const auto i = std::clamp<std::int64_t>(static_cast<std::int64_t>(fx), 0, t.nx - 2);
-            const auto j = std::clamp<std::int64_t>(static_cast<std::int64_t>(fy), 0, t.ny - 2);
-            const double u = fx - double(i);
-            const double v = fy - double(j);
-            const float* row = &t.values[static_cast<std::size_t>(j * t.nx + i)];
-            sum += (1.0 - v) * ((1.0 - u) * row[0] + u * row[1]) + v * ((1.0 - u) * row[t.nx] + u * row[t.nx + 1]);
+        nodeX[k] = (nodes[k].x - t.x0) * inverse;
+    }
+    // Nodes come row by row: along a row the table row and its weight are the same for each copy.
+    for (std::size_t begin = 0; begin < nodes.size();) {
+        std::size_t end = begin + 1;
+        while (end < nodes.size() && nodes[end].y == nodes[begin].y) {
+            ++end;
         }
-        direct[k] = sum;
+        const double rowY = (nodes[begin].y - t.y0) * inverse;
+        for (const Point2D& p : positions) {
+            const double fy = rowY - p.y * inverse;
+            const auto j = std::clamp<std::int64_t>(static_cast<std::int64_t>(fy), 0, t.ny - 2);
+            const double v = fy - double(j);
+            const float* r0 = &t.values[static_cast<std::size_t>(j * t.nx)];
+            const float* r1 = r0 + t.nx;
+            const double px = p.x * inverse;
+            for (std::size_t k = begin; k < end; ++k) {
+                const double fx = nodeX[k] - px;
+                const auto i = std::clamp<std::int64_t>(static_cast<std::int64_t>(fx), 0, t.nx - 2);
+                const double u = fx - double(i);
+                const double a = r0[i] + u * (r0[i + 1] - r0[i]);
+                const double b = r1[i] + u * (r1[i + 1] - r1[i]);
+                direct[k] += a + v * (b - a);
+            }
+        }
+        begin = end;
     }
     return direct;
 }

@@ -352,6 +352,13 @@ void RunPlanSymbols() {
         return;
     }
     const Archicad::PlanSymbol symbol = *found;
+    // A symbol without a drawing (a stored one whose drawing was lost) would write symbol data no luminaire can read.
+    if (symbol.primitives.empty()) {
+        Log::ReportAlert("O simbolo \"" + symbol.name +
+                         "\" nao tem desenho: escolha outro, ou selecione um desenho na planta e use Adicionar "
+                         "desenho. Nenhuma luminaria foi trocada.");
+        return;
+    }
     if (luminaires.empty()) {
         Log::Report("Nenhuma luminaria Solvane neste projeto: nada a trocar.");
         return;

@@ -155,6 +155,13 @@ SymbolRefusal CheckNewSymbol(const std::string& trimmedName, const std::vector<S
         refusal.text = "De um nome ao simbolo.";
         return refusal;
     }
+    if (drawing.empty()) {
+        refusal.refused = true;
+        refusal.text = "Nenhum desenho selecionado.";
+        refusal.furtherText = "Selecione na planta as linhas, arcos, circulos, polilinhas, splines ou preenchimentos "
+                              "do simbolo e rode o comando de novo.";
+        return refusal;
+    }
     const std::int32_t rows = Archicad::SymbolDataLineCount(drawing);
     if (rows > kMaxSymbolRows) {
         refusal.refused = true;

@@ -738,3 +738,127 @@ TEST_F(CatalogEndToEnd, LinksOutOfTheCatalogAreNeitherDeletedNorWrittenThrough) 
             EXPECT_EQ(e.path(), otherPackage) << "written through the link: " << e.path();
     }
 }
+
+namespace {
+
+// An index of `count` products "Produto NNNNNN" of one maker, each with its own IES path.
+std::string ManyProducts(std::size_t count, const std::string& sameId = "") {
+    std::string text = R"({"formato":1,"atualizado":"2026-12-01","produtos":[)";
+    for (std::size_t i = 0; i < count; ++i) {
+        char n[24];
+        std::snprintf(n, sizeof n, "%06zu", i);
+        const std::string id = sameId.empty() ? std::string("lumi-co/p") + n : sameId;
+        text += std::string(i > 0 ? "," : "") + R"({"id":")" + id +
+                R"(","fabricante":"Lumi Co","descricao":"Produto )" + n +
+                R"(","archicad":29,"arquivos":{"gsm":{"caminho":"pacotes/)" + id + R"(/b.gsm","sha256":")" +
+                std::string(64, 'a') + R"("},"ies":{"caminho":"pacotes/lumi-co/p)" + n + R"(/b.ies","sha256":")" +
+                std::string(64, 'b') + R"("}}})";
+    }
+    return text + "]}";
+}
+
+} // namespace
+
+// More products than the list can number: the list stops at its last row, says so, and every row shown is the
+// product it names.
+TEST_F(CatalogEndToEnd, ManyProductsFillTheListUpToItsLastRow) {
+    LoopbackServer server(&Authority());
+    server.Serve("/catalogo.json", 200, ManyProducts(32767 + 5));
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    ASSERT_TRUE(Host::UserType(palette, 3, server.Url("/")));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    const auto& rows = palette.items[10].listRows;
+    ASSERT_EQ(rows.size(), 32767u);
+    EXPECT_EQ(rows[0][1], "Produto 000000");
+    EXPECT_EQ(rows.back()[1], "Produto 032766");
+    EXPECT_EQ(ItemText(15), "32772 produto(s) de 1 fabricante(s), catálogo de 2026-12-01. A lista mostra 32767 de "
+                            "32772 produtos: busque pelo nome ou escolha um fabricante para ver os outros.");
+    ASSERT_TRUE(Host::UserSelect(palette, 11, 32767));
+    EXPECT_NE(ItemText(14).find("Descrição: Produto 032766"), std::string::npos) << ItemText(14);
+    // A search reaches the products past the last row.
+    ASSERT_TRUE(Host::UserType(palette, 10, "032771"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1], "Produto 032771");
+}
+
+// An IES file that cannot be fetched is asked for once per load, not again on every key of the search; two products
+// sharing an id keep their own curves; a load that fails leaves the catalog shown and its address together.
+TEST_F(CatalogEndToEnd, FetchesAreRememberedPerProductAndAFailedLoadKeepsTheCatalogShown) {
+    LoopbackServer server(&Authority());
+    server.Serve("/catalogo.json", 200, ManyProducts(2, "lumi-co/igual"));
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    ASSERT_TRUE(Host::UserType(palette, 3, server.Url("/")));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    ASSERT_EQ(palette.items[10].listRows.size(), 2u);
+    const int afterLoad = server.Requests();
+    ASSERT_TRUE(Host::UserSelect(palette, 11, 1));
+    EXPECT_EQ(server.Requests(), afterLoad + 1); // its IES, not served
+    for (const char* typed : {"P", "Pr", "Pro", "Prod"})
+        ASSERT_TRUE(Host::UserType(palette, 10, typed));
+    EXPECT_EQ(palette.items[10].selected, 1);
+    EXPECT_EQ(server.Requests(), afterLoad + 1);
+    // The other product of the same id has its own file.
+    ASSERT_TRUE(Host::UserSelect(palette, 11, 2));
+    EXPECT_EQ(server.Requests(), afterLoad + 2);
+
+    const std::string shown = ItemText(3);
+    ASSERT_TRUE(Host::UserType(palette, 3, (folder_ / "nao-existe").string()));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    EXPECT_EQ(ItemText(15).rfind("Não foi possível carregar " + (folder_ / "nao-existe").string() + ": ", 0), 0u)
+        << ItemText(15);
+    EXPECT_EQ(ItemText(3), shown);
+    EXPECT_EQ(palette.items[10].listRows.size(), 2u);
+    // A new load asks again.
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    ASSERT_TRUE(Host::UserSelect(palette, 11, 1));
+    EXPECT_GT(server.Requests(), afterLoad + 3);
+}
+
+// Hostile indexes: too large (served or in a folder, whatever size they claim), too deep, or too many values. Each is
+// refused with its reason, nothing is cached, and the palette goes on to load a good catalog.
+TEST_F(CatalogEndToEnd, HostileIndexesAreRefusedWithinBounds) {
+    HandCatalog good;
+    LoopbackServer server(&Authority());
+    server.Serve("/grande/catalogo.json", 200, std::string(Commands::CatalogIndexLimit + 1, ' '));
+    std::string deep = R"({"produtos":[)";
+    deep += std::string(100, '[') + std::string(100, ']') + "]}";
+    server.Serve("/fundo/catalogo.json", 200, deep);
+    std::string wide = R"({"formato":1,"x":[0)";
+    for (std::size_t i = 0; i < Json::DefaultMaxValues; ++i)
+        wide += ",0";
+    server.Serve("/largo/catalogo.json", 200, wide + R"(],"produtos":[]})");
+    server.Serve("/bom/catalogo.json", 200, good.index);
+    const fs::path folder = folder_ / "pasta-grande";
+    fs::create_directories(folder);
+    { std::ofstream(folder / "catalogo.json") << "{"; }
+    fs::resize_file(folder / "catalogo.json", std::uintmax_t(40) << 20);
+
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    struct Case {
+        std::string address;
+        std::string status;
+    };
+    const Case cases[] = {
+        {server.Url("/grande/"),
+         "Não foi possível carregar " + server.Url("/grande/") + ": arquivo grande demais (mais de 32 MB)"},
+        {folder.string(), "Não foi possível carregar " + folder.string() +
+                              ": arquivo grande demais (mais de 32 MB): " + (folder / "catalogo.json").string()},
+        {server.Url("/fundo/"), "catalogo.json invalido: aninhamento profundo demais (byte 76)"},
+        {server.Url("/largo/"), "catalogo.json invalido: valores demais (byte 400012)"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Host::UserType(palette, 3, c.address));
+        ASSERT_TRUE(Host::UserPress(palette, 5));
+        EXPECT_EQ(ItemText(15), c.status) << c.address;
+        EXPECT_FALSE(
+            fs::exists(Commands::CatalogCacheFolder(Catalog::NormalizeCatalogAddress(c.address)) / "catalogo.json"))
+            << c.address;
+        EXPECT_TRUE(palette.items[10].listRows.empty());
+    }
+    ASSERT_TRUE(Host::UserType(palette, 3, server.Url("/bom/")));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    EXPECT_EQ(ItemText(15), "1 produto(s) de 1 fabricante(s), catálogo de 2026-12-01.");
+}

@@ -286,4 +286,23 @@ TEST(CatalogProduct, LargeIndexIsBoundedInValuesAndProducts) {
     ASSERT_TRUE(refusedEntries.ok);
     EXPECT_EQ(refusedEntries.ignored, static_cast<std::int32_t>(MaxUnsafeLines + 50));
     EXPECT_EQ(refusedEntries.unsafe.size(), MaxUnsafeLines);
+    // A list of more entries than any real index holds is refused as a whole.
+    std::string many = R"({"produtos":[0)";
+    for (size_t i = 0; i < MaxIndexEntries; ++i)
+        many += ",0";
+    CatalogIndex tooMany = ParseCatalogIndex(many + "]}");
+    EXPECT_FALSE(tooMany.ok);
+    EXPECT_EQ(tooMany.error.rfind("catalogo.json invalido: entradas demais (byte ", 0), 0u) << tooMany.error;
+}
+
+// Catalog texts reach the report window and the terminal: control characters are shown, never acted on.
+TEST(CatalogProduct, ControlCharactersInRefusedIdsAreShownVisibly) {
+    EXPECT_EQ(VisibleText("a\x1b[2Jb\r\nc\x7f\xc2\x9b"
+                          "d\xc3\xa9"),
+              "a\\x1B[2Jb\\x0D\\x0Ac\\x7F\\u009Bd\xc3\xa9");
+    Product p = Complete("a/b");
+    p.id = "\x1b]0;titulo\x07/x";
+    CatalogIndex index = ParseCatalogIndex(Json::Serialize(WriteCatalogIndex({p}, "")));
+    ASSERT_EQ(index.unsafe.size(), 1u);
+    EXPECT_EQ(index.unsafe[0], "Catalogo: entrada recusada, id \"\\x1B]0;titulo\\x07/x\" sai da pasta do pacote.");
 }

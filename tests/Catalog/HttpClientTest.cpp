@@ -104,7 +104,8 @@ TEST_F(HttpClient, RedirectsNeverLeaveHttps) {
 
     Http::Response down = Http::Get(server.Url("/para-http"), 1000);
     EXPECT_FALSE(down.ok);
-    EXPECT_EQ(down.error, "o servidor respondeu 302 para " + server.Url("/para-http"));
+    EXPECT_EQ(down.error, "o servidor redirecionou " + server.Url("/para-http") + " para " + plain.Url("/alvo") +
+                              " (302), recusado: de https para http, sem conexao segura");
     EXPECT_EQ(plain.Requests(), 0);
 
     Http::Response same = Http::Get(server.Url("/para-https"), 1000);
@@ -112,8 +113,14 @@ TEST_F(HttpClient, RedirectsNeverLeaveHttps) {
     EXPECT_EQ(same.body, "seguro");
 
     Http::Response loop = Http::Get(server.Url("/laco"), 1000);
-    EXPECT_EQ(loop.error, "o servidor respondeu 302 para " + server.Url("/laco"));
+    EXPECT_EQ(loop.error, "o servidor redirecionou " + server.Url("/laco") + " para " + server.Url("/laco") +
+                              " (302), recusado: redirecionamentos demais");
     EXPECT_LE(server.Requests(), 3 + 6);
+    // Another scheme is never followed; a control character in the target is shown, not sent to the terminal.
+    server.Serve("/ftp", 302, "", "Location: ftp://exemplo.invalid/x\x1b]0;t\r\n");
+    Http::Response ftp = Http::Get(server.Url("/ftp"), 1000);
+    EXPECT_EQ(ftp.error, "o servidor redirecionou " + server.Url("/ftp") +
+                             " para ftp://exemplo.invalid/x\\x1B]0;t (302), recusado: so http e https sao seguidos");
 }
 
 TEST_F(HttpClient, UntrustedCertificateIsRefused) {

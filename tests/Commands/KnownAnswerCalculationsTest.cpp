@@ -459,4 +459,54 @@ TEST_F(PlanReportTest, ViewsAreReportedAsCreatedThenLeftAloneOrAsFailed) {
     EXPECT_TRUE(Host::TheProject().views.empty());
 }
 
+// ---- the walls of an interior elevation
+
+// An interior elevation of a 4 x 4 m room from y = 1 looking at its wall y = 4, drawn as seen (drawn x is the model's
+// x, drawn y the height). A luminaire 1 m in front of that wall: every value drawn on the wall is the direct light on
+// a point 1 cm in front of it, facing the room.
+TEST_F(KnownAnswerTest, WallSeenInAnInteriorElevationGetsTheDirectLightOneCentimetreInFrontOfIt) {
+    SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
+    const API_AttributeIndex black = Finish("Preto", 0.0);
+    EncloseRoom(0, 0, 4, 4, 2.8, black, black, black);
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 3.0, 2.6);
+    const S::Luminaire luminaire = OnlyLuminaire();
+
+    Host::Fixture::ElementSpec marker;
+    marker.type = API_ViewMarkerID;
+    marker.memo = Host::Value::MakeObject();
+    marker.memo["markerData"] = Host::Value::MakeObject();
+    marker.memo["markerData"]["line"] = SceneTest::Array({SceneTest::Point(0, 1), SceneTest::Point(4, 1)});
+    marker.memo["markerData"]["depth"] = SceneTest::Array({SceneTest::Point(0, 4.5), SceneTest::Point(4, 4.5)});
+    const API_Guid markerGuid = Host::Fixture::AddElement(marker);
+    const std::int32_t id = Host::Fixture::AddDatabase(APIWind_InteriorElevationID, "Sala - parede norte", markerGuid);
+    Host::Value segment = Host::Value::MakeObject();
+    segment["database"] = id;
+    segment["points"] = 2;
+    Host::TheProject().model.elements.at(markerGuid).memo["markerData"]["segments"] = SceneTest::Array({segment});
+    for (auto& d : Host::TheProject().databases)
+        if (d.id == id)
+            d.drawingSign = 1.0;
+    Host::Fixture::SetCurrentWindow(APIWind_InteriorElevationID, id);
+
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},
+        {"item": 21, "check": true}, {"item": 23, "value": 0.5}, {"press": 34}]}]})");
+    K::Commands::CalculateInteriorElevationWalls();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    ASSERT_EQ(LinesStartingWith("Sala - parede ").size(), 1u) << "one wall seen";
+
+    const auto values = ValuesDrawn();
+    ASSERT_GE(values.size(), 20u);
+    double largest = 0.0;
+    for (const CommandsTest::DrawnText& value : values) {
+        EXPECT_GE(value.x, 0.0);
+        EXPECT_LE(value.x, 4.0);
+        EXPECT_GE(value.y, 0.0);
+        EXPECT_LE(value.y, 2.8);
+        const double expected = DirectIlluminance(luminaire, {value.x, 3.99, value.y}, {0.0, -1.0, 0.0});
+        largest = std::max(largest, expected);
+        EXPECT_NEAR(Number(value.text), expected, 0.03 * expected + 0.6) << value.x << ", " << value.y;
+    }
+    EXPECT_GT(largest, 50.0);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
 #include "testing/AddOnFixture.hpp"
+#include "testing/HostFixture.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -96,4 +97,23 @@ TEST_F(DistributeCommand, RefusalsAndALockedLayerChangeNothing) {
     EXPECT_EQ(Fixture::ProjectJson(), before);
     EXPECT_EQ(Fixture::ReportLines().back().text,
               "Solvane: As luminarias nao puderam ser distribuidas (camada travada ou oculta?). Nada foi alterado.");
+}
+
+// A hall takes a while: the dialog's search shows its progress, a cancel stops it, and nothing is placed.
+TEST_F(DistributeCommand, ALongSearchShowsProgressAndStopsOnCancel) {
+    const API_Guid hall = SceneTest::AddZone("Galpao", {SceneTest::Rect(10, 0, 40, 20)}, 2.8);
+    const API_Guid lamp =
+        SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 12.0, 2.0, 2.6, 0, API_LampID);
+    Fixture::Select({hall, lamp});
+    Fixture::CancelProgressAtPhase(1);
+    Run(R"([{"item": 7, "value": 500}, {"item": 8, "check": true}, {"press": 28}])");
+    const Host::ProgressWindow& progress = Fixture::Progress();
+    ASSERT_FALSE(progress.runs.empty());
+    const Host::ProgressRun& run = progress.runs.front();
+    EXPECT_EQ(run.title, "Solvane: distribuir luminárias");
+    ASSERT_FALSE(run.phases.empty());
+    EXPECT_EQ(run.phases.front().text, "estimando as grades");
+    EXPECT_TRUE(run.cancelled);
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(Lamps().size(), 2u);
 }

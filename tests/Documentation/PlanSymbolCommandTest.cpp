@@ -1,6 +1,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "Documentation/DocumentationFixtures.hpp"
 #include "Documentation/PlanSymbolDialog.hpp"
+#include "Documentation/SymbolCapture.hpp"
 #include "Photometry/PlanSymbolLibrary.hpp"
 #include "Photometry/PlanSymbolStore.hpp"
 #include "Support/TempEnv.hpp"
@@ -173,4 +174,30 @@ TEST_F(PlanSymbolCommand, RemovingAndRestoringSymbols) {
     EXPECT_TRUE(third.Library().hiddenIds.empty());
     EXPECT_EQ(Archicad::VisibleSymbols(third.Library())[3].id, builtIn);
     EXPECT_TRUE(Fixture::User().faults.empty());
+}
+
+// A symbol without a drawing is refused with a reason and nothing changes; an empty drawing never becomes one.
+TEST_F(PlanSymbolCommand, ASymbolWithoutDrawingIsRefusedAndChangesNothing) {
+    Archicad::PlanSymbolLibrary library;
+    for (const Archicad::PlanSymbol& s : Archicad::VisibleSymbols(library))
+        if (s.id != 0)
+            library.hiddenIds.insert(s.id);
+    Archicad::PlanSymbol empty;
+    empty.id = 1000;
+    empty.name = "desenho selecionado";
+    library.customSymbols.push_back(empty);
+    ASSERT_TRUE(Archicad::StorePlanSymbolLibrary(library));
+    ASSERT_EQ(Archicad::VisibleSymbols(Archicad::LoadPlanSymbolLibrary()).size(), 2u);
+    const std::string before = Fixture::ProjectJson();
+    Run(R"([{"item": 2, "mouseDown": )" + Cell(1) + R"(}, {"press": 19}])");
+    EXPECT_EQ(Fixture::ProjectJson(), before);
+    ASSERT_FALSE(Fixture::ReportLines().empty());
+    EXPECT_TRUE(Fixture::ReportLines().back().alert);
+    EXPECT_EQ(Fixture::ReportLines().back().text,
+              "Solvane: O simbolo \"desenho selecionado\" nao tem desenho: escolha outro, ou selecione um desenho na "
+              "planta e use Adicionar desenho. Nenhuma luminaria foi trocada.");
+
+    const Commands::SymbolRefusal refusal = Commands::CheckNewSymbol("novo", {});
+    EXPECT_TRUE(refusal.refused);
+    EXPECT_EQ(refusal.text, "Nenhum desenho selecionado.");
 }

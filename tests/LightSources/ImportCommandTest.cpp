@@ -7,14 +7,18 @@
 #include "LightSources/ModelFixtures.hpp"
 
 #include "AddOn/CommandFunctions.hpp"
+#include "LibraryParts/PartReplacement.hpp"
 #include "api/Attributes.hpp"
 #include "api/LibraryParts.hpp"
 #include "api/ParameterList.hpp"
+#include "library/PartFile.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/LibraryFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <new>
 
 namespace Kandelor::Testing {
@@ -114,6 +118,82 @@ TEST_F(ImportCommandTest, BadTexturesAreReportedAndNothingIsWrittenOutside) {
             files.push_back(entry.path().filename());
         EXPECT_EQ(files.size(), 3u); // the model's folder, its OBJ and its MTL
     }
+}
+
+// Two materials of one name (glTF names need not be unique), one red and one blue, each on one triangle.
+std::string TwoPaintsOfOneName() {
+    return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"mesh": 0}],
+  "materials": [{"name": "Pintura", "pbrMetallicRoughness": {"baseColorFactor": [1, 0, 0, 1]}},
+                {"name": "Pintura", "pbrMetallicRoughness": {"baseColorFactor": [0, 0, 1, 1]}}],
+  "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 2, "material": 0},
+                             {"attributes": {"POSITION": 1}, "indices": 3, "material": 1}]}],
+  "buffers": [{"byteLength": 84, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAAAAAAAAAAAAIA/AACAPwAAAAAAAIA/AAAAAAAAgD8AAIA/AAABAAIAAAABAAIA"}],
+  "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}, {"buffer": 0, "byteOffset": 36, "byteLength": 36},
+                  {"buffer": 0, "byteOffset": 72, "byteLength": 6}, {"buffer": 0, "byteOffset": 78, "byteLength": 6}],
+  "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+                {"bufferView": 1, "componentType": 5126, "count": 3, "type": "VEC3", "min": [0, 0, 1], "max": [1, 1, 1]},
+                {"bufferView": 2, "componentType": 5123, "count": 3, "type": "SCALAR"},
+                {"bufferView": 3, "componentType": 5123, "count": 3, "type": "SCALAR"}]})";
+}
+
+TEST_F(ImportCommandTest, MaterialsOfOneNameKeepTheirOwnSurfaces) {
+    WriteText(env.root / "modelos" / "tintas.gltf", TwoPaintsOfOneName());
+    Answer(env.root / "modelos" / "tintas.gltf");
+    Commands::ImportLuminaireFromSketchUp();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    std::vector<API_Attribute> surfaces;
+    HostGetAttributesByType(API_MaterialID, &surfaces);
+    std::map<std::string, std::array<double, 3>> colours;
+    for (const auto& surface : surfaces) {
+        const Host::Value& c = surface.fields["surfaceRGB"];
+        colours[surface.header.name] = {c.At(0).AsNumber(), c.At(1).AsNumber(), c.At(2).AsNumber()};
+    }
+    ASSERT_EQ(colours.size(), 2u) << ::testing::PrintToString(ReportTexts());
+    const auto red = colours.find("SKP Pintura");
+    const auto blue = colours.find("SKP Pintura_2");
+    ASSERT_NE(red, colours.end());
+    ASSERT_NE(blue, colours.end()) << ::testing::PrintToString(ReportTexts());
+    EXPECT_EQ(red->second, (std::array<double, 3>{1, 0, 0}));
+    EXPECT_EQ(blue->second, (std::array<double, 3>{0, 0, 1}));
+    EXPECT_TRUE(HasLine("2 superficie(s) distinta(s) na malha soldada."));
+}
+
+TEST_F(ImportCommandTest, FailedSurfaceStepStopsTheImport) {
+    Answer(AssimpModels() / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb");
+    Host::Fixture::SwitchOff("HostCallUndoableCommand");
+    Commands::ImportLuminaireFromSketchUp();
+    Host::Fixture::SwitchOff("HostCallUndoableCommand", false);
+    ASSERT_EQ(Alerts().size(), 1u);
+    EXPECT_EQ(Alerts()[0],
+              "Solvane: As superficies do modelo nao puderam ser criadas; a importacao foi interrompida e o "
+              "projeto nao foi alterado.");
+    EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
+    EXPECT_FALSE(HasLine("luminaria criada com "));
+    EXPECT_EQ(SurfaceCount(), 0u);
+}
+
+TEST_F(ImportCommandTest, PartIsNamedAfterTheModelWithoutItsExtensionAndItsFormat) {
+    Answer(AssimpModels() / "Collada/duck.dae");
+    Commands::ImportLuminaireFromSketchUp();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    const Host::Value defaults = Host::Fixture::ToolDefaults(API_LampID);
+    const std::int32_t part = static_cast<std::int32_t>(defaults["fields"]["libInd"].AsInt());
+    ASSERT_GT(part, 0);
+    EXPECT_EQ(Archicad::LibraryPartName(part).ToCStr(GS::CC_UTF8), std::string("duck - cu-1"));
+    HostLibrary::PartFile file;
+    ASSERT_TRUE(Host::Fixture::ReadPart(part, file));
+    const auto* script = HostLibrary::FindSection(file, HostLibrary::FourCC("3DSC"));
+    ASSERT_NE(script, nullptr);
+    const std::string text(script->data.begin(), script->data.end());
+    EXPECT_NE(text.find("a partir do modelo COLLADA \"duck.dae\" e do arquivo IES \"cu-1.ies\""), std::string::npos);
+    EXPECT_EQ(text.find("SketchUp \"duck"), std::string::npos);
+    // Nothing of the import is left in the private folder.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(env.PrivateFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("Solvane Texturas"), std::string::npos) << entry.path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(env.PrivateFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("vista_inferior"), std::string::npos) << entry.path();
+    EXPECT_EQ(Commands::ModelFormatName("x.GLB"), "glTF binario");
+    EXPECT_EQ(Commands::ModelStem(GS::UniString("a.b.obj")).ToCStr(GS::CC_UTF8), std::string("a.b"));
 }
 
 TEST_F(ImportCommandTest, CancellingTheFileChoiceDoesNothing) {

@@ -3,11 +3,14 @@
 
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/EdgeVisibility.hpp"
+#include "LibraryParts/ImageFiles.hpp"
 #include "LibraryParts/LibraryFolder.hpp"
 #include "LibraryParts/LibraryTestFixture.hpp"
+#include "LibraryParts/MeshSimplification.hpp"
 #include "LibraryParts/PlanSymbolReader.hpp"
 #include "LibraryParts/TriangleMesh.hpp"
 #include "LightSources/ModelFixtures.hpp"
+#include "LightSources/ModelUnits.hpp"
 #include "LightSources/SketchUpLuminairePart.hpp"
 #include "LightSources/SketchUpReader.hpp"
 #include "LightSources/SketchUpSurfaces.hpp"
@@ -20,6 +23,7 @@
 #include "testing/AddOnFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -53,6 +57,10 @@ protected:
         std::filesystem::create_directories(textures);
         ASSERT_EQ(ReadSketchUpModel(IO::Location(file), IO::Location(textures), read, model), NoError)
             << model.error.ToCStr(GS::CC_UTF8);
+        // The unit dialog's usual choice for the format (an OBJ is y up).
+        const ModelFormatRules rules = RulesForModelFile(file.filename().string());
+        if (rules.asksUnit)
+            ApplyModelUnits(read, model, rules.usual);
         IO::Location library;
         ASSERT_EQ(AddOnLibraryFolder(library), NoError);
         std::uint64_t copied = 0;
@@ -140,15 +148,17 @@ TEST_F(LuminaireFromModelTest, RealModelsBecomeLampPartsOfTheirSize) {
         for (const auto& s : file.sections)
             pictures += s.code == HostLibrary::FourCC("GDLP") ? 1 : 0;
         EXPECT_GE(pictures, 1u);
-        // For a person to look at: SOLVANE_TEST_PNG_DIR keeps each view from below.
+        // For a person to look at: SOLVANE_TEST_PNG_DIR keeps each view from below (the last embedded picture:
+        // "image/png", a zero, the PNG).
         if (const char* keep = std::getenv("SOLVANE_TEST_PNG_DIR")) {
-            IO::Location temporary;
-            std::filesystem::path folder;
-            ASSERT_EQ(HostGetSpecialFolder(7, &temporary), NoError);
-            ASSERT_EQ(temporary.ToPath(&folder), NoError);
-            std::filesystem::copy_file(folder / "Solvane Vista" / "vista_inferior.png",
-                                       std::filesystem::path(keep) / (c.file.stem().string() + "-inferior.png"),
-                                       std::filesystem::copy_options::overwrite_existing);
+            const HostLibrary::PartSection* view = nullptr;
+            for (const auto& section : file.sections)
+                if (section.code == HostLibrary::FourCC("GDLP"))
+                    view = &section;
+            ASSERT_NE(view, nullptr);
+            const std::string bytes(view->data.begin(), view->data.end());
+            std::ofstream(std::filesystem::path(keep) / (c.file.stem().string() + "-inferior.png"), std::ios::binary)
+                << bytes.substr(bytes.find('\0') + 1);
         }
         // The plan outline, drawn by the host at the placed lamp, covers the model's box.
         Host::Fixture::ElementSpec spec;
@@ -196,6 +206,74 @@ TEST_F(LuminaireFromModelTest, SecondImportUpdatesTheSurfaces) {
     EXPECT_EQ(failed, model.materials.size());
     for (const auto m : read.materials)
         EXPECT_GE(m, 1);
+}
+
+} // namespace
+} // namespace Kandelor::Testing
+
+namespace Kandelor::Testing {
+namespace {
+
+TEST_F(LuminaireFromModelTest, ReductionKeepsAtLeastTheTrianglesAsked) {
+    const auto textures = env.root / "texturas";
+    std::filesystem::create_directories(textures);
+    ASSERT_EQ(ReadSketchUpModel(IO::Location(AssimpModels() / "Collada/duck.dae"), IO::Location(textures), read, model),
+              NoError);
+    const TriangleMesh welded = WeldTriangleMesh(read, 1e-6);
+    ASSERT_EQ(welded.triangles.size(), 4212u);
+    for (const double ratio : {0.25, 0.1, 0.33, 0.5, 0.07}) {
+        SimplifyOptions options; // as the reduction dialog asks
+        options.targetRatio = ratio;
+        options.minTriangles = 4;
+        options.boundaryWeight = 1000.0;
+        options.featureAngle = 90.0;
+        const std::uint64_t target = static_cast<std::uint64_t>(std::llround(4212 * ratio));
+        const auto kept = SimplifyTriangleMesh(welded, options).triangles.size();
+        EXPECT_GE(kept, target) << ratio;
+        EXPECT_LE(kept, target + 1) << ratio;
+    }
+}
+
+TEST_F(LuminaireFromModelTest, EachImportWritesItsViewFromBelowToAFileOfItsOwn) {
+    // Two imports in flight at once: a box and a narrow bar, each with its view written before either part is.
+    auto body = [](double sx, double sy) {
+        TriangleMesh mesh;
+        const double c[8][3] = {{0, 0, 0},   {sx, 0, 0},   {sx, sy, 0},   {0, sy, 0},
+                                {0, 0, 0.1}, {sx, 0, 0.1}, {sx, sy, 0.1}, {0, sy, 0.1}};
+        for (const auto& p : c)
+            mesh.vertices.push_back({p[0], p[1], p[2]});
+        const std::uint32_t t[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+        for (const auto& tri : t)
+            mesh.triangles.push_back({tri[0], tri[1], tri[2]});
+        mesh.materials.assign(12, -1);
+        mesh.frames.resize(12);
+        Commands::LuminairePartMesh part;
+        part.mesh = BuildElementMesh(mesh);
+        part.box = VertexBounds(part.mesh.points);
+        return part;
+    };
+    std::vector<std::filesystem::path> files;
+    std::vector<std::uintmax_t> sizes;
+    for (const auto& part : {body(0.6, 0.6), body(0.6, 0.05)}) {
+        GS::Array<EmbeddedPicture> pictures;
+        PlanRepresentation plan;
+        ASSERT_TRUE(Commands::WriteLuminaireViewImages(part, {}, pictures, plan));
+        ASSERT_EQ(pictures.size(), 1u);
+        std::filesystem::path file;
+        ASSERT_EQ(pictures[0].file.ToPath(&file), NoError);
+        files.push_back(file);
+    }
+    ASSERT_NE(files[0], files[1]);
+    for (const auto& file : files) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+        EXPECT_EQ(file.filename().string().rfind("vista_inferior_", 0), 0u) << file;
+        RgbaImage image;
+        ASSERT_EQ(LoadImageFile(file, 2048, image), NoError) << file;
+        sizes.push_back(static_cast<std::uintmax_t>(image.width) * 10000 + image.height);
+    }
+    // The square's view is square; the bar's is long and thin: each file holds its own import's view.
+    EXPECT_NE(sizes[0], sizes[1]);
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iostream>
+#include <set>
 
 namespace Kandelor::Testing {
 namespace {
@@ -223,6 +227,53 @@ std::string GridObj(int n) {
     return text;
 }
 
+// 4 kB of COLLADA whose nodes each instance the one below four times, 23 levels deep: 4^23 triangles asked of the
+// reader, gigabytes before it gives up.
+std::string NodeBombCollada() {
+    std::string text = R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit meter="1" name="m"/><up_axis>Z_UP</up_axis></asset>
+  <library_geometries><geometry id="g"><mesh>
+    <source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>
+      <param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+    <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+    <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+  </mesh></geometry></library_geometries>
+  <library_nodes>
+    <node id="n0"><instance_geometry url="#g"/></node>
+)";
+    for (int i = 1; i < 24; ++i) {
+        text += "    <node id=\"n" + std::to_string(i) + "\">";
+        for (int k = 0; k < 4; ++k)
+            text += "<instance_node url=\"#n" + std::to_string(i - 1) + "\"/>";
+        text += "</node>\n";
+    }
+    return text + R"(  </library_nodes>
+  <library_visual_scenes><visual_scene id="s"><node id="r"><instance_node url="#n23"/></node></visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)";
+}
+
+TEST_F(SketchUpReaderTest, ACompactColladaThatAsksForGigabytesIsRefusedWithinTheMemoryLimit) {
+    const std::string bomb = NodeBombCollada();
+    ASSERT_LT(bomb.size(), 5000u);
+    WriteText(env.root / "bomba.dae", bomb);
+    ModelReadLimits limits;
+    limits.memoryBytes = 256ull << 20;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadSketchUpModel(IO::Location(env.root / "bomba.dae"), IO::Location(textures), mesh, model, limits),
+              APIERR_GENERAL);
+    // Refused: by the memory limit, or by the reader giving up once memory is refused to it.
+    EXPECT_FALSE(Error().empty());
+    EXPECT_TRUE(mesh.triangles.empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    // The program goes on: the next model reads.
+    ASSERT_EQ(Read(AssimpModels() / "OBJ/box.obj"), NoError) << Error();
+}
+
 TEST_F(SketchUpReaderTest, ModelsAboveTheLimitsAreRefusedAndTheProgramGoesOn) {
     WriteText(env.root / "grade.obj", GridObj(300)); // 180 000 triangles
     const struct {
@@ -305,6 +356,52 @@ TEST(ModelReadMessage, RoundTripsAndRefusesDamagedMessages) {
     std::string wrongIndex = bytes;
     wrongIndex[vertexCount + 8 + 3 * 24 + 8] = '\x09';
     EXPECT_FALSE(DecodeModelRead(wrongIndex, result, readMesh, readModel));
+}
+
+} // namespace
+} // namespace Kandelor::Testing
+
+namespace Kandelor::Testing {
+namespace {
+
+TEST_F(SketchUpReaderTest, EveryAssimpTestModelOfTheOfferedFormatsReadsOrIsRefusedWithinItsLimits) {
+    const std::set<std::string> offered{".dae", ".obj", ".gltf", ".glb", ".3ds", ".stl"};
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(AssimpModels())) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (entry.is_regular_file() && offered.count(extension) != 0)
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 100u);
+    ModelReadLimits limits;
+    limits.memoryBytes = 1ull << 30;
+    limits.cpuSeconds = 20;
+    limits.wallMilliseconds = 30'000;
+    std::size_t read = 0, refused = 0;
+    for (const auto& file : files) {
+        std::filesystem::remove_all(textures);
+        std::filesystem::create_directories(textures);
+        mesh = {};
+        model = {};
+        const GSErrCode result = ReadSketchUpModel(IO::Location(file), IO::Location(textures), mesh, model, limits);
+        if (result == NoError) {
+            ++read;
+            EXPECT_FALSE(mesh.triangles.empty()) << file;
+            for (const auto& p : mesh.vertices)
+                ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << file;
+        } else {
+            ++refused;
+            EXPECT_FALSE(Error().empty()) << file;
+            EXPECT_TRUE(mesh.triangles.empty()) << file;
+            // A limit is never what stops a file of this set.
+            EXPECT_EQ(Error().find("limite"), std::string::npos) << file << ": " << Error();
+        }
+    }
+    EXPECT_GE(read, 80u);
+    std::cerr << files.size() << " modelos: " << read << " lidos, " << refused << " recusados\n";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "api/Attributes.hpp"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace K = Kandelor;
 namespace Fixture = Host::Fixture;
@@ -128,6 +130,40 @@ TEST_F(AddIesCommandTest, LampKeepsItsElementAndTypeBFluxIsNotShownAsZero) {
     element.header.guid = lamp;
     ASSERT_EQ(HostGetElement(&element), NoError);
     EXPECT_NE(ElementFields::GetObject(element).libInd, sourcePart);
+}
+
+TEST_F(AddIesCommandTest, FluxOutOfRangeOrFromANegativeMultiplierIsSaidSo) {
+    // cu-3 with its candela multiplier changed: one that makes the flux infinite, and a negative one.
+    std::ifstream original(TestIes("cu-3.ies"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    const std::string multiplier = "1 -1 1.0043784 ";
+    ASSERT_NE(text.find(multiplier), std::string::npos);
+    const struct {
+        const char* file;
+        const char* value;
+        const char* says;
+    } cases[] = {
+        {"enorme.ies", "1e306",
+         "Solvane: fotometria: fluxo nao calculado (valor fora do alcance: confira o "
+         "multiplicador de candela), fator de manutencao 0.800000"},
+        {"negativo.ies", "-1",
+         "Solvane: fotometria: fluxo nao calculado (multiplicador de candela negativo), fator "
+         "de manutencao 0.800000"},
+    };
+    for (const auto& c : cases) {
+        std::string changed = text;
+        changed.replace(changed.find(multiplier), multiplier.size(), std::string("1 -1 ") + c.value + " ");
+        std::ofstream(env.root / c.file, std::ios::binary) << changed;
+        Fixture::ClearReport();
+        const API_Guid lamp = PlaceObject(API_LampID, 0, 0);
+        Fixture::Select({lamp});
+        AnswerCreate((env.root / c.file).string());
+        K::Commands::AddIesToSelectedObject();
+        const auto lines = Lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.says), lines.end()) << ::testing::PrintToString(lines);
+        for (const auto& line : lines)
+            EXPECT_EQ(line.find("-9223372036854775808"), std::string::npos) << line;
+    }
 }
 
 TEST_F(AddIesCommandTest, SwapOnALockedLayerKeepsTheElementAndSaysThePartExists) {

@@ -1,6 +1,7 @@
 #include "NewLightSources/CommandFixture.hpp"
 
 #include "AddOn/CommandFunctions.hpp"
+#include "Commands/SlabOperator.hpp"
 #include "LibraryParts/LuminairePartWriter.hpp"
 #include "LibraryParts/PartReplacement.hpp"
 #include "library/PartFile.hpp"
@@ -170,6 +171,55 @@ TEST_F(SlabOperatorTest, SlabBecomesTheOperatorOfEveryLuminaireOfThePartInOneUnd
     EXPECT_EQ(again.rfind("Downlight - IES - Op", 0), 0u) << again;
     EXPECT_EQ(again.find("Op - Op"), std::string::npos) << again;
     EXPECT_NE(PartOf(lum), opPart);
+}
+
+TEST_F(SlabOperatorTest, RepeatedEmbeddingKeepsOneOperatorSuffix) {
+    // The writer makes a taken name unique with "_2", "_3"...: embedding again starts from the base name.
+    const struct {
+        const char16_t* name;
+        const char16_t* expected;
+    } cases[] = {
+        {u"Downlight - IES", u"Downlight - IES - Op"},
+        {u"Downlight - IES - Op", u"Downlight - IES - Op"},
+        {u"Downlight - IES - Op_2", u"Downlight - IES - Op"},
+        {u"Downlight - IES - Op_12", u"Downlight - IES - Op"},
+        {u"Downlight - IES - Op_", u"Downlight - IES - Op_ - Op"},
+        {u"Downlight - IES - Opal", u"Downlight - IES - Opal - Op"},
+        {u"Op_2", u"Op_2 - Op"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(K::Commands::OperatorPartName(c.name), std::u16string(c.expected))
+            << GS::UniString(std::u16string(c.name)).ToCStr(GS::CC_UTF8);
+
+    // Three embeddings in a row: every part is named "... - Op" or its writer-made "_n", never longer.
+    const API_Guid lum = PlaceLuminaire(2, 3);
+    for (int round = 0; round < 3; ++round) {
+        Fixture::ClearReport();
+        Fixture::Select({lum, PlaceSlab()});
+        K::Commands::EmbedSlabOperatorInLuminaire();
+        const std::string name = K::Archicad::LibraryPartName(PartOf(lum)).ToCStr(GS::CC_UTF8);
+        EXPECT_TRUE(name == "Downlight - IES - Op" || name.rfind("Downlight - IES - Op_", 0) == 0) << name;
+        EXPECT_EQ(name.find(" - Op", name.find(" - Op") + 1), std::string::npos) << name;
+    }
+}
+
+TEST_F(SlabOperatorTest, SlabWithoutABodyOnAHiddenLayerSaysSo) {
+    const API_Guid lum = PlaceLuminaire(2, 3);
+    const API_Guid slab = PlaceSlab();
+    const API_AttributeIndex hidden = Fixture::AddLayer("Oculta");
+    Host::TheProject().model.elements[slab].head.layer = hidden;
+    Fixture::SetLayerFlags(hidden, Host::LayerFlagHidden);
+    Fixture::Select({lum, slab});
+    K::Commands::EmbedSlabOperatorInLuminaire();
+    const auto lines = Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(),
+              "! Solvane: A Laje selecionada nao tem geometria 3D (por exemplo, esta numa camada oculta). "
+              "Mostre a camada dela e tente de novo.")
+        << ::testing::PrintToString(lines);
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find("unknown error"), std::string::npos) << line;
+    EXPECT_EQ(PartOf(lum), luminairePart);
 }
 
 TEST_F(SlabOperatorTest, FailedDeletionRollsEverythingBack) {

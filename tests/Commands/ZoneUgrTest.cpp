@@ -1,0 +1,147 @@
+// The glare rating of one Zone on an upper storey: which luminaires are over it, when the tabular method does not
+// apply, and the tabular value against the peers' tables for a room without measured surfaces.
+
+#include "Commands/ZoneUgr.hpp"
+#include "Analysis/UgrFormulas.hpp"
+#include "Commands/CommandsTestSupport.hpp"
+#include "Scene/SceneProject.hpp"
+#include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
+
+#include <sstream>
+
+namespace K = Kandelor;
+namespace S = Kandelor::Simulation;
+namespace P = Kandelor::Photometry;
+
+namespace {
+
+std::vector<P::ContractParameter> PeerLuminaire() {
+    P::IesPhotometry ies;
+    EXPECT_TRUE(
+        P::ReadIesText(SceneTest::ReadText(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/sample-01.ies"), ies).ok);
+    P::LuminaireSettings settings;
+    settings.iesFileName = "sample-01.ies";
+    return P::WriteContractParameters(ies, settings);
+}
+
+std::vector<std::vector<double>> PeerTable(const std::string& name) {
+    std::vector<std::vector<double>> rows;
+    std::istringstream text(SceneTest::ReadText(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/" + name));
+    std::string line;
+    while (std::getline(text, line)) {
+        std::vector<double> row;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ','))
+            row.push_back(std::stod(cell));
+        if (row.size() == 10)
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// An 8 x 16 m Zone on the upper storey (floor 3 m up, 3.4 m high).
+class ZoneUgrTest : public CommandsTest::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        StartCalculationProject();
+        Host::Fixture::AddStorey(1, 3.0, "Superior");
+        zone.name = GS::UniString("Escritorio");
+        zone.storey = 1;
+        zone.floorLevel = 3.0;
+        zone.height = 3.4;
+        zone.outline.outer = {{0, 0}, {8, 0}, {8, 16}, {0, 16}};
+        zone.minX = zone.minY = 0.0;
+        zone.maxX = 8.0;
+        zone.maxY = 16.0;
+    }
+    // The luminaires placed on the upper storey, as the scene holds them.
+    static S::Scene SceneOfUpperStorey() {
+        std::set<API_Guid> guids;
+        std::vector<std::string> log;
+        S::Scene scene;
+        scene.luminaires = K::Archicad::CollectLuminaires({1}, guids, log);
+        return scene;
+    }
+    K::Archicad::ZoneDrawing Rate(const S::Scene& scene) {
+        K::Archicad::ZoneDrawing drawing;
+        S::ZoneTask task;
+        task.activity = "s22.2"; // offices: UGRL 19
+        K::Commands::CalculateZoneUgr(zone, scene, {}, {}, {}, {}, task, 0.75, drawing);
+        return drawing;
+    }
+    static std::vector<std::string> LinesStartingWith(const std::string& start) {
+        std::vector<std::string> found;
+        for (const std::string& line : Lines())
+            if (line.rfind(start, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+    K::Archicad::ProjectZone zone;
+};
+
+// Over the Zone: inside its outline, strictly above its floor, below its top plus 0.5 m.
+TEST_F(ZoneUgrTest, LuminairesOverTheZoneAreThoseBetweenItsFloorAndHalfAMetreAboveItsTop) {
+    const auto parameters = SceneTest::LuminaireParameters("cu-3.ies");
+    struct Case {
+        double x, y, level;
+        bool over;
+    };
+    const Case cases[] = {{4, 8, 3.2, true}, {4, 8, 3.85, true}, {4, 8, 3.95, false}, {4, 8, 0.0, false},
+                          {4, 8, 0.1, true}, {9, 8, 2.6, false}, {4, 17, 2.6, false}};
+    for (const Case& c : cases)
+        SceneTest::PlaceWithParameters(parameters, c.x, c.y, c.level, 1);
+    const S::Scene scene = SceneOfUpperStorey();
+    ASSERT_EQ(scene.luminaires.size(), std::size(cases));
+    const auto over = K::Commands::LuminairesOverZone(zone, scene);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const bool found = std::find(over.begin(), over.end(), &scene.luminaires[i]) != over.end();
+        EXPECT_EQ(found, cases[i].over) << "case " << i << " at z " << S::PhotometricCentre(scene.luminaires[i]).z;
+    }
+}
+
+TEST_F(ZoneUgrTest, NoLuminaireOverTheZoneOrOneBelowTheEyeGivesNoRatingButSaysWhy) {
+    SceneTest::PlaceWithParameters(PeerLuminaire(), 9.0, 8.0, 3.2, 1); // beside the Zone
+    K::Archicad::ZoneDrawing drawing = Rate(SceneOfUpperStorey());
+    EXPECT_FALSE(drawing.ugr.computed);
+    EXPECT_EQ(LinesStartingWith("  UGR: nenhuma luminaria sobre a zona").size(), 1u);
+    ASSERT_EQ(drawing.warnings.size(), 1u);
+
+    Host::Fixture::ClearReport();
+    SceneTest::PlaceWithParameters(PeerLuminaire(), 4.0, 8.0, 1.4, 1); // 0.2 m above the eye
+    drawing = Rate(SceneOfUpperStorey());
+    EXPECT_FALSE(drawing.ugr.computed);
+    const auto below = LinesStartingWith("  UGR: ");
+    ASSERT_EQ(below.size(), 1u);
+    EXPECT_NE(below[0].find(": abaixo do olho (H 0.20 m), fora do metodo tabular"), std::string::npos) << below[0];
+}
+
+// Without surfaces around it the room keeps the table's first reflectances (0.7/0.5/0.2): the worst of the 4H x 8H
+// and 8H x 4H rooms, both ways, lies within the peers' values; H counts from the eye above this storey's floor.
+TEST_F(ZoneUgrTest, TabularValueOfAnUpperStoreyRoomMatchesThePeers) {
+    SceneTest::PlaceWithParameters(PeerLuminaire(), 4.0, 8.0, 3.2, 1);
+    const S::Scene scene = SceneOfUpperStorey();
+    ASSERT_EQ(scene.luminaires.size(), 1u);
+    ASSERT_NEAR(S::PhotometricCentre(scene.luminaires[0]).z, 6.2, 1e-9);
+    const K::Archicad::ZoneDrawing drawing = Rate(scene);
+    ASSERT_TRUE(drawing.ugr.computed);
+    double low = 1e9, high = 0.0;
+    for (const char* peer : {"sample-01-dialux.csv", "sample-01-relux.csv"}) {
+        const auto table = PeerTable(peer);
+        ASSERT_EQ(table.size(), 19u);
+        const double worst = std::max({table[10][0], table[10][5], table[12][0], table[12][5]});
+        low = std::min(low, worst);
+        high = std::max(high, worst);
+    }
+    EXPECT_GE(drawing.ugr.ugr, low - 0.5);
+    EXPECT_LE(drawing.ugr.ugr, high + 0.5);
+    EXPECT_EQ(drawing.ugr.limit, 19);
+    const std::string summary = GS::Utf16ToUtf8(drawing.ugr.summary.ToUStr());
+    EXPECT_NE(summary.find("refletâncias 70/50/20 (as da sala: 70/50/20), H = 2,00 m"), std::string::npos) << summary;
+    const std::string shown = S::FormatUgr(drawing.ugr.ugr);
+    EXPECT_EQ(LinesStartingWith("  UGR da instalacao " + shown + " / UGRL (maximo da atividade) 19 - ").size(), 1u);
+}
+
+} // namespace
