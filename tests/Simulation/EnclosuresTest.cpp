@@ -166,3 +166,23 @@ TEST_F(EnclosureRunTest, RoomsClosedByWallsGiveTheWholeFloorsValuesFromTheirOwnL
     }
     EXPECT_NEAR(direct.zones[0].illuminance[0], exact, 0.01 * exact);
 }
+
+TEST_F(EnclosureRunTest, CancelWhileEnclosuresAreTracedStopsTheRun) {
+    Scene scene = TwoRoomScene(1);
+    std::vector<double> xs;
+    for (int i = 0; i < 300; ++i)
+        xs.push_back(0.5 + 0.01 * i);
+    scene.planes[0] = PointRow("Sala A", xs, 1.5, 0.75);
+    bool tracing = false;
+    std::vector<SimulationStage> stages;
+    const SimulationResult r = RunSimulation(
+        scene, Options(2, true), [&] { return tracing; }, {},
+        [&](SimulationStage s, double) {
+            stages.push_back(s);
+            tracing = tracing || s == SimulationStage::Points;
+        });
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.error, "calculo cancelado");
+    EXPECT_NE(std::find(stages.begin(), stages.end(), SimulationStage::Points), stages.end());
+}
