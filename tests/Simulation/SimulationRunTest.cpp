@@ -336,8 +336,11 @@ std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::
 // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
 std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
     const auto rtrace = (real.binFolder / "rtrace").string();
+    // The reflected-light probe is not what these tests watch, and its thousands of rays would crawl.
     return WrappedBin(f, real,
-                      "'" + rtrace + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+                      "case \"$(readlink /proc/self/fd/0)\" in *ambient_probe.pts) exec '" + rtrace +
+                          "' \"$@\";; esac\n'" + rtrace +
+                          "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
 }
 
 // Runs the scene and keeps the fractions reported for one stage.
