@@ -11,6 +11,7 @@
 
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
+#include "api/Memory.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,14 +28,20 @@ struct LuminaireElement {
     std::vector<Photometry::ContractParameter> linear;
 };
 
-// Steps shared by both readers: the element on one of the storeys, with the add-on's contract.
-bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, LuminaireElement& out) {
+// Steps shared by both readers: the element on one of the storeys, with the add-on's contract. A Lamp whose
+// parameter list cannot be read is named in `missing`: it is placed as a light but cannot be calculated.
+bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, LuminaireElement& out,
+                          std::string* missing = nullptr) {
     out.element.header.guid = guid;
     if (HostGetElement(&out.element) != NoError || !storeys.count(out.element.header.floorInd))
         return false;
     API_ElementMemo memo;
-    if (HostGetElementMemo(guid, &memo, APIMemoMask_AddPars) != NoError) {
+    const bool read = HostGetElementMemo(guid, &memo, APIMemoMask_AddPars) == NoError;
+    if (!read || BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) == 0) {
         HostDisposeElementMemo(&memo);
+        if (missing != nullptr && out.element.header.typeID == API_LampID)
+            *missing = "luminaria " + GuidToUtf8(guid) +
+                       " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no calculo";
         return false;
     }
     out.parameters = FromAddPars(memo.params);
@@ -57,6 +64,23 @@ void RepairDegreeSign(std::string& text) {
     size_t at = 0;
     while (text.size() >= 4 && (at = text.find(broken, at)) != std::string::npos)
         text.replace(at, broken.size(), degree);
+}
+
+// A description joined from IES [MORE] lines holds line breaks; the name goes into report lines, table cells and
+// labels, each one line.
+void OnOneLine(std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        if (!control)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    text = std::move(line);
 }
 
 Photometry::LinearParameters PreparedLinearParameters() {
@@ -90,8 +114,14 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
         for (const API_Guid& guid : guids) {
             try {
                 LuminaireElement read;
-                if (!ReadLuminaireElement(guid, storeys, read))
+                std::string missing;
+                if (!ReadLuminaireElement(guid, storeys, read, &missing)) {
+                    if (!missing.empty()) {
+                        ++unreadable;
+                        log.push_back(missing);
+                    }
                     continue;
+                }
                 luminaireGuids.insert(guid);
                 const Photometry::ContractParameter* lightOn =
                     Photometry::FindContractParameter(read.parameters, "kdLightOn");
@@ -122,6 +152,7 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                 const std::string catalog = TextOf(p, "kdCatalog"), description = TextOf(p, "kdLuminaire"),
                                   iesFile = TextOf(p, "kdIesFileName");
                 luminaire.displayName = !catalog.empty() ? catalog : !description.empty() ? description : iesFile;
+                OnOneLine(luminaire.displayName);
                 luminaire.typeKey = Photometry::LuminaireTypeKey(catalog, description, luminaire.lamp, iesFile);
                 if (luminaire.displayName.empty())
                     luminaire.displayName = "luminaria " + guidText.substr(std::min<size_t>(1, guidText.size()), 8);
