@@ -336,9 +336,10 @@ std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::
 // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
 std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
     const auto rtrace = (real.binFolder / "rtrace").string();
-    // The estimate of the reflected light (its 2048 rays, -ovLNs) runs at full speed: only the points are slowed.
+    // The reflected-light probe is not what these tests watch, and its thousands of rays would crawl.
     return WrappedBin(f, real,
-                      "case \" $* \" in *' -ovLNs '*) exec '" + rtrace + "' \"$@\";; esac\n'" + rtrace +
+                      "case \"$(readlink /proc/self/fd/0)\" in *ambient_probe.pts) exec '" + rtrace +
+                          "' \"$@\";; esac\n'" + rtrace +
                           "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
 }
 
