@@ -52,6 +52,12 @@ int LoadPartFile(LoadedLibrary& library, const std::filesystem::path& file, std:
         return 0;
     Host::NoteProjectChange();
     if (LoadedPart* loaded = Loaded(library, file)) {
+        // A file a project lists twice is one part under both indices.
+        for (LoadedPart& same : library.parts)
+            if (&same != loaded && same.file == file) {
+                same.part = part;
+                same.missing = false;
+            }
         loaded->part = std::move(part);
         loaded->missing = false;
         return static_cast<int>(loaded - library.parts.data()) + 1;
