@@ -2,12 +2,14 @@
 // apply, and the tabular value against the peers' tables for a room without measured surfaces.
 
 #include "Commands/ZoneUgr.hpp"
+#include "Analysis/RequirementRows.hpp"
 #include "Analysis/UgrFormulas.hpp"
 #include "Commands/CommandsTestSupport.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 
+#include <cmath>
 #include <sstream>
 
 namespace K = Kandelor;
@@ -141,7 +143,51 @@ TEST_F(ZoneUgrTest, TabularValueOfAnUpperStoreyRoomMatchesThePeers) {
     const std::string summary = GS::Utf16ToUtf8(drawing.ugr.summary.ToUStr());
     EXPECT_NE(summary.find("refletâncias 70/50/20 (as da sala: 70/50/20), H = 2,00 m"), std::string::npos) << summary;
     const std::string shown = S::FormatUgr(drawing.ugr.ugr);
-    EXPECT_EQ(LinesStartingWith("  UGR da instalacao " + shown + " / UGRL (maximo da atividade) 19 - ").size(), 1u);
+    ASSERT_GT(std::round(drawing.ugr.ugr * 10.0) / 10.0, 19.0);
+    EXPECT_EQ(
+        LinesStartingWith("  UGR da instalacao " + shown + " / UGRL (maximo da atividade) 19 - NAO ATENDE").size(), 1u);
+}
+
+// The verdicts of the check against the standard, at the edge of each requirement: a value is judged as it is shown
+// (rounded), so 499.5 lx meets 500 lx and 499.4 lx does not.
+TEST_F(ZoneUgrTest, VerificationVerdictsJudgeTheValueAsShown) {
+    SceneTest::PlaceWithParameters(PeerLuminaire(), 4.0, 8.0, 3.2, 1);
+    const S::Scene scene = SceneOfUpperStorey();
+    ASSERT_EQ(scene.luminaires.size(), 1u);
+    const double maintenance = scene.luminaires[0].settings.maintenanceFactor;
+    struct Case {
+        double em, u0;
+        std::string emLine, u0Line;
+    };
+    const Case cases[] = {
+        {499.4, 0.694, "  Iluminância Em: 499 lx / ≥ 500 lx - NAO ATENDE",
+         "  Uniformidade U0: 0,69 / ≥ 0,70 - NAO ATENDE"},
+        {499.5, 0.6951, "  Iluminância Em: 500 lx / ≥ 500 lx - atende", "  Uniformidade U0: 0,70 / ≥ 0,70 - atende"},
+        {750.0, 0.9, "  Iluminância Em: 750 lx / ≥ 500 lx - atende", "  Uniformidade U0: 0,90 / ≥ 0,70 - atende"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.emLine);
+        Host::Fixture::ClearReport();
+        K::Archicad::ZoneDrawing drawing;
+        drawing.task = S::MakeZoneTask("s22.2");
+        drawing.statistics = {100, c.em, c.em * c.u0, c.em * 1.2, c.u0};
+        drawing.ugr.computed = true;
+        drawing.ugr.ugr = 19.04; // shown as 19,0: meets UGRL 19
+        drawing.ugr.limit = 19;
+        K::Commands::SummarizeZoneVerification(zone, scene, 0.75, drawing);
+        const std::vector<std::string> lines = Lines();
+        auto has = [&lines](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_TRUE(has(c.emLine));
+        EXPECT_TRUE(has(c.u0Line));
+        EXPECT_TRUE(has("  Ofuscamento UGR: 19,0 / ≤ 19 - atende"));
+        EXPECT_TRUE(
+            has("  (recomendacao) Fator de manutenção: " + K::Simulation::FormatRequirementNumber(maintenance, 2) +
+                " / ≥ 0,70 - " + (maintenance >= 0.695 ? "atende" : "NAO ATENDE")));
+        ASSERT_FALSE(drawing.requirements.empty());
+        EXPECT_EQ(drawing.requirements[0].met, c.emLine.ends_with("atende") && !c.emLine.ends_with("NAO ATENDE"));
+    }
 }
 
 } // namespace
