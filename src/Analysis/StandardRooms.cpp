@@ -7,8 +7,9 @@ namespace Kandelor::Simulation {
 
 namespace {
 
-// Far more luminaires along a side than any standard room holds; also the bound for absurd inputs.
-constexpr double kMaximumLayoutCount = 10000.0;
+// Far more luminaires along a side than any standard room holds (12 H at H / 4: 48); also the bound for absurd
+// inputs, which callers refuse before (a side of 10 000 made 1e8 copies of the luminaire).
+constexpr double kMaximumLayoutCount = 200.0;
 
 // A mounting height that is not positive and finite gives no spacing: one luminaire, never an undefined cast.
 int LayoutCount(double side, double spacing) {

@@ -74,6 +74,11 @@ void NearestStandardRoom(double xRatio, double yRatio, double& x, double& y) {
 
 std::vector<UgrObserverResult> ComputeRoomUgr(const Luminaire& luminaire, const UgrRoom& room,
                                               const UgrOptions& options) {
+    // The layout grows with the room's size over H: a room that is not a standard one is never laid out.
+    if (!UgrMountingHeightProblem(room.mountingHeight).empty() ||
+        !(room.sizeX <= 12.0 * kMaximumUgrMountingHeight && room.sizeY <= 12.0 * kMaximumUgrMountingHeight)) {
+        return std::vector<UgrObserverResult>(4);
+    }
     try {
         const UgrRoomModel model = BuildRoomSurfaces(luminaire, room);
         const std::vector<double> indirect = ComputeBoxRoomLighting(model, room, nullptr);
@@ -360,6 +365,9 @@ std::vector<double> RateStandardRoom(const Luminaire& luminaire, const UgrRoom& 
 
 double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options) {
     double worst = 0.0;
+    if (!UgrMountingHeightProblem(room.mountingHeight).empty()) {
+        return worst;
+    }
     auto take = [&worst](const UgrObserverResult& result) {
         if (result.valid) {
             worst = std::max(worst, result.ugr);
@@ -405,11 +413,25 @@ std::string UgrTableProblem(const Luminaire& luminaire) {
     return {};
 }
 
+std::string UgrMountingHeightProblem(double H) {
+    if (std::isnan(H) || H > kMaximumUgrMountingHeight) {
+        return "a altura de montagem fica mais de 100 m acima do olho, fora do metodo tabular";
+    }
+    if (!(H > 0.0)) {
+        return "as luminarias nao ficam acima do olho, fora do metodo tabular";
+    }
+    return {};
+}
+
 std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options,
                                        std::string* error) {
     std::vector<UgrTableRow> rows;
     // A table that cannot be computed is said so: zeros would read as "no glare".
-    if (const std::string problem = UgrTableProblem(luminaire); !problem.empty()) {
+    std::string problem = UgrTableProblem(luminaire);
+    if (problem.empty()) {
+        problem = UgrMountingHeightProblem(H);
+    }
+    if (!problem.empty()) {
         if (error != nullptr) {
             *error = problem;
         }
@@ -470,10 +492,11 @@ TabularUgrResult TabularUgrForZone(const Luminaire& luminaire, double sizeX, dou
                                    double ceilingReflectance, double wallReflectance, const UgrOptions& options,
                                    std::string* error) {
     TabularUgrResult result;
-    if (!(H > 0.0) || !std::isfinite(H)) {
-        return result;
+    std::string problem = UgrTableProblem(luminaire);
+    if (problem.empty()) {
+        problem = UgrMountingHeightProblem(H);
     }
-    if (const std::string problem = UgrTableProblem(luminaire); !problem.empty()) {
+    if (!problem.empty()) {
         if (error != nullptr) {
             *error = problem;
         }

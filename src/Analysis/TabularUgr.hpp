@@ -65,8 +65,15 @@ double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions&
 // Why no table can be computed for the luminaire (not a type C photometry, no declared luminous area, a flux that
 // cannot be computed); empty when it can.
 std::string UgrTableProblem(const Luminaire& luminaire);
+// Highest mounting height (photometric centres above the eye) the tabular method is given: far beyond any interior,
+// and a bound on the standard rooms' size, which grows with H.
+inline constexpr double kMaximumUgrMountingHeight = 100.0;
+// Why no standard room can be rated at this mounting height (not above the eye, not a number, or above
+// kMaximumUgrMountingHeight); empty when it can.
+std::string UgrMountingHeightProblem(double H);
 // One row per standard room: 19 rooms x 5 reflectance sets x 2 directions. Empty, with `error` (when given) set,
-// when the table cannot be computed (see UgrTableProblem) or the room models could not be allocated.
+// when the table cannot be computed (see UgrTableProblem and UgrMountingHeightProblem) or the room models could not
+// be allocated.
 std::vector<UgrTableRow> BuildUgrTable(const Luminaire& luminaire, double H, const UgrOptions& options,
                                        std::string* error = nullptr);
 // All zero (and `error` set, when given) when the table cannot be computed or the room models could not be

@@ -26,6 +26,7 @@
 #include "Simulation/ProjectZones.hpp"
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SceneGeometry.hpp"
+#include "Simulation/SolidBodies.hpp"
 
 #include "api/Report.hpp"
 #include "api/Undo.hpp"
@@ -65,7 +66,10 @@ void Calculate() {
             Log::ReportAlert("Nao foi possivel ativar a Planta Baixa.");
             return;
         }
+        // The walls of other storeys lie on the same line in plan but out of the elevation's sight.
         zones = Archicad::ReadAllZones();
+        if (view.hasStorey)
+            zones = ZonesSeenFromStorey(zones, view.storey);
         const Simulation::Point2D probe{(a.x + b.x) / 2.0 + 0.05 * direction.x, (a.y + b.y) / 2.0 + 0.05 * direction.y};
         const double depth = view.depth;
         walls = FindElevationWalls(zones, a, b, axis, view.length, direction, probe, depth > 0.0 ? depth + 0.05 : 0.0);
@@ -151,6 +155,8 @@ void Calculate() {
         plane.axisY = s.axisY;
         plane.normalX = s.normalX;
         plane.normalY = s.normalY;
+        // A cabinet against the wall, or a column before it: its points would read 0 lx.
+        Simulation::LeaveOutSolidsOnVerticalPlane(plane, scene.solids, scene.bodies, settings.wallOffset);
         scene.planes.push_back(std::move(plane));
     }
     Log::Report("paredes vistas na Elevacao Interior " + view.name + ": " + std::to_string(pieces.size()) +
@@ -164,7 +170,10 @@ void Calculate() {
         return;
 
     Simulation::ReferenceStandard standard = Simulation::ReferenceStandard::Nbr;
-    const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(&standard);
+    std::vector<std::string> taskLines;
+    const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(&standard, &taskLines);
+    for (const std::string& line : taskLines)
+        Log::Report(line);
     std::int32_t scale = 0;
     if (HostGetDrawingScale(&scale) != NoError || scale <= 0)
         scale = 50;
@@ -240,7 +249,7 @@ void Calculate() {
         planeZone.minX = minX;
         planeZone.maxX = maxX;
         planeZone.minY = zone.floorLevel + yOffset;
-        planeZone.maxY = maxTop + double(pieces.size() - k - 1) * textGap;
+        planeZone.maxY = maxTop; // stacked below, once every summary is known
         drawing.zone = &planeZone;
         drawing.grid = &drawn;
         drawing.values = Simulation::ExpandGridValues(drawn, values.illuminance);
@@ -262,6 +271,14 @@ void Calculate() {
         Log::Report(PlaneStatisticsLine(planeName, values.statistics, points) + " - EN 12464-1 min. " +
                     FormatFixed(reference.wallEm, 0) + " lx " + (verdict.emMet ? "atende" : "NAO ATENDE") +
                     ", U0 min. " + FormatFixed(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NAO ATENDE"));
+    }
+    // The summaries stand above the elevation, the first wall's highest: each one is lifted over the real height of
+    // the blocks below it (a title and a verdict line are some 12 mm on paper), plus the gap.
+    double top = maxTop;
+    for (std::size_t k = drawings.size(); k-- > 0;) {
+        planeZones[k].maxY = top;
+        const double block = Archicad::ParagraphBlockHeight(Archicad::ZoneSummaryParagraphs(drawings[k]));
+        top += block * double(scale) / 1000.0 + textGap;
     }
     if (pieces.size() > 1 && !allValues.empty()) {
         const Simulation::GridStatistics all = Simulation::GridStatisticsOf(allValues);

@@ -6,6 +6,7 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Commands/LuminaireLayers.hpp"
 #include "Commands/ScheduleRows.hpp"
 #include "Drawing/LegendsAndTables.hpp"
@@ -112,7 +113,8 @@ void Views() {
 
     Archicad::ResultLayers layers;
     std::vector<std::string> stepLog;
-    GSErrCode err = HostCallUndoableCommand(U("Solvane: gerar vistas"), [&]() -> GSErrCode {
+    Archicad::RemovedCounts removedPerType;
+    GSErrCode err = Archicad::CallUndoableStep("Solvane: gerar vistas", [&]() -> GSErrCode {
         if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
             return e;
         Archicad::DocumentationLayers documentation;
@@ -120,7 +122,7 @@ void Views() {
             return e;
         Archicad::ShowLayer(documentation.luminaireLegend);
         std::uint32_t removed = 0;
-        GSErrCode noted = Archicad::ClearLayer(documentation.luminaireLegend, storeys, removed);
+        GSErrCode noted = Archicad::ClearLayer(documentation.luminaireLegend, storeys, removed, &removedPerType);
         for (const auto& [storey, table] : legends) {
             if (noted != NoError)
                 return noted;
@@ -138,6 +140,8 @@ void Views() {
     for (const std::string& line : stepLog)
         Log::Report(line);
     if (err == NoError) {
+        if (const std::string line = Archicad::RemovedElementsLine(removedPerType); !line.empty())
+            Log::Report(line);
         for (short storey : storeys) {
             bool created = false, changed = false;
             Log::CheckApiError("Criar a Vista da simulacao", Archicad::EnsureSimulationView(storey, created, changed));

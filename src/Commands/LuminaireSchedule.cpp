@@ -4,6 +4,7 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Commands/NumberedWorksheet.hpp"
 #include "Commands/ScheduleRows.hpp"
 #include "Drawing/LegendsAndTables.hpp"
@@ -191,7 +192,7 @@ void Schedule() {
     GSErrCode err = CreateNumberedWorksheet("QDL", U("Quadro de luminárias"), reference);
     std::vector<std::string> drawingLog;
     if (err == NoError) {
-        err = HostCallUndoableCommand(U("Solvane: quadro de luminarias"), [&]() -> GSErrCode {
+        err = Archicad::CallUndoableStep("Solvane: quadro de luminarias", [&]() -> GSErrCode {
             Archicad::ResultLayers layers;
             if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
                 return e;

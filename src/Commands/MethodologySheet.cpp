@@ -2,6 +2,7 @@
 
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Commands/EngineSettingsStore.hpp"
 #include "Drawing/ResultAttributes.hpp"
 #include "Drawing/ResultRemoval.hpp"
@@ -196,13 +197,14 @@ void UpdateMethodologySheet(const CalculationSettings& settings, Simulation::Ref
         HostSetDrawingScale(50);
         Archicad::ResultLayers layers;
         std::uint32_t removed = 0;
+        Archicad::RemovedCounts removedPerType;
         API_Guid text{};
-        err = HostCallUndoableCommand(U("Solvane: metodologia"), [&]() -> GSErrCode {
+        err = Archicad::CallUndoableStep("Solvane: metodologia", [&]() -> GSErrCode {
             if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
                 return e;
             if (GSErrCode e = Archicad::SetResultLayerVisibility(layers, false); e != NoError)
                 return e;
-            if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, removed); e != NoError)
+            if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, removed, &removedPerType); e != NoError)
                 return e;
             return Archicad::DrawTextBlock(U(SheetName),
                                            U("Premissas do cálculo [1] a [7] e observações de cada Zona. Atualizada a "
@@ -211,6 +213,8 @@ void UpdateMethodologySheet(const CalculationSettings& settings, Simulation::Ref
                                            sections, layers, 180.0, text);
         });
         if (err == NoError) {
+            if (const std::string line = Archicad::RemovedElementsLine(removedPerType); !line.empty())
+                Log::Report(line);
             API_Element element{};
             element.header.guid = text;
             GSErrCode read = text == API_Guid{} ? APIERR_GENERAL : HostGetElement(&element);

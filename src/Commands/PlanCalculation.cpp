@@ -7,6 +7,7 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Analysis/ActivitySuggestion.hpp"
 #include "Analysis/Isobands.hpp"
 #include "Analysis/Isolines.hpp"
@@ -81,13 +82,17 @@ struct PlanCalculation {
     std::vector<Archicad::ZoneDrawing> drawings;
     std::map<short, StoreyBox> storeyBoxes;
     std::uint32_t deleted = 0;
+    Archicad::RemovedCounts deletedPerType;
     std::vector<std::string> drawingLog;
     Archicad::ResultLayers layers;
 };
 
 bool AskActivities(PlanCalculation& c) {
     Simulation::ReferenceStandard storedStandard = Simulation::ReferenceStandard::Nbr;
-    Simulation::ZoneTaskMap stored = Archicad::LoadZoneTasks(&storedStandard);
+    // A stored line that cannot be read falls back to the name's suggestion in the dialog: the designer is told.
+    std::vector<std::string> lines;
+    Simulation::ZoneTaskMap stored = Archicad::LoadZoneTasks(&storedStandard, &lines);
+    ReportAll(lines);
     std::vector<Simulation::ZoneTaskEntry> entries;
     for (const Archicad::ProjectZone& zone : c.zones) {
         Simulation::ZoneTaskEntry entry;
@@ -110,7 +115,10 @@ bool AskActivities(PlanCalculation& c) {
         c.tasks[i] = dialog.Entries()[i].task;
         stored[Archicad::GuidText(c.zones[i].guid)] = c.tasks[i];
     }
-    Log::CheckApiError("Guardar as atividades das Zonas no projeto", Archicad::SaveZoneTasks(stored, c.standard));
+    lines.clear();
+    const GSErrCode saved = Archicad::SaveZoneTasks(stored, c.standard, &lines);
+    ReportAll(lines);
+    Log::CheckApiError("Guardar as atividades das Zonas no projeto", saved);
     return true;
 }
 
@@ -317,7 +325,7 @@ GSErrCode DrawingStep(PlanCalculation& c) {
         return err;
     if (GSErrCode err = Archicad::SetResultLayerVisibility(c.layers, true); err != NoError)
         return err;
-    if (GSErrCode err = Archicad::ClearResultLayers(c.layers, c.storeys, c.deleted); err != NoError)
+    if (GSErrCode err = Archicad::ClearResultLayers(c.layers, c.storeys, c.deleted, &c.deletedPerType); err != NoError)
         return err;
     const Archicad::DrawingOptions& options = c.drawingOptions;
     for (const Archicad::ZoneDrawing& drawing : c.drawings) {
@@ -380,6 +388,13 @@ void MakeViews(PlanCalculation& c) {
 
 void Calculate() {
     Log::BeginCommandLog("calculo em planta");
+    // The Zones and luminaires are read from the floor plan: from a worksheet or a section window the current
+    // database holds none of them. The guard returns to that window when the command ends.
+    FloorPlanGuard guard;
+    if (!guard.Switched()) {
+        Log::ReportAlert("Nao foi possivel ativar a Planta Baixa para desenhar os resultados.");
+        return;
+    }
     PlanCalculation c;
     c.zones = Archicad::ZonesForCalculation(c.log);
     if (c.zones.empty()) {
@@ -471,19 +486,8 @@ void Calculate() {
     for (std::size_t i = 0; i < c.zones.size(); ++i)
         BuildZoneDrawing(c, i, looseComplete);
 
-    FloorPlanGuard guard;
-    if (!guard.Switched()) {
-        Log::ReportAlert("Nao foi possivel ativar a Planta Baixa para desenhar os resultados.");
-        return;
-    }
     BuildStoreyBoxes(c);
-    GSErrCode err = HostCallUndoableCommand(U("Solvane: resultados do calculo"), [&c]() -> GSErrCode {
-        try {
-            return DrawingStep(c);
-        } catch (...) {
-            return APIERR_GENERAL;
-        }
-    });
+    GSErrCode err = Archicad::CallUndoableStep("Solvane: resultados do calculo", [&c] { return DrawingStep(c); });
     ReportAll(c.drawingLog);
     if (err != NoError) {
         Log::CheckApiError("Desenhar os resultados", err);
@@ -491,6 +495,8 @@ void Calculate() {
         return;
     }
     Log::Progress("desenho concluido (erro 0)");
+    if (const std::string removed = Archicad::RemovedElementsLine(c.deletedPerType); !removed.empty())
+        Log::Report(removed);
     if (c.deleted > 0)
         Log::Report(std::to_string(c.deleted) + " elemento(s) do calculo anterior substituido(s)");
     MakeViews(c);

@@ -22,6 +22,7 @@
 #include "Simulation/ProjectZones.hpp"
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SceneGeometry.hpp"
+#include "Simulation/SolidBodies.hpp"
 
 #include "api/Report.hpp"
 #include "api/Undo.hpp"
@@ -129,6 +130,8 @@ void Calculate() {
         plane.axisY = view.uy;
         plane.normalX = facesViewer ? -view.nx : view.nx;
         plane.normalY = facesViewer ? -view.ny : view.ny;
+        // A point inside a table or a column would read 0 lx and pull Ev min and U0 down, as on the work plane.
+        Simulation::LeaveOutSolidsOnVerticalPlane(plane, scene.solids, scene.bodies, settings.wallOffset);
         scene.planes.push_back(std::move(plane));
     }
     Log::Report("plano vertical no corte " + view.name + ": " + std::to_string(segments.size()) + " trecho(s), " +

@@ -5,6 +5,7 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Analysis/TabularUgr.hpp"
 #include "Analysis/UgrFormulas.hpp"
 #include "Analysis/UgrSheetTable.hpp"
@@ -45,7 +46,7 @@ GSErrCode DrawUgrWorksheet(const std::vector<Archicad::UgrSheetTable>& tables) {
     if (GSErrCode err = CreateNumberedWorksheet("UGR", name, reference); err != NoError)
         return err;
     std::vector<std::string> lines;
-    GSErrCode err = HostCallUndoableCommand(U("Solvane: tabela UGR"), [&]() -> GSErrCode {
+    GSErrCode err = Archicad::CallUndoableStep("Solvane: tabela UGR", [&]() -> GSErrCode {
         Archicad::ResultLayers layers;
         if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
             return e;
@@ -75,18 +76,30 @@ void TabulateType(const Simulation::Luminaire& r, double storeyElevation,
         Log::Report(name + ": o IES nao informa a abertura luminosa - sem luminancia, sem UGR.");
         return;
     }
+    // A table the method cannot compute would be all "< 10", which reads as no glare at all: the type is left out
+    // with the reason.
+    Simulation::UgrOptions options;
+    options.limitToFieldOfView = true;
+    std::string problem = Simulation::UgrTableProblem(r);
+    if (problem.empty())
+        problem = Simulation::UgrMountingHeightProblem(H);
+    std::vector<Simulation::UgrTableRow> rows;
+    if (problem.empty())
+        rows = Simulation::BuildUgrTable(r, H, options, &problem);
+    if (rows.empty()) {
+        Log::Report(name + ": tabela UGR nao calculada - " + (problem.empty() ? "sem resultado" : problem) + ".");
+        return;
+    }
     const double flux = Photometry::TotalLuminousFlux(r.photometry);
     const double initialFlux = flux < 0.0 ? -1.0 : flux * r.dimming;
     Log::Report("Tabela UGR (metodo tabular CIE 117, espacamento 0,25 H, fluxo inicial " +
                 (initialFlux < 0.0 ? std::string("-") : FormatFixed(initialFlux, 0)) + " lm): " + name +
                 ", H = " + FormatFixedComma(H, 2) + " m");
-    Simulation::UgrOptions options;
-    options.limitToFieldOfView = true;
     Archicad::UgrSheetTable table;
     table.title = U(name);
     table.mountingHeight = H;
     table.initialFlux = initialFlux;
-    table.rows = Simulation::BuildUgrTable(r, H, options);
+    table.rows = std::move(rows);
     std::string sets = "  teto/paredes/piso:";
     for (const Simulation::UgrReflectanceSet& set : Simulation::UgrReflectanceSets())
         sets += "  " + FormatFixedComma(set.ceiling, 1) + "/" + FormatFixedComma(set.walls, 1) + "/" +

@@ -2,6 +2,7 @@
 
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 
 #include "Drawing/LegendsAndTables.hpp"
 #include "Drawing/ResultAttributes.hpp"
@@ -17,13 +18,14 @@ GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Arc
                               const Archicad::DrawingOptions& drawingOptions, double legendX, double legendY,
                               std::uint32_t& deleted, std::vector<std::string>& log) {
     Archicad::ResultLayers layers;
-    return HostCallUndoableCommand(GS::UniString(stepName, GS::CC_UTF8), [&]() -> GSErrCode {
+    Archicad::RemovedCounts removed;
+    const GSErrCode err = Archicad::CallUndoableStep(stepName, [&]() -> GSErrCode {
         if (GSErrCode e = Archicad::EnsureResultLayers(layers); e != NoError)
             return e;
         if (GSErrCode e = Archicad::SetResultLayerVisibility(layers, true); e != NoError)
             return e;
         // With the section or elevation active, this removes the earlier results drawn in it.
-        if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, deleted); e != NoError)
+        if (GSErrCode e = Archicad::ClearResultLayers(layers, {}, deleted, &removed); e != NoError)
             return e;
         Archicad::DrawingOptions options = drawingOptions;
         options.colourMap3D = false;
@@ -33,6 +35,9 @@ GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Arc
             Archicad::DrawIlluminanceLegend(legendX, legendY, 0, layers, options, log);
         return Archicad::SetResultLayerVisibility(layers, false);
     });
+    if (const std::string line = Archicad::RemovedElementsLine(removed); err == NoError && !line.empty())
+        log.insert(log.begin(), line);
+    return err;
 }
 
 std::string PlaneStatisticsLine(const std::string& name, const Simulation::GridStatistics& st, std::uint64_t points) {

@@ -11,6 +11,7 @@
 #include "Simulation/SurfacePanels.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace Kandelor::Commands {
 
@@ -103,6 +104,22 @@ std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZ
         observers.push_back(observer);
     }
     return observers;
+}
+
+std::vector<Archicad::ProjectZone> ZonesSeenFromStorey(const std::vector<Archicad::ProjectZone>& zones,
+                                                       std::int16_t storey) {
+    const double bottom = Archicad::StoreyElevation(storey);
+    double top = std::numeric_limits<double>::infinity();
+    if (double next = 0.0; storey < std::numeric_limits<std::int16_t>::max() &&
+                           Archicad::FindStoreyElevation(std::int16_t(storey + 1), next) && next > bottom)
+        top = next;
+    std::vector<Archicad::ProjectZone> seen;
+    for (const Archicad::ProjectZone& zone : zones) {
+        const double overlap = std::min(top, zone.floorLevel + zone.height) - std::max(bottom, zone.floorLevel);
+        if (zone.storey == storey || overlap > 0.01)
+            seen.push_back(zone);
+    }
+    return seen;
 }
 
 std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::ProjectZone>& zones, Simulation::Point2D a,

@@ -56,6 +56,11 @@ struct ElevationWall {
     Simulation::Polygon2D outline;
 };
 
+// The Zones an interior elevation drawn on this storey can see: those of the storey, and those of other storeys
+// whose height reaches into the storey's own (from its level to the next storey's), as a double-height room does.
+std::vector<Archicad::ProjectZone> ZonesSeenFromStorey(const std::vector<Archicad::ProjectZone>& zones,
+                                                       std::int16_t storey);
+
 // The walls of the Zones that the elevation line (a to b) lies in, facing the view, nearest first along the line.
 std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::ProjectZone>& zones, Simulation::Point2D a,
                                               Simulation::Point2D b, Simulation::Point2D axis, double length,

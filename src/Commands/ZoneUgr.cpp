@@ -123,8 +123,16 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
         room.eyeHeight = 1.2;
         room.crosswise = false;
         ApplyZoneReflectances(scene, zone, workPlaneHeight, room);
-        const Simulation::TabularUgrResult tabular = Simulation::TabularUgrForZone(
-            r, room.sizeX, room.sizeY, room.mountingHeight, room.ceilingReflectance, room.wallReflectance, options);
+        std::string problem;
+        const Simulation::TabularUgrResult tabular =
+            Simulation::TabularUgrForZone(r, room.sizeX, room.sizeY, room.mountingHeight, room.ceilingReflectance,
+                                          room.wallReflectance, options, &problem);
+        // A type the table cannot rate would read "0H x 0H ... < 10", as if it gave no glare: it is left out, and
+        // the Zone's UGR stays uncomputed when no other type counts.
+        if (!problem.empty()) {
+            warnings.push_back(name + ": UGR tabular nao calculado - " + problem);
+            continue;
+        }
         Simulation::UgrRoom reference = Simulation::UgrReferenceRoom(H, false);
         const double referenceValue = Simulation::WorstRoomUgr(r, reference, options);
         if (area < 0.005) {
@@ -176,13 +184,18 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
 
     double worstMidWall = 0.0;
     std::string worstName;
+    // Without reflected light at the eye (a run without bounces) the background luminance is 0 and the formula has
+    // no value: such observers are counted and named in one warning instead of vanishing.
+    int withoutBackground = 0;
     for (std::size_t i = 0; i < midWallObservers.size(); ++i) {
         const Simulation::ObserverPoint& observer = midWallObservers[i];
         const double indirect = i < midWallIndirect.size() ? midWallIndirect[i] : 0.0;
         Simulation::UgrObserverResult result =
             Simulation::ComputeUgrAtObserver(observer, overCopies, indirect / maintenance, options);
-        if (!result.valid)
+        if (!result.valid) {
+            ++withoutBackground;
             continue;
+        }
         drawing.observers.push_back(
             {observer.x, observer.y, observer.dirX, observer.dirY, U("UGR " + Simulation::FormatUgr(result.ugr))});
         if (result.ugr > worstMidWall) {
@@ -199,8 +212,10 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
         const double indirect = i < placedIndirect.size() ? placedIndirect[i] : 0.0;
         Simulation::UgrObserverResult result =
             Simulation::ComputeUgrAtObserver(observer, overCopies, indirect / maintenance, options);
-        if (!result.valid)
+        if (!result.valid) {
+            ++withoutBackground;
             continue;
+        }
         const std::string text = Simulation::FormatUgr(result.ugr);
         drawing.observers.push_back(
             {observer.x, observer.y, observer.dirX, observer.dirY, U(observer.name + ": UGR " + text)});
@@ -214,10 +229,12 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
     const Simulation::StandardActivity* row =
         task.activity.empty() ? nullptr : Simulation::FindStandardActivity(task.activity);
     const std::int32_t limit = row ? row->ugrLimit : 0;
+    // Kept also when no type could be rated: the activity's limit then gets a row without a value, never a verdict
+    // that reads as met.
+    drawing.ugr.limit = limit;
     if (installationUgr > 0.0) {
         drawing.ugr.computed = true;
         drawing.ugr.ugr = installationUgr;
-        drawing.ugr.limit = limit;
         drawing.ugr.summary = U(tabularReading);
         if (limit > 0) {
             const bool met = std::round(installationUgr * 10.0) / 10.0 <= double(limit) + 1e-9;
@@ -243,6 +260,10 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
             text += std::string(worstMidWall > 0.0 ? ";" : "") + " observadores colocados: " + placedSummary;
         drawing.ugr.realPositions = U(text);
     }
+    if (withoutBackground > 0)
+        warnings.push_back(std::to_string(withoutBackground) +
+                           " observador(es) sem UGR: luminancia de fundo 0 no olho (calculo sem luz refletida); "
+                           "calcule com ao menos 1 reflexao");
     for (const std::string& warning : warnings) {
         drawing.warnings.push_back(U("Atenção (UGR): " + warning));
         Log::Report("  UGR: " + warning);

@@ -37,10 +37,13 @@ const std::vector<std::string> PlanDisplayFields = {"planDisplay", "showCutFill"
 
 } // namespace
 
-GS::UniString ColourSlotSurfaceName(const std::vector<double>& levels, std::int32_t slot) {
+GS::UniString ColourSlotSurfaceName(const std::vector<double>& levels, std::int32_t slot, std::int16_t storey) {
     if (slot == std::int32_t(levels.size()) + 1)
         return U("Solvane curva isolux");
-    return U("Solvane ") + RangeLabel(levels, slot) + U(" lx");
+    // A band's surface is recoloured by the next calculation that uses its name; that calculation replaces only the
+    // maps of its own storeys, so each storey has surfaces of its own and keeps the colours of its own legend.
+    const GS::UniString name = U("Solvane ") + RangeLabel(levels, slot) + U(" lx");
+    return storey == 0 ? name : name + U(" - pavimento " + std::to_string(storey));
 }
 
 void BandPolygons3D(const std::vector<Simulation::Isoband>& bands, const PointMapping& map, const API_Vector3D& normal,
@@ -125,8 +128,8 @@ GSErrCode CreateColourMapMorphs(const std::vector<ColourPolygon3D>& polygons, sh
         if (slot <= n)
             colour = Simulation::PaletteColour(options.palette, slot, n + 1);
         API_AttributeIndex index = APIInvalidAttributeIndex;
-        if (GSErrCode err =
-                EnsureColourSurface(ColourSlotSurfaceName(options.levels, slot), colour.r, colour.g, colour.b, index);
+        if (GSErrCode err = EnsureColourSurface(ColourSlotSurfaceName(options.levels, slot, storey), colour.r, colour.g,
+                                                colour.b, index);
             err != NoError) {
             log.push_back("mapa 3D: nao foi possivel criar a Superficie de uma faixa (erro " + std::to_string(err) +
                           ")");

@@ -42,7 +42,8 @@ GSErrCode CreateColourMapMorphs(const std::vector<ColourPolygon3D>& polygons, sh
 GSErrCode MorphBodyFromLoop(const MorphBodyContext& context, const std::vector<API_Coord3D>& ring,
                             std::vector<std::int32_t>& edges);
 
-// The surface name of a colour slot ("Solvane < 50 lx", "Solvane curva isolux").
-GS::UniString ColourSlotSurfaceName(const std::vector<double>& levels, std::int32_t slot);
+// The surface name of a colour slot on a storey ("Solvane < 50 lx" on storey 0, "Solvane < 50 lx - pavimento 1" on
+// storey 1, "Solvane curva isolux" for the isolines on every storey).
+GS::UniString ColourSlotSurfaceName(const std::vector<double>& levels, std::int32_t slot, std::int16_t storey);
 
 } // namespace Kandelor::Archicad

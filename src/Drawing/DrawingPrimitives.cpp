@@ -179,6 +179,18 @@ GSErrCode CreateText(double x, double y, const GS::UniString& text, double size,
     return CreateWithMemo(element, memo, &guid, true);
 }
 
+double ParagraphBlockHeight(const std::vector<TextParagraph>& paragraphs, double width) {
+    double height = 0.0;
+    for (const auto& p : paragraphs) {
+        const double size = ParagraphSize(p);
+        double lines = 1.0;
+        if (width > 0.0)
+            lines = std::max(1.0, std::ceil(double(Length(ParagraphText(p))) * 0.55 * size / width));
+        height += size * 1.5 * lines;
+    }
+    return height;
+}
+
 GSErrCode CreateParagraphText(double x, double y, const std::vector<TextParagraph>& paragraphs, std::int16_t storey,
                               API_AttributeIndex layer, API_Guid& guid, const std::optional<ResultPens>& pens,
                               double width) {
@@ -197,15 +209,7 @@ GSErrCode CreateParagraphText(double x, double y, const std::vector<TextParagrap
     t.multiStyle = std::any_of(paragraphs.begin(), paragraphs.end(), [](auto& p) { return !p.runs.empty(); });
     t.breakable = width > 0.0;
     t.width = width > 0.0 ? width : 300.0;
-    double height = 0.0;
-    for (const auto& p : paragraphs) {
-        const double size = ParagraphSize(p);
-        double lines = 1.0;
-        if (width > 0.0)
-            lines = std::max(1.0, std::ceil(double(Length(ParagraphText(p))) * 0.55 * size / width));
-        height += size * 1.5 * lines;
-    }
-    t.height = height;
+    t.height = ParagraphBlockHeight(paragraphs, width);
     ElementFields::SetText(element, t);
 
     bool anyMonospace = false;

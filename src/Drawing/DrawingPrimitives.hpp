@@ -35,6 +35,9 @@ struct TextParagraph {
 
 GS::UniString ParagraphText(const TextParagraph& paragraph);
 double ParagraphSize(const TextParagraph& paragraph);
+// Height (mm on paper) of a block of paragraphs as CreateParagraphText lays it out: 1.5 times each paragraph's size
+// per line, lines broken at width (mm) when it is above 0.
+double ParagraphBlockHeight(const std::vector<TextParagraph>& paragraphs, double width = 0.0);
 std::uint16_t StylePen(const ResultPens& pens, std::int32_t style);
 
 // Fill of the polygon (holes of fewer than 3 points dropped) in the colour given; nothing for an outer ring of

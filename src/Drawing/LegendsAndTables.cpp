@@ -235,7 +235,7 @@ int DrawUgrTable(const std::vector<UgrSheetTable>& tables, const ResultLayers& l
         text(0.0, y - 10.0,
              U("H = ") + FormatDecimalComma(table.mountingHeight, 2) +
                  U(" m (luminárias acima do olho a 1,20 m)   |   espaçamento 0,25 H   |   fluxo inicial ") +
-                 FormatDecimalComma(table.initialFlux, 0) + U(" lm"),
+                 (table.initialFlux < 0.0 ? U("-") : FormatDecimalComma(table.initialFlux, 0)) + U(" lm"),
              2.2, 6, 0);
         const double t = y - 13.0;
         if (solid != APIInvalidAttributeIndex)
@@ -308,12 +308,17 @@ std::vector<GS::UniString> ZoneSummaryLines(const ZoneDrawing& d) {
     const Simulation::GridStatistics& s = d.statistics;
     GS::UniString first =
         d.vertical ? d.planeName : U("Plano de trabalho a ") + FormatDecimalComma(d.workPlaneHeight, 2) + U(" m");
-    first += U(": ") + U(d.vertical ? "Ev" : "Em") + U(" ") + FormatDecimalComma(s.mean, 0) + U(" lx, Emin ") +
-             FormatDecimalComma(s.min, 0) + U(" lx, Emax ") + FormatDecimalComma(s.max, 0) + U(" lx, U0 ") +
-             FormatDecimalComma(s.uniformity, 2) + U(" (") + FormatDecimalComma(double(s.count), 0) + U(" pontos");
-    if (!d.engineProfile.IsEmpty())
-        first += U(", motor ") + d.engineProfile;
-    first += U(")  [1] [2]");
+    // A plane left without points has no result: its empty statistics would read as 0 lx and U0 0,00.
+    if (s.count == 0) {
+        first += U(": sem pontos de cálculo  [1] [2]");
+    } else {
+        first += U(": ") + U(d.vertical ? "Ev" : "Em") + U(" ") + FormatDecimalComma(s.mean, 0) + U(" lx, Emin ") +
+                 FormatDecimalComma(s.min, 0) + U(" lx, Emax ") + FormatDecimalComma(s.max, 0) + U(" lx, U0 ") +
+                 FormatDecimalComma(s.uniformity, 2) + U(" (") + FormatDecimalComma(double(s.count), 0) + U(" pontos");
+        if (!d.engineProfile.IsEmpty())
+            first += U(", motor ") + d.engineProfile;
+        first += U(")  [1] [2]");
+    }
     lines.push_back(first);
     if (d.narrow)
         lines.push_back(U("Zona estreita: sem faixa de borda, todos os pontos entram nas estatísticas  [2]"));

@@ -1,7 +1,5 @@
 #include "Drawing/ResultRemoval.hpp"
 
-#include "AddOn/Log.hpp"
-
 #include <string>
 
 namespace Kandelor::Archicad {
@@ -40,11 +38,7 @@ GSErrCode DeleteElementsOnLayers(const std::function<bool(API_AttributeIndex)>& 
     count = std::uint32_t(doomed.size());
     if (perType)
         *perType = counts;
-    const GSErrCode err = HostDeleteElements(doomed);
-    // The layers are the add-on's, so whatever lies on them goes; the user is told what went, type by type.
-    if (err == NoError)
-        Log::Report("elementos anteriores removidos das camadas Solvane: " + RemovedCountsText(counts));
-    return err;
+    return HostDeleteElements(doomed);
 }
 
 GSErrCode ClearLayer(API_AttributeIndex layer, const std::set<short>& storeys, std::uint32_t& count,
@@ -56,6 +50,11 @@ GSErrCode ClearResultLayers(const ResultLayers& layers, const std::set<short>& s
                             RemovedCounts* perType) {
     return DeleteElementsOnLayers([&layers](API_AttributeIndex l) { return IsResultLayer(l, layers); }, storeys, count,
                                   perType);
+}
+
+std::string RemovedElementsLine(const RemovedCounts& counts) {
+    const std::string text = RemovedCountsText(counts);
+    return text.empty() ? text : "elementos anteriores removidos das camadas Solvane: " + text;
 }
 
 std::string RemovedCountsText(const RemovedCounts& counts) {

@@ -20,7 +20,8 @@ const std::vector<API_ElemTypeID>& RemovedElementTypes();
 
 // Every polyline, text, line, fill and Morph of the current database whose layer passes the test, limited to the
 // storeys given (none: every storey), deleted in one host call. count gets how many were to go; perType (when
-// given) how many of each type. A removal reports one line with the count per type.
+// given) how many of each type. Nothing is reported here: the removal is undone with a step that fails, so the
+// caller reports RemovedElementsLine once its step succeeded.
 GSErrCode DeleteElementsOnLayers(const std::function<bool(API_AttributeIndex)>& onLayer, const std::set<short>& storeys,
                                  std::uint32_t& count, RemovedCounts* perType = nullptr);
 GSErrCode ClearLayer(API_AttributeIndex layer, const std::set<short>& storeys, std::uint32_t& count,
@@ -30,5 +31,7 @@ GSErrCode ClearResultLayers(const ResultLayers& layers, const std::set<short>& s
 
 // "N polilinha(s), N texto(s), ..." of the types that had any; empty when nothing was removed.
 std::string RemovedCountsText(const RemovedCounts& counts);
+// "elementos anteriores removidos das camadas Solvane: " and the counts; empty when nothing was removed.
+std::string RemovedElementsLine(const RemovedCounts& counts);
 
 } // namespace Kandelor::Archicad

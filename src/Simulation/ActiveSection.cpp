@@ -214,6 +214,12 @@ bool ReadActiveSectionLine(ActiveSectionView& view, std::vector<std::string>& lo
         }
         view.window = window;
         view.name = CleanViewName(ToUtf8(details.name));
+        API_ElemHead marker;
+        marker.guid = details.linkedElement;
+        if (HostGetElementHeader(&marker) == NoError) {
+            view.hasStorey = true;
+            view.storey = marker.floorInd;
+        }
         std::vector<Sample> samples = CollectSamples();
 
         API_WindowInfo floorPlan;

@@ -29,6 +29,8 @@ struct ActiveSectionView {
     bool isInteriorElevation = false;
     std::int32_t segmentIndex = 0;
     double depth = 0.0;
+    bool hasStorey = false; // the view's marker could be read: it stands on `storey`
+    std::int16_t storey = 0;
 };
 
 bool ReadActiveSectionLine(ActiveSectionView& view, std::vector<std::string>& log);

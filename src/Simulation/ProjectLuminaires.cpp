@@ -59,6 +59,23 @@ void RepairDegreeSign(std::string& text) {
         text.replace(at, broken.size(), degree);
 }
 
+// A description joined from IES [MORE] lines holds line breaks; the name goes into report lines, table cells and
+// labels, each one line.
+void OnOneLine(std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        if (!control)
+            line += c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    text = std::move(line);
+}
+
 Photometry::LinearParameters PreparedLinearParameters() {
     Photometry::LinearParameters p;
     p.mounting = 0;
@@ -122,6 +139,7 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                 const std::string catalog = TextOf(p, "kdCatalog"), description = TextOf(p, "kdLuminaire"),
                                   iesFile = TextOf(p, "kdIesFileName");
                 luminaire.displayName = !catalog.empty() ? catalog : !description.empty() ? description : iesFile;
+                OnOneLine(luminaire.displayName);
                 luminaire.typeKey = Photometry::LuminaireTypeKey(catalog, description, luminaire.lamp, iesFile);
                 if (luminaire.displayName.empty())
                     luminaire.displayName = "luminaria " + guidText.substr(std::min<size_t>(1, guidText.size()), 8);

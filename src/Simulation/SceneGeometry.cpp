@@ -2,6 +2,7 @@
 
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryParts/PolygonLoops.hpp"
+#include "Simulation/SolidBodies.hpp"
 
 #include "AddOn/GuidText.hpp"
 
@@ -231,6 +232,10 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                 }
                 context.elementMaterials = &elementMaterials;
                 context.scriptRows.clear();
+                // Furniture and beams that close a volume: vertical planes leave out the points inside them.
+                const bool standsInRoom =
+                    type == API_ObjectID || type == API_LampID || type == API_MorphID || type == API_BeamID;
+                std::vector<std::vector<Simulation::Point3D>> faces;
                 for (const MeshPolygon& polygon : mesh.polygons) {
                     const std::vector<VertexLoop> loops = PolygonVertexLoops(mesh, polygon);
                     if (loops.empty())
@@ -240,6 +245,11 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                         continue;
                     if (loops.size() >= 2)
                         ++counts.withOpenings;
+                    if (standsInRoom) {
+                        faces.emplace_back();
+                        for (const Point3D& p : ring)
+                            faces.back().push_back({p.x, p.y, p.z});
+                    }
                     const Point3D n = BestFitPlane(ring);
                     const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
                     if (length < 1e-12)
@@ -287,6 +297,8 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                     scene.polygons.push_back(std::move(scenePolygon));
                     ++counts.faces;
                 }
+                if (standsInRoom && Simulation::IsClosedSurface(faces))
+                    scene.bodies.push_back(Simulation::MakeSolidBody(std::move(faces)));
                 context.elementMaterials = nullptr;
             } catch (...) {
                 context.elementMaterials = nullptr;

@@ -83,10 +83,19 @@ struct SolidFootprint {
     double top = 0.0;
 };
 
+// A closed body standing in the rooms (a piece of furniture, a beam): its faces, each one ring (holes bridged in),
+// and its bounding box.
+struct SolidBody {
+    std::vector<std::vector<Point3D>> faces;
+    Point3D min;
+    Point3D max;
+};
+
 struct Scene {
     std::vector<Material> materials;
     std::vector<ScenePolygon> polygons;
     std::vector<SolidFootprint> solids;
+    std::vector<SolidBody> bodies;
     std::vector<Luminaire> luminaires;
     std::vector<CalculationPlane> planes;
     std::vector<SensorPoint> loosePoints;

@@ -444,6 +444,38 @@ TEST(TabularUgr, MountingHeightsWithoutALayoutNeverReachACast) {
     EXPECT_FALSE(BuildStandardRoomGeometry(UgrRoom{0.0, 4.0, 2.0}).solvable);
 }
 
+// The standard rooms are multiples of H: a luminaire stored at 1e308 m once laid out 1e8 copies of itself (9.4 GB).
+// A height beyond any interior is refused with its reason, and nothing is laid out.
+TEST(TabularUgr, MountingHeightsBeyondTheMethodAreRefusedWithTheirReason) {
+    const Luminaire luminaire = LuminaireAt(Downlight(2000, 0.4, 0.4), 0, 0, 0);
+    const struct {
+        double H;
+        const char* reason;
+    } cases[] = {{1e308, "mais de 100 m acima do olho"},
+                 {double(INFINITY), "mais de 100 m acima do olho"},
+                 {std::nan(""), "mais de 100 m acima do olho"},
+                 {100.5, "mais de 100 m acima do olho"},
+                 {0.0, "nao ficam acima do olho"},
+                 {-3.0, "nao ficam acima do olho"}};
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(BuildUgrTable(luminaire, c.H, UgrOptions{}, &error).empty()) << c.H;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.H << ": " << error;
+        error.clear();
+        EXPECT_EQ(TabularUgrForZone(luminaire, 8, 4, c.H, 0.7, 0.5, UgrOptions{}, &error).ugr, 0.0) << c.H;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.H << ": " << error;
+        UgrRoom reference = UgrReferenceRoom(c.H, false);
+        EXPECT_EQ(WorstRoomUgr(luminaire, reference, UgrOptions{}), 0.0) << c.H;
+        for (const UgrObserverResult& r : ComputeRoomUgr(luminaire, reference, UgrOptions{}))
+            EXPECT_FALSE(r.valid) << c.H;
+        EXPECT_TRUE(UgrMountingHeightProblem(c.H).find(c.reason) != std::string::npos) << c.H;
+    }
+    EXPECT_EQ(UgrMountingHeightProblem(100.0), "");
+    EXPECT_EQ(UgrMountingHeightProblem(0.3), "");
+    // Whatever a caller passes, a layout stays bounded.
+    EXPECT_LE(StandardRoomLayout(UgrRoom{1e6, 1e6, 0.3}).size(), 200u * 200u);
+}
+
 TEST(TabularUgr, NoDownwardLightGivesZeros) {
     const auto up = PhotometryOf([](double g, double) { return g > 90 ? 500.0 : 0.0; });
     Luminaire luminaire = LuminaireAt(up, 0, 0, 0);

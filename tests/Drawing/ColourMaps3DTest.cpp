@@ -1,7 +1,9 @@
 #include "DrawingTestSupport.hpp"
 
+#include "Analysis/IlluminanceLevels.hpp"
 #include "Drawing/ColourMaps3D.hpp"
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -54,7 +56,9 @@ TEST_F(ColourMaps3DTest, WorkPlaneMapIsOneMorphHiddenInPlan) {
         surfaces.insert(p["surface"].AsInt());
     }
     EXPECT_EQ(surfaces.size(), 4u);
-    for (const char* name : {"Solvane < 100 lx", "Solvane 100 a 300 lx", "Solvane ≥ 300 lx", "Solvane curva isolux"}) {
+    // The bands' surfaces are the storey's own; the isolines' dark grey is shared.
+    for (const char* name : {"Solvane < 100 lx - pavimento 1", "Solvane 100 a 300 lx - pavimento 1",
+                             "Solvane ≥ 300 lx - pavimento 1", "Solvane curva isolux"}) {
         API_AttributeHeader header;
         header.typeID = API_MaterialID;
         header.name = name;
@@ -70,6 +74,62 @@ TEST_F(ColourMaps3DTest, WorkPlaneMapIsOneMorphHiddenInPlan) {
     std::vector<API_Attribute> after;
     HostGetAttributesByType(API_MaterialID, &after);
     EXPECT_EQ(after.size(), before.size());
+}
+
+// Each storey's maps keep the colours of its own legend: another storey calculated with another palette (or other
+// levels) gets surfaces of its own instead of recolouring the first storey's.
+TEST_F(ColourMaps3DTest, AnotherStoreysPaletteLeavesTheFirstStoreysColours) {
+    Archicad::ResultLayers layers;
+    std::vector<std::string> log;
+    Archicad::ProjectZone ground, upper;
+    ground.storey = 0;
+    upper.storey = 1;
+    upper.floorLevel = 3.0;
+    auto draw = [&](const Archicad::ProjectZone& zone, int palette) {
+        Archicad::ZoneDrawing drawing;
+        drawing.zone = &zone;
+        drawing.bands = {{0, 0, 100, {{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {}}}},
+                         {1, 100, 1e9, {{{{1, 0}, {2, 0}, {2, 1}, {1, 1}}, {}}}}};
+        Archicad::DrawingOptions options;
+        options.levels = {100};
+        options.palette = palette;
+        options.isolines = false;
+        return Step([&] {
+            GSErrCode err = Archicad::EnsureResultLayers(layers);
+            return err ? err : Archicad::DrawZoneColorMap3D(drawing, layers, options, log);
+        });
+    };
+    // The colour of each of a Morph's polygons, by its surface.
+    auto colours = [](const Host::ElementRecord* morph) {
+        std::vector<std::array<double, 3>> rgb;
+        for (const auto& p : morph->memo["body"]["polygons"].AsArray()) {
+            API_Attribute surface;
+            surface.header.typeID = API_MaterialID;
+            surface.header.index = API_AttributeIndex(p["surface"].AsInt());
+            EXPECT_EQ(HostGetAttribute(&surface), NoError);
+            rgb.push_back({surface.fields["surfaceRGB"].At(0).AsNumber(), surface.fields["surfaceRGB"].At(1).AsNumber(),
+                           surface.fields["surfaceRGB"].At(2).AsNumber()});
+        }
+        return rgb;
+    };
+    ASSERT_EQ(draw(ground, 0), NoError);
+    const auto first = colours(ElementsOf(API_MorphID).at(0));
+    ASSERT_EQ(first.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        const Simulation::RgbColour expected = Simulation::PaletteColour(0, k, 2);
+        EXPECT_NEAR(first[std::size_t(k)][0], expected.r, 1e-12);
+        EXPECT_NEAR(first[std::size_t(k)][1], expected.g, 1e-12);
+        EXPECT_NEAR(first[std::size_t(k)][2], expected.b, 1e-12);
+    }
+    ASSERT_EQ(draw(upper, 2), NoError);
+    const auto morphs = ElementsOf(API_MorphID);
+    ASSERT_EQ(morphs.size(), 2u);
+    EXPECT_EQ(colours(morphs[0]), first) << "the ground floor still matches its legend";
+    const auto second = colours(morphs[1]);
+    ASSERT_EQ(second.size(), 2u);
+    const Simulation::RgbColour expected = Simulation::PaletteColour(2, 1, 2);
+    EXPECT_NEAR(second[1][0], expected.r, 1e-12);
+    EXPECT_NE(second, first);
 }
 
 TEST_F(ColourMaps3DTest, WallPanelsFaceIntoTheRoom) {

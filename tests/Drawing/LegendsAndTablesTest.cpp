@@ -92,6 +92,7 @@ TEST_F(LegendsAndTablesTest, UgrTableLengthAndTheNextTable) {
     table.referenceUgr = 18.44;
     std::vector<Archicad::UgrSheetTable> tables = {table, table};
     tables[0].smallSource = 1;
+    tables[1].initialFlux = -1.0; // a flux that cannot be computed
     ASSERT_EQ(Step([&] { return Archicad::DrawUgrTable(tables, layers, log); }), NoError);
     std::vector<double> horizontal, vertical;
     Lines(horizontal, vertical);
@@ -107,6 +108,9 @@ TEST_F(LegendsAndTablesTest, UgrTableLengthAndTheNextTable) {
     EXPECT_EQ(texts[1], "H = 1,60 m (luminárias acima do olho a 1,20 m)   |   espaçamento 0,25 H   |   fluxo "
                         "inicial 3400 lm");
     EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](auto& t) { return t.starts_with("Fonte pequena"); }), 1);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](auto& t) { return t.ends_with("fluxo inicial - lm"); }), 1);
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [](auto& t) { return t.find("-1 lm") != std::string::npos; }),
+              0);
 }
 
 TEST(ZoneSummaryLines, PlanAndVerticalPlanes) {
@@ -133,6 +137,12 @@ TEST(ZoneSummaryLines, PlanAndVerticalPlanes) {
               "Zona estreita: sem faixa de borda, todos os pontos entram nas estatísticas  [2]");
     EXPECT_EQ(Commands::Utf8FromUniString(lines[2]), "UGR: 19,2 (sala 2H x 4H)  [4]");
     EXPECT_EQ(Commands::Utf8FromUniString(lines[3]), "Piso (só no 3D, sem verificação): Em 150 lx, U0 0,50  [5]");
+
+    // A plane left without points has no result to print: zeros would read as a dark plane.
+    Archicad::ZoneDrawing empty;
+    empty.engineProfile = U("Projeto");
+    EXPECT_EQ(Commands::Utf8FromUniString(Archicad::ZoneSummaryLines(empty).at(0)),
+              "Plano de trabalho a 0,75 m: sem pontos de cálculo  [1] [2]");
 }
 
 } // namespace

@@ -153,9 +153,12 @@ TEST_F(ResultRemovalTest, ExactlyTheFiveTypesOnResultLayersOfTheStoreys) {
     EXPECT_EQ(count, doomed.size());
     EXPECT_EQ(perType[API_TextID], 2u);
     EXPECT_EQ(perType[API_MorphID], 2u);
-    ASSERT_EQ(Fixture::ReportLines().size(), 1u);
-    EXPECT_EQ(Fixture::ReportLines()[0].text, "Solvane: elementos anteriores removidos das camadas Solvane: 1 "
-                                              "polilinha(s), 2 texto(s), 1 linha(s), 1 preenchimento(s), 2 Morph(s)");
+    // Nothing is reported inside the step, which a later failure would roll back: the caller reports the line.
+    EXPECT_TRUE(Fixture::ReportLines().empty());
+    EXPECT_EQ(Archicad::RemovedElementsLine(perType), "elementos anteriores removidos das camadas Solvane: 1 "
+                                                      "polilinha(s), 2 texto(s), 1 linha(s), 1 preenchimento(s), 2 "
+                                                      "Morph(s)");
+    EXPECT_EQ(Archicad::RemovedElementsLine({}), "");
     for (const auto& g : doomed)
         EXPECT_EQ(Fixture::Element(g), nullptr);
     for (const auto& g : kept)
