@@ -75,7 +75,9 @@ std::string Command(const std::filesystem::path& bin, const std::string& program
 }
 
 // The commands a user would type for this scene, with the files our run prepared (IES texts, scene, point slices).
-std::string ByHandScript(const Scene& scene, const SimulationOptions& options, const std::filesystem::path& folder) {
+// `rtraceArguments`: the points' rtrace arguments; empty for the run's own.
+std::string ByHandScript(const Scene& scene, const SimulationOptions& options, const std::filesystem::path& folder,
+                         const std::vector<std::string>& rtraceArguments = {}) {
     std::string s = "set -e\ncd " + Quoted(folder) + "\nexport RAYPATH=.:" + Quoted(options.libFolder) + "\n";
     std::vector<std::string> converted;
     std::string placed;
@@ -95,7 +97,7 @@ std::string ByHandScript(const Scene& scene, const SimulationOptions& options, c
     s += Command(options.binFolder, "oconv", {"materials.rad", "geometry.rad"}) + placed + " > scene.oct\n";
     // The points: one rtrace, with K processes sharing one ambient file (`rtrace -n K`) when K is 2 or more.
     const std::int32_t k = options.processCount;
-    std::vector<std::string> args = Radiance::RtraceOptions(options);
+    std::vector<std::string> args = rtraceArguments.empty() ? Radiance::RtraceOptions(options) : rtraceArguments;
     if (k >= 2) {
         s += "rm -f *.amb\n";
         args.insert(args.end() - 1, {"-n", std::to_string(k)});
@@ -106,32 +108,44 @@ std::string ByHandScript(const Scene& scene, const SimulationOptions& options, c
     return s;
 }
 
-void BM_RunAgainstBareRadiance(benchmark::State& state) {
+// The Design profile's points as the run traced them before it estimated the light beyond the last bounce and
+// sampled the luminous openings finer: no -av, rtrace's default direct sampling.
+const std::vector<std::string> kDesignBefore{"-h",  "-I+",  "-dj",  "0",     "-lr",      "8",   "-ab",
+                                             "2",   "-ad",  "1024", "-as",   "512",      "-ar", "256",
+                                             "-aa", "0.15", "-lw",  "0.002", "scene.oct"};
+
+struct BenchSetup {
+    SimulationOptions options;
+    std::filesystem::path root;
+    std::filesystem::path script;
+};
+
+// One run of ours prepares the inputs the by-hand commands start from. False when it could not.
+bool Prepare(benchmark::State& state, const Scene& scene, std::int32_t processes, std::int32_t bounces,
+             const std::vector<std::string>& byHandArguments, BenchSetup& setup) {
     if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
         ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
     const Radiance::Installation radiance = Radiance::FindInstallation({});
     if (!radiance.complete) {
         state.SkipWithError("Radiance not found; run scripts/setup.sh");
-        return;
+        return false;
     }
-    const Scene scene = BenchScene();
-    const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-" + std::to_string(::getpid()));
-    SimulationOptions options;
-    options.workFolder = root / "calculo";
+    setup.root = std::filesystem::temp_directory_path() / ("solvane-bench-" + std::to_string(::getpid()));
+    SimulationOptions& options = setup.options;
+    options.workFolder = setup.root / "calculo";
     options.binFolder = radiance.binFolder;
     options.libFolder = radiance.libFolder;
-    options.processCount = static_cast<std::int32_t>(state.range(0));
+    options.processCount = processes;
     options.useEngineSettings = true;
     options.engine = ProfilePreset(Design);
-    options.engine.ambientBounces = static_cast<std::int32_t>(state.range(1));
+    options.engine.ambientBounces = bounces;
 
-    // One run of ours prepares the inputs the by-hand commands start from.
     const SimulationResult prepared = RunSimulation(scene, options, {}, {}, {});
     if (!prepared.ok) {
         state.SkipWithError(prepared.error.c_str());
-        return;
+        return false;
     }
-    const auto manual = root / "manual";
+    const auto manual = setup.root / "manual";
     std::filesystem::create_directories(manual);
     for (const auto& e : std::filesystem::directory_iterator(options.workFolder)) {
         const auto ext = e.path().extension();
@@ -140,8 +154,20 @@ void BM_RunAgainstBareRadiance(benchmark::State& state) {
             std::filesystem::copy_file(e.path(), manual / e.path().filename(),
                                        std::filesystem::copy_options::overwrite_existing);
     }
-    const auto script = root / "manual.sh";
-    std::ofstream(script) << ByHandScript(scene, options, manual);
+    setup.script = setup.root / "manual.sh";
+    std::ofstream(setup.script) << ByHandScript(scene, options, manual, byHandArguments);
+    return true;
+}
+
+void BM_RunAgainstBareRadiance(benchmark::State& state) {
+    const Scene scene = BenchScene();
+    BenchSetup setup;
+    if (!Prepare(state, scene, static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)), {},
+                 setup))
+        return;
+    const SimulationOptions& options = setup.options;
+    const auto& root = setup.root;
+    const auto& script = setup.script;
 
     double ours = 0.0, bare = 0.0;
     for (auto _ : state) {
@@ -202,5 +228,40 @@ BENCHMARK(BM_RunAgainstBareRadiance)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(2);
+
+// The Design profile's cost now against before: our run against the by-hand rtrace of the arguments it used before
+// (at one process our run cost what the bare commands cost, overhead ratio 1.00). Goal: cost_ratio at most 1.3.
+void BM_DesignAgainstBefore(benchmark::State& state) {
+    const Scene scene = BenchScene();
+    BenchSetup setup;
+    if (!Prepare(state, scene, static_cast<std::int32_t>(state.range(0)), 2, kDesignBefore, setup))
+        return;
+    double ours = 0.0, before = 0.0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const SimulationResult r = RunSimulation(scene, setup.options, {}, {}, {});
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            break;
+        }
+        t0 = Clock::now();
+        if (std::system(("sh " + Quoted(setup.script) + " 2>/dev/null").c_str()) != 0) {
+            state.SkipWithError("the by-hand commands failed");
+            break;
+        }
+        before += std::chrono::duration<double>(Clock::now() - t0).count();
+        ours += seconds;
+        state.SetIterationTime(seconds);
+    }
+    if (before > 0.0) {
+        state.counters["before_s"] = before / static_cast<double>(state.iterations());
+        state.counters["cost_ratio"] = ours / before;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(setup.root, ec);
+}
+
+BENCHMARK(BM_DesignAgainstBefore)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 BENCHMARK_MAIN();

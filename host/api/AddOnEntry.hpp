@@ -37,6 +37,8 @@ struct API_ExportedFuncs {
     GSErrCode (*freeData)() = nullptr;
     // Runs one command by id for the command-line program; true when the add-on knows the id.
     bool (*runCommand)(std::int16_t commandId) = nullptr;
+    // The command id a menu item runs (0 for none), so the program can list its commands.
+    std::int16_t (*menuItemCommand)(std::int32_t menuResId, std::int32_t itemIndex) = nullptr;
 };
 
 extern "C" {

@@ -10,6 +10,8 @@ const char* const HelpText =
     "                      [--previews PASTA]\n"
     "  solvane run PROJETO --menu RECURSO:ITEM [--select GUID,...] [--answers ARQUIVO] [--dark] [--save-as ARQUIVO]\n"
     "  solvane demo [PASTA]\n"
+    "  solvane commands\n"
+    "  solvane dialogs [ID]\n"
     "  solvane part ARQUIVO.gsm [sections|2d|3d|parameter-script|description|parameters]\n"
     "  solvane view PROJETO [--storey N | --database NOME | --worksheet REF | --3d | --view NOME]\n"
     "               [--combination NOME] --out ARQUIVO.png|svg|pdf\n"
@@ -18,13 +20,16 @@ const char* const HelpText =
     "\n"
     "run      abre o projeto (JSON), carrega o complemento Solvane, executa um comando pelo id (32500 a 32523)\n"
     "         ou pelo item de menu (--menu 32533:1; os menus do modo escuro, 33530 a 33536, também valem),\n"
-    "         e grava o projeto no mesmo arquivo, ou em --save-as.\n"
+    "         e grava o projeto no mesmo arquivo, ou em --save-as (com a biblioteca inserida).\n"
     "         --select   seleciona os elementos pelos GUIDs, nesta ordem\n"
-    "         --answers  respostas do usuário para diálogos, alertas e arquivos (JSON; veja host/README.md)\n"
+    "         --answers  respostas do usuário para diálogos, paletas, alertas, arquivos e cliques na planta com a\n"
+    "                    ferramenta armada (JSON; veja host/README.md e solvane dialogs)\n"
     "         --dark     interface no modo escuro\n"
     "         --previews grava em PASTA, ao fechar cada diálogo, o desenho de cada item de usuário (PNG)\n"
     "demo     executa o trabalho principal no projeto de exemplo e grava o resultado em PASTA\n"
     "         (padrão: demo-output).\n"
+    "commands lista os comandos do complemento: id, menu (RECURSO:ITEM) e nome.\n"
+    "dialogs  lista os diálogos e paletas; com ID, os itens do diálogo: número, tipo, texto, faixa e padrão.\n"
     "part     mostra uma peça de biblioteca gravada pelo complemento (seções, scripts, parâmetros).\n"
     "view     desenha o que a tela do hospedeiro mostraria num arquivo PNG, SVG ou PDF (pela extensão de --out):\n"
     "         --storey N          um pavimento da planta (padrão: o pavimento atual)\n"
@@ -34,8 +39,16 @@ const char* const HelpText =
     "         --view NOME         uma vista do mapa de vistas, com suas camadas e sua escala\n"
     "         --combination NOME  as camadas de uma combinação de camadas em vez das camadas do projeto\n"
     "\n"
-    "As linhas do relatório vão para a saída padrão; os alertas, para a saída de erro.\n"
-    "Saída: 0 sucesso; 1 projeto ou entrada ilegível (o arquivo fica intacto); 2 erro de uso.\n";
+    "As linhas do relatório vão para a saída padrão; os alertas, para a saída de erro. Cada diálogo mostra\n"
+    "seu título e seus textos na saída padrão ao abrir.\n"
+    "\n"
+    "Saída:\n"
+    "  0        sucesso\n"
+    "  1        o comando recusou ou falhou (o alerta vai para a saída de erro), ou o projeto ou uma entrada\n"
+    "           não pôde ser lido ou gravado; se o comando nada alterou no modelo, o projeto não é gravado\n"
+    "  2        erro de uso\n"
+    "  3        o usuário cancelou um diálogo e nada foi alterado no modelo (o projeto não é gravado)\n"
+    "  128 + N  o sinal N interrompeu o cálculo (130 Ctrl-C, 143 SIGTERM); o projeto não é gravado\n";
 
 bool OptionValue(const std::vector<std::string>& args, std::size_t& i, std::string& out, std::string& error) {
     if (i + 1 >= args.size()) {
@@ -49,7 +62,7 @@ bool OptionValue(const std::vector<std::string>& args, std::size_t& i, std::stri
 bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::string& error) {
     o = Options{};
     if (args.empty()) {
-        error = "falta o que fazer (run, demo, --help ou --version)";
+        error = "falta o que fazer (run, demo, commands, dialogs, view, part, --help ou --version)";
         return false;
     }
     const std::string& verb = args[0];
@@ -60,6 +73,26 @@ bool ParseCommandLine(const std::vector<std::string>& args, Options& o, std::str
     if (verb == "--version") {
         o.mode = Mode::Version;
         return args.size() == 1 || (error = "--version não leva argumentos", false);
+    }
+    if (verb == "commands") {
+        o.mode = Mode::Commands;
+        return args.size() == 1 || (error = "commands não leva argumentos", false);
+    }
+    if (verb == "dialogs") {
+        o.mode = Mode::Dialogs;
+        if (args.size() > 2) {
+            error = "dialogs leva no máximo um id";
+            return false;
+        }
+        if (args.size() == 2) {
+            std::int32_t id = 0;
+            if (!ParseInt(args[1], id) || id <= 0) {
+                error = "id de diálogo inválido: " + args[1];
+                return false;
+            }
+            o.dialog = id;
+        }
+        return true;
     }
     if (verb == "demo") {
         o.mode = Mode::Demo;

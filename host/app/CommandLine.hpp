@@ -10,7 +10,7 @@
 
 namespace App {
 
-enum class Mode { Run, Demo, Help, Version };
+enum class Mode { Run, Demo, Help, Version, Commands, Dialogs };
 
 struct Options {
     Mode mode = Mode::Help;
@@ -23,6 +23,7 @@ struct Options {
     std::optional<std::filesystem::path> saveAs;
     std::optional<std::filesystem::path> previews; // user-item drawings saved as PNG when a dialog closes
     std::filesystem::path demoFolder = "demo-output";
+    std::optional<std::int32_t> dialog; // solvane dialogs [ID]
 };
 
 // false with a one-line error for a usage fault.

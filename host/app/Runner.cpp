@@ -6,6 +6,7 @@
 #include "api/Resources.hpp"
 #include "dg/ScriptedUser.hpp"
 #include "library/LibrarySession.hpp"
+#include "library/ToolClick.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -13,8 +14,13 @@
 #include "project/ReportWindow.hpp"
 #include "project/ResourceModule.hpp"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace App {
@@ -25,12 +31,6 @@ std::filesystem::path ExecutableFolder() {
     std::error_code ec;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : self.parent_path();
-}
-
-std::filesystem::path AddOnModule() {
-    if (const char* own = std::getenv("SOLVANE_ADDON"); own && own[0] != '\0')
-        return own;
-    return ExecutableFolder() / "Solvane.so";
 }
 
 std::filesystem::path SampleProject() {
@@ -58,11 +58,31 @@ void ShowScriptFaults() {
     Host::TheScriptedUser().faults.clear();
 }
 
+// Answers the run never used say that the answers file and the run disagree; the status is not changed by them.
+void ShowUnusedAnswers() {
+    for (const auto& line : Host::UnusedAnswers())
+        std::cerr << "solvane: aviso: " << line << std::endl;
+}
+
+// The scripted user reads each dialog as it opens: its title and what the add-on wrote in it.
+void ShowDialogTexts() {
+    Host::TheScriptedUser().show = [](const std::string& line) { std::cout << line << std::endl; };
+}
+
+} // namespace
+
+std::filesystem::path AddOnModulePath() {
+    if (const char* own = std::getenv("SOLVANE_ADDON"); own && own[0] != '\0')
+        return own;
+    return ExecutableFolder() / "Solvane.so";
+}
+
 // Loads the add-on and runs its start-up; false (after one line) when it cannot run at all.
-bool StartAddOn() {
-    Host::ThePreferenceKeeper().file = Host::DefaultPreferenceFile();
+bool StartAddOn(bool keepPreferences) {
+    if (keepPreferences)
+        Host::ThePreferenceKeeper().file = Host::DefaultPreferenceFile();
     std::string error;
-    if (!Host::LoadAddOn(AddOnModule(), error)) {
+    if (!Host::LoadAddOn(AddOnModulePath(), error)) {
         Complain(error);
         return false;
     }
@@ -83,6 +103,8 @@ bool StartAddOn() {
         Complain("aviso: a inicialização do complemento falhou (código " + std::to_string(started.initialize) + ")");
     return true;
 }
+
+namespace {
 
 // Item count of a registered menu: its strings after the menu-bar title and the submenu title.
 std::int32_t MenuItemCount(std::int32_t menu) {
@@ -110,6 +132,92 @@ bool CopyEmbeddedLibrary(const std::filesystem::path& from, const std::filesyste
     if (ec)
         Complain("não foi possível copiar a biblioteca inserida " + source.string() + ": " + ec.message());
     return !ec;
+}
+
+// The project file held for the whole run: a second run on it stops at once, and a save never replaces a file
+// that changed on disk since it was read.
+struct ProjectHold {
+    int fd = -1;
+    struct stat read {};
+    ~ProjectHold() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// false after one line when another run holds the project. A file that cannot be opened is left to the reader,
+// which says why.
+bool HoldProject(const std::filesystem::path& file, ProjectHold& hold) {
+    hold.fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (hold.fd < 0)
+        return true;
+    if (::flock(hold.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        Complain("o projeto " + file.string() +
+                 " está aberto por outra execução do solvane; espere ela terminar e repita (nada foi alterado)");
+        return false;
+    }
+    ::fstat(hold.fd, &hold.read);
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// How the user's command ended, from what the host saw while it ran.
+struct Watch {
+    std::size_t reportLines = 0, dialogs = 0, fileDialogs = 0;
+    std::int32_t toolSettingsCancelled = 0;
+};
+
+Watch StartWatch() {
+    const Host::ScriptedUser& user = Host::TheScriptedUser();
+    return {Host::TheReportWindow().lines.size(), user.dialogsShown.size(), user.fileDialogsShown.size(),
+            user.toolSettingsCancelled};
+}
+
+bool AlertsSince(const Watch& w) {
+    const auto& lines = Host::TheReportWindow().lines;
+    for (std::size_t i = w.reportLines; i < lines.size(); ++i)
+        if (lines[i].alert)
+            return true;
+    return false;
+}
+
+// The dialog the user cancelled ("" when none).
+std::string CancelSince(const Watch& w) {
+    const Host::ScriptedUser& user = Host::TheScriptedUser();
+    for (std::size_t i = w.dialogs; i < user.dialogsShown.size(); ++i)
+        if (user.dialogsShown[i].cancelledByUser)
+            return "diálogo " + std::to_string(user.dialogsShown[i].dialog) + " \"" + user.dialogsShown[i].title + "\"";
+    for (std::size_t i = w.fileDialogs; i < user.fileDialogsShown.size(); ++i)
+        if (!user.fileDialogsShown[i].chosen)
+            return (user.fileDialogsShown[i].folder ? "escolha de pasta \"" : "escolha de arquivo \"") +
+                   user.fileDialogsShown[i].title + "\"";
+    if (user.toolSettingsCancelled != w.toolSettingsCancelled)
+        return "definições da ferramenta";
+    return {};
+}
+
+// Clicks in the plan with the armed tool, as the answers file places them; false after a line for one refused.
+bool PlaceWithArmedTool() {
+    bool all = true;
+    auto& placements = Host::TheScriptedUser().placements;
+    while (!placements.empty()) {
+        const Host::Placement p = placements.front();
+        placements.pop_front();
+        API_Guid placed;
+        std::string error;
+        if (!HostLibrary::ClickWithArmedTool({p.x, p.y, p.angle, p.storey, p.level}, placed, error)) {
+            Complain("clique na planta em (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                     ") recusado: " + error);
+            all = false;
+            continue;
+        }
+        std::cout << "Inserido com a ferramenta armada: " << placed.ToString() << std::endl;
+    }
+    return all;
 }
 
 // A run cancelled by a termination request ends the program there: the project file is left as it was.
@@ -141,6 +249,9 @@ void Complain(const std::string& line) {
 }
 
 int Run(const Options& o) {
+    ProjectHold hold;
+    if (!HoldProject(o.project, hold))
+        return ExitInput;
     Host::Project project;
     std::string error;
     if (!Host::ProjectFile::Read(o.project, project, error)) {
@@ -175,7 +286,8 @@ int Run(const Options& o) {
     }
     Host::TheAddOnRegistry().darkMode = o.dark;
     ShowReportLines();
-    if (!StartAddOn())
+    ShowDialogTexts();
+    if (!StartAddOn(true))
         return ExitInput;
 
     Host::Session& session = Host::TheSession();
@@ -185,6 +297,10 @@ int Run(const Options& o) {
     if (!o.select.empty())
         session.project.selection = selection;
 
+    // A refused, failed or cancelled command keeps only what it did to the model (undoable steps, each one whole):
+    // settings it stored on the way (a dialog's choices, the library list) are not worth a write.
+    const std::size_t stepsBefore = session.undo.size();
+    const Watch watch = StartWatch();
     int status = ExitOk;
     if (o.command) {
         if (!Host::RunAddOnCommand(*o.command)) {
@@ -204,21 +320,53 @@ int Run(const Options& o) {
             Host::InvokeMenuHandler(menu, item);
         }
     }
+    // The user goes on with the palettes the command opened and clicks with the tool it armed, unless it ended in
+    // a refusal or a cancel.
+    bool placedAll = true;
+    const auto goesOn = [&] {
+        return status == ExitOk && StopSignal() == 0 && !AlertsSince(watch) && CancelSince(watch).empty();
+    };
+    if (goesOn())
+        Host::RunPaletteScripts();
+    if (goesOn())
+        placedAll = PlaceWithArmedTool();
     ShowScriptFaults();
+    ShowUnusedAnswers();
+    const bool failed = AlertsSince(watch) || !placedAll;
+    const std::string cancelled = CancelSince(watch);
     Host::UnloadAddOn();
     if (status != ExitOk)
         return status;
     if (StopSignal() != 0)
         return Stopped();
 
+    const bool changed = session.undo.size() != stepsBefore;
+    if (!changed && (failed || !cancelled.empty())) {
+        // Nothing to keep: the file (and a --save-as target) stays as it was.
+        if (failed)
+            return ExitInput;
+        Complain("cancelado pelo usuário (" + cancelled + "): nada foi alterado e o projeto não foi gravado");
+        return ExitCancelled;
+    }
     const std::filesystem::path target = o.saveAs ? *o.saveAs : o.project;
-    if (!CopyEmbeddedLibrary(o.project, target))
-        return ExitInput;
+    if (hold.fd >= 0) {
+        struct stat now {};
+        std::error_code ec;
+        const bool sameTarget = std::filesystem::equivalent(target, o.project, ec);
+        if (sameTarget && (::stat(o.project.c_str(), &now) != 0 || !SameFile(now, hold.read))) {
+            Complain("o projeto " + o.project.string() +
+                     " mudou no disco depois de lido (outro programa o gravou); nada foi gravado por cima");
+            return ExitInput;
+        }
+    }
     if (!Host::ProjectFile::Save(session.project, target, error)) {
         Complain(error);
         return ExitInput;
     }
-    return ExitOk;
+    // The library goes along only with a project that was written.
+    if (o.saveAs && !CopyEmbeddedLibrary(o.project, target))
+        return ExitInput;
+    return failed ? ExitInput : ExitOk;
 }
 
 int Demo(const Options& o) {
@@ -244,7 +392,7 @@ int Demo(const Options& o) {
     if (!again && !CopyEmbeddedLibrary(input, project))
         return ExitInput;
     ShowReportLines();
-    if (!StartAddOn())
+    if (!StartAddOn(true))
         return ExitInput;
     const API_EnvirParams& envir = Host::AddOnEnvironment();
     std::cout << "Complemento: " << envir.addOnInfo.name.ToCStr(GS::CC_UTF8) << " - "

@@ -4,9 +4,22 @@
 #include "dg/UserItemRaster.hpp"
 #include "platform/AtomicFile.hpp"
 #include "project/Json.hpp"
+#include "project/ResourceModule.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace {
+DG::Point PointOf(const Host::Value& v) {
+    return {v.At(0).AsNumber(), v.At(1).AsNumber()};
+}
+DG::MouseButton ButtonOf(const Host::Value& v) {
+    const std::string b = v.AsString("left");
+    return b == "right" ? DG::MouseButton::Right : b == "wheel" ? DG::MouseButton::Wheel : DG::MouseButton::Left;
+}
+} // namespace
 
 namespace Host {
 
@@ -74,7 +87,8 @@ bool LoadAnswers(const Value& answers, std::string& error) {
         return false;
     }
     for (const auto& [key, v] : answers.AsObject())
-        if (key != "dialogs" && key != "alerts" && key != "files" && key != "folders" && key != "toolSettings") {
+        if (key != "dialogs" && key != "alerts" && key != "files" && key != "folders" && key != "toolSettings" &&
+            key != "palettes" && key != "place") {
             error = "respostas: campo desconhecido \"" + key + "\"";
             return false;
         }
@@ -94,6 +108,54 @@ bool LoadAnswers(const Value& answers, std::string& error) {
             if (!CheckAction(d["actions"].At(k), where + ".actions[" + std::to_string(k) + "]", error))
                 return false;
         user.dialogs.push_back({std::int32_t(d["dialog"].AsInt()), d["actions"], false});
+    }
+    const Value& palettes = answers["palettes"];
+    if (!palettes.IsNull() && !palettes.IsArray()) {
+        error = "palettes: deve ser uma lista";
+        return false;
+    }
+    for (std::size_t i = 0; i < palettes.Size(); ++i) {
+        const Value& d = palettes.At(i);
+        std::string where = "palettes[" + std::to_string(i) + "]";
+        if (!d["palette"].IsInt() || !d["actions"].IsArray()) {
+            error = where + ": precisa de \"palette\" (número) e \"actions\" (lista)";
+            return false;
+        }
+        for (std::size_t k = 0; k < d["actions"].Size(); ++k)
+            if (!CheckAction(d["actions"].At(k), where + ".actions[" + std::to_string(k) + "]", error))
+                return false;
+        user.palettes.push_back({std::int32_t(d["palette"].AsInt()), d["actions"], false});
+    }
+    const Value& place = answers["place"];
+    if (!place.IsNull() && !place.IsArray()) {
+        error = "place: deve ser uma lista";
+        return false;
+    }
+    for (std::size_t i = 0; i < place.Size(); ++i) {
+        const Value& p = place.At(i);
+        const std::string where = "place[" + std::to_string(i) + "]";
+        if (!p.IsObject() || !p["x"].IsNumeric() || !p["y"].IsNumeric() ||
+            !(p["angle"].IsNull() || p["angle"].IsNumeric()) || !(p["storey"].IsNull() || p["storey"].IsInt()) ||
+            !(p["level"].IsNull() || p["level"].IsNumeric())) {
+            error = where + ": precisa de \"x\" e \"y\" (metros) e, se houver, \"angle\" (graus), \"storey\" "
+                            "(número) e \"level\" (metros)";
+            return false;
+        }
+        for (const auto& [key, v] : p.AsObject())
+            if (key != "x" && key != "y" && key != "angle" && key != "storey" && key != "level") {
+                error = where + ": campo desconhecido \"" + key + "\"";
+                return false;
+            }
+        Placement placement{p["x"].AsNumber(), p["y"].AsNumber(), p["angle"].AsNumber(0.0), std::nullopt, std::nullopt};
+        if (!std::isfinite(placement.x) || !std::isfinite(placement.y) || !std::isfinite(placement.angle)) {
+            error = where + ": números não finitos";
+            return false;
+        }
+        if (p["storey"].IsInt())
+            placement.storey = std::int16_t(p["storey"].AsInt());
+        if (p["level"].IsNumeric())
+            placement.level = p["level"].AsNumber();
+        user.placements.push_back(placement);
     }
     const Value& alerts = answers["alerts"];
     if (!alerts.IsNull() && !alerts.IsArray()) {
@@ -125,6 +187,9 @@ bool LoadAnswers(const Value& answers, std::string& error) {
     if (!PathList(answers["files"], "files", user.files, error) ||
         !PathList(answers["folders"], "folders", user.folders, error))
         return false;
+    // What the program set up for the run stays.
+    user.previewFolder = TheScriptedUser().previewFolder;
+    user.show = TheScriptedUser().show;
     TheScriptedUser() = std::move(user);
     return true;
 }
@@ -147,17 +212,213 @@ bool LoadAnswersFile(const std::filesystem::path& file, std::string& error) {
     return true;
 }
 
-} // namespace Host
+std::size_t RunScriptActions(PanelState& s, const Value& actions, const std::string& name,
+                             const std::function<bool()>& closed) {
+    ScriptedUser& user = TheScriptedUser();
+    std::size_t i = 0;
+    for (; i < actions.Size() && !closed(); ++i) {
+        const Value& a = actions.At(i);
+        auto item = std::int16_t(a["item"].AsInt());
+        bool done = true;
+        if (a.Has("press"))
+            done = UserPress(s, std::int16_t(a["press"].AsInt()));
+        else if (a.Has("close"))
+            done = UserClose(s);
+        else if (a.Has("text"))
+            done = UserType(s, item, a["text"].AsString());
+        else if (a.Has("value"))
+            done = UserEnterValue(s, item, a["value"].AsNumber());
+        else if (a.Has("check"))
+            done = UserCheck(s, item, a["check"].AsBool());
+        else if (a.Has("select"))
+            done = UserSelect(s, item, std::int16_t(a["select"].AsInt()));
+        else if (a.Has("doubleClick"))
+            done = UserDoubleClick(s, item, std::int16_t(a["doubleClick"].AsInt()));
+        else if (a.Has("mouseDown"))
+            done = UserMouseDown(s, item, PointOf(a["mouseDown"]), ButtonOf(a["button"]));
+        else if (a.Has("mouseUp"))
+            done = UserMouseUp(s, item, PointOf(a["mouseUp"]), ButtonOf(a["button"]));
+        else if (a.Has("mouseMove"))
+            done = UserMouseMove(s, item, PointOf(a["mouseMove"]));
+        else if (a.Has("mouseExit"))
+            done = UserMouseExit(s, item);
+        else if (a.Has("doubleClickAt"))
+            done = UserMouseDoubleClick(s, item, PointOf(a["doubleClickAt"]));
+        else if (a.Has("wheel"))
+            done = UserWheel(s, item, PointOf(a["at"]), std::int32_t(a["wheel"].AsInt()));
+        FlushUpdates(s);
+        if (!done)
+            user.faults.push_back(name + ": a ação " + std::to_string(i + 1) +
+                                  " do roteiro não pôde ser feita (item inexistente, oculto, desativado ou de "
+                                  "outro tipo)");
+    }
+    return i;
+}
 
 namespace {
-DG::Point PointOf(const Host::Value& v) {
-    return {v.At(0).AsNumber(), v.At(1).AsNumber()};
+
+// What a person reads in a panel: its text items with something to say, in item order.
+std::vector<std::string> ShownTexts(const PanelState& s) {
+    std::vector<std::string> texts;
+    for (const ItemState& item : s.items)
+        if (item.visible && item.type == "text" && !item.text.empty())
+            texts.push_back(item.text);
+    return texts;
 }
-DG::MouseButton ButtonOf(const Host::Value& v) {
-    const std::string b = v.AsString("left");
-    return b == "right" ? DG::MouseButton::Right : b == "wheel" ? DG::MouseButton::Wheel : DG::MouseButton::Left;
+
+// The resource's own text of each item: a label is no news, a text the add-on set is.
+const Value* ResourceItems(std::int32_t resId) {
+    const ResourceModule& m = TheResourceModule();
+    auto it = m.dialogs.find(resId);
+    return it == m.dialogs.end() ? nullptr : &it->second["items"];
 }
+
+void ShowLines(const std::string& heading, const std::vector<std::string>& texts) {
+    ScriptedUser& user = TheScriptedUser();
+    if (!user.show)
+        return;
+    user.show(heading);
+    for (const std::string& text : texts) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            if (end > start)
+                user.show("  " + text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+}
+
 } // namespace
+
+namespace {
+
+std::string DecimalText(double value) {
+    char buffer[32];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    std::string text(buffer, r.ptr);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
+// What a field holds as the user sees it; empty for items that hold nothing.
+std::string FieldValue(const ItemState& item) {
+    if (item.type == "checkBox")
+        return item.checked ? "marcado" : "desmarcado";
+    if (item.type == "realEdit" || item.type == "lengthEdit")
+        return DecimalText(item.real);
+    if (item.type == "posIntEdit")
+        return std::to_string(item.posInt);
+    if (item.type == "textEdit")
+        return "\"" + item.text + "\"";
+    if (item.type == "popUp")
+        return item.selected >= 1 && std::size_t(item.selected) <= item.popUpRows.size()
+                   ? "\"" + item.popUpRows[std::size_t(item.selected) - 1] + "\" (" + std::to_string(item.selected) +
+                         " de " + std::to_string(item.popUpRows.size()) + ")"
+                   : "nenhum (" + std::to_string(item.popUpRows.size()) + " opções)";
+    if (item.type == "listBox")
+        return std::to_string(item.listRows.size()) + " linha(s)" +
+               (item.selected >= 1 ? ", escolhida a " + std::to_string(item.selected) : "");
+    return {};
+}
+
+} // namespace
+
+void ShowOpenedDialog(const PanelState& s) {
+    const Value* resource = ResourceItems(s.resId);
+    std::vector<std::string> texts;
+    std::string label;
+    for (std::size_t i = 0; i < s.items.size(); ++i) {
+        const ItemState& item = s.items[i];
+        const std::string own = resource != nullptr && i < resource->Size() ? resource->At(i)["text"].AsString() : "";
+        if (item.type == "text") {
+            label = item.text;
+            // A label is no news; a text the add-on set is.
+            if (item.visible && !item.text.empty() && item.text != own)
+                texts.push_back(item.text);
+            continue;
+        }
+        if (i > 0 && s.items[i - 1].type != "text")
+            label.clear();
+        if (!item.visible)
+            continue;
+        const std::string value = FieldValue(item);
+        if (value.empty())
+            continue;
+        std::string name = item.type == "checkBox" ? item.text : label;
+        while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+            name.pop_back();
+        texts.push_back("[item " + std::to_string(i + 1) + "] " + (name.empty() ? item.type : name) + ": " + value +
+                        (item.enabled ? "" : " (desativado)"));
+    }
+    ShowLines("[diálogo " + std::to_string(s.resId) + "] " + s.title, texts);
+}
+
+void RunPaletteScripts() {
+    ScriptedUser& user = TheScriptedUser();
+    for (PaletteScript& script : user.palettes) {
+        script.used = true;
+        const std::string name = "paleta " + std::to_string(script.palette);
+        PanelState* palette = nullptr;
+        for (PanelState* p : LivePanels())
+            if (p->kind == "palette" && p->resId == script.palette && p->visible)
+                palette = p;
+        if (palette == nullptr) {
+            user.faults.push_back(name + " não está aberta: o roteiro dela não foi usado");
+            continue;
+        }
+        const PanelState* watched = palette;
+        for (std::size_t i = 0; i < script.actions.Size(); ++i) {
+            // A palette may close itself (and be deleted) in answer to an action.
+            const auto& live = LivePanels();
+            if (std::find(live.begin(), live.end(), watched) == live.end() || !palette->visible) {
+                user.unusedActions.push_back(name + ": as ações " + std::to_string(i + 1) + " a " +
+                                             std::to_string(script.actions.Size()) +
+                                             " do roteiro não foram feitas (a paleta fechou antes)");
+                break;
+            }
+            const std::vector<std::string> before = ShownTexts(*palette);
+            Value one = Value::MakeArray();
+            one.Push(script.actions.At(i));
+            RunScriptActions(*palette, one, name + " (ação " + std::to_string(i + 1) + ")", [] { return false; });
+            if (std::find(live.begin(), live.end(), watched) == live.end())
+                continue;
+            std::vector<std::string> changed;
+            for (const std::string& text : ShownTexts(*palette))
+                if (std::find(before.begin(), before.end(), text) == before.end())
+                    changed.push_back(text);
+            if (!changed.empty())
+                ShowLines("[" + name + "] " + palette->title, changed);
+        }
+    }
+}
+
+std::vector<std::string> UnusedAnswers() {
+    ScriptedUser& user = TheScriptedUser();
+    std::vector<std::string> lines = user.unusedActions;
+    for (std::size_t i = 0; i < user.dialogs.size(); ++i)
+        if (!user.dialogs[i].used)
+            lines.push_back("o roteiro do diálogo " + std::to_string(user.dialogs[i].dialog) + " (dialogs[" +
+                            std::to_string(i) + "]) não foi usado: o diálogo não abriu");
+    auto left = [&lines](std::size_t count, const char* what) {
+        if (count > 0)
+            lines.push_back(std::to_string(count) + " resposta(s) de " + what + " não usada(s)");
+    };
+    left(user.alerts.size(), "\"alerts\"");
+    left(user.files.size(), "\"files\"");
+    left(user.folders.size(), "\"folders\"");
+    left(user.toolSettings.size(), "\"toolSettings\"");
+    left(user.placements.size(), "\"place\"");
+    for (std::size_t i = 0; i < user.palettes.size(); ++i)
+        if (!user.palettes[i].used)
+            lines.push_back("o roteiro da paleta " + std::to_string(user.palettes[i].palette) + " (palettes[" +
+                            std::to_string(i) + "]) não foi usado");
+    return lines;
+}
+
+} // namespace Host
 
 namespace DG {
 
@@ -174,6 +435,7 @@ bool ModalDialog::Invoke() {
     s.open = true;
     s.response = 0;
     Host::SendPanelOpened(s);
+    Host::ShowOpenedDialog(s);
     Host::DialogScript* script = nullptr;
     for (auto& d : user.dialogs)
         if (!d.used && d.dialog == s.resId) {
@@ -181,54 +443,26 @@ bool ModalDialog::Invoke() {
             break;
         }
     const std::string name = "diálogo " + std::to_string(s.resId);
+    bool cancelledByUser = false;
     if (script) {
         script->used = true;
-        for (std::size_t i = 0; i < script->actions.Size() && s.response == 0; ++i) {
-            const Host::Value& a = script->actions.At(i);
-            auto item = std::int16_t(a["item"].AsInt());
-            bool done = true;
-            if (a.Has("press"))
-                done = Host::UserPress(s, std::int16_t(a["press"].AsInt()));
-            else if (a.Has("close"))
-                done = Host::UserClose(s);
-            else if (a.Has("text"))
-                done = Host::UserType(s, item, a["text"].AsString());
-            else if (a.Has("value"))
-                done = Host::UserEnterValue(s, item, a["value"].AsNumber());
-            else if (a.Has("check"))
-                done = Host::UserCheck(s, item, a["check"].AsBool());
-            else if (a.Has("select"))
-                done = Host::UserSelect(s, item, std::int16_t(a["select"].AsInt()));
-            else if (a.Has("doubleClick"))
-                done = Host::UserDoubleClick(s, item, std::int16_t(a["doubleClick"].AsInt()));
-            else if (a.Has("mouseDown"))
-                done = Host::UserMouseDown(s, item, PointOf(a["mouseDown"]), ButtonOf(a["button"]));
-            else if (a.Has("mouseUp"))
-                done = Host::UserMouseUp(s, item, PointOf(a["mouseUp"]), ButtonOf(a["button"]));
-            else if (a.Has("mouseMove"))
-                done = Host::UserMouseMove(s, item, PointOf(a["mouseMove"]));
-            else if (a.Has("mouseExit"))
-                done = Host::UserMouseExit(s, item);
-            else if (a.Has("doubleClickAt"))
-                done = Host::UserMouseDoubleClick(s, item, PointOf(a["doubleClickAt"]));
-            else if (a.Has("wheel"))
-                done = Host::UserWheel(s, item, PointOf(a["at"]), std::int32_t(a["wheel"].AsInt()));
-            Host::FlushUpdates(s);
-            if (!done)
-                user.faults.push_back(name + ": a ação " + std::to_string(i + 1) +
-                                      " do roteiro não pôde ser feita (item inexistente, oculto, desativado ou de "
-                                      "outro tipo)");
-        }
+        const std::size_t done = Host::RunScriptActions(s, script->actions, name, [&s] { return s.response != 0; });
+        cancelledByUser = s.response == Cancel;
+        if (done < script->actions.Size())
+            user.unusedActions.push_back(name + ": as ações " + std::to_string(done + 1) + " a " +
+                                         std::to_string(script->actions.Size()) +
+                                         " do roteiro não foram feitas (o diálogo fechou antes)");
     }
     if (s.response == 0)
         Host::UserPress(s, s.defaultButton);
     if (s.response == 0) {
         user.faults.push_back(name + " ficou aberto depois do botão padrão; fechado como cancelado");
         s.response = Cancel;
+        cancelledByUser = true;
     }
     bool accepted = s.response == Accept;
     s.open = false;
-    user.dialogsShown.push_back({s.resId, accepted, script != nullptr, s.title, s.items});
+    user.dialogsShown.push_back({s.resId, accepted, script != nullptr, cancelledByUser, s.title, s.items});
     if (user.previewFolder) {
         const auto opening = std::count_if(user.dialogsShown.begin(), user.dialogsShown.end(),
                                            [&](const Host::DialogRecord& d) { return d.dialog == s.resId; });

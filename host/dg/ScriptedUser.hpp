@@ -14,16 +14,24 @@
 //    "alerts": [2, 1],
 //    "files": ["/caminho/luminaria.ies", null],
 //    "folders": ["/caminho/catalogo"],
-//    "toolSettings": [{"ok": true, "fields": {"...": 1}}, {"ok": false}]}
+//    "toolSettings": [{"ok": true, "fields": {"...": 1}}, {"ok": false}],
+//    "palettes": [{"palette": 32520, "actions": [{"item": 3, "text": "/caminho/catalogo"}, {"press": 5},
+//                  {"item": 11, "select": 1}, {"item": 11, "doubleClick": 1}]}],
+//    "place": [{"x": 1.5, "y": 2.0, "angle": 90, "storey": 0, "level": 2.6}]}
 // Each opening of dialog D takes the next unused script for D. Without a script (or when its actions leave the
 // dialog open) the default button is pressed; a dialog still open after that is closed as cancelled and recorded as
 // a fault. An unscripted alert answers button 1; an unscripted file or folder dialog is cancelled (null cancels too).
+// Palette scripts run in order once the command returned, each on the palette of that id then shown; "press" there
+// presses that button (palettes have no default button). Each "place" entry is a click in the floor plan with the
+// armed Object or Lamp tool (x, y in metres, angle in degrees, storey and level optional: the current storey and the
+// tool's own level).
 
 #include "api/HostValue.hpp"
 #include "dg/PanelState.hpp"
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +55,7 @@ struct DialogRecord {
     std::int32_t dialog = 0;
     bool accepted = false;
     bool scripted = false;
+    bool cancelledByUser = false; // closed by its cancel button or close box (not by its default button)
     std::string title;
     std::vector<ItemState> items; // the items as they were when the dialog closed, from item 1
 };
@@ -59,8 +68,23 @@ struct FileDialogRecord {
     bool chosen = false;
 };
 
+struct PaletteScript {
+    std::int32_t palette = 0;
+    Value actions; // array
+    bool used = false;
+};
+
+struct Placement {
+    double x = 0.0, y = 0.0;
+    double angle = 0.0; // degrees
+    std::optional<std::int16_t> storey;
+    std::optional<double> level;
+};
+
 struct ScriptedUser {
     std::vector<DialogScript> dialogs;
+    std::vector<PaletteScript> palettes;
+    std::deque<Placement> placements;
     std::deque<std::int16_t> alerts;
     std::deque<std::optional<std::filesystem::path>> files;
     std::deque<std::optional<std::filesystem::path>> folders;
@@ -79,6 +103,11 @@ struct ScriptedUser {
     // the dialog closes; a failed write is a fault.
     std::optional<std::filesystem::path> previewFolder;
     std::vector<std::string> faults;
+    std::vector<std::string> unusedActions; // script actions left when their panel closed
+    std::int32_t toolSettingsCancelled = 0;
+    // When set, called with the title and the informative texts of each modal dialog once it opened, and with the
+    // texts a palette action changed, as a user would read them.
+    std::function<void(const std::string&)> show;
 };
 
 ScriptedUser& TheScriptedUser();
@@ -86,5 +115,17 @@ ScriptedUser& TheScriptedUser();
 // Replaces the scripts with those of the answers document; false with a clear error for a malformed one.
 bool LoadAnswers(const Value& answers, std::string& error);
 bool LoadAnswersFile(const std::filesystem::path& file, std::string& error);
+
+// Runs the actions of a script on a panel until closed() says it closed; the number of actions run. An action the
+// user could not do is a fault.
+std::size_t RunScriptActions(PanelState& panel, const Value& actions, const std::string& name,
+                             const std::function<bool()>& closed);
+// Shows (through ScriptedUser::show) the title of a modal dialog just opened and the texts the add-on set in it.
+void ShowOpenedDialog(const PanelState& panel);
+// Runs every palette script on its palette, in order (a palette not shown is a fault).
+void RunPaletteScripts();
+// Warnings for the answers the run never used: scripts of dialogs that never opened, actions left when a dialog
+// closed, alerts, files, folders, tool settings, palette scripts and placements left over.
+std::vector<std::string> UnusedAnswers();
 
 } // namespace Host

@@ -13,8 +13,10 @@ GSErrCode HostOpenToolSettingsDialog(API_ElemTypeID type) {
         return NoError;
     Host::ScriptedUser::ToolSettingsAnswer answer = user.toolSettings.front();
     user.toolSettings.pop_front();
-    if (!answer.ok)
+    if (!answer.ok) {
+        ++user.toolSettingsCancelled;
         return APIERR_CANCEL;
+    }
     if (answer.fields.Size() == 0)
         return NoError;
     API_Element defaults;

@@ -173,12 +173,12 @@ public:
         MatchBlocks(program);
         size_t pc = 0;
         // A script that never ends would hang the host; a plan drawing needs far fewer steps than this.
-        constexpr std::uint64_t MaxSteps = 200'000;
+        const std::uint64_t maxSteps = run.maxSteps;
         std::uint64_t steps = 0;
         while (pc < program.size()) {
             lineNumber = program[pc].number;
-            if (++steps > MaxSteps)
-                Fail("o script passou de " + std::to_string(MaxSteps) + " passos");
+            if (++steps > maxSteps)
+                Fail("o script passou de " + std::to_string(maxSteps) + " passos");
             pc = Step(pc);
         }
     }
@@ -523,6 +523,97 @@ private:
                 Fail("valor nao finito num argumento");
         return values;
     }
+    // Arguments of a 3D statement: numbers or texts, with GET (n) as in CommandArguments.
+    std::vector<Value> ValueArguments() {
+        std::vector<Value> values;
+        if (AtEnd())
+            return values;
+        while (true) {
+            if (IsName("GET")) {
+                for (double v : CommandArgumentsOfGet())
+                    values.push_back(Number(v));
+            } else {
+                Value v = Expression();
+                if (!v.isText && !std::isfinite(v.number))
+                    Fail("valor nao finito num argumento");
+                values.push_back(std::move(v));
+            }
+            if (AtEnd())
+                break;
+            Expect(",");
+        }
+        return values;
+    }
+    std::vector<double> CommandArgumentsOfGet() {
+        ++at;
+        Expect("(");
+        const long n = std::lround(NumberOf(Expression()));
+        Expect(")");
+        if (n < 0 || static_cast<size_t>(n) > buffer.size())
+            Fail("GET pede mais valores do que ha no buffer");
+        std::vector<double> values(buffer.begin(), buffer.begin() + n);
+        buffer.erase(buffer.begin(), buffer.begin() + n);
+        return values;
+    }
+    void ToSink(const std::string& name, const std::vector<Value>& args) {
+        const std::string refused = run.sink3D->Statement(name, args);
+        if (!refused.empty())
+            Fail(refused);
+    }
+    // A 3D script's statement. Keyword forms (MODEL SOLID, DEFINE MATERIAL "name" type, r, g, b, ...) are read
+    // here; texture definitions and styles only matter to a renderer and are passed over.
+    void Command3D(const std::string& name) {
+        if (name == "MODEL") {
+            if (Peek().kind != Kind::Name)
+                Fail("MODEL precisa de SOLID, SURFACE ou WIRE");
+            at = tokens->size();
+            return;
+        }
+        if (name == "DEFINE") {
+            if (IsName("MATERIAL")) {
+                ++at;
+                if (Peek().kind != Kind::Text)
+                    Fail("DEFINE MATERIAL precisa de um nome");
+                std::vector<Value> args{Value{true, 0.0, Peek().text, {}}};
+                ++at;
+                // Type and colour; what follows (texture, pens) does not change the body.
+                for (int k = 0; k < 4 && !AtEnd(); ++k) {
+                    if (k > 0)
+                        Expect(",");
+                    args.push_back(Number(NumberOf(Expression())));
+                }
+                at = tokens->size();
+                ToSink("DEFINE MATERIAL", args);
+                return;
+            }
+            at = tokens->size();
+            return;
+        }
+        if (name == "SET") {
+            if (IsName("MATERIAL")) {
+                ++at;
+                ToSink("MATERIAL", ValueArguments());
+                return;
+            }
+            at = tokens->size();
+            return;
+        }
+        if (name == "PEN") {
+            const std::vector<double> args = CommandArguments();
+            Need(args, 1, name);
+            pen = static_cast<std::int16_t>(std::lround(args[0]));
+            return;
+        }
+        if (name == "PUT") {
+            const std::vector<double> args = CommandArguments();
+            if (buffer.size() + args.size() > MaxBufferValues)
+                Fail("o buffer de PUT passou de " + std::to_string(MaxBufferValues) + " valores");
+            buffer.insert(buffer.end(), args.begin(), args.end());
+            return;
+        }
+        ToSink(name, ValueArguments());
+    }
+
     void Need(const std::vector<double>& args, size_t n, const std::string& command) {
         if (args.size() < n)
             Fail("argumentos insuficientes em " + command);
@@ -630,6 +721,10 @@ private:
     }
 
     void Command(const std::string& name) {
+        if (run.sink3D) {
+            Command3D(name);
+            return;
+        }
         if (name == "SET") {
             if (IsName("FILL")) {
                 ++at;
@@ -873,13 +968,14 @@ private:
 } // namespace
 
 Result Interpret(const std::string& script, Run& run, const Emit& emit) {
+    const char* prefix = run.sink3D ? "GDL 3D: " : "GDL 2D: ";
     try {
         const std::vector<Line> program = Tokenize(script);
         Interpreter interpreter(run, emit);
         interpreter.Execute(program);
         return {};
     } catch (const Failure& failure) {
-        return {APIERR_GENERAL, "GDL 2D: " + failure.message};
+        return {APIERR_GENERAL, prefix + failure.message};
     } catch (GSErrCode code) {
         return {code, {}};
     }

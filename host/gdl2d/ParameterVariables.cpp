@@ -32,7 +32,8 @@ Value ParameterValue(const API_AddParType& p) {
             v.isText = true;
             v.text = FixedText(p.value.uStr, API_UAddParStrLen);
         } else {
-            v.number = p.value.real;
+            // The host keeps angles in radians; scripts take them in degrees.
+            v.number = p.typeID == APIParT_Angle ? p.value.real * 180.0 / 3.141592653589793 : p.value.real;
         }
         return v;
     }

@@ -5,7 +5,7 @@
 #include "api/LibraryParts.hpp"
 #include "api/ParameterList.hpp"
 #include "gdl2d/GdlInterpreter.hpp"
-#include "gdl2d/ParameterVariables.hpp"
+#include "gdl2d/PartParameters.hpp"
 #include "gdl2d/ShapePrimitivesState.hpp"
 #include "project/Project.hpp"
 
@@ -63,24 +63,13 @@ GSErrCode HostGetShapePrimitives(std::int32_t libIndex, const API_Guid& element,
     const std::string script = GS::Utf16ToUtf8(text.ToUStr());
 
     Gdl2D::Run run;
-    double a = 1.0, b = 1.0;
-    API_AddParType** defaults = nullptr;
-    if (HostGetLibraryPartParams(libIndex, &a, &b, &defaults) == NoError) {
-        Gdl2D::AddParameterVariables(defaults, run.variables);
-        HostDisposeAddPars(&defaults);
-    }
-    API_ElementMemo memo;
-    if (HostGetElementMemo(element, &memo, APIMemoMask_AddPars) == NoError) {
-        Gdl2D::AddParameterVariables(memo.params, run.variables);
-        HostDisposeElementMemo(&memo);
-    }
+    if (const GSErrCode err = Gdl2D::LoadElementParameters(libIndex, element, run); err != NoError)
+        return err;
     API_Element placed;
     placed.header.guid = element;
     if (const GSErrCode err = HostGetElement(&placed); err != NoError)
         return err;
     const API_ObjectType object = ElementFields::GetObject(placed);
-    run.variables["A"] = Gdl2D::Value{false, object.a, {}, {}};
-    run.variables["B"] = Gdl2D::Value{false, object.b, {}, {}};
     run.variables["GLOB_SCALE"] = Gdl2D::Value{false, double(Host::TheProject().floorPlanScale), {}, {}};
     run.variables["GLOB_SEO_TOOL_MODE"] = Gdl2D::Value{};
     run.variables["GLOB_CONTEXT"] = Gdl2D::Value{false, double(gdlContext), {}, {}};

@@ -109,7 +109,7 @@ GSErrCode RegisterPart(std::int32_t& index, std::string& ownUnId) {
         return APIERR_REFUSEDCMD;
     Writing done = std::move(*writing);
     writing.reset();
-    done.part.ownUnId = "{" + GS::NewGuid().ToString() + "}-{" + GS::NewGuid().ToString() + "}";
+    done.part.ownUnId = std::string("{") + GS::NewGuid().ToString() + "}-{" + GS::NewGuid().ToString() + "}";
     const std::filesystem::path file = done.folder / std::filesystem::path(done.fileName + u".gsm");
     std::string error;
     if (!WritePartFile(file, done.part, error))

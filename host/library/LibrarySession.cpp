@@ -25,6 +25,45 @@ std::filesystem::path PathOf(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+bool Exists(const std::filesystem::path& file) {
+    std::error_code failure;
+    return std::filesystem::is_regular_file(file, failure);
+}
+
+// A part of the project's embedded library is kept relative to it, so the project carries its library when it is
+// saved under another name or moved with its folder.
+std::filesystem::path StoredForm(const std::filesystem::path& file, const std::filesystem::path& embedded) {
+    if (embedded.empty())
+        return file;
+    const std::filesystem::path inside = file.lexically_relative(embedded);
+    if (inside.empty() || inside.is_absolute() || *inside.begin() == "..")
+        return file;
+    return inside;
+}
+
+// The file a stored entry names. Relative entries are inside the embedded library. Files written before held the
+// path of the embedded library the project had then (absolute, or relative to where the program ran): a part found
+// at the same place in this project's embedded library is that one.
+std::filesystem::path ResolvedForm(const std::filesystem::path& stored, const std::filesystem::path& embedded) {
+    if (embedded.empty())
+        return stored;
+    if (stored.is_relative() && Exists(embedded / stored))
+        return embedded / stored;
+    std::filesystem::path rest;
+    bool found = false;
+    for (const std::filesystem::path& component : stored) {
+        if (found)
+            rest /= component;
+        else if (component.native().ends_with(" - Biblioteca Inserida"))
+            found = true;
+    }
+    if (found && !rest.empty() && Exists(embedded / rest))
+        return embedded / rest;
+    if (stored.is_relative() && !Exists(stored))
+        return embedded / stored;
+    return stored;
+}
+
 } // namespace
 
 LoadedLibrary& SyncedLibrary() {
@@ -37,10 +76,16 @@ LoadedLibrary& SyncedLibrary() {
     cache.embeddedFolder = embedded;
     for (const Host::Value& folder : stored["folders"].AsArray())
         cache.folders.push_back(PathOf(folder.AsString()));
-    for (const Host::Value& file : stored["parts"].AsArray()) {
+    for (const Host::Value& entry : stored["parts"].AsArray()) {
+        const std::filesystem::path file = ResolvedForm(PathOf(entry.AsString()), embedded);
+        // Every entry keeps its place: elements hold their part by index.
+        const std::size_t index = cache.parts.size();
         std::string error;
-        if (LoadPartFile(cache, PathOf(file.AsString()), error) == 0)
-            cache.parts.push_back({PathOf(file.AsString()), PartFile{}, true});
+        const int loaded = LoadPartFile(cache, file, error);
+        if (loaded == 0)
+            cache.parts.push_back({file, PartFile{}, true});
+        else if (cache.parts.size() == index) // named twice: the second index shows the same part
+            cache.parts.push_back(cache.parts[std::size_t(loaded) - 1]);
     }
     ReloadLibrary(cache);
     StoreLibrary();
@@ -58,7 +103,7 @@ void StoreLibrary() {
     Host::Value parts = Host::Value::MakeArray();
     for (const LoadedPart& part : cache.parts) {
         if (GS::IsValidUtf8(part.file.native()))
-            parts.Push(PathText(part.file));
+            parts.Push(PathText(StoredForm(part.file, cache.embeddedFolder)));
     }
     value["folders"] = folders;
     value["parts"] = parts;
@@ -72,6 +117,7 @@ void StoreLibrary() {
 }
 
 void ForgetLibraryCache() {
+    Host::NoteProjectChange();
     cache = LoadedLibrary{};
     lastStored = Host::Value();
 }

@@ -1,5 +1,7 @@
 #include "library/LoadedLibrary.hpp"
 
+#include "project/Project.hpp"
+
 #include <algorithm>
 #include <system_error>
 
@@ -21,6 +23,7 @@ LoadedPart* Loaded(LoadedLibrary& library, const std::filesystem::path& file) {
 } // namespace
 
 void ReloadLibrary(LoadedLibrary& library) {
+    Host::NoteProjectChange(); // parts may have come, gone or changed: what the model shows of them with them
     library.loadErrors.clear();
     for (LoadedPart& loaded : library.parts)
         loaded.missing = true;
@@ -47,7 +50,14 @@ int LoadPartFile(LoadedLibrary& library, const std::filesystem::path& file, std:
     PartFile part;
     if (!ReadPartFile(file, part, error))
         return 0;
+    Host::NoteProjectChange();
     if (LoadedPart* loaded = Loaded(library, file)) {
+        // A file a project lists twice is one part under both indices.
+        for (LoadedPart& same : library.parts)
+            if (&same != loaded && same.file == file) {
+                same.part = part;
+                same.missing = false;
+            }
         loaded->part = std::move(part);
         loaded->missing = false;
         return static_cast<int>(loaded - library.parts.data()) + 1;

@@ -240,7 +240,8 @@ std::string DescribeAddPars(API_AddParType** addPars) {
                 for (std::int64_t k = 0; k < size / 8; ++k) {
                     double value = 0;
                     std::memcpy(&value, *record.value.array + k * 8, 8);
-                    out += " " + Number(value);
+                    out += ' ';
+                    out += Number(value);
                 }
             }
         } else if (record.typeID == APIParT_CString) {

@@ -1,7 +1,7 @@
-// The light sources of the 3D model. The host does not run 3D GDL; for the add-on's luminaire parts it places the
-// light as their generated 3D script does: ADDZ -kdFlangeDepth, ADD kdCenterX/Y/Z, ROTz kdTiltDirection,
-// ROTy -kdTiltAngle, ROTz (kdC0Rotation - kdTiltDirection), then LIGHT when kdLightOn; the light's direction is the
-// local x axis. The placed element adds its mirroring (x negated first), rotation and position.
+// The light sources of the 3D model. The 3D scripts pass over LIGHT; for the add-on's luminaire parts the host places
+// the light as their generated 3D script does: ADDZ -kdFlangeDepth, ADD kdCenterX/Y/Z, ROTz kdTiltDirection, ROTy
+// -kdTiltAngle, ROTz (kdC0Rotation - kdTiltDirection), then LIGHT when kdLightOn; the light's direction is the local x
+// axis. The placed element adds its mirroring (x negated first), rotation and position.
 
 #include "api/ElementFields.hpp"
 #include "api/LibraryParts.hpp"

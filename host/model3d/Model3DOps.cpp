@@ -6,7 +6,7 @@
 namespace {
 
 struct Current {
-    Host::Model3D::Model model;
+    std::shared_ptr<const Host::Model3D::Model> model = std::make_shared<const Host::Model3D::Model>();
     std::int32_t body = 0;               // 1-based index of the body read last
     std::vector<std::int32_t> pedgStart; // per polygon of the current body: its first polygon-edge index
 };
@@ -26,11 +26,11 @@ GSErrCode HostGetElement3DInfo(const API_Guid& guid, API_ElemInfo3D* info) {
     if (!Host::FindElement(guid))
         return APIERR_BADID;
     Current& current = TheCurrent();
-    current.model = Host::Model3D::BuildModel();
+    current.model = Host::Model3D::CurrentModel();
     current.body = 0;
     current.pedgStart.clear();
-    auto it = current.model.ranges.find(guid);
-    *info = it == current.model.ranges.end() ? API_ElemInfo3D{} : it->second;
+    auto it = current.model->ranges.find(guid);
+    *info = it == current.model->ranges.end() ? API_ElemInfo3D{} : it->second;
     return NoError;
 }
 
@@ -42,21 +42,21 @@ GSErrCode HostGet3DComponent(API_Component3D* component) {
     Current& current = TheCurrent();
     const std::int32_t index = component->index;
     if (component->typeID == API_UmatID) {
-        if (index < 1 || static_cast<size_t>(index) > current.model.materials.size())
+        if (index < 1 || static_cast<size_t>(index) > current.model->materials.size())
             return APIERR_BADINDEX;
-        component->umat = current.model.materials[static_cast<size_t>(index - 1)];
+        component->umat = current.model->materials[static_cast<size_t>(index - 1)];
         return NoError;
     }
     if (component->typeID == API_LghtID) {
-        if (index < 1 || static_cast<size_t>(index) > current.model.lights.size())
+        if (index < 1 || static_cast<size_t>(index) > current.model->lights.size())
             return APIERR_BADINDEX;
-        component->light = current.model.lights[static_cast<size_t>(index - 1)];
+        component->light = current.model->lights[static_cast<size_t>(index - 1)];
         return NoError;
     }
     if (component->typeID == API_BodyID) {
-        if (index < 1 || static_cast<size_t>(index) > current.model.bodies.size())
+        if (index < 1 || static_cast<size_t>(index) > current.model->bodies.size())
             return APIERR_BADINDEX;
-        const Host::Model3D::Body& body = current.model.bodies[static_cast<size_t>(index - 1)];
+        const Host::Model3D::Body& body = current.model->bodies[static_cast<size_t>(index - 1)];
         component->body = body.head;
         current.body = index;
         current.pedgStart.clear();
@@ -67,9 +67,9 @@ GSErrCode HostGet3DComponent(API_Component3D* component) {
         }
         return NoError;
     }
-    if (current.body < 1 || static_cast<size_t>(current.body) > current.model.bodies.size())
+    if (current.body < 1 || static_cast<size_t>(current.body) > current.model->bodies.size())
         return APIERR_BADINDEX;
-    const Host::Model3D::Body& body = current.model.bodies[static_cast<size_t>(current.body - 1)];
+    const Host::Model3D::Body& body = current.model->bodies[static_cast<size_t>(current.body - 1)];
     switch (component->typeID) {
     case API_VertID:
         if (index < 1 || index > static_cast<std::int32_t>(body.vertices.size()))

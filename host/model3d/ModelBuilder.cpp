@@ -2,6 +2,7 @@
 
 #include "api/Attributes.hpp"
 #include "model3d/ElementBodies.hpp"
+#include "model3d/ScriptBodies.hpp"
 
 #include "api/LibraryParts.hpp"
 #include "project/Json.hpp"
@@ -215,8 +216,15 @@ Model BuildModel(bool withHiddenLayers) {
         case API_ObjectID:
         case API_LampID: {
             // One body per mesh; "mesh3d" may also hold a list of meshes. Without one on the element, the mesh
-            // kept with its library part (section "MESH") stands in.
+            // kept with its library part (section "MESH") stands in, and without that the part's 3D script runs.
             const Value partMesh = f.Has("mesh3d") ? Value() : PartMesh(static_cast<std::int32_t>(f["libInd"].AsInt()));
+            if (!f.Has("mesh3d") && partMesh.IsNull()) {
+                ScriptOutcome outcome = ScriptBodies(context, *element);
+                if (!outcome.error.empty())
+                    model.scriptErrors[element->head.guid] = outcome.error;
+                bodies = std::move(outcome.bodies);
+                break;
+            }
             const Value& mesh = f.Has("mesh3d") ? f["mesh3d"] : partMesh;
             std::vector<const Value*> meshes;
             if (mesh.IsArray())
@@ -255,6 +263,23 @@ Model BuildModel(bool withHiddenLayers) {
     }
     AddLights(model);
     return model;
+}
+
+std::shared_ptr<const Model> CurrentModel(bool withHiddenLayers) {
+    struct Built {
+        std::uint64_t identity = 0, revision = 0;
+        std::shared_ptr<const Model> model;
+    };
+    static Built built[2];
+    Built& slot = built[withHiddenLayers ? 1 : 0];
+    const std::uint64_t identity = TheProject().identity, revision = ProjectRevision();
+    if (slot.model && slot.identity == identity && slot.revision == revision)
+        return slot.model;
+    // The revision before building: a library brought in step while building counts as a later change.
+    slot.model = std::make_shared<const Model>(BuildModel(withHiddenLayers));
+    slot.identity = identity;
+    slot.revision = revision;
+    return slot.model;
 }
 
 } // namespace Host::Model3D

@@ -4,6 +4,8 @@
 #include "api/Model3D.hpp"
 
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace Host::Model3D {
@@ -26,10 +28,15 @@ struct Model {
     std::vector<API_UmatType> materials;
     std::vector<API_LightType> lights;
     std::map<API_Guid, API_ElemInfo3D> ranges;
+    // Objects and lamps whose part's 3D script stopped, with the interpreter's message.
+    std::map<API_Guid, std::string> scriptErrors;
 };
 
 // Elements on hidden layers are left out unless asked for (element bounds still see them).
 Model BuildModel(bool withHiddenLayers = false);
+// The model of the project as it is now, built again only after the project changed (NoteProjectChange) or was
+// replaced by another.
+std::shared_ptr<const Model> CurrentModel(bool withHiddenLayers = false);
 
 // Adds the light sources of the floor-plan objects and lamps, in creation order, and their ranges.
 void AddLights(Model& model);

@@ -112,8 +112,8 @@ void SyncSectionElements(std::int32_t databaseId) {
     auto& elements = TheProject().model.elements;
     std::map<API_Guid, API_Guid> wanted; // section element -> model element
     if (hasRange) {
-        const Model model = BuildModel(true);
-        for (const auto& [guid, info] : model.ranges) {
+        const std::shared_ptr<const Model> model = CurrentModel(true);
+        for (const auto& [guid, info] : model->ranges) {
             if (info.fbody < 1)
                 continue;
             API_Box3D box;

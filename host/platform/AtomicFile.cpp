@@ -85,7 +85,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer
     }
     std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     RemoveLeftovers(folder, file.filename().string());
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string pattern = (folder / (std::string(".") + file.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         error = SystemError("não foi possível criar um arquivo temporário em", folder);

@@ -101,6 +101,13 @@ bool RunAddOnCommand(std::int16_t commandId) {
     return loaded.funcs.runCommand(commandId);
 }
 
+std::int16_t AddOnMenuItemCommand(std::int32_t menuResId, std::int32_t itemIndex) {
+    Loaded& loaded = TheLoaded();
+    if (loaded.handle == nullptr || loaded.funcs.menuItemCommand == nullptr)
+        return 0;
+    return loaded.funcs.menuItemCommand(menuResId, itemIndex);
+}
+
 void UnloadAddOn() {
     Loaded& loaded = TheLoaded();
     if (loaded.handle == nullptr)

@@ -28,6 +28,8 @@ StartupResult StartAddOn();
 
 // Runs a command by id through the add-on's dispatcher; false when the add-on does not know the id.
 bool RunAddOnCommand(std::int16_t commandId);
+// The command id the add-on runs for a menu item; 0 when none (or the add-on does not say).
+std::int16_t AddOnMenuItemCommand(std::int32_t menuResId, std::int32_t itemIndex);
 
 // FreeData, then dlclose; the registrations are forgotten. Dark mode stays as it was.
 void UnloadAddOn();

@@ -143,6 +143,7 @@ GSErrCode HostCreateAttribute(API_Attribute* attribute, const API_AttributeDefs*
         r.defs = DefsToValue(*defs);
     session.project.model.attributes.push_back(r);
     attribute->header.index = r.index;
+    NoteProjectChange();
     return NoError;
 }
 
@@ -162,6 +163,7 @@ GSErrCode HostModifyAttribute(API_Attribute* attribute, const API_AttributeDefs*
     r->fields = FieldsOf(*attribute);
     if (defs != nullptr)
         r->defs = DefsToValue(*defs);
+    NoteProjectChange();
     return NoError;
 }
 

@@ -13,7 +13,8 @@ using namespace Host;
 namespace {
 
 bool BoxOf(const API_Guid& guid, API_Box3D& box) {
-    const Model3D::Model model = Model3D::BuildModel(true);
+    const std::shared_ptr<const Model3D::Model> built = Model3D::CurrentModel(true);
+    const Model3D::Model& model = *built;
     auto range = model.ranges.find(guid);
     if (range == model.ranges.end() || range->second.fbody < 1 || range->second.lbody < range->second.fbody)
         return false;
@@ -22,6 +23,9 @@ bool BoxOf(const API_Guid& guid, API_Box3D& box) {
     bool any = false;
     for (std::int32_t b = range->second.fbody; b <= range->second.lbody; ++b) {
         const Model3D::Body& body = model.bodies[std::size_t(b) - 1];
+        // Lines a script draws (axes, arrows, sight lines) mark the element; its box is that of its solids.
+        if (body.polygons.empty())
+            continue;
         const auto& m = body.head.tranmat;
         for (const API_VertType& v : body.vertices) {
             const double x = m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3];

@@ -126,6 +126,7 @@ GSErrCode HostCreateElement(API_Element* element, const API_ElementMemo* memo) {
     record.serial = model.nextSerial++;
     element->header.guid = record.head.guid;
     model.elements.emplace(record.head.guid, std::move(record));
+    NoteProjectChange();
     return NoError;
 }
 
@@ -158,6 +159,7 @@ GSErrCode HostChangeElement(const API_Element& element, const std::vector<std::s
         if (GSErrCode err = StoreMemo(*memo, memoMask, changed.memo); err != NoError)
             return err;
     *record = std::move(changed);
+    NoteProjectChange();
     return NoError;
 }
 
@@ -176,6 +178,7 @@ GSErrCode HostDeleteElements(const std::vector<API_Guid>& guids) {
     }
     for (const auto& guid : guids)
         session.project.model.elements.erase(guid);
+    NoteProjectChange();
     return NoError;
 }
 

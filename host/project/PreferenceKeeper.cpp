@@ -130,7 +130,11 @@ GSErrCode HostSetPreferences(std::int32_t version, std::int32_t nByte, const voi
         bool kept = false;
         for (int n = 1; n <= 100 && !kept; ++n) {
             std::filesystem::path aside = keeper.file;
-            aside += ".danificado" + (n == 1 ? std::string() : "-" + std::to_string(n));
+            aside += ".danificado";
+            if (n != 1) {
+                aside += "-";
+                aside += std::to_string(n);
+            }
             if (std::filesystem::exists(std::filesystem::symlink_status(aside, ec)))
                 continue;
             kept = ::rename(keeper.file.c_str(), aside.c_str()) == 0;

@@ -23,6 +23,28 @@ bool operator==(const UndoableState& a, const UndoableState& b) {
            a.highestAttributeIndex == b.highestAttributeIndex && a.areas == b.areas;
 }
 
+namespace {
+
+std::uint64_t& Revision() {
+    static std::uint64_t revision = 0;
+    return revision;
+}
+
+} // namespace
+
+std::uint64_t NewProjectIdentity() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
+void NoteProjectChange() {
+    ++Revision();
+}
+
+std::uint64_t ProjectRevision() {
+    return Revision();
+}
+
 Session& TheSession() {
     static Session session;
     return session;

@@ -90,7 +90,12 @@ struct ViewRecord {
     friend bool operator==(const ViewRecord&, const ViewRecord&) = default;
 };
 
+// A number no project had before: each project made gets its own, so a replaced project is never taken for the
+// one it replaced.
+std::uint64_t NewProjectIdentity();
+
 struct Project {
+    std::uint64_t identity = NewProjectIdentity();
     std::vector<StoreyRecord> storeys; // ascending index
     std::int16_t currentStorey = 0;
     std::vector<DatabaseRecord> databases;
@@ -138,6 +143,14 @@ const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index);
 
 // Stores a new database with the next id (one above the highest) and a new guid; returns the stored record.
 const DatabaseRecord& AddDatabaseRecord(DatabaseRecord record);
+
+// What the project is made of changed (elements, attributes, storeys, library parts...): what is built from it,
+// such as the 3D model, is built again. Every host operation that changes the project calls it; so must a test
+// that changes the project's records directly.
+void NoteProjectChange();
+// Goes up at every change; with the project's identity it tells whether something built from the project is
+// still current.
+std::uint64_t ProjectRevision();
 
 // True when a test switched the operation off; it then returns APIERR_NOTOFFERED.
 bool SwitchedOff(std::string_view operation);

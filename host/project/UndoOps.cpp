@@ -13,6 +13,7 @@ GSErrCode HostCallUndoableCommand(const GS::UniString& name, const std::function
     session.stepNames.push_back(stepName);
     UndoableState before = session.project.model;
     session.insideStep = true;
+    NoteProjectChange();
     GSErrCode result = APIERR_GENERAL;
     try {
         result = body();
@@ -20,6 +21,7 @@ GSErrCode HostCallUndoableCommand(const GS::UniString& name, const std::function
         result = APIERR_GENERAL;
     }
     session.insideStep = false;
+    NoteProjectChange();
     if (result != NoError) {
         session.project.model = std::move(before);
         session.failedSteps.push_back(stepName);

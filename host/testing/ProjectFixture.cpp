@@ -15,6 +15,7 @@ void AddStorey(std::int16_t index, double level, const std::string& name) {
     auto& storeys = TheProject().storeys;
     storeys.push_back({index, level, name});
     std::sort(storeys.begin(), storeys.end(), [](auto& a, auto& b) { return a.index < b.index; });
+    NoteProjectChange();
 }
 
 void SetCurrentStorey(std::int16_t index) {
@@ -41,6 +42,7 @@ API_AttributeIndex AddAttribute(std::int32_t type, const std::string& name, Valu
     r.defs = std::move(defs);
     model.highestAttributeIndex[type] = r.index;
     model.attributes.push_back(r);
+    NoteProjectChange();
     return r.index;
 }
 
@@ -48,6 +50,7 @@ void SetLayerFlags(API_AttributeIndex layer, std::int32_t flags) {
     for (auto& a : TheProject().model.attributes)
         if (a.type == 1 && a.index == layer)
             a.fields["flags"] = flags;
+    NoteProjectChange();
 }
 
 API_Guid AddElement(const ElementSpec& spec) {
@@ -67,6 +70,7 @@ API_Guid AddElement(const ElementSpec& spec) {
     r.renovationHidden = spec.renovationHidden;
     r.serial = model.nextSerial++;
     model.elements.emplace(r.head.guid, r);
+    NoteProjectChange();
     return r.head.guid;
 }
 
@@ -145,6 +149,7 @@ bool Undo() {
     UndoEntry entry = std::move(s.undo.back());
     s.undo.pop_back();
     s.project.model = entry.before;
+    NoteProjectChange();
     s.redo.push_back(std::move(entry));
     return true;
 }
@@ -156,6 +161,7 @@ bool Redo() {
     UndoEntry entry = std::move(s.redo.back());
     s.redo.pop_back();
     s.project.model = entry.after;
+    NoteProjectChange();
     s.undo.push_back(std::move(entry));
     return true;
 }

@@ -104,7 +104,8 @@ bool BackUpBlock(const RawBlock& block, std::filesystem::path& file, std::string
     std::filesystem::create_directories(folder, ec);
     const std::string base = "preferencias-Solvane-versao-" + std::to_string(block.version);
     for (int n = 1; n <= 100; ++n) {
-        const std::filesystem::path candidate = folder / (base + (n == 1 ? "" : "-" + std::to_string(n)) + ".bin");
+        const std::filesystem::path candidate =
+            folder / (base + (n == 1 ? std::string() : std::string("-") + std::to_string(n)) + ".bin");
         if (std::filesystem::symlink_status(candidate, ec).type() != std::filesystem::file_type::not_found)
             continue;
         file = candidate;

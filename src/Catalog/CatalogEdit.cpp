@@ -117,8 +117,8 @@ bool DeleteCatalogProduct(const fs::path& root, const std::string& id, std::stri
     }
     // The package leaves the catalog first, in one rename; removing its files comes after.
     static std::mt19937_64 random{std::random_device{}()};
-    const fs::path aside =
-        package.parent_path() / ("." + package.filename().string() + ".excluido-" + std::to_string(random()));
+    const fs::path aside = package.parent_path() /
+                           (std::string(".") + package.filename().string() + ".excluido-" + std::to_string(random()));
     fs::rename(package, aside, ec);
     const std::string date = TodayDateText();
     std::int32_t count = 0;

@@ -95,14 +95,14 @@ std::string ParameterValueText(const API_AddParType& p) {
             const auto* values = reinterpret_cast<const double*>(*p.value.array);
             text += ":";
             for (std::int64_t i = 0; i < k; ++i)
-                text += " " + FormatFixed(values[i], 4);
+                text += std::string(" ") + FormatFixed(values[i], 4);
             if (k < count)
                 text += " ...";
         }
         return text + ")";
     }
     if (p.typeID == APIParT_CString)
-        return "\"" + FixedUniText(p.value.uStr, API_UAddParStrLen) + "\"";
+        return std::string("\"") + FixedUniText(p.value.uStr, API_UAddParStrLen) + "\"";
     return FormatFixed(p.value.real, 4);
 }
 

@@ -35,8 +35,8 @@ std::string ToLocalText(const GS::UniString& text) {
 }
 
 std::string FormatTriple(double x, double y, double z) {
-    return "(" + Commands::FormatFixed(x, 3) + ", " + Commands::FormatFixed(y, 3) + ", " + Commands::FormatFixed(z, 3) +
-           ")";
+    return std::string("(") + Commands::FormatFixed(x, 3) + ", " + Commands::FormatFixed(y, 3) + ", " +
+           Commands::FormatFixed(z, 3) + ")";
 }
 
 } // namespace Kandelor::Diagnostics

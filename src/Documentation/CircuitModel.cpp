@@ -299,7 +299,7 @@ std::string SuggestCircuitName(const CircuitAssignments& assignments) {
         }
     }
     for (std::int64_t k = 1;; ++k) {
-        const std::string name = "c" + std::to_string(k);
+        const std::string name = std::string("c") + std::to_string(k);
         if (!taken.contains(name)) {
             return name;
         }

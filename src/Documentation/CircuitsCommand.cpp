@@ -252,7 +252,7 @@ void RunCircuits() {
                          std::to_string(selectedSwitches) +
                          " interruptor(es). Nada muda no projeto ate clicar em Aplicar.";
     if (oldParts >= 1) {
-        header += " " + std::to_string(oldParts) +
+        header += std::string(" ") + std::to_string(oldParts) +
                   " luminaria(s) de peca antiga, sem o parametro de circuito: gere a peca de novo.";
     }
     CircuitAssignments edited;

@@ -336,7 +336,7 @@ void RunPlanSymbols() {
         summary += " Para criar um simbolo, selecione linhas, arcos, circulos, polilinhas, splines ou preenchimentos.";
     }
     if (ignored > 0) {
-        summary += " " + std::to_string(ignored) + " elemento(s) ignorado(s): veja o relatorio.";
+        summary += std::string(" ") + std::to_string(ignored) + " elemento(s) ignorado(s): veja o relatorio.";
     }
     Archicad::PlanSymbolLibrary library = Archicad::LoadPlanSymbolLibrary();
     PlanSymbolDialog dialog(Archicad::ToUniString(summary), selectedCount > 0, drawing, library, startSymbol,

@@ -90,11 +90,11 @@ std::string DrawingCountsLine(const std::map<std::string, std::int32_t>& read,
                               const std::map<std::string, std::int32_t>& ignored) {
     std::string line = "Desenho selecionado - lidos:";
     for (const auto& [name, count] : read) {
-        line += " " + std::to_string(count) + " " + name + ";";
+        line += std::string(" ") + std::to_string(count) + " " + name + ";";
     }
     line += " ignorados:";
     for (const auto& [name, count] : ignored) {
-        line += " " + std::to_string(count) + " " + name + ";";
+        line += std::string(" ") + std::to_string(count) + " " + name + ";";
     }
     return line;
 }

@@ -50,8 +50,8 @@ bool SegmentMeetsBox(const Simulation::Point2D& a, const Simulation::Point2D& b,
                      double maxY) {
     double t0 = 0.0, t1 = 1.0;
     const double dx = b.x - a.x, dy = b.y - a.y;
-    for (const auto [p, q] : {std::pair{-dx, a.x - minX}, std::pair{dx, maxX - a.x}, std::pair{-dy, a.y - minY},
-                              std::pair{dy, maxY - a.y}}) {
+    for (const auto& [p, q] : {std::pair{-dx, a.x - minX}, std::pair{dx, maxX - a.x}, std::pair{-dy, a.y - minY},
+                               std::pair{dy, maxY - a.y}}) {
         if (p == 0.0) {
             if (q < 0.0)
                 return false;

@@ -68,7 +68,7 @@ bool UniquePartName(const std::filesystem::path& folder, const GS::UniString& na
     if (base.IsEmpty())
         return false;
     for (int n = 1; n <= kLastNameNumber; ++n) {
-        const std::u16string suffix = n == 1 ? std::u16string() : Utf8ToUtf16("_" + std::to_string(n));
+        const std::u16string suffix = n == 1 ? std::u16string() : Utf8ToUtf16(std::string("_") + std::to_string(n));
         const std::u16string file = base.ToUStr() + suffix;
         std::error_code failure;
         const bool exists = std::filesystem::exists(folder / std::filesystem::path(file + u".gsm"), failure);
@@ -88,7 +88,7 @@ bool IsSameUnId(const BL::LibPartUnId& a, const BL::LibPartUnId& b) {
 }
 
 std::string LibraryPartUnIdText(const BL::LibPartUnId& unId) {
-    return "{" + unId.main.ToString() + "}-{" + unId.revision.ToString() + "}";
+    return std::string("{") + unId.main.ToString() + "}-{" + unId.revision.ToString() + "}";
 }
 
 GSErrCode WriteTextSection(std::uint32_t code, const std::string& text) {

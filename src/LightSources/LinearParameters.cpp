@@ -29,10 +29,11 @@ std::string Join(const std::vector<ScriptLine>& lines) {
     return out;
 }
 
-// A segment's direction in degrees; the 2D and 3D scripts share these lines.
+// A segment's direction in degrees; the 2D and 3D scripts share these lines. GDL compares numbers within 1E-5, so
+// a threshold below that would never hold and a segment along y would divide by zero.
 const std::vector<ScriptLine>& SegmentAngleLines() {
     static const std::vector<ScriptLine> lines = {
-        {2, "IF ABS (dx) < 0.000001 THEN"},
+        {2, "IF ABS (dx) < 0.0001 THEN"},
         {3, "segAng = 90 * SGN (dy)"},
         {2, "ELSE"},
         {3, "segAng = ATN (dy / dx)"},

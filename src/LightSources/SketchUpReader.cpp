@@ -200,7 +200,7 @@ void WriteTexture(ReadContext& context, SUTextureRef texture, SketchUpMaterial& 
     const std::string extension = SketchUpTextureExtension(ownName);
     std::string base = SketchUpTextureBaseName(name);
     if (context.baseNames.count(base) != 0)
-        base += "_" + std::to_string(index);
+        base += std::string("_") + std::to_string(index);
     else
         context.baseNames.insert(base);
     const std::filesystem::path target = context.textureFolder / (base + "." + extension);

@@ -92,7 +92,8 @@ std::vector<std::string> LuminaireSceneFiles(const Simulation::Luminaire& lumina
 }
 
 std::vector<std::string> RtracePresetOptions(int preset, const std::string& octree) {
-    std::vector<std::string> args{"-h", "-I+", "-dj", "0", "-lr", "8"};
+    // Direct sampling as the engine's (see EngineRtraceArguments).
+    std::vector<std::string> args{"-h", "-I+", "-dj", "0", "-lr", "8", "-dt", "0", "-dc", "1", "-ds", "0.1"};
     switch (preset) {
     case 0:
         args.insert(args.end(), {"-ab", "1", "-ad", "512", "-as", "128", "-ar", "64", "-aa", "0.25", "-lw", "0.005"});

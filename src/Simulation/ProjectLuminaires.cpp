@@ -11,6 +11,7 @@
 
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
+#include "api/Memory.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -27,14 +28,20 @@ struct LuminaireElement {
     std::vector<Photometry::ContractParameter> linear;
 };
 
-// Steps shared by both readers: the element on one of the storeys, with the add-on's contract.
-bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, LuminaireElement& out) {
+// Steps shared by both readers: the element on one of the storeys, with the add-on's contract. A Lamp whose
+// parameter list cannot be read is named in `missing`: it is placed as a light but cannot be calculated.
+bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, LuminaireElement& out,
+                          std::string* missing = nullptr) {
     out.element.header.guid = guid;
     if (HostGetElement(&out.element) != NoError || !storeys.count(out.element.header.floorInd))
         return false;
     API_ElementMemo memo;
-    if (HostGetElementMemo(guid, &memo, APIMemoMask_AddPars) != NoError) {
+    const bool read = HostGetElementMemo(guid, &memo, APIMemoMask_AddPars) == NoError;
+    if (!read || BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) == 0) {
         HostDisposeElementMemo(&memo);
+        if (missing != nullptr && out.element.header.typeID == API_LampID)
+            *missing = "luminaria " + GuidToUtf8(guid) +
+                       " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no calculo";
         return false;
     }
     out.parameters = FromAddPars(memo.params);
@@ -107,8 +114,14 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
         for (const API_Guid& guid : guids) {
             try {
                 LuminaireElement read;
-                if (!ReadLuminaireElement(guid, storeys, read))
+                std::string missing;
+                if (!ReadLuminaireElement(guid, storeys, read, &missing)) {
+                    if (!missing.empty()) {
+                        ++unreadable;
+                        log.push_back(missing);
+                    }
                     continue;
+                }
                 luminaireGuids.insert(guid);
                 const Photometry::ContractParameter* lightOn =
                     Photometry::FindContractParameter(read.parameters, "kdLightOn");

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <system_error>
 #include <thread>
 
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/AmbientEstimate.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
@@ -22,6 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 // Growing outputs are counted at most this often: each count reads the files from their start.
 constexpr std::chrono::nanoseconds kLineCountInterval{500'000'000};
+// Rays of the reflected-light estimate: its statistical error stays near 2 %, which moves the results by a few
+// tenths of a per cent.
+constexpr std::size_t kAmbientProbeRays = 2048;
 
 std::string Decimal(std::uint64_t n) {
     return std::to_string(n);
@@ -75,6 +80,8 @@ struct Run {
     Clock::time_point lastCount = Clock::now();
     std::function<bool()> pollCallback;
     std::filesystem::path work;
+    // The engine's rtrace arguments with the run's ambient value: every reflected-light rtrace of the run uses them.
+    std::vector<std::string> rtrace;
 
     void LogLine(const std::string& line) {
         result.log.push_back(line);
@@ -118,6 +125,9 @@ struct Run {
     // Empty when done, else the run's error text.
     std::string Seed(const std::string& seed, std::int32_t processes, const ToolContext& tools);
 
+    // Estimates the light beyond the last bounce from the points' surroundings; empty when done, else the error.
+    std::string EstimateAmbient(const std::string& points, const ToolContext& tools);
+
     SimulationResult Execute();
 };
 
@@ -136,7 +146,7 @@ std::string Run::Seed(const std::string& seed, std::int32_t processes, const Too
         if (!Write("seed_" + n + ".pts", slices[static_cast<std::size_t>(j - 1)]))
             return "nao foi possivel gravar os pontos da semente";
         calls.push_back(
-            {WithAmbientFile(options, "ambient.amb"), work / ("seed_" + n + ".pts"), work / ("seed_" + n + ".txt")});
+            {WithAmbientFile(rtrace, "ambient.amb"), work / ("seed_" + n + ".pts"), work / ("seed_" + n + ".txt")});
         outputs.push_back(calls.back().outputFile);
     }
     BeginStage(SimulationStage::Seed, outputs, seedLines);
@@ -151,6 +161,30 @@ std::string Run::Seed(const std::string& seed, std::int32_t processes, const Too
     std::string joined;
     JoinOutputs(texts, seedLines, joined);
     Write("seed.txt", joined);
+    return {};
+}
+
+std::string Run::EstimateAmbient(const std::string& points, const ToolContext& tools) {
+    const std::string rays = AmbientProbeRays(points, kAmbientProbeRays);
+    if (rays.empty())
+        return {};
+    if (!Write("ambient_probe.pts", rays))
+        return "nao foi possivel gravar os raios da estimativa da luz refletida";
+    std::string error;
+    std::string text;
+    AmbientValue value;
+    if (!RunTool(tools, "rtrace", AmbientProbeArguments(rtrace), work / "ambient_probe.pts", work / "ambient_probe.txt",
+                 error))
+        return "estimativa da luz refletida (rtrace): " + error;
+    if (!ReadTextFile(work / "ambient_probe.txt", text) || !AmbientFromProbe(text, rays, scene, value))
+        return "a estimativa da luz refletida nao tem um valor por raio";
+    rtrace = WithAmbientValue(std::move(rtrace), value);
+    result.ambientRed = value.r;
+    result.ambientGreen = value.g;
+    result.ambientBlue = value.b;
+    LogLine("motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo: -av " +
+            FormatEngineNumber(value.r) + " " + FormatEngineNumber(value.g) + " " + FormatEngineNumber(value.b) + " (" +
+            FormatEngineNumber(std::round(AmbientIlluminance(value) * 10.0) / 10.0) + " lx de luz refletida)");
     return {};
 }
 
@@ -196,7 +230,8 @@ SimulationResult Run::Execute() {
 
     // Number of rtrace processes, also the number of preparing programs run at a time. Direct light only costs a
     // fraction of a reflected-light run per point and has nothing to seed.
-    const bool direct = DirectLightOnly(Radiance::RtraceOptions(options));
+    rtrace = Radiance::RtraceOptions(options);
+    const bool direct = DirectLightOnly(rtrace);
     const unsigned hardwareThreads = std::thread::hardware_concurrency();
     std::int32_t processes = 0;
     if (options.processCount > 0)
@@ -286,6 +321,13 @@ SimulationResult Run::Execute() {
     ReportProgress(SimulationStage::Preparation, 1.0);
     LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
 
+    // 7. The light beyond the last bounce, seen from the points the run calculates.
+    if (!direct) {
+        const std::string from = pointCount > 0 ? Radiance::WriteSensors(scene) : Radiance::WriteLoosePoints(scene);
+        if (const std::string error = EstimateAmbient(from, tools); !error.empty())
+            return Fail(error);
+    }
+
     std::string processLine = "rtrace em " + Decimal(static_cast<std::uint64_t>(processes)) + " processo(s)";
     if (hardwareThreads != 0)
         processLine += " (" + Decimal(hardwareThreads) + " nucleos logicos)";
@@ -294,8 +336,8 @@ SimulationResult Run::Execute() {
     if (pointCount > 0 && processes < 2) {
         // 8. All points in one process.
         BeginStage(SimulationStage::Points, {work / "illuminance.txt"}, pointCount);
-        if (std::string error; !RunTool(tools, "rtrace", WithFlushEveryRay(Radiance::RtraceOptions(options)),
-                                        work / "sensors.pts", work / "illuminance.txt", error))
+        if (std::string error;
+            !RunTool(tools, "rtrace", WithFlushEveryRay(rtrace), work / "sensors.pts", work / "illuminance.txt", error))
             return Fail("calculo (rtrace): " + error);
         ReportProgress(SimulationStage::Points, 1.0);
     } else if (pointCount > 0) {
@@ -323,11 +365,11 @@ SimulationResult Run::Execute() {
             Radiance::ProcessJob job;
             job.program = options.binFolder / "rtrace";
             if (direct) {
-                job.arguments = WithFlushEveryRay(Radiance::RtraceOptions(options));
+                job.arguments = WithFlushEveryRay(rtrace);
             } else {
                 // The slices share the seed's ambient file, as rtrace's own processes do: reflected light one slice
                 // computes serves the others.
-                job.arguments = WithAmbientFile(options, "ambient.amb");
+                job.arguments = WithAmbientFile(rtrace, "ambient.amb");
             }
             job.workingFolder = work;
             job.inputFile = work / ("sensors_" + n + ".pts");
@@ -392,6 +434,7 @@ SimulationResult Run::Execute() {
     if (looseCount > 0) {
         if (!Write("points.pts", Radiance::WriteLoosePoints(scene)))
             return Fail("nao foi possivel gravar os pontos avulsos");
+        // Direct light alone: no bounce and no ambient value.
         std::vector<std::string> direct = Radiance::RtraceOptions(options);
         for (std::size_t i = 0; i + 1 < direct.size(); ++i) {
             if (direct[i] == "-ab")
@@ -402,8 +445,7 @@ SimulationResult Run::Execute() {
 
         std::string error;
         std::string text;
-        if (!RunTool(tools, "rtrace", WithFlushEveryRay(Radiance::RtraceOptions(options)), work / "points.pts",
-                     work / "points.txt", error) ||
+        if (!RunTool(tools, "rtrace", WithFlushEveryRay(rtrace), work / "points.pts", work / "points.txt", error) ||
             !ReadTextFile(work / "points.txt", text) ||
             !Radiance::ParseIlluminance(text, looseCount, result.looseIlluminance))
             return Fail("pontos avulsos (rtrace): " + error);
@@ -439,7 +481,7 @@ std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
 SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& options,
                                const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
                                const std::function<void(SimulationStage, double)>& progress) {
-    Run run{scene, options, cancel, log, progress, {}, {}, Clock::now(), {}, {}};
+    Run run{scene, options, cancel, log, progress, {}, {}, Clock::now(), {}, {}, {}};
     return run.Execute();
 }
 

@@ -90,8 +90,13 @@ std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments) {
 }
 
 std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile) {
-    std::vector<std::string> args = WithFlushEveryRay(Radiance::RtraceOptions(options));
-    args.insert(args.end() - 1, {"-af", ambientFile});
+    return WithAmbientFile(Radiance::RtraceOptions(options), ambientFile);
+}
+
+std::vector<std::string> WithAmbientFile(const std::vector<std::string>& rtraceArguments,
+                                         const std::string& ambientFile) {
+    std::vector<std::string> args = WithFlushEveryRay(rtraceArguments);
+    args.insert(args.end() - (args.empty() ? 0 : 1), {"-af", ambientFile});
     return args;
 }
 

@@ -40,6 +40,8 @@ bool RunToolBatch(const ToolContext& context, const std::string& tool, const std
 
 std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments);
 std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile);
+std::vector<std::string> WithAmbientFile(const std::vector<std::string>& rtraceArguments,
+                                         const std::string& ambientFile);
 // Processes for an automatic run: about one per 150 points at the cost of the Design profile (scaled by the engine's
 // relative cost), at most the hardware threads less two, at least one.
 std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareThreads, double relativeCost = 1.0);

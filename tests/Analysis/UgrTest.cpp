@@ -438,8 +438,9 @@ TEST(TabularUgr, MountingHeightsWithoutALayoutNeverReachACast) {
     for (const double H : {0.0, -2.0, std::nan(""), double(INFINITY), 1e-300}) {
         const UgrRoom room{8.0, 4.0, H, 1.2, 0.7, 0.5, 0.2, false};
         EXPECT_FALSE(StandardRoomLayout(room).empty()) << H;
-        if (!(H > 0.0) || !std::isfinite(H))
+        if (!(H > 0.0) || !std::isfinite(H)) {
             EXPECT_FALSE(BuildStandardRoomGeometry(room).solvable) << H;
+        }
     }
     EXPECT_FALSE(BuildStandardRoomGeometry(UgrRoom{0.0, 4.0, 2.0}).solvable);
 }

@@ -3,12 +3,15 @@
 #include "api/DG.hpp"
 #include "api/ToolDefaults.hpp"
 #include "api/ToolSettingsDialog.hpp"
+#include "dg/ScriptedUser.hpp"
 #include "project/ResourceModule.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace Fixture = Host::Fixture;
 
@@ -159,6 +162,23 @@ TEST_F(DialogManagerTest, AlertsAndFileDialogs) {
     EXPECT_TRUE(folder.Invoke());
 }
 
+TEST_F(DialogManagerTest, OnlyTheUsersOwnCancelIsACancel) {
+    Answers(
+        R"({"dialogs": [{"dialog": 32999, "actions": [{"press": 2}]}, {"dialog": 32999, "actions": [{"close": true}]},
+        {"dialog": 32999, "actions": [{"item": 5, "check": true}]}]})");
+    for (int i = 0; i < 4; ++i) {
+        TestDialogPanel dialog(i != 2);
+        dialog.Invoke();
+    }
+    const auto& shown = Fixture::User().dialogsShown;
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_TRUE(shown[0].cancelledByUser);  // its cancel button
+    EXPECT_TRUE(shown[1].cancelledByUser);  // its close box
+    EXPECT_TRUE(shown[2].cancelledByUser);  // left open by the script: closed as cancelled
+    EXPECT_FALSE(shown[3].cancelledByUser); // the default button
+    EXPECT_TRUE(shown[3].accepted);
+}
+
 TEST_F(DialogManagerTest, MalformedAnswersAreRefusedWithTheirPlace) {
     struct Case {
         const char* json;
@@ -171,12 +191,85 @@ TEST_F(DialogManagerTest, MalformedAnswersAreRefusedWithTheirPlace) {
         {R"({"dialogs": [{"dialog": 1, "actions": [{"text": "a"}]}]})", "falta o número do item"},
         {R"({"alerts": [4]})", "alerts[0]"},
         {R"({"files": [3]})", "files[0]"},
+        {R"({"palettes": [{"palette": 32999}]})", "palettes[0]"},
+        {R"({"palettes": [{"palette": 32999, "actions": [{"item": 3}]}]})", "palettes[0].actions[0]"},
+        {R"({"place": [{"x": 1}]})", "place[0]"},
+        {R"({"place": [{"x": 1, "y": 2, "z": 3}]})", "campo desconhecido \"z\""},
+        {R"({"place": [{"x": 1, "y": 2, "storey": 1.5}]})", "place[0]"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(Fixture::SetAnswers(c.json, error)) << c.json;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.json << " -> " << error;
     }
+}
+
+constexpr const char* TestPalette = R"({"id": 32998, "name": "DLG_SolvanePaleta", "kind": "palette", "title": "Paleta",
+  "size": [300, 200], "items": [
+  {"type": "textEdit", "rect": [10, 10, 100, 20]},
+  {"type": "button", "rect": [10, 40, 80, 24], "text": "Carregar"},
+  {"type": "listBox", "rect": [10, 70, 160, 80]},
+  {"type": "text", "rect": [10, 160, 200, 20], "text": ""},
+  {"type": "button", "rect": [200, 40, 80, 24], "text": "Inserir"}]})";
+
+class TestPalettePanel : public DG::Palette,
+                         public DG::ButtonItemObserver,
+                         public DG::TextEditBaseObserver,
+                         public DG::ListBoxObserver,
+                         public DG::CompoundItemObserver {
+public:
+    TestPalettePanel()
+        : DG::Palette(HostGetOwnResourceModule(), 32998, GS::Guid()), address(*this, 1), load(*this, 2), list(*this, 3),
+          status(*this, 4), insert(*this, 5) {
+        AttachToAllItems(*this);
+    }
+    ~TestPalettePanel() override { DetachFromAllItems(*this); }
+    void ButtonClicked(const DG::ButtonClickEvent& e) override {
+        if (e.GetSource() == &load) {
+            list.AppendItem();
+            list.AppendItem();
+            status.SetText(GS::UniString("2 produtos em " + address.GetText().ToCStr(), GS::CC_UTF8));
+        } else if (e.GetSource() == &insert) {
+            events.push_back("insert " + std::to_string(list.GetSelectedItem()));
+            Hide();
+        }
+    }
+    void TextEditChanged(const DG::TextEditChangeEvent&) override { events.push_back("typed"); }
+    void ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) override {
+        events.push_back("row " + std::to_string(list.GetSelectedItem()));
+    }
+    void ListBoxDoubleClicked(const DG::ListBoxDoubleClickEvent&) override { events.push_back("double"); }
+
+    DG::TextEdit address;
+    DG::Button load;
+    DG::SingleSelListBox list;
+    DG::LeftText status;
+    DG::Button insert;
+    std::vector<std::string> events;
+};
+
+TEST_F(DialogManagerTest, PaletteScriptsDriveTheShownPaletteAndSayWhatTheyLeftUndone) {
+    std::ofstream(temp.root / "resources" / "dialogs" / "32998.json") << TestPalette;
+    Host::SetResourceFolder(temp.root / "resources");
+    Answers(R"({"palettes": [{"palette": 32998, "actions": [{"item": 1, "text": "/cat"}, {"press": 2},
+        {"item": 3, "select": 2}, {"item": 3, "doubleClick": 1}, {"press": 5}, {"press": 2}]},
+        {"palette": 32998, "actions": [{"press": 2}]}]})");
+    std::vector<std::string> shown;
+    Host::TheScriptedUser().show = [&shown](const std::string& line) { shown.push_back(line); };
+    TestPalettePanel palette;
+    palette.Show();
+    Host::RunPaletteScripts();
+    EXPECT_EQ(palette.events,
+              (std::vector<std::string>{"typed", "typed", "typed", "typed", "row 2", "row 1", "double", "insert 1"}));
+    EXPECT_FALSE(palette.IsVisible());
+    // What the load wrote in the palette, as a user reads it.
+    EXPECT_EQ(shown, (std::vector<std::string>{"[paleta 32998] Paleta", "  2 produtos em /cat"}));
+    const auto unused = Host::UnusedAnswers();
+    ASSERT_EQ(unused.size(), 1u);
+    EXPECT_EQ(unused[0], "paleta 32998: as ações 6 a 6 do roteiro não foram feitas (a paleta fechou antes)");
+    // The second script found the palette closed.
+    ASSERT_EQ(Fixture::User().faults.size(), 1u);
+    EXPECT_EQ(Fixture::User().faults[0], "paleta 32998 não está aberta: o roteiro dela não foi usado");
 }
 
 } // namespace

@@ -227,11 +227,16 @@ TEST_F(AddIesCommandTest, SectionElementStandsForItsObjectAndBodiesComeInTheObje
 }
 
 TEST_F(AddIesCommandTest, ObjectWithoutBodyOpensTheDialogWithPhotometryOnly) {
+    K::Archicad::LibraryPartDefinition bodiless;
+    bodiless.name = GS::UniString("Sem corpo");
+    bodiless.script3D = "! nada em 3D\r\n";
+    std::int32_t bodilessPart = 0;
+    ASSERT_EQ(K::Archicad::CreateLibraryPart(bodiless, bodilessPart), NoError);
     Fixture::ElementSpec spec;
     spec.type = API_ObjectID;
     API_Element element;
     API_ObjectType object;
-    object.libInd = sourcePart;
+    object.libInd = bodilessPart;
     ElementFields::SetObject(element, object);
     spec.fields = element.fields;
     Fixture::Select({Fixture::AddElement(spec)});

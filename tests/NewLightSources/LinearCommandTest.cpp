@@ -118,8 +118,9 @@ TEST_F(LinearCommandTest, PolylineWithTwoArcsAndASplineBecomeOneStripEachAlongTh
                               u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x - p.x,
                               u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y - p.y));
             }
-            if (k == 0 ? p.x <= 12 : p.x >= 12)
+            if (k == 0 ? p.x <= 12 : p.x >= 12) {
                 EXPECT_LT(best, 0.005) << p.x << ", " << p.y;
+            }
         }
     }
     const auto lines = Lines();

@@ -68,8 +68,9 @@ TEST(LinearParametersTest, ReadingRefusesWhatThePartCannotHold) {
         std::string error = "x";
         EXPECT_EQ(P::ReadLinearParameters(c.list, out, error), c.ok);
         EXPECT_EQ(error, c.error);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(out.mounting, 0);
+        }
     }
 }
 

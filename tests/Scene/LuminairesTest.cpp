@@ -91,6 +91,30 @@ TEST_F(LuminairesTest, LuminaireWithoutPhotometryIsReportedOnceAndLeftOut) {
     EXPECT_EQ(guids.size(), 1u);
 }
 
+// A Lamp placed without its parameter list is a light the calculation cannot take: it is named, never silently
+// dropped; an Object without one is no luminaire and is passed over.
+TEST_F(LuminairesTest, LampWithoutItsParameterListIsNamedAndLeftOut) {
+    PlaceWithParameters(base, 1, 1, 2.6, 0, API_LampID);
+    auto bare = [](API_ElemTypeID type) {
+        Fixture::ElementSpec spec;
+        spec.type = type;
+        spec.storey = 0;
+        spec.fields = Value::MakeObject();
+        spec.fields["x"] = 2.0;
+        spec.fields["y"] = 2.0;
+        return Fixture::AddElement(spec);
+    };
+    const API_Guid lamp = bare(API_LampID);
+    bare(API_ObjectID);
+    const auto luminaires = Collect();
+    EXPECT_EQ(luminaires.size(), 1u);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "luminaria " + A::GuidText(lamp) +
+                          " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no calculo");
+    EXPECT_EQ(log[1], "1 luminaria(s) com fotometria ilegivel fora do calculo");
+    EXPECT_EQ(guids.size(), 1u);
+}
+
 TEST_F(LuminairesTest, LinearLuminaireBecomesPiecesAndNewerVersionsAreRefused) {
     P::LinearParameters strip;
     strip.path = {{0, 0}, {2.4, 0}};

@@ -98,14 +98,14 @@ TEST(EngineSettings, SummaryAndWarnings) {
 }
 
 TEST(EngineSettings, RtraceArguments) {
-    const std::vector<std::string> expected{"-h",  "-I+",  "-dj",  "0",     "-lr",      "8",   "-ab",
-                                            "2",   "-ad",  "1024", "-as",   "512",      "-ar", "256",
-                                            "-aa", "0.15", "-lw",  "0.002", "scene.oct"};
+    const std::vector<std::string> expected{"-h",  "-I+", "-dj", "0",    "-lr", "8",     "-dt",      "0",   "-dc",
+                                            "1",   "-ds", "0.1", "-ab",  "2",   "-ad",   "1024",     "-as", "512",
+                                            "-ar", "256", "-aa", "0.15", "-lw", "0.002", "scene.oct"};
     EXPECT_EQ(EngineRtraceArguments(EngineSettings{}, "scene.oct"), expected);
     // Clamped before use.
     const auto args = EngineRtraceArguments({.ambientBounces = 20, .limitWeight = 0.00001}, "o.oct");
-    EXPECT_EQ(args[7], "8");
-    EXPECT_EQ(args[17], "0.0001");
+    EXPECT_EQ(args[13], "8");
+    EXPECT_EQ(args[23], "0.0001");
 }
 
 TEST(EngineSettings, NumberTexts) {

@@ -128,8 +128,9 @@ TEST(SceneFiles, ConversionAndPlacementArguments) {
     EXPECT_EQ(Radiance::Ies2radArguments(Luminaire{}, "b")[6], "0.800000");
 
     EXPECT_EQ(Radiance::RtracePresetOptions(5, "scene.oct"),
-              (std::vector<std::string>{"-h", "-I+", "-dj", "0", "-lr", "8", "scene.oct"}));
-    EXPECT_EQ(Radiance::RtracePresetOptions(0, "s.oct")[17], "0.005");
+              (std::vector<std::string>{"-h", "-I+", "-dj", "0", "-lr", "8", "-dt", "0", "-dc", "1", "-ds", "0.1",
+                                        "scene.oct"}));
+    EXPECT_EQ(Radiance::RtracePresetOptions(0, "s.oct")[23], "0.005");
 }
 
 TEST(SceneFiles, PiecePhotometry) {

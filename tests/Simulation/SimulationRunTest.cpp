@@ -420,8 +420,10 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
         RunSimulation(scene, OneBounce(3), {}, [&](const std::string& l) { lines.push_back(l); }, {});
     ASSERT_TRUE(three.ok) << three.error;
     EXPECT_EQ(lines, three.log);
-    EXPECT_EQ(three.log[3].rfind("rtrace em 3 processo(s)", 0), 0u);
-    EXPECT_EQ(three.log[4], "rtrace: semente da luz refletida");
+    EXPECT_EQ(three.log[3].rfind("motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo: -av ", 0),
+              0u);
+    EXPECT_EQ(three.log[4].rfind("rtrace em 3 processo(s)", 0), 0u);
+    EXPECT_EQ(three.log[5], "rtrace: semente da luz refletida");
 
     // Points 1-2, 3-4 and 5-7 in the slices; the seed takes every second point.
     const auto all = NonEmptyLines(sensors);
@@ -609,7 +611,7 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     options.processCount = 1;
     options.binFolder = WrappedBin(folder, radiance, "exit 2");
     r = RunSimulation(scene, options, {}, {}, {});
-    EXPECT_EQ(r.error, "calculo (rtrace): rtrace terminou com erro 2");
+    EXPECT_EQ(r.error, "estimativa da luz refletida (rtrace): rtrace terminou com erro 2");
 
     // A missing program is named with the runner's message.
     options.binFolder = folder.path / "nada";
@@ -802,10 +804,14 @@ TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSee
     ASSERT_TRUE(r.ok) << r.error;
 
     // Ten seed points in three processes of their own, none waiting for the others at each flushed line.
+    // The estimate of the light beyond the last bounce first, then every seed and slice with its value.
     const auto rtraces = CallsOf(folder.Read("calculo/calls.log"), "rtrace");
-    EXPECT_EQ(rtraces.size(), 6u);
-    for (const std::string& call : rtraces) {
+    ASSERT_EQ(rtraces.size(), 7u);
+    EXPECT_NE(rtraces[0].find(" -ab 0 -ovLNs scene.oct"), std::string::npos) << rtraces[0];
+    for (std::size_t i = 1; i < rtraces.size(); ++i) {
+        const std::string& call = rtraces[i];
         EXPECT_EQ(call.find(" -n "), std::string::npos) << call;
+        EXPECT_NE(call.find(" -av "), std::string::npos) << call;
         EXPECT_NE(call.find(" -x 1 -af ambient.amb scene.oct"), std::string::npos) << call;
     }
     const std::string seedPoints = folder.Read("calculo/seed.pts");

@@ -90,10 +90,10 @@ TEST(ToolInvocation, RtraceArgumentLists) {
     SimulationOptions options;
     options.quality = 5;
     EXPECT_EQ(WithAmbientFile(options, "ambient_2.amb"),
-              (std::vector<std::string>{"-h", "-I+", "-dj", "0", "-lr", "8", "-x", "1", "-af", "ambient_2.amb",
-                                        "scene.oct"}));
+              (std::vector<std::string>{"-h", "-I+", "-dj", "0", "-lr", "8", "-dt", "0", "-dc", "1", "-ds", "0.1", "-x",
+                                        "1", "-af", "ambient_2.amb", "scene.oct"}));
     options.useEngineSettings = true;
-    EXPECT_EQ(Radiance::RtraceOptions(options).size(), 19u);
+    EXPECT_EQ(Radiance::RtraceOptions(options).size(), 25u);
     EXPECT_EQ(Radiance::RtraceOptions(options).back(), "scene.oct");
 }
 

@@ -25,6 +25,10 @@ bool RunCommandEntry(std::int16_t commandId) {
     return true;
 }
 
+std::int16_t MenuItemCommandEntry(std::int32_t menuResId, std::int32_t itemIndex) {
+    return Kandelor::MenuCommandId(menuResId, itemIndex);
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) GSErrCode GetExportedFuncAddrs(API_ExportedFuncs* funcs) {
@@ -37,5 +41,6 @@ extern "C" __attribute__((visibility("default"))) GSErrCode GetExportedFuncAddrs
     funcs->initialize = InitializeEntry;
     funcs->freeData = FreeDataEntry;
     funcs->runCommand = RunCommandEntry;
+    funcs->menuItemCommand = MenuItemCommandEntry;
     return NoError;
 }

@@ -1,0 +1,201 @@
+#include "Simulation/AmbientEstimate.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+#include <system_error>
+
+#include "Simulation/EngineSettings.hpp"
+#include "Simulation/SceneFiles.hpp"
+#include "Simulation/ToolInvocation.hpp"
+
+namespace Kandelor::Simulation {
+
+namespace {
+
+// How far a ray's origin lies off its point, along the point's direction: off the surface it may lie on, inside the
+// room.
+constexpr double kInset = 0.25;
+// Rays per origin point at least: fewer origins, each looking all around.
+constexpr std::size_t kRaysPerOrigin = 8;
+// A room of mirrors would keep its light for ever; the balance is held finite.
+constexpr double kHighestMeanReflectance = 0.95;
+// Incidence cosines below this count as this.
+constexpr double kLeastCosine = 0.25;
+// rtrace's distance for a ray that meets nothing is huge; anything beyond this is taken as such.
+constexpr double kFarAway = 1e9;
+
+struct Origin {
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+bool ReadNumber(std::string_view& rest, double& value) {
+    const std::size_t start = rest.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos)
+        return false;
+    rest.remove_prefix(start);
+    const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (ec != std::errc() || !std::isfinite(value))
+        return false;
+    rest.remove_prefix(static_cast<std::size_t>(ptr - rest.data()));
+    return true;
+}
+
+bool ReadPoint(const std::string& line, double (&numbers)[6]) {
+    std::string_view rest(line);
+    for (double& n : numbers) {
+        if (!ReadNumber(rest, n))
+            return false;
+    }
+    return true;
+}
+
+// The polygon a surface identifier "p<index>" names; -1 for any other surface (a luminaire's) and for "*", no hit.
+std::int64_t PolygonIndex(std::string_view name, std::size_t polygons) {
+    if (name.size() < 2 || name.front() != 'p')
+        return -1;
+    std::size_t index = 0;
+    const auto [ptr, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), index);
+    if (ec != std::errc() || ptr != name.data() + name.size() || index >= polygons)
+        return -1;
+    return static_cast<std::int64_t>(index);
+}
+
+} // namespace
+
+std::string AmbientProbeRays(const std::string& pointsText, std::size_t rayCount) {
+    std::vector<Origin> all;
+    for (const std::string& line : NonEmptyLines(pointsText)) {
+        double p[6];
+        if (!ReadPoint(line, p))
+            continue;
+        const double length = std::sqrt(p[3] * p[3] + p[4] * p[4] + p[5] * p[5]);
+        const double step = length > 0.0 ? kInset / length : 0.0;
+        all.push_back({p[0] + step * p[3], p[1] + step * p[4], p[2] + step * p[5]});
+    }
+    if (all.empty() || rayCount == 0)
+        return {};
+    const std::size_t wanted = std::max<std::size_t>(rayCount / kRaysPerOrigin, 1);
+    std::vector<Origin> origins;
+    if (all.size() <= wanted) {
+        origins = std::move(all);
+    } else {
+        for (std::size_t i = 0; i < wanted; ++i)
+            origins.push_back(all[i * all.size() / wanted]);
+    }
+
+    // A Fibonacci lattice on the sphere, dealt out to the origins in turn: each origin gets directions from zenith to
+    // nadir.
+    const double golden = std::numbers::pi * (3.0 - std::sqrt(5.0));
+    std::string text;
+    for (std::size_t k = 0; k < rayCount; ++k) {
+        const double dz = 1.0 - (2.0 * static_cast<double>(k) + 1.0) / static_cast<double>(rayCount);
+        const double radius = std::sqrt(std::max(0.0, 1.0 - dz * dz));
+        const double angle = golden * static_cast<double>(k);
+        const Origin& o = origins[k % origins.size()];
+        for (double v : {o.x, o.y, o.z, radius * std::cos(angle), radius * std::sin(angle)})
+            text += Radiance::FormatNumber(v, 6) + " ";
+        text += Radiance::FormatNumber(dz, 6) + "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& rtraceArguments) {
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i + 1 < rtraceArguments.size(); ++i) {
+        const std::string& a = rtraceArguments[i];
+        if (a == "-I+" || a == "-I")
+            continue;
+        if (a == "-ab" || a == "-av" || a == "-af") {
+            // Direct light only, with no ambient value of its own: the probe measures what the value will be.
+            i += a == "-av" ? 3 : 1;
+            continue;
+        }
+        args.push_back(a);
+    }
+    args.insert(args.end(), {"-ab", "0", "-ovLNs"});
+    if (!rtraceArguments.empty())
+        args.push_back(rtraceArguments.back());
+    return args;
+}
+
+bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value) {
+    value = {};
+    const std::vector<std::string> rayLines = NonEmptyLines(rays);
+    const std::vector<std::string> lines = NonEmptyLines(output);
+    if (rayLines.empty() || lines.size() != rayLines.size())
+        return false;
+    // Each hit stands for the area it samples: a ray meets a patch dA at distance d and incidence cos t with a
+    // probability proportional to cos t dA / d2, so weighing it by d2 / cos t gives every surface its area's share,
+    // wherever the origins lie. The incidence is held off grazing so that no single ray dominates.
+    double reflected[3] = {0.0, 0.0, 0.0};
+    double reflectance[3] = {0.0, 0.0, 0.0};
+    double area = 0.0;
+    std::size_t misses = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        double ray[6];
+        if (!ReadPoint(rayLines[k], ray))
+            return false;
+        std::string_view rest(lines[k]);
+        double hit[7]; // r g b, distance, normal
+        for (double& h : hit) {
+            if (!ReadNumber(rest, h))
+                return false;
+        }
+        const std::size_t start = rest.find_first_not_of(" \t");
+        const std::string_view name = start == std::string_view::npos
+                                          ? std::string_view()
+                                          : rest.substr(start, rest.find_first_of(" \t\r", start) - start);
+        if (name.empty() || name == "*" || !(hit[3] < kFarAway)) {
+            ++misses;
+            continue;
+        }
+        const double cosine = std::abs(ray[3] * hit[4] + ray[4] * hit[5] + ray[5] * hit[6]);
+        const double weight = hit[3] * hit[3] / std::max(cosine, kLeastCosine);
+        area += weight;
+        const std::int64_t polygon = PolygonIndex(name, scene.polygons.size());
+        if (polygon < 0)
+            continue;
+        const std::int32_t m = scene.polygons[static_cast<std::size_t>(polygon)].material;
+        if (m < 0 || static_cast<std::size_t>(m) >= scene.materials.size())
+            continue;
+        const Material& material = scene.materials[static_cast<std::size_t>(m)];
+        // Light through a pane leaves the room: glass counts as an opening.
+        if (material.glass)
+            continue;
+        const double rho[3] = {material.r, material.g, material.b};
+        for (int c = 0; c < 3; ++c) {
+            reflected[c] += weight * std::max(hit[c], 0.0);
+            reflectance[c] += weight * std::clamp(rho[c], 0.0, 1.0);
+        }
+    }
+    const std::size_t hits = lines.size() - misses;
+    if (hits == 0 || !(area > 0.0))
+        return true; // nothing around the points: no reflected light to estimate
+    // A ray into the void passes an opening with nothing beyond: it counts as an average hit that returns nothing.
+    area *= static_cast<double>(lines.size()) / static_cast<double>(hits);
+    double result[3];
+    for (int c = 0; c < 3; ++c) {
+        const double meanReflectance = std::min(reflectance[c] / area, kHighestMeanReflectance);
+        result[c] = reflected[c] / area / (1.0 - meanReflectance);
+    }
+    value = {result[0], result[1], result[2]};
+    return true;
+}
+
+double AmbientIlluminance(const AmbientValue& value) {
+    return std::numbers::pi * 179.0 * (0.265 * value.r + 0.67 * value.g + 0.065 * value.b);
+}
+
+std::vector<std::string> WithAmbientValue(std::vector<std::string> arguments, const AmbientValue& value) {
+    const std::ptrdiff_t at = arguments.empty() ? 0 : static_cast<std::ptrdiff_t>(arguments.size()) - 1;
+    arguments.insert(arguments.begin() + at,
+                     {"-av", FormatEngineNumber(value.r), FormatEngineNumber(value.g), FormatEngineNumber(value.b)});
+    return arguments;
+}
+
+} // namespace Kandelor::Simulation

@@ -1,0 +1,45 @@
+#pragma once
+
+// Light beyond the last computed bounce. rtrace takes the light its ambient rays would find after the last bounce as
+// a constant radiance (-av); left at zero, every bounce not computed is light lost, and a room of light surfaces
+// reads several per cent too dark. The constant is the room's average reflected radiance, estimated by a flux
+// balance of the scene: rays from inside the room over the whole sphere find the surfaces as the reflected light
+// sees them; at each hit, the first reflection of the direct light (reflectance x direct irradiance / pi, what
+// rtrace -ab 0 returns for a diffuse surface) and the reflectance. As in an integrating sphere, the light reflected
+// again and again sums to L = mean(first reflection) / (1 - mean reflectance), per colour channel.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Simulation/SimulationRecords.hpp"
+
+namespace Kandelor::Simulation {
+
+// Radiance's own units: W/(sr m2) per channel.
+struct AmbientValue {
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+};
+
+// rtrace's input: about `rayCount` rays from the given points ("x y z dx dy dz" lines), each moved a little along its
+// direction into the room, in directions spread evenly over the whole sphere.
+std::string AmbientProbeRays(const std::string& pointsText, std::size_t rayCount);
+
+// The rtrace arguments of the probe: direct light only; the value, distance, normal and surface of each hit.
+std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& rtraceArguments);
+
+// Reads the probe's output ("r g b distance nx ny nz surface" per ray of `rays`). Each hit is weighed by the surface
+// area it stands for; hits on the scene's diffuse polygons ("p<index>") count with their material's reflectance;
+// glass, luminaires and rays leaving the scene count as light lost. False when the output does not hold one valid
+// line per ray.
+bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value);
+
+// The illuminance the ambient value stands for: what a plane would receive from a whole sphere of it.
+double AmbientIlluminance(const AmbientValue& value);
+
+// The arguments with "-av r g b" before the octree (the last argument).
+std::vector<std::string> WithAmbientValue(std::vector<std::string> arguments, const AmbientValue& value);
+
+} // namespace Kandelor::Simulation
