@@ -292,6 +292,8 @@ std::vector<Item> ItemsToDraw(const Request& request, const Attributes& attribut
             layerOrder = 0;
         else if (type == API_WallID || type == API_ColumnID || type == API_ObjectID || type == API_LampID)
             layerOrder = 2;
+        else if (type == API_DoorID)
+            layerOrder = 3; // its opening is cut out of the wall drawn before it
         else if (type == API_SectElemID)
             layerOrder = 0;
         else if (type == API_TextID)
@@ -323,6 +325,39 @@ std::vector<P> WallOutline(const ElementRecord& wall) {
     const double h = f["thickness"].AsNumber(0.2) / 2.0;
     const double nx = -(ey - by) / length * h, ny = (ex - bx) / length * h;
     return {{bx + nx, by + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {bx - nx, by - ny}};
+}
+
+// A door in plan: the opening it cuts in its wall (the wall's band over the door's width), the leaf standing open
+// at right angles from the hinge on the wall's first side, and the arc its edge sweeps. Empty without its wall.
+struct DoorPlan {
+    std::vector<P> opening, leaf;
+    P hinge;
+    double radius = 0.0, from = 0.0, to = 0.0; // the swing, in plan angles
+};
+
+std::optional<DoorPlan> DoorInPlan(const ElementRecord& door) {
+    const ElementRecord* wall = FindElement(APIGuidFromString(door.fields["wall"].AsString()));
+    if (wall == nullptr || wall->head.typeID != API_WallID)
+        return std::nullopt;
+    const Value& f = wall->fields;
+    const double bx = f["begX"].AsNumber(), by = f["begY"].AsNumber();
+    const double length = std::hypot(f["endX"].AsNumber() - bx, f["endY"].AsNumber() - by);
+    const double width = door.fields["width"].AsNumber(), position = door.fields["position"].AsNumber();
+    if (!(length > 0.0) || !(width > 0.0) || !std::isfinite(position))
+        return std::nullopt;
+    const double ux = (f["endX"].AsNumber() - bx) / length, uy = (f["endY"].AsNumber() - by) / length;
+    const double h = f["thickness"].AsNumber(0.2) / 2.0;
+    const double nx = -uy, ny = ux;
+    auto at = [&](double s, double across) { return P{bx + ux * s + nx * across, by + uy * s + ny * across}; };
+    const double s0 = position - width / 2, s1 = position + width / 2;
+    DoorPlan plan;
+    plan.opening = {at(s0, h), at(s1, h), at(s1, -h), at(s0, -h)};
+    plan.hinge = at(s0, h);
+    plan.radius = width;
+    plan.leaf = {plan.hinge, {plan.hinge.x + nx * width, plan.hinge.y + ny * width}};
+    plan.from = std::atan2(uy, ux);
+    plan.to = std::atan2(ny, nx);
+    return plan;
 }
 
 std::vector<P> ObjectOutline(const ElementRecord& object) {
@@ -619,6 +654,23 @@ void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const 
         Stroke(cr, attributes, 1, 0);
         break;
     }
+    case API_DoorID: {
+        const std::optional<DoorPlan> door = DoorInPlan(record);
+        if (!door)
+            break;
+        cairo_new_path(cr);
+        Path(cr, page, door->opening, true);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        cairo_new_path(cr);
+        Path(cr, page, door->leaf, false);
+        // The arc from the wall's direction to the open leaf, on paper (y down, so angles turn the other way).
+        const P centre = page.ToPaper(door->hinge.x, door->hinge.y);
+        cairo_new_sub_path(cr);
+        cairo_arc_negative(cr, centre.x, centre.y, door->radius * page.mmPerMetre, -door->from, -door->to);
+        Stroke(cr, attributes, 1, 0);
+        break;
+    }
     case API_SectElemID: {
         const std::vector<P> box = SectionElementBox(record);
         if (box.empty())
@@ -690,6 +742,11 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
     case API_WallID:
         for (const auto& p : WallOutline(record))
             bounds.Add(p.x, p.y);
+        break;
+    case API_DoorID:
+        if (const std::optional<DoorPlan> door = DoorInPlan(record))
+            for (const auto& p : door->leaf)
+                bounds.Add(p.x, p.y);
         break;
     case API_ObjectID:
     case API_LampID:

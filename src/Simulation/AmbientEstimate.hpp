@@ -36,7 +36,7 @@ std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& r
 // line per ray.
 bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value);
 
-// The illuminance the ambient value stands for: what a plane would receive from a whole sphere of it.
+// The illuminance the ambient value stands for: what a plane facing a whole hemisphere of it would receive.
 double AmbientIlluminance(const AmbientValue& value);
 
 // The arguments with "-av r g b" before the octree (the last argument).

@@ -109,6 +109,9 @@ struct SimulationOptions {
     std::int32_t processCount = 0;   // 0 or less: the run chooses
     bool useEngineSettings = false;
     EngineSettings engine;
+    // Planes traced apart, each with the luminaires of its enclosures only, when walls cut the scene into several;
+    // off, every point weighs every luminaire (the whole-floor reference of tests and benchmarks).
+    bool splitByEnclosure = true;
 };
 
 struct ZoneResult {

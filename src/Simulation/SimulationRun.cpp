@@ -9,6 +9,7 @@
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Simulation/AmbientEstimate.hpp"
+#include "Simulation/Enclosures.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
@@ -125,11 +126,152 @@ struct Run {
     // Empty when done, else the run's error text.
     std::string Seed(const std::string& seed, std::int32_t processes, const ToolContext& tools);
 
+    // The points of each group of planes traced in a scene of the building and that group's luminaires only; the
+    // values go to "illuminance.txt" in the order of all points. Empty when done, else the run's error text.
+    std::string TraceByEnclosure(const EnclosureGroups& groups, const std::vector<std::string>& placedTexts,
+                                 std::int32_t processes, bool direct, const ToolContext& tools,
+                                 std::uint64_t pointCount);
+
     // Estimates the light beyond the last bounce from the points' surroundings; empty when done, else the error.
     std::string EstimateAmbient(const std::string& points, const ToolContext& tools);
 
     SimulationResult Execute();
 };
+
+std::string Run::TraceByEnclosure(const EnclosureGroups& groups, const std::vector<std::string>& placedTexts,
+                                  std::int32_t processes, bool direct, const ToolContext& tools,
+                                  std::uint64_t pointCount) {
+    const std::size_t count = groups.luminaires.size();
+    LogLine("recintos: " + Decimal(count) + " grupo(s) de planos, cada um com as luminarias que o alcancam");
+    // The building once, frozen, as an instance in every group's scene: each octree holds little of its own.
+    std::string error;
+    if (!RunTool(tools, "oconv", {"-f", "materials.rad", "geometry.rad"}, {}, work / "building.oct", error))
+        return "montagem da cena (oconv): " + error;
+    std::vector<ToolCall> octrees;
+    for (std::size_t g = 0; g < count; ++g) {
+        const std::string name = "enclosure_" + Decimal(g + 1);
+        std::string text = "void instance edificio\n1 building.oct\n0\n0\n\n";
+        for (const std::size_t i : groups.luminaires[g])
+            text += placedTexts[i];
+        if (!Write(name + ".rad", text))
+            return "nao foi possivel gravar os arquivos da cena";
+        octrees.push_back({{name + ".rad"}, {}, work / (name + ".oct")});
+    }
+    if (std::vector<std::string> errors; !RunToolBatch(tools, "oconv", octrees, processes, errors)) {
+        const auto failed = std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return !e.empty(); });
+        return "montagem da cena (oconv): " + (failed != errors.end() ? *failed : std::string());
+    }
+
+    // The points of each group, by their position among all points.
+    const std::vector<std::string> lines = NonEmptyLines(Radiance::WriteSensors(scene));
+    if (lines.size() != pointCount)
+        return "nao foi possivel gravar os pontos de calculo";
+    std::vector<std::vector<std::size_t>> members(count);
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < scene.planes.size(); ++p) {
+        const std::uint64_t n = GridPointCount(scene.planes[p].grid);
+        for (std::uint64_t k = 0; k < n; ++k)
+            members[groups.planeGroup[p]].push_back(next++);
+    }
+
+    // Jobs of at most a share of the points, the groups' first pieces before their second ones: the processes of one
+    // round then work on different groups, and a later piece of a group finds the reflected light of its first.
+    const std::uint64_t share =
+        std::max<std::uint64_t>(150, (pointCount + 4 * static_cast<std::uint64_t>(processes) - 1) /
+                                         (4 * static_cast<std::uint64_t>(processes)));
+    struct Job {
+        std::size_t group = 0;
+        std::size_t first = 0; // position in the group's members
+        std::size_t size = 0;
+    };
+    std::vector<Job> jobs;
+    for (std::size_t piece = 0;; ++piece) {
+        bool any = false;
+        for (std::size_t g = 0; g < count; ++g) {
+            const std::size_t pieces = (members[g].size() + share - 1) / share;
+            if (piece >= pieces)
+                continue;
+            any = true;
+            const std::size_t first = members[g].size() * piece / pieces;
+            jobs.push_back({g, first, members[g].size() * (piece + 1) / pieces - first});
+        }
+        if (!any)
+            break;
+    }
+
+    std::vector<std::filesystem::path> stale;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".amb")
+            stale.push_back(it->path());
+    }
+    for (const std::filesystem::path& file : stale)
+        std::filesystem::remove(file, ec);
+
+    std::vector<Radiance::ProcessJob> processJobs;
+    std::vector<std::filesystem::path> outputs;
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const std::string group = "enclosure_" + Decimal(jobs[j].group + 1);
+        const std::string name = group + "_" + Decimal(j + 1);
+        std::string text;
+        for (std::size_t k = 0; k < jobs[j].size; ++k)
+            text += lines[members[jobs[j].group][jobs[j].first + k]] + "\n";
+        if (!Write(name + ".pts", text))
+            return "nao foi possivel gravar os pontos do processo " + Decimal(j + 1);
+        Radiance::ProcessJob job;
+        job.program = options.binFolder / "rtrace";
+        job.arguments =
+            direct ? WithFlushEveryRay(rtrace) : WithAmbientFile(rtrace, group + ".amb");
+        job.arguments.back() = group + ".oct";
+        job.workingFolder = work;
+        job.inputFile = work / (name + ".pts");
+        job.outputFile = work / (name + ".txt");
+        job.rayPath = tools.rayPath;
+        outputs.push_back(job.outputFile);
+        processJobs.push_back(std::move(job));
+    }
+
+    BeginStage(SimulationStage::Points, outputs, pointCount);
+    const std::size_t width = static_cast<std::size_t>(std::max<std::int32_t>(processes, 1));
+    for (std::size_t start = 0; start < processJobs.size(); start += width) {
+        const std::vector<Radiance::ProcessJob> round(
+            processJobs.begin() + static_cast<std::ptrdiff_t>(start),
+            processJobs.begin() + static_cast<std::ptrdiff_t>(std::min(start + width, processJobs.size())));
+        const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(round, pollCallback);
+        for (std::size_t j = 0; j < ran.size(); ++j) {
+            const Radiance::ProcessResult& r = ran[j];
+            if (r.cancelled) {
+                result.cancelled = true;
+                return "calculo cancelado";
+            }
+            if (!r.started || r.exitCode != 0) {
+                std::string text = "calculo (rtrace, processo " + Decimal(start + j + 1) + "): ";
+                if (r.started)
+                    text += "erro " + Decimal(r.exitCode) + " ";
+                return text + FirstLine(r.errorText);
+            }
+        }
+    }
+    ReportProgress(SimulationStage::Points, 1.0);
+
+    std::vector<std::string> values(pointCount);
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        std::string text;
+        if (!ReadTextFile(outputs[j], text))
+            return "nao foi possivel ler a saida do processo " + Decimal(j + 1);
+        std::vector<std::string> out = NonEmptyLines(text);
+        if (out.size() != jobs[j].size)
+            return "as saidas dos processos do rtrace nao fecham com os pontos";
+        for (std::size_t k = 0; k < out.size(); ++k)
+            values[members[jobs[j].group][jobs[j].first + k]] = std::move(out[k]);
+    }
+    std::string joined;
+    for (const std::string& v : values)
+        joined += v + "\n";
+    if (!Write("illuminance.txt", joined))
+        return "as saidas dos processos do rtrace nao fecham com os pontos";
+    return {};
+}
 
 std::string Run::Seed(const std::string& seed, std::int32_t processes, const ToolContext& tools) {
     if (!Write("seed.pts", seed))
@@ -313,9 +455,19 @@ SimulationResult Run::Execute() {
     }
     LogLine(Decimal(placedFiles.size()) + " luminaria(s) convertida(s) e posicionada(s)");
 
-    // 6. Octree.
-    std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad"};
-    octreeInputs.insert(octreeInputs.end(), placedFiles.begin(), placedFiles.end());
+    // 6. Octree. The placed luminaires go to oconv as one file: it takes a bounded number of scene files, and a
+    // floor of a few hundred luminaires was more than that.
+    std::vector<std::string> placedTexts(luminaireCount);
+    for (std::size_t i = 0; i < luminaireCount; ++i) {
+        if (!ReadTextFile(work / placedFiles[i], placedTexts[i]))
+            return Fail("nao foi possivel ler a luminaria posicionada " + placedFiles[i]);
+    }
+    std::string luminairesText;
+    for (const std::string& text : placedTexts)
+        luminairesText += text;
+    if (!Write("luminaires.rad", luminairesText))
+        return Fail("nao foi possivel gravar os arquivos da cena");
+    const std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad", "luminaires.rad"};
     if (std::string error; !RunTool(tools, "oconv", octreeInputs, {}, work / "scene.oct", error))
         return Fail("montagem da cena (oconv): " + error);
     ReportProgress(SimulationStage::Preparation, 1.0);
@@ -333,7 +485,15 @@ SimulationResult Run::Execute() {
         processLine += " (" + Decimal(hardwareThreads) + " nucleos logicos)";
     LogLine(processLine);
 
-    if (pointCount > 0 && processes < 2) {
+    EnclosureGroups groups;
+    if (pointCount > 0 && options.splitByEnclosure)
+        groups = GroupByEnclosure(scene);
+    if (groups.luminaires.size() > 1) {
+        if (const std::string error =
+                TraceByEnclosure(groups, placedTexts, std::max<std::int32_t>(processes, 1), direct, tools, pointCount);
+            !error.empty())
+            return Fail(error);
+    } else if (pointCount > 0 && processes < 2) {
         // 8. All points in one process.
         BeginStage(SimulationStage::Points, {work / "illuminance.txt"}, pointCount);
         if (std::string error;

@@ -336,8 +336,11 @@ std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::
 // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
 std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
     const auto rtrace = (real.binFolder / "rtrace").string();
+    // The reflected-light probe is not what these tests watch, and its thousands of rays would crawl.
     return WrappedBin(f, real,
-                      "'" + rtrace + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+                      "case \"$(readlink /proc/self/fd/0)\" in *ambient_probe.pts) exec '" + rtrace +
+                          "' \"$@\";; esac\n'" + rtrace +
+                          "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
 }
 
 // Runs the scene and keeps the fractions reported for one stage.
@@ -396,8 +399,11 @@ TEST_F(SimulationRunTest, EqualLuminairesShareOneConversion) {
         EXPECT_EQ(placements[i].substr(placements[i].size() - 9), " lum1.rad") << placements[i];
     EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "lum3_placed.rad"));
     EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "lum2.ies"));
-    EXPECT_EQ(CallsOf(calls, "oconv").front(),
-              "oconv materials.rad geometry.rad lum1_placed.rad lum2_placed.rad lum3_placed.rad lum4_placed.rad");
+    EXPECT_EQ(CallsOf(calls, "oconv").front(), "oconv materials.rad geometry.rad luminaires.rad");
+    std::string placed;
+    for (int i = 1; i <= 4; ++i)
+        placed += folder.Read("calculo/lum" + std::to_string(i) + "_placed.rad");
+    EXPECT_EQ(folder.Read("calculo/luminaires.rad"), placed);
     const std::string ies = folder.Read("calculo/lum1.ies");
     EXPECT_EQ(ies.find("MANUFAC"), std::string::npos);
     EXPECT_EQ(ies.rfind("IESNA:LM-63-2002\r\nTILT=NONE\r\n", 0), 0u);
@@ -879,5 +885,34 @@ TEST_F(SimulationRunTest, TooManyPointsAreRefusedBeforeAnyFileNamingTheZone) {
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, c.error);
         EXPECT_TRUE(std::filesystem::is_empty(options.workFolder)) << c.error;
+    }
+}
+
+TEST_F(SimulationRunTest, AFloorOfMoreThanThreeHundredLuminairesCalculatesTheirSum) {
+    // oconv takes a bounded number of scene files: one per luminaire stopped at 254 luminaires.
+    Scene scene = BlackFloorScene();
+    const double candela = 40.0, z = 2.8;
+    for (int i = 0; i < 18; ++i) {
+        for (int j = 0; j < 18; ++j)
+            scene.luminaires.push_back(
+                IsotropicSource("L" + std::to_string(i) + "_" + std::to_string(j), candela, -8.5 + i, -8.5 + j, z));
+    }
+    const std::vector<double> xs{-3.0, 0.0, 4.5};
+    scene.planes.push_back(PointRow("piso", xs, 0.25, 0.75));
+    SimulationOptions options = DirectOnly();
+    options.processCount = 4;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.log[1], "324 luminaria(s) convertida(s) e posicionada(s)");
+    const double h = z - 0.025 - 0.0005 - 0.75;
+    ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        double exact = 0.0;
+        for (const Luminaire& l : scene.luminaires) {
+            const double d = std::sqrt((l.x - xs[k]) * (l.x - xs[k]) + (l.y - 0.25) * (l.y - 0.25) + h * h);
+            exact += candela * h / (d * d * d);
+        }
+        // rtrace's default direct threshold (-dt 0.03) estimates the many faint far sources instead of testing each.
+        EXPECT_NEAR(r.zones[0].illuminance[k], exact, 0.03 * exact) << "x = " << xs[k];
     }
 }

@@ -1,0 +1,379 @@
+#include "Simulation/Enclosures.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <numeric>
+
+#include "Simulation/LuminairePlacement.hpp"
+
+namespace Kandelor::Simulation {
+
+namespace {
+
+// Cells are this fine, or a little coarser on a large site; an opening narrower than about three cells may be
+// taken as closed, so beyond the coarsest cell the scene is not cut at all.
+constexpr double kFinestCell = 0.05;
+constexpr double kCoarsestCell = 0.1;
+// Cross-section cells of the grid (columns along its longest axis), and blocked stretches the cut may hold.
+constexpr double kMaxColumns = 4.0e6;
+constexpr std::size_t kMaxStretches = 48'000'000;
+// Shifts the cells off round coordinates, so a wall face rarely lies on a cell boundary (it would block both).
+constexpr double kOriginShift = 0.37;
+
+using Vec = std::array<double, 3>;
+
+// Cells in grid order: axis 0 runs along the columns, columns are indexed by axes 1 and 2.
+struct Grid {
+    std::array<int, 3> worldAxis{0, 1, 2};
+    Vec origin{};
+    double cell = kFinestCell;
+    std::array<std::int32_t, 3> count{};
+
+    Vec ToGrid(const Point3D& p) const {
+        const Vec world{p.x, p.y, p.z};
+        Vec g{};
+        for (int k = 0; k < 3; ++k)
+            g[k] = (world[worldAxis[k]] - origin[k]) / cell;
+        return g;
+    }
+    std::size_t Column(std::int32_t j, std::int32_t k) const {
+        return static_cast<std::size_t>(k) * static_cast<std::size_t>(count[1]) + static_cast<std::size_t>(j);
+    }
+};
+
+struct Stretch {
+    std::uint32_t column = 0;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+
+struct Run {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+};
+
+// Free space as runs of cells along axis 0, column by column, joined into enclosures.
+struct FreeSpace {
+    Grid grid;
+    std::vector<std::uint32_t> columnStart; // runs of column c: [columnStart[c], columnStart[c + 1])
+    std::vector<Run> runs;
+    std::vector<std::uint32_t> parent;
+
+    std::uint32_t Find(std::uint32_t r) {
+        while (parent[r] != r) {
+            parent[r] = parent[parent[r]];
+            r = parent[r];
+        }
+        return r;
+    }
+    void Join(std::uint32_t a, std::uint32_t b) {
+        a = Find(a);
+        b = Find(b);
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
+    }
+    // The enclosure of a cell; -1 when the cell is blocked or outside the grid.
+    std::int64_t At(std::int32_t i, std::int32_t j, std::int32_t k) {
+        if (i < 0 || j < 0 || k < 0 || i >= grid.count[0] || j >= grid.count[1] || k >= grid.count[2])
+            return -1;
+        const std::size_t c = grid.Column(j, k);
+        const auto begin = runs.begin() + columnStart[c], end = runs.begin() + columnStart[c + 1];
+        const auto it = std::upper_bound(begin, end, i, [](std::int32_t v, const Run& r) { return v < r.first; });
+        if (it == begin || (it - 1)->last < i)
+            return -1;
+        return Find(static_cast<std::uint32_t>(it - 1 - runs.begin()));
+    }
+};
+
+bool Opaque(const Scene& scene, const ScenePolygon& p) {
+    return p.vertices.size() >= 3 && p.material >= 0 && static_cast<std::size_t>(p.material) < scene.materials.size() &&
+           !scene.materials[static_cast<std::size_t>(p.material)].glass;
+}
+
+// Keeps the part of a polygon with lo <= v[axis] <= hi.
+std::vector<Vec> Clip(const std::vector<Vec>& polygon, int axis, double lo, double hi) {
+    std::vector<Vec> out = polygon;
+    for (const int side : {0, 1}) {
+        std::vector<Vec> in;
+        in.swap(out);
+        const auto inside = [&](const Vec& v) { return side == 0 ? v[axis] >= lo : v[axis] <= hi; };
+        const double bound = side == 0 ? lo : hi;
+        for (std::size_t n = 0; n < in.size(); ++n) {
+            const Vec& a = in[n];
+            const Vec& b = in[(n + 1) % in.size()];
+            if (inside(a))
+                out.push_back(a);
+            if (inside(a) != inside(b)) {
+                const double t = (bound - a[axis]) / (b[axis] - a[axis]);
+                Vec m{};
+                for (int q = 0; q < 3; ++q)
+                    m[q] = a[q] + t * (b[q] - a[q]);
+                m[axis] = bound;
+                out.push_back(m);
+            }
+        }
+    }
+    return out;
+}
+
+std::int32_t CellIndex(double g, std::int32_t count) {
+    return static_cast<std::int32_t>(std::clamp(std::floor(g), 0.0, static_cast<double>(count - 1)));
+}
+
+// Every cell an opaque polygon touches is blocked; false when the scene cannot be cut within the limits.
+bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>& stretches) {
+    for (const ScenePolygon& polygon : scene.polygons) {
+        if (!Opaque(scene, polygon))
+            continue;
+        std::vector<Vec> g;
+        Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+        for (const Point3D& p : polygon.vertices) {
+            g.push_back(grid.ToGrid(p));
+            for (int q = 0; q < 3; ++q) {
+                lo[q] = std::min(lo[q], g.back()[q]);
+                hi[q] = std::max(hi[q], g.back()[q]);
+            }
+        }
+        for (std::int32_t k = CellIndex(lo[2], grid.count[2]); k <= CellIndex(hi[2], grid.count[2]); ++k) {
+            const std::vector<Vec> slab = Clip(g, 2, k, k + 1.0);
+            if (slab.empty())
+                continue;
+            for (std::int32_t j = CellIndex(lo[1], grid.count[1]); j <= CellIndex(hi[1], grid.count[1]); ++j) {
+                const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
+                if (piece.empty())
+                    continue;
+                double first = 1e300, last = -1e300;
+                for (const Vec& v : piece) {
+                    first = std::min(first, v[0]);
+                    last = std::max(last, v[0]);
+                }
+                if (stretches.size() >= kMaxStretches)
+                    return false;
+                stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
+                                     CellIndex(last, grid.count[0])});
+            }
+        }
+    }
+    return true;
+}
+
+bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
+    Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    const auto extend = [&](const Point3D& p) {
+        const Vec v{p.x, p.y, p.z};
+        for (int q = 0; q < 3; ++q) {
+            lo[q] = std::min(lo[q], v[q]);
+            hi[q] = std::max(hi[q], v[q]);
+        }
+    };
+    bool anyOpaque = false;
+    for (const ScenePolygon& polygon : scene.polygons) {
+        if (!Opaque(scene, polygon))
+            continue;
+        anyOpaque = true;
+        for (const Point3D& p : polygon.vertices)
+            extend(p);
+    }
+    if (!anyOpaque)
+        return false;
+    for (const Luminaire& l : scene.luminaires)
+        extend(PhotometricCentre(l));
+
+    Vec extent{};
+    for (int q = 0; q < 3; ++q)
+        extent[q] = hi[q] - lo[q];
+    Grid& grid = space.grid;
+    std::array<int, 3> order{0, 1, 2};
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return extent[a] > extent[b]; });
+    grid.worldAxis = order;
+    grid.cell = std::max(kFinestCell, std::sqrt(extent[order[1]] * extent[order[2]] / kMaxColumns));
+    if (!(grid.cell <= kCoarsestCell))
+        return false;
+    // A margin of free cells all round joins the space outside the building into one enclosure.
+    for (int k = 0; k < 3; ++k) {
+        const double margin = (2.0 + kOriginShift) * grid.cell;
+        grid.origin[k] = lo[order[k]] - margin;
+        const double cells = std::ceil((extent[order[k]] + 2.0 * margin) / grid.cell) + 1.0;
+        if (!(cells < 2.0e9))
+            return false;
+        grid.count[k] = static_cast<std::int32_t>(cells);
+    }
+
+    std::vector<Stretch> stretches;
+    if (!BlockedStretches(scene, grid, stretches))
+        return false;
+    std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
+        return a.column != b.column ? a.column < b.column : a.first < b.first;
+    });
+
+    const std::size_t columns = static_cast<std::size_t>(grid.count[1]) * static_cast<std::size_t>(grid.count[2]);
+    space.columnStart.assign(columns + 1, 0);
+    std::size_t s = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+        space.columnStart[c] = static_cast<std::uint32_t>(space.runs.size());
+        std::int32_t next = 0; // first cell not yet known to be blocked
+        for (; s < stretches.size() && stretches[s].column == c; ++s) {
+            if (stretches[s].first > next)
+                space.runs.push_back({next, stretches[s].first - 1});
+            next = std::max(next, stretches[s].last + 1);
+        }
+        if (next < grid.count[0])
+            space.runs.push_back({next, grid.count[0] - 1});
+        if (space.runs.size() >= 0xFFFFFFF0u)
+            return false;
+    }
+    space.columnStart[columns] = static_cast<std::uint32_t>(space.runs.size());
+    space.parent.resize(space.runs.size());
+    std::iota(space.parent.begin(), space.parent.end(), 0u);
+
+    // Runs of neighbouring columns that share a face are one enclosure.
+    const auto joinColumns = [&](std::size_t a, std::size_t b) {
+        std::uint32_t p = space.columnStart[a], q = space.columnStart[b];
+        while (p < space.columnStart[a + 1] && q < space.columnStart[b + 1]) {
+            const Run& x = space.runs[p];
+            const Run& y = space.runs[q];
+            if (x.first <= y.last && y.first <= x.last)
+                space.Join(p, q);
+            if (x.last < y.last)
+                ++p;
+            else
+                ++q;
+        }
+    };
+    for (std::int32_t k = 0; k < grid.count[2]; ++k) {
+        for (std::int32_t j = 0; j < grid.count[1]; ++j) {
+            if (j + 1 < grid.count[1])
+                joinColumns(grid.Column(j, k), grid.Column(j + 1, k));
+            if (k + 1 < grid.count[2])
+                joinColumns(grid.Column(j, k), grid.Column(j, k + 1));
+        }
+    }
+    return true;
+}
+
+// The enclosures of the free cells in a box of cells around a grid position.
+void EnclosuresAround(FreeSpace& space, const Vec& g, std::int32_t reach, std::vector<std::uint32_t>& found) {
+    const auto centre = [&](int q) { return static_cast<std::int32_t>(std::floor(g[q])); };
+    for (std::int32_t k = centre(2) - reach; k <= centre(2) + reach; ++k) {
+        for (std::int32_t j = centre(1) - reach; j <= centre(1) + reach; ++j) {
+            for (std::int32_t i = centre(0) - reach; i <= centre(0) + reach; ++i) {
+                if (const std::int64_t e = space.At(i, j, k); e >= 0)
+                    found.push_back(static_cast<std::uint32_t>(e));
+            }
+        }
+    }
+}
+
+// The enclosure of a measuring point: its own cell, else a few cells off along the direction it faces (a point on
+// a wall or ceiling lies on the surface itself), else every free cell around it. False when none is free.
+bool PointEnclosures(FreeSpace& space, const Point3D& p, const Point3D& direction, std::vector<std::uint32_t>& found) {
+    const Grid& grid = space.grid;
+    for (int step = 0; step <= 3; ++step) {
+        const double d = step * grid.cell;
+        const Vec g = grid.ToGrid({p.x + d * direction.x, p.y + d * direction.y, p.z + d * direction.z});
+        const std::int64_t e =
+            space.At(static_cast<std::int32_t>(std::floor(g[0])), static_cast<std::int32_t>(std::floor(g[1])),
+                     static_cast<std::int32_t>(std::floor(g[2])));
+        if (e >= 0) {
+            found.push_back(static_cast<std::uint32_t>(e));
+            return true;
+        }
+    }
+    const std::size_t before = found.size();
+    for (std::int32_t reach = 1; reach <= 2 && found.size() == before; ++reach)
+        EnclosuresAround(space, grid.ToGrid(p), reach, found);
+    return found.size() > before;
+}
+
+// Every enclosure the light-emitting part of a luminaire (and of each copy of an array) may touch.
+bool LuminaireEnclosures(FreeSpace& space, const Luminaire& l, std::vector<std::uint32_t>& found) {
+    const Photometry::IesPhotometry& p = l.photometry;
+    const double size = std::max({std::abs(p.width), std::abs(p.length), std::abs(p.height)}) *
+                        Photometry::UnitsToMetres(p.unitsType) * std::max(l.lengthFactor, 1.0);
+    const Grid& grid = space.grid;
+    const auto reach = static_cast<std::int32_t>(std::ceil(0.5 * std::min(size, 10.0) / grid.cell)) + 1;
+    const Point3D centre = PhotometricCentre(l);
+    const std::size_t before = found.size();
+    for (std::int32_t a = 0; a < std::max(l.arrayCountX, 1); ++a) {
+        for (std::int32_t b = 0; b < std::max(l.arrayCountY, 1); ++b) {
+            if (found.size() > 1'000'000)
+                return false;
+            const Point3D copy{centre.x + a * l.arraySpacingX, centre.y + b * l.arraySpacingY, centre.z};
+            EnclosuresAround(space, grid.ToGrid(copy), reach, found);
+            std::sort(found.begin() + static_cast<std::ptrdiff_t>(before), found.end());
+            found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(before), found.end()), found.end());
+        }
+    }
+    return found.size() > before;
+}
+
+EnclosureGroups OneGroup(const Scene& scene) {
+    EnclosureGroups groups;
+    groups.luminaires.emplace_back(scene.luminaires.size());
+    std::iota(groups.luminaires[0].begin(), groups.luminaires[0].end(), std::size_t{0});
+    groups.planeGroup.assign(scene.planes.size(), 0);
+    return groups;
+}
+
+} // namespace
+
+EnclosureGroups GroupByEnclosure(const Scene& scene) {
+    if (scene.planes.size() < 2 || scene.luminaires.empty())
+        return OneGroup(scene);
+    FreeSpace space;
+    if (!BuildFreeSpace(scene, space))
+        return OneGroup(scene);
+
+    std::multimap<std::uint32_t, std::size_t> lit; // enclosure -> luminaire
+    for (std::size_t i = 0; i < scene.luminaires.size(); ++i) {
+        std::vector<std::uint32_t> found;
+        if (!LuminaireEnclosures(space, scene.luminaires[i], found))
+            return OneGroup(scene);
+        for (const std::uint32_t e : found)
+            lit.emplace(space.Find(e), i);
+    }
+
+    EnclosureGroups groups;
+    std::map<std::vector<std::size_t>, std::size_t> byLuminaires;
+    for (const CalculationPlane& plane : scene.planes) {
+        const Point3D direction = plane.vertical ? Point3D{plane.normalX, plane.normalY, 0.0}
+                                                 : Point3D{0.0, 0.0, plane.facesDown ? -1.0 : 1.0};
+        std::vector<std::uint32_t> found;
+        for (const Point2D& q : GridPoints(plane.grid)) {
+            const Point3D p = plane.vertical
+                                  ? Point3D{plane.originX + q.x * plane.axisX, plane.originY + q.x * plane.axisY, q.y}
+                                  : Point3D{q.x, q.y, plane.grid.z};
+            if (!found.empty() && space.At(static_cast<std::int32_t>(std::floor(space.grid.ToGrid(p)[0])),
+                                           static_cast<std::int32_t>(std::floor(space.grid.ToGrid(p)[1])),
+                                           static_cast<std::int32_t>(std::floor(space.grid.ToGrid(p)[2]))) ==
+                                      static_cast<std::int64_t>(found.back()))
+                continue; // the usual case: the next point of a row in the same enclosure
+            if (!PointEnclosures(space, p, direction, found))
+                return OneGroup(scene);
+            for (std::uint32_t& e : found)
+                e = space.Find(e);
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        std::vector<std::size_t> luminaires;
+        for (const std::uint32_t e : found) {
+            const auto [first, last] = lit.equal_range(e);
+            for (auto it = first; it != last; ++it)
+                luminaires.push_back(it->second);
+        }
+        std::sort(luminaires.begin(), luminaires.end());
+        luminaires.erase(std::unique(luminaires.begin(), luminaires.end()), luminaires.end());
+        const auto [it, added] = byLuminaires.emplace(luminaires, groups.luminaires.size());
+        if (added)
+            groups.luminaires.push_back(luminaires);
+        groups.planeGroup.push_back(it->second);
+    }
+    if (groups.luminaires.size() < 2)
+        return OneGroup(scene);
+    return groups;
+}
+
+} // namespace Kandelor::Simulation

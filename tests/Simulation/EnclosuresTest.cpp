@@ -1,0 +1,188 @@
+#include "Simulation/Enclosures.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+#include "Simulation/RadianceSetup.hpp"
+#include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SimulationRun.hpp"
+#include "Simulation/TestFolder.hpp"
+
+using namespace Kandelor::Simulation;
+using namespace SimulationTest;
+
+namespace {
+
+ScenePolygon Rectangle(std::int32_t material, Point3D a, Point3D b, Point3D c, Point3D d) {
+    return {material, {a, b, c, d}, false};
+}
+
+// A building 8 x 3 x 2.8 m of material 0 cut at x = 4 by a partition of material `partition`, with a doorway from
+// y = 1 to 1.9 filled with material `door` (-1: left open).
+std::vector<ScenePolygon> TwoRooms(std::int32_t partition, std::int32_t door) {
+    std::vector<ScenePolygon> polygons = Room(0, 8.0, 3.0, 2.8);
+    polygons.push_back(Rectangle(partition, {4, 0, 0}, {4, 1, 0}, {4, 1, 2.8}, {4, 0, 2.8}));
+    polygons.push_back(Rectangle(partition, {4, 1.9, 0}, {4, 3, 0}, {4, 3, 2.8}, {4, 1.9, 2.8}));
+    polygons.push_back(Rectangle(partition, {4, 1, 2.1}, {4, 1.9, 2.1}, {4, 1.9, 2.8}, {4, 1, 2.8}));
+    if (door >= 0)
+        polygons.push_back(Rectangle(door, {4, 1, 0}, {4, 1.9, 0}, {4, 1.9, 2.1}, {4, 1, 2.1}));
+    return polygons;
+}
+
+Scene TwoRoomScene(std::int32_t door) {
+    Scene scene;
+    scene.materials = {{.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5},
+                       {.name = "porta", .r = 0.5, .g = 0.5, .b = 0.5},
+                       {.name = "vidro", .r = 0.8, .g = 0.8, .b = 0.8, .glass = true}};
+    scene.polygons = TwoRooms(0, door);
+    scene.luminaires.push_back(IsotropicSource("a1", 300.0, 1.0, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("a2", 300.0, 3.0, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("b", 300.0, 6.0, 1.5, 2.7));
+    scene.planes.push_back(PointRow("Sala A", {0.5, 1.5, 2.5, 3.5}, 1.5, 0.75));
+    scene.planes.push_back(PointRow("Sala B", {4.5, 5.5, 6.5, 7.5}, 1.5, 0.75));
+    // The partition seen from room A: points on the wall itself, facing back into A.
+    CalculationPlane wall = PointRow("Sala A - parede", {0.5, 1.0, 2.5}, 0.0, 0.0);
+    wall.vertical = true;
+    wall.originX = 4.0;
+    wall.originY = 0.0;
+    wall.axisX = 0.0;
+    wall.axisY = 1.0;
+    wall.normalX = -1.0;
+    wall.normalY = 0.0;
+    wall.grid.dy = 1.0;
+    wall.grid.y0 = 1.2;
+    scene.planes.push_back(wall);
+    return scene;
+}
+
+} // namespace
+
+TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
+    // Door closed by an opaque leaf: two enclosures; the wall panel of A is lit by A's luminaires only.
+    const EnclosureGroups closed = GroupByEnclosure(TwoRoomScene(1));
+    ASSERT_EQ(closed.luminaires.size(), 2u);
+    EXPECT_EQ(closed.planeGroup, (std::vector<std::size_t>{0, 1, 0}));
+    EXPECT_EQ(closed.luminaires[0], (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(closed.luminaires[1], (std::vector<std::size_t>{2}));
+
+    // An open doorway or a glass door: one enclosure, every plane sees every luminaire.
+    for (const std::int32_t door : {-1, 2}) {
+        const EnclosureGroups open = GroupByEnclosure(TwoRoomScene(door));
+        ASSERT_EQ(open.luminaires.size(), 1u) << door;
+        EXPECT_EQ(open.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
+        EXPECT_EQ(open.planeGroup, (std::vector<std::size_t>{0, 0, 0}));
+    }
+}
+
+TEST(Enclosures, LuminairesInTheirSurfacesAndPointsOnThemFindTheirRoom) {
+    Scene scene = TwoRoomScene(1);
+    // Recessed: the photometric centre on the ceiling itself; B's luminaire in an array of copies along x.
+    scene.luminaires[0].z = 2.8;
+    scene.luminaires[2].x = 4.6;
+    scene.luminaires[2].arrayCountX = 3;
+    scene.luminaires[2].arraySpacingX = 1.2;
+    const EnclosureGroups groups = GroupByEnclosure(scene);
+    ASSERT_EQ(groups.luminaires.size(), 2u);
+    EXPECT_EQ(groups.luminaires[groups.planeGroup[0]], (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(groups.luminaires[groups.planeGroup[1]], (std::vector<std::size_t>{2}));
+    // A luminaire whose array reaches through the partition lights both rooms.
+    scene.luminaires[1].arrayCountX = 2;
+    scene.luminaires[1].arraySpacingX = 2.0;
+    const EnclosureGroups through = GroupByEnclosure(scene);
+    ASSERT_EQ(through.luminaires.size(), 2u);
+    EXPECT_EQ(through.luminaires[through.planeGroup[1]], (std::vector<std::size_t>{1, 2}));
+}
+
+TEST(Enclosures, OnePlaneNoWallsOrNoLuminairesGiveOneGroup) {
+    Scene scene = TwoRoomScene(1);
+    scene.planes.resize(1);
+    EXPECT_EQ(GroupByEnclosure(scene).luminaires.size(), 1u);
+    scene = TwoRoomScene(1);
+    scene.polygons.clear();
+    EXPECT_EQ(GroupByEnclosure(scene).luminaires.size(), 1u);
+    scene = TwoRoomScene(1);
+    // A site of 2 km by 2 km by 100 m cannot be cut into cells fine enough to keep a narrow opening open.
+    scene.polygons.push_back({0, {{0, 0, 0}, {2000, 0, 0}, {2000, 2000, 100}}, false});
+    EXPECT_EQ(GroupByEnclosure(scene).luminaires.size(), 1u);
+}
+
+class EnclosureRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        radiance = ProjectRadiance();
+        ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
+    }
+    SimulationOptions Options(std::int32_t bounces, bool split) const {
+        SimulationOptions o;
+        o.workFolder = folder.path / "calculo";
+        o.binFolder = radiance.binFolder;
+        o.libFolder = radiance.libFolder;
+        o.processCount = 2;
+        o.useEngineSettings = true;
+        o.engine = ProfilePreset(Design);
+        o.engine.ambientBounces = bounces;
+        o.splitByEnclosure = split;
+        return o;
+    }
+    Kandelor::Radiance::Installation radiance;
+    TestFolder folder;
+};
+
+TEST_F(EnclosureRunTest, RoomsClosedByWallsGiveTheWholeFloorsValuesFromTheirOwnLuminaires) {
+    const Scene scene = TwoRoomScene(1);
+    for (const std::int32_t bounces : {0, 1}) {
+        const SimulationResult whole = RunSimulation(scene, Options(bounces, false), {}, {}, {});
+        ASSERT_TRUE(whole.ok) << whole.error;
+        const SimulationResult split = RunSimulation(scene, Options(bounces, true), {}, {}, {});
+        ASSERT_TRUE(split.ok) << split.error;
+        EXPECT_NE(std::find(split.log.begin(), split.log.end(),
+                            "recintos: 2 grupo(s) de planos, cada um com as luminarias que o alcancam"),
+                  split.log.end());
+        // Each group's scene: the building as an instance and its own luminaires.
+        const std::string own = folder.Read("calculo/enclosure_1.rad");
+        EXPECT_EQ(own.rfind("void instance edificio\n1 building.oct\n", 0), 0u);
+        EXPECT_EQ(own, "void instance edificio\n1 building.oct\n0\n0\n\n" + folder.Read("calculo/lum1_placed.rad") +
+                           folder.Read("calculo/lum2_placed.rad"));
+        ASSERT_EQ(split.zones.size(), 3u);
+        for (std::size_t z = 0; z < 3; ++z) {
+            ASSERT_EQ(split.zones[z].illuminance.size(), whole.zones[z].illuminance.size());
+            for (std::size_t k = 0; k < whole.zones[z].illuminance.size(); ++k) {
+                const double reference = whole.zones[z].illuminance[k];
+                // Direct light alone is the same number; reflected light differs by its sampling only.
+                EXPECT_NEAR(split.zones[z].illuminance[k], reference,
+                            bounces == 0 ? 1e-6 * reference + 1e-9 : 0.05 * reference)
+                    << whole.zones[z].name << " point " << k << ", " << bounces << " bounce(s)";
+            }
+        }
+    }
+    // The direct light at A's first point is its two luminaires' alone, by the inverse-square-cosine law.
+    const SimulationResult direct = RunSimulation(scene, Options(0, true), {}, {}, {});
+    ASSERT_TRUE(direct.ok) << direct.error;
+    const double h = 2.7 - 0.025 - 0.0005 - 0.75;
+    double exact = 0.0;
+    for (const double x : {1.0, 3.0}) {
+        const double d = std::hypot(x - 0.5, h);
+        exact += 300.0 * h / (d * d * d);
+    }
+    EXPECT_NEAR(direct.zones[0].illuminance[0], exact, 0.01 * exact);
+}
+
+TEST_F(EnclosureRunTest, CancelWhileEnclosuresAreTracedStopsTheRun) {
+    Scene scene = TwoRoomScene(1);
+    std::vector<double> xs;
+    for (int i = 0; i < 300; ++i)
+        xs.push_back(0.5 + 0.01 * i);
+    scene.planes[0] = PointRow("Sala A", xs, 1.5, 0.75);
+    bool tracing = false;
+    std::vector<SimulationStage> stages;
+    const SimulationResult r = RunSimulation(
+        scene, Options(2, true), [&] { return tracing; }, {},
+        [&](SimulationStage s, double) {
+            stages.push_back(s);
+            tracing = tracing || s == SimulationStage::Points;
+        });
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.error, "calculo cancelado");
+    EXPECT_NE(std::find(stages.begin(), stages.end(), SimulationStage::Points), stages.end());
+}
