@@ -358,7 +358,7 @@ TEST_F(PlanReportTest, ObserversGoToTheFirstZoneThatHoldsTheirEye) {
     EncloseRoom(0, 0, 6, 4, 3.6, grey, grey, grey, false); // no ceiling: each Zone keeps its height
     SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 3.8, 2.0, 3.2);
     PlaceObserver("Mesa", 0.5, 2.0, 0.0, 1.2, 0.0); // in A and B: A, eye 1.2 m above A's floor
-    PlaceObserver("Alto", 0.5, 1.0, 0.0, 3.0, 0.0); // above A's top, inside B: B, eye 2.5 m above B's floor
+    PlaceObserver("Alto", 0.5, 1.0, 1.8, 1.2, 0.0); // on a 1.8 m platform, eye 3.0 m up: above A's top, inside B
     PlaceObserver("Fora", 8.0, 2.0, 0.0, 1.2, 0.0); // in no Zone
     PlaceObserver("Teto", 1.0, 3.5, 0.0, 2.9, 0.0); // only in A, eye above its top
     PlaceObserver("Piso", 1.0, 3.0, 0.0, 0.0, 0.0); // only in A, eye on its floor
@@ -373,6 +373,8 @@ TEST_F(PlanReportTest, ObserversGoToTheFirstZoneThatHoldsTheirEye) {
     const auto mesa = LinesStartingWith("  UGR observador colocado \"Mesa\" ");
     ASSERT_EQ(mesa.size(), 1u);
     EXPECT_EQ(mesa[0].rfind("  UGR observador colocado \"Mesa\" (olho a 1.20 m do piso): ", 0), 0u) << mesa[0];
+    // Looking along +x, towards the luminaire 3.3 m ahead and 2 m up.
+    EXPECT_TRUE(mesa[0].ends_with(", 1 luminaria(s) no campo de visao)")) << mesa[0];
     const auto alto = LinesStartingWith("  UGR observador colocado \"Alto\" ");
     ASSERT_EQ(alto.size(), 1u);
     EXPECT_EQ(alto[0].rfind("  UGR observador colocado \"Alto\" (olho a 2.50 m do piso): ", 0), 0u) << alto[0];
