@@ -23,7 +23,7 @@
 namespace {
 
 std::string Guid(std::int64_t n) {
-    char text[40];
+    char text[48];
     std::snprintf(text, sizeof text, "%08llX-0000-4000-8000-%012llX", static_cast<unsigned long long>(n & 0xFFFFFFFF),
                   static_cast<unsigned long long>(n));
     return text;
