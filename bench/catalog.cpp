@@ -4,6 +4,7 @@
 // text; the reader bounds the rest: the product list is read one entry at a time, at most 50000 products are kept,
 // and anything outside the list may hold at most 200000 values.
 
+#include "ResidentMemory.hpp"
 #include <benchmark/benchmark.h>
 
 #include "Catalog/CatalogFetch.hpp"
@@ -19,17 +20,7 @@ namespace {
 
 using namespace Kandelor;
 
-// Resident and peak resident memory of this process, in bytes (/proc/self/status).
-void ResidentMemory(std::uint64_t& current, std::uint64_t& peak) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            current = std::stoull(line.substr(6)) * 1024;
-        else if (line.rfind("VmHWM:", 0) == 0)
-            peak = std::stoull(line.substr(6)) * 1024;
-    }
-}
+using Bench::ResidentMemory;
 
 std::string Product(std::size_t i) {
     char n[24];
@@ -39,10 +30,10 @@ std::string Product(std::size_t i) {
     return "{\"id\": \"" + id + "\", \"versao\": 1, \"atualizado\": \"2026-12-01\", \"fabricante\": \"Fabricante " +
            std::to_string(i % 97) + "\", \"catalogo\": \"C-" + n + "\", \"descricao\": \"Luminaria de embutir " + n +
            "\", \"lampada\": \"LED 20W\", \"ra\": 80, \"fluxo_lm\": 2000, \"potencia_w\": 20, \"bloco\": \"Bloco " + n +
-           "\", \"archicad\": 29, \"arquivos\": {\"gsm\": {\"caminho\": \"pacotes/" + id + "/b.gsm\", \"bytes\": 1000, " +
-           "\"sha256\": \"" + sha + "\"}, \"ies\": {\"caminho\": \"pacotes/" + id + "/b.ies\", \"bytes\": 1000, " +
-           "\"sha256\": \"" + sha + "\"}, \"curva\": {\"caminho\": \"pacotes/" + id + "/curva.png\", \"bytes\": 1000, " +
-           "\"sha256\": \"" + sha + "\"}}, \"macros\": []}";
+           "\", \"archicad\": 29, \"arquivos\": {\"gsm\": {\"caminho\": \"pacotes/" + id +
+           "/b.gsm\", \"bytes\": 1000, " + "\"sha256\": \"" + sha + "\"}, \"ies\": {\"caminho\": \"pacotes/" + id +
+           "/b.ies\", \"bytes\": 1000, " + "\"sha256\": \"" + sha + "\"}, \"curva\": {\"caminho\": \"pacotes/" + id +
+           "/curva.png\", \"bytes\": 1000, " + "\"sha256\": \"" + sha + "\"}}, \"macros\": []}";
 }
 
 // An index of about `bytes` bytes, of one shape.

@@ -6,6 +6,7 @@
 // `bench_project --write-project elements|attributes|databases|strings|numbers MB FILE` writes such a project and
 // exits, for measuring the program itself (`/usr/bin/time -v solvane run FILE ...`).
 
+#include "ResidentMemory.hpp"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -74,17 +75,7 @@ void Databases(benchmark::State& state) {
     OpenProject(state, true);
 }
 
-// Resident and peak resident memory of this process, in bytes (/proc/self/status).
-void ResidentMemory(std::uint64_t& current, std::uint64_t& peak) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            current = std::stoull(line.substr(6)) * 1024;
-        else if (line.rfind("VmHWM:", 0) == 0)
-            peak = std::stoull(line.substr(6)) * 1024;
-    }
-}
+using Bench::ResidentMemory;
 
 std::filesystem::path SampleProject() {
     return std::filesystem::path(SOLVANE_SOURCE_DIR) / "samples" / "projeto-luminotecnico.json";
