@@ -1,5 +1,6 @@
 #include "render/ModelPicture.hpp"
 
+#include "api/DrawingFields.hpp"
 #include "api/PlatformFiles.hpp"
 #include "model3d/ModelBuilder.hpp"
 #include "project/Project.hpp"
@@ -461,36 +462,99 @@ void CutAway(Scene& scene, const View& view) {
     scene.faces = std::move(kept);
 }
 
-// The scale of the maps shown: the bands their surfaces name, from the lowest level to the highest, the highest
-// band first, as the plan's legend lists them.
+// The plan's colour legend, read back from the floor plan: the title "Iluminância (lx)" and under it, in its
+// column, a filled box 8 units wide and 4 high per band, the band's range 10 units right of the box's left edge and
+// 0.6 above its bottom (the unit: a paper millimetre at the plan's scale), the highest band on top. The latest
+// title whose column holds boxes and ranges counts.
+std::vector<LegendRow> PlanLegend() {
+    struct Box {
+        double minX, minY, maxX, maxY;
+        std::optional<Rgb> colour;
+    };
+    struct Label {
+        double x, y;
+        std::string text;
+        std::uint64_t serial;
+    };
+    std::vector<Box> boxes;
+    std::vector<Label> texts;
+    for (const auto& [guid, record] : TheProject().model.elements) {
+        if (record.database != 0)
+            continue;
+        const API_Element e{record.head, record.fields};
+        if (record.head.typeID == API_TextID) {
+            const API_TextType text = ElementFields::GetText(e);
+            texts.push_back(
+                {text.x, text.y, GS::Utf16ToUtf8(ElementFields::GetParagraphs(record.memo).text), record.serial});
+        } else if (record.head.typeID == API_HatchID) {
+            const API_PolygonMemo polygon = ElementFields::GetPolygon(record.memo);
+            if (polygon.coords.size() < 4 || polygon.coords.size() > 6)
+                continue;
+            Box box{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(), std::nullopt};
+            for (const auto& c : polygon.coords)
+                box.minX = std::min(box.minX, c.x), box.minY = std::min(box.minY, c.y),
+                box.maxX = std::max(box.maxX, c.x), box.maxY = std::max(box.maxY, c.y);
+            const API_HatchType hatch = ElementFields::GetHatch(e);
+            if (hatch.useRgb)
+                box.colour = hatch.rgb;
+            boxes.push_back(box);
+        }
+    }
+    std::sort(texts.begin(), texts.end(), [](const Label& a, const Label& b) { return a.serial > b.serial; });
+    for (const Label& title : texts) {
+        if (title.text != "Ilumin\xC3\xA2ncia (lx)")
+            continue;
+        std::vector<std::pair<double, LegendRow>> rows;
+        for (const Box& box : boxes) {
+            const double unit = (box.maxX - box.minX) / 8.0;
+            const double tolerance = unit * 1e-3;
+            if (!(unit > 0.0) || std::abs(box.minX - title.x) > tolerance || box.maxY > title.y ||
+                std::abs(box.maxY - box.minY - 4.0 * unit) > tolerance)
+                continue;
+            for (const Label& label : texts)
+                if (std::abs(label.x - (box.minX + 10.0 * unit)) <= tolerance &&
+                    std::abs(label.y - (box.minY + 0.6 * unit)) <= tolerance) {
+                    rows.push_back({box.minY, {label.text, box.colour}});
+                    break;
+                }
+        }
+        if (rows.empty())
+            continue;
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<LegendRow> legend;
+        for (auto& [y, row] : rows)
+            legend.push_back(std::move(row));
+        return legend;
+    }
+    return {};
+}
+
+// The legend of the maps shown: the plan's when it names every band the maps use (the same scale and texts);
+// otherwise the bands the maps use, from their surfaces' names, the highest first.
 std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Surfaces& surfaces) {
-    std::map<double, std::string> levels;
+    std::map<std::pair<double, double>, LegendRow> used;
     for (const Face& f : faces) {
         if (f.kind != Kind::Map)
             continue;
         auto name = surfaces.name.find(f.surface);
         if (name == surfaces.name.end())
             continue;
-        if (const std::optional<Band> band = BandOfSurfaceName(name->second)) {
-            if (!band->lowText.empty())
-                levels.emplace(band->low, band->lowText);
-            if (!band->highText.empty())
-                levels.emplace(band->high, band->highText);
-        }
+        if (const std::optional<Band> band = BandOfSurfaceName(name->second))
+            used.emplace(std::pair{band->low, band->high},
+                         LegendRow{BandLabel(band->lowText, band->highText), surfaces.colour.at(f.surface)});
     }
-    if (levels.empty())
+    if (used.empty())
         return {};
-    std::vector<std::string> texts;
-    for (const auto& [value, text] : levels)
-        texts.push_back(text);
+    std::vector<LegendRow> plan = PlanLegend();
+    const bool planNamesAll = std::all_of(used.begin(), used.end(), [&](const auto& entry) {
+        return std::any_of(plan.begin(), plan.end(), [&](const LegendRow& r) { return r.label == entry.second.label; });
+    });
+    if (planNamesAll)
+        return plan;
     std::vector<LegendRow> rows;
-    for (std::size_t i = texts.size() + 1; i-- > 0;) {
-        LegendRow row;
-        row.label = BandLabel(i == 0 ? std::string() : texts[i - 1], i == texts.size() ? std::string() : texts[i]);
-        if (auto it = surfaces.byName.find("Solvane " + row.label + " lx"); it != surfaces.byName.end())
-            row.colour = surfaces.colour.at(it->second);
-        rows.push_back(std::move(row));
-    }
+    for (auto it = used.rbegin(); it != used.rend(); ++it)
+        rows.push_back(it->second);
     return rows;
 }
 

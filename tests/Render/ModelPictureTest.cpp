@@ -5,6 +5,7 @@
 #include "Support/Files.hpp"
 #include "Support/TempEnv.hpp"
 
+#include "api/DrawingFields.hpp"
 #include "api/Image.hpp"
 #include "render/ModelPicture.hpp"
 #include "testing/HostFixture.hpp"
@@ -135,8 +136,7 @@ protected:
     }
 
     // The colour the picture shows where a model point lands.
-    std::array<int, 3> ColourAt(const Picture& picture, const V3& point,
-                                       const Host::Render::Request& request = {}) {
+    std::array<int, 3> ColourAt(const Picture& picture, const V3& point, const Host::Render::Request& request = {}) {
         Host::Render::Request r = request;
         r.model3D = true;
         r.pixelsPerMillimetre = ppm;
@@ -254,6 +254,10 @@ class CutAwayTest : public ModelPictureTest {
 protected:
     void SetUp() override {
         ModelPictureTest::SetUp();
+        Room({{"< 300", Low}, {"300 a 500", Middle}, {"\xE2\x89\xA5 500", High}});
+    }
+    // The work plane in three strips along x, 2 m wide each, in the given bands.
+    void Room(const std::vector<std::pair<std::string, V3>>& bands) {
         maps = Fixture::AddLayer("Mapas");
         const API_AttributeIndex wall = Surface("Parede", {0.8, 0.8, 0.8});
         Block(0, 0, 6, 4, -0.2, 0.0, Surface("Piso", {0.5, 0.5, 0.5}));
@@ -263,10 +267,54 @@ protected:
         Block(6.0, 0.0, 6.2, 4.0, 0.0, 3.0, wall);   // east
         Block(0, 0, 6, 4, 2.8, 3.0, Surface("Forro", {0.9, 0.9, 0.9}));
         Lamp(3.0, 2.0, 2.6, Surface("Luminaria", {1.0, 0.0, 1.0}));
-        Quads({{{0, 0, 2, 4}, Surface("Solvane < 300 lx", Low)},
-               {{2, 0, 4, 4}, Surface("Solvane 300 a 500 lx", Middle)},
-               {{4, 0, 6, 4}, Surface("Solvane \xE2\x89\xA5 500 lx", High)}},
-              0.75, maps);
+        std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>> quads;
+        double x = 0.0;
+        for (const auto& [label, rgb] : bands) {
+            quads.push_back({{x, 0, x + 2.0, 4}, Surface("Solvane " + label + " lx", rgb)});
+            x += 2.0;
+        }
+        Quads(quads, 0.75, maps);
+    }
+    // The plan's legend as the calculation draws it at 1:100 (a paper millimetre is 0.1 m), its title at (20, 10):
+    // the bands' boxes and ranges, the highest first.
+    void PlanLegend(const std::vector<std::pair<std::string, V3>>& rows) {
+        const double f = 0.1, x = 20.0, y = 10.0;
+        auto text = [&](double tx, double ty, const std::string& content) {
+            Fixture::ElementSpec spec{.type = API_TextID};
+            API_Element e;
+            API_TextType t;
+            t.x = tx, t.y = ty, t.anchor = 6;
+            ElementFields::SetText(e, t);
+            spec.fields = e.fields;
+            spec.memo = Value::MakeObject();
+            ElementFields::SetParagraphs(spec.memo, {GS::Utf8ToUtf16(content), {}});
+            Fixture::AddElement(spec);
+        };
+        text(x, y - 3.5 * f, "Ilumin\xC3\xA2ncia (lx)");
+        double top = -5.5;
+        for (const auto& [label, rgb] : rows) {
+            Fixture::ElementSpec spec{.type = API_HatchID};
+            API_Element e;
+            API_HatchType h;
+            h.useRgb = true;
+            h.rgb = rgb;
+            ElementFields::SetHatch(e, h);
+            spec.fields = e.fields;
+            spec.memo = Value::MakeObject();
+            const double bottom = y + (top - 4.0) * f;
+            ElementFields::SetPolygon(
+                spec.memo,
+                {{{x, bottom}, {x + 8 * f, bottom}, {x + 8 * f, bottom + 4 * f}, {x, bottom + 4 * f}, {x, bottom}},
+                 {0, 5},
+                 {}});
+            Fixture::AddElement(spec);
+            text(x + 10 * f, bottom + 0.6 * f, label);
+            top -= 5.0;
+        }
+    }
+    std::array<int, 3> LegendBox(const Picture& picture, int row) const {
+        const double left = picture.Width() / ppm - 45.0;
+        return picture.At(int((left + 4.0) * ppm), int((10.0 + 5.5 + 5.0 * row + 2.0) * ppm));
     }
     Host::Render::Request WithoutMaps() const {
         Host::Render::Request request;
@@ -303,16 +351,15 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
 }
 
 // The legend beside the model, as on the plan: the title, then one 8 x 4 mm box per band from 15.5 mm below the
-// top, 5 mm apart, the highest band first; the boxes begin 45 mm from the picture's right edge.
+// top, 5 mm apart, the highest band first; the boxes begin 45 mm from the picture's right edge. Without a legend
+// on the plan it lists the bands the maps use, from their surfaces' names.
 TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
     const auto picture = Render("legenda.png");
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 0), High)) << Text(LegendBox(*picture, 0));
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 1), Middle)) << Text(LegendBox(*picture, 1));
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 2), Low)) << Text(LegendBox(*picture, 2));
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 3), {1, 1, 1})) << Text(LegendBox(*picture, 3));
     const double left = picture->Width() / ppm - 45.0;
-    auto box = [&](int row) {
-        return picture->At(int((left + 4.0) * ppm), int((10.0 + 5.5 + 5.0 * row + 2.0) * ppm));
-    };
-    EXPECT_TRUE(Exactly(box(0), High)) << Text(box(0));
-    EXPECT_TRUE(Exactly(box(1), Middle)) << Text(box(1));
-    EXPECT_TRUE(Exactly(box(2), Low)) << Text(box(2));
     int titleInk = 0;
     for (int y = int(10.0 * ppm); y < int(14.0 * ppm); ++y)
         for (int x = int(left * ppm); x < int((left + 20.0) * ppm); ++x) {
@@ -324,6 +371,30 @@ TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
     // No maps shown, no legend: the picture is the model's alone.
     const auto plain = Render("sem-legenda.png", WithoutMaps());
     EXPECT_LT(plain->Width(), picture->Width() - int(40 * ppm));
+}
+
+// The plan's legend holds bands no map uses (here a top band "≥ 1000"): the 3D legend is the plan's, whole. A plan
+// legend that does not name a band the maps use belongs to other results and is not taken.
+TEST_F(CutAwayTest, LegendIsThePlansWhenItNamesEveryBandOfTheMaps) {
+    const V3 top{0.5, 0.0, 0.5}, bottom{0.1, 0.1, 0.4};
+    Fixture::ResetHost();
+    ModelPictureTest::SetUp();
+    Room({{"300 a 500", Middle}, {"500 a 1000", High}});
+    PlanLegend({{"\xE2\x89\xA5 1000", top}, {"500 a 1000", High}, {"300 a 500", Middle}, {"< 300", bottom}});
+    const auto picture = Render("legenda-da-planta.png");
+    for (int row = 0; row < 4; ++row) {
+        const V3 want = std::array{top, High, Middle, bottom}[std::size_t(row)];
+        EXPECT_TRUE(Exactly(LegendBox(*picture, row), want)) << row << ": " << Text(LegendBox(*picture, row));
+    }
+
+    Fixture::ResetHost();
+    ModelPictureTest::SetUp();
+    Room({{"300 a 500", Middle}, {"500 a 1000", High}});
+    PlanLegend({{"\xE2\x89\xA5 750", top}, {"300 a 750", Middle}, {"< 300", bottom}});
+    const auto other = Render("outra-legenda.png");
+    EXPECT_TRUE(Exactly(LegendBox(*other, 0), High)) << Text(LegendBox(*other, 0));
+    EXPECT_TRUE(Exactly(LegendBox(*other, 1), Middle)) << Text(LegendBox(*other, 1));
+    EXPECT_TRUE(Exactly(LegendBox(*other, 2), {1, 1, 1})) << Text(LegendBox(*other, 2));
 }
 
 TEST_F(CutAwayTest, SvgAndPdfCarryThePictureUnderTheOutlines) {
