@@ -260,6 +260,14 @@ std::vector<Face> ModelFaces(const Request& request, const Surfaces& surfaces) {
                 }
             }
             std::erase_if(face.loops, [](const Loop& l) { return l.points.size() < 3; });
+            // A point beyond any number would stretch the page to nothing: such a face is left out.
+            const bool finite = std::all_of(face.loops.begin(), face.loops.end(), [](const Loop& l) {
+                return std::all_of(l.points.begin(), l.points.end(), [](const V3& p) {
+                    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+                });
+            });
+            if (!finite)
+                continue;
             if (face.loops.empty())
                 continue;
             const V3 n = NewellNormal(face.loops.front().points);
@@ -654,8 +662,9 @@ struct Segment {
 };
 
 // The outlines of the drawn faces: every edge of a face bounding one face only, or two faces that meet at an
-// angle (not the facets of a curved body); edges the model marks hidden and the edges of the maps are left out.
-std::vector<Segment> Outlines(const Scene& scene) {
+// angle (not the facets of a curved body, nor two bands of a map); edges the model marks hidden are left out, and
+// so are those of the maps seen from behind, which are not drawn.
+std::vector<Segment> Outlines(const Scene& scene, const View& view) {
     struct Key {
         std::array<std::int64_t, 6> q;
         auto operator<=>(const Key&) const = default;
@@ -671,7 +680,7 @@ std::vector<Segment> Outlines(const Scene& scene) {
     };
     std::map<Key, Use> uses;
     for (const Face& f : scene.faces) {
-        if (f.kind == Kind::Map)
+        if (f.kind == Kind::Map && Dot(f.normal, view.into) >= 0.0)
             continue;
         for (const Loop& loop : f.loops)
             for (std::size_t i = 0; i < loop.points.size(); ++i) {
@@ -860,7 +869,7 @@ bool RenderModel(const Request& request, const std::filesystem::path& file, Form
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, 0.12);
     cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.75);
-    for (const Segment& s : Outlines(scene))
+    for (const Segment& s : Outlines(scene, view))
         for (const auto& piece : VisiblePieces(raster, view, s)) {
             cairo_move_to(cr, piece[0], piece[1]);
             cairo_line_to(cr, piece[2], piece[3]);

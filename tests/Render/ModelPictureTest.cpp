@@ -7,6 +7,7 @@
 
 #include "api/DrawingFields.hpp"
 #include "api/Image.hpp"
+#include "project/Project.hpp"
 #include "render/ModelPicture.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
@@ -246,6 +247,19 @@ TEST_F(ModelPictureTest, OutlineBehindAFaceIsNotDrawn) {
     }
     EXPECT_TRUE(redAbove && redBelow);
     EXPECT_LT(darkest, 150) << "the edge between the box's top and its south face";
+}
+
+// A Morph point beyond any number (a project file may hold 1e999) leaves its face out; the rest is drawn at its
+// place.
+TEST_F(ModelPictureTest, FaceWithAnInfinitePointIsLeftOut) {
+    Block(4, 4, 6, 6, 0.0, 2.0, Surface("Vermelho", {1, 0, 0}));
+    const API_Guid morph = Quads({{{0, 0, 1, 1}, Surface("Azul", {0, 0, 1})}}, 0.0);
+    Host::TheProject().model.elements[morph].memo["body"]["vertices"].MutableArray()[0] =
+        Value(Value::Array{std::numeric_limits<double>::infinity(), 0.0, 0.0});
+    Host::NoteProjectChange();
+    const auto picture = Render("infinito.png");
+    EXPECT_TRUE(Red(ColourAt(*picture, {5.0, 5.0, 2.0}))) << Text(ColourAt(*picture, {5.0, 5.0, 2.0}));
+    EXPECT_LT(picture->Width(), int(300 * ppm));
 }
 
 // A room seen from the south-west: floor, four walls 3 m high, a ceiling at 2.8 m, a lamp under it and the work
