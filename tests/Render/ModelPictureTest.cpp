@@ -3,6 +3,7 @@
 // cut-away, with their legend beside the model.
 
 #include "Support/Files.hpp"
+#include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "api/DrawingFields.hpp"
@@ -411,17 +412,41 @@ TEST_F(CutAwayTest, LegendIsThePlansWhenItNamesEveryBandOfTheMaps) {
     EXPECT_TRUE(Exactly(LegendBox(*other, 2), {1, 1, 1})) << Text(LegendBox(*other, 2));
 }
 
+// The SVG holds the same depth-buffered picture (6 pixels a millimetre) under vector outlines and legend: drawn
+// by rsvg at the PNG's size, it matches the PNG.
 TEST_F(CutAwayTest, SvgAndPdfCarryThePictureUnderTheOutlines) {
     Host::Render::Request request;
     request.model3D = true;
+    request.pixelsPerMillimetre = 6.0;
     std::string error;
-    const auto svg = temp.root / "sala.svg", pdf = temp.root / "sala.pdf";
+    const auto png = temp.root / "sala.png", svg = temp.root / "sala.svg", pdf = temp.root / "sala.pdf";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, png, Host::Render::Format::Png, error)) << error;
     ASSERT_TRUE(Host::Render::RenderToFile(request, svg, Host::Render::Format::Svg, error)) << error;
     ASSERT_TRUE(Host::Render::RenderToFile(request, pdf, Host::Render::Format::Pdf, error)) << error;
     const std::string text = TestSupport::ReadFile(svg);
     EXPECT_NE(text.find("<image"), std::string::npos);
-    EXPECT_NE(text.find("<path"), std::string::npos);
     EXPECT_EQ(TestSupport::ReadFile(pdf).substr(0, 5), "%PDF-");
+
+    Picture direct(png);
+    ASSERT_NE(direct.pixels, nullptr);
+    const auto converted = temp.root / "rsvg.png";
+    const auto result = TestSupport::RunProgram({"/usr/bin/rsvg-convert", "-w", std::to_string(direct.Width()), "-h",
+                                                 std::to_string(direct.Height()), "-b", "white", "-o",
+                                                 converted.string(), svg.string()},
+                                                temp.root / "rsvg");
+    ASSERT_EQ(result.status, 0) << result.err;
+    Picture drawn(converted);
+    ASSERT_NE(drawn.pixels, nullptr);
+    ASSERT_EQ(drawn.Width(), direct.Width());
+    double difference = 0.0, samples = 0.0;
+    for (int y = 0; y < direct.Height(); y += 3)
+        for (int x = 0; x < direct.Width(); x += 3) {
+            const auto a = direct.At(x, y), b = drawn.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(a[c] - b[c]);
+            samples += 3.0;
+        }
+    EXPECT_LT(difference / samples, 2.0); // mean channel difference out of 255
 }
 
 } // namespace
