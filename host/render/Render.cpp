@@ -920,15 +920,30 @@ bool CloseCanvas(Canvas& canvas, const std::filesystem::path& file, std::string&
     return Platform::WriteFileNoFollow(file, canvas.bytes, Platform::WriteMode::Truncate, error);
 }
 
+// cairo and fontconfig keep font caches for the process's life; they are handed back at exit, so that a leak
+// checker sees only real leaks.
+void HandBackFontCachesAtExit() {
+    static const bool cleanupRegistered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanupRegistered;
+}
+
+std::int32_t DrawingScale(const Request& request) {
+    if (request.scale > 0)
+        return request.scale;
+    const DatabaseRecord* database = request.database ? FindDatabase(request.database) : nullptr;
+    return database ? database->drawingScale : TheProject().floorPlanScale;
+}
+
 bool RenderDrawing(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
     const Attributes attributes = ReadAttributes(request);
-    std::int32_t scale = request.scale;
-    if (scale <= 0) {
-        const DatabaseRecord* database = request.database ? FindDatabase(request.database) : nullptr;
-        scale = database ? database->drawingScale : TheProject().floorPlanScale;
-    }
     Page page;
-    page.mmPerMetre = 1000.0 / std::max(scale, 1);
+    page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
     const std::vector<Item> items = ItemsToDraw(request, attributes);
 
     // Measuring texts needs a cairo context of its own.
@@ -1013,21 +1028,31 @@ std::optional<Format> FormatForPath(const std::filesystem::path& file) {
 }
 
 bool RenderToFile(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
-    // cairo and fontconfig keep font caches for the process's life; they are handed back at exit, so that a
-    // leak checker sees only real leaks.
-    static const bool cleanupRegistered = [] {
-        std::atexit([] {
-            cairo_debug_reset_static_data();
-            FcFini();
-        });
-        return true;
-    }();
-    (void)cleanupRegistered;
+    HandBackFontCachesAtExit();
     if (!request.model3D && request.database != 0 && FindDatabase(request.database) == nullptr) {
         error = "nao ha essa base de desenho";
         return false;
     }
     return request.model3D ? RenderModel(request, file, format, error) : RenderDrawing(request, file, format, error);
+}
+
+std::optional<Box> DrawnBox(const Request& request, const API_Guid& element) {
+    const ElementRecord* record = FindElement(element);
+    if (record == nullptr || record->database != request.database)
+        return std::nullopt;
+    HandBackFontCachesAtExit();
+    const Attributes attributes = ReadAttributes(request);
+    Page page;
+    page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* measure = cairo_create(scratch);
+    Bounds bounds;
+    MeasureItem(measure, page, *record, bounds, attributes);
+    cairo_destroy(measure);
+    cairo_surface_destroy(scratch);
+    if (bounds.Empty())
+        return std::nullopt;
+    return Box{bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
 }
 
 std::int32_t FindDatabaseByName(const std::string& name) {
