@@ -5,6 +5,8 @@
 #include "api/ElementBounds.hpp"
 #include "api/ElementFields.hpp"
 #include "api/PlatformFiles.hpp"
+#include "api/ShapePrimitives.hpp"
+#include "gdl2d/ShapePrimitivesState.hpp"
 #include "model3d/ModelBuilder.hpp"
 #include "project/Project.hpp"
 
@@ -370,6 +372,78 @@ std::vector<P> ObjectOutline(const ElementRecord& object) {
     return out;
 }
 
+// ---- placed parts as their 2D scripts draw them
+
+struct PartPrimitive {
+    API_Primitive primitive;
+    std::vector<P> coords; // from 0
+    std::vector<std::int32_t> ends;
+    bool hatched = false; // between hatch-border markers: filled
+    API_PrimHatch hatch;
+};
+
+struct PartCollector {
+    std::vector<PartPrimitive> primitives;
+    bool inHatch = false;
+    API_PrimHatch hatch;
+};
+thread_local PartCollector* collector = nullptr;
+
+GSErrCode CollectPrimitive(const API_Primitive& primitive, const std::vector<API_Coord>* coords,
+                           const std::vector<std::int32_t>* ends, const std::vector<API_PolyArc>*) {
+    PartCollector& c = *collector;
+    if (primitive.typeID == API_PrimHatchBorder) {
+        c.inHatch = true;
+        c.hatch = primitive.hatch;
+        return NoError;
+    }
+    if (primitive.typeID == API_PrimHatchBorderEnd) {
+        c.inHatch = false;
+        return NoError;
+    }
+    PartPrimitive out{primitive, {}, {}, c.inHatch && primitive.typeID == API_PrimPoly, c.hatch};
+    if (coords != nullptr)
+        for (std::size_t i = 1; i < coords->size(); ++i)
+            out.coords.push_back({(*coords)[i].x, (*coords)[i].y});
+    if (ends != nullptr)
+        out.ends = *ends;
+    c.primitives.push_back(std::move(out));
+    return NoError;
+}
+
+// What the 2D script of a placed object's or lamp's part draws at the drawing's scale, as the host shows placed
+// parts; none when the element has no part or its script stops (the element then keeps its outline).
+std::optional<std::vector<PartPrimitive>> PartDrawing(const ElementRecord& record, const Page& page) {
+    const API_ObjectType object = ElementFields::GetObject(API_Element{record.head, record.fields});
+    if (object.libInd <= 0)
+        return std::nullopt;
+    PartCollector collected;
+    collector = &collected;
+    const GSErrCode err = Gdl2DState::ShapePrimitivesAtScale(object.libInd, record.head.guid, 2,
+                                                             1000.0 / page.mmPerMetre, CollectPrimitive);
+    collector = nullptr;
+    const bool draws = std::any_of(collected.primitives.begin(), collected.primitives.end(), [](const auto& p) {
+        return p.primitive.typeID != API_PrimHotspot && p.primitive.typeID != API_PrimPict;
+    });
+    if (err != NoError || !draws)
+        return std::nullopt;
+    return std::move(collected.primitives);
+}
+
+// The contours of a polygon primitive, one ring per sub-polygon.
+std::vector<std::vector<P>> PrimitiveRings(const PartPrimitive& p) {
+    std::vector<std::vector<P>> rings;
+    for (std::size_t k = 0; k + 1 < p.ends.size(); ++k) {
+        std::vector<P> ring;
+        for (std::int32_t i = p.ends[k]; i < p.ends[k + 1] && std::size_t(i) < p.coords.size(); ++i)
+            if (i >= 0)
+                ring.push_back(p.coords[std::size_t(i)]);
+        if (!ring.empty())
+            rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
 // Plan outlines of a Morph's polygons (its body is in its storey's frame, x and y as in plan).
 std::vector<std::pair<std::vector<std::vector<P>>, std::int64_t>> MorphPolygons(const ElementRecord& morph) {
     std::vector<std::pair<std::vector<std::vector<P>>, std::int64_t>> out;
@@ -513,6 +587,109 @@ void DrawFill(cairo_t* cr, const Page& page, const ElementRecord& record, const 
     if (hatch.showContour) {
         outline();
         Stroke(cr, attributes, hatch.contourPen, 0);
+    }
+}
+
+void DrawPart(cairo_t* cr, const Page& page, const std::vector<PartPrimitive>& primitives,
+              const Attributes& attributes) {
+    for (const PartPrimitive& part : primitives) {
+        const API_Primitive& p = part.primitive;
+        switch (p.typeID) {
+        case API_PrimLine:
+            cairo_new_path(cr);
+            Path(cr, page, {{p.c1.x, p.c1.y}, {p.c2.x, p.c2.y}}, false);
+            Stroke(cr, attributes, p.pen, 0);
+            break;
+        case API_PrimArc: {
+            API_ArcType arc;
+            arc.x = p.origC.x, arc.y = p.origC.y, arc.r = p.r, arc.begAng = p.begAng, arc.endAng = p.endAng;
+            arc.whole = p.whole, arc.mainAxisDir = p.angle, arc.ratio = p.ratio > 0.0 ? p.ratio : 1.0;
+            cairo_new_path(cr);
+            ArcPath(cr, page, arc);
+            Stroke(cr, attributes, p.pen, 0);
+            break;
+        }
+        case API_PrimPLine:
+            cairo_new_path(cr);
+            Path(cr, page, part.coords, false);
+            Stroke(cr, attributes, p.pen, 0);
+            break;
+        case API_PrimPoly: {
+            const auto rings = PrimitiveRings(part);
+            auto outline = [&] {
+                cairo_new_path(cr);
+                for (const auto& ring : rings)
+                    Path(cr, page, ring, true);
+            };
+            if (part.hatched) {
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                auto solid = attributes.solidFills.find(part.hatch.fillIndex);
+                if (solid != attributes.solidFills.end() && solid->second) {
+                    outline();
+                    SetColour(cr, attributes.Pen(part.hatch.fillPen));
+                    cairo_fill(cr);
+                } else {
+                    // Another fill: its strokes every 1.5 mm on paper, as the fill elements show them.
+                    cairo_save(cr);
+                    outline();
+                    cairo_clip(cr);
+                    double x1, y1, x2, y2;
+                    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+                    cairo_new_path(cr);
+                    for (double d = x1 - (y2 - y1); d < x2; d += 1.5) {
+                        cairo_move_to(cr, d, y2);
+                        cairo_line_to(cr, d + (y2 - y1), y1);
+                    }
+                    SetColour(cr, attributes.Pen(part.hatch.fillPen));
+                    cairo_set_line_width(cr, LineWidth * 0.7);
+                    cairo_stroke(cr);
+                    cairo_restore(cr);
+                }
+            }
+            if (p.pen > 0) {
+                outline();
+                Stroke(cr, attributes, p.pen, 0);
+            }
+            break;
+        }
+        case API_PrimText: {
+            TextPiece piece{p.text, 2.5, false, false, attributes.Pen(p.pen)};
+            SelectFont(cr, piece);
+            SetColour(cr, piece.colour);
+            const P at = page.ToPaper(p.c1.x, p.c1.y);
+            cairo_move_to(cr, at.x - PieceWidth(cr, piece) / 2.0, at.y + 0.35 * piece.size);
+            cairo_show_text(cr, piece.text.c_str());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void MeasurePart(const std::vector<PartPrimitive>& primitives, Bounds& bounds) {
+    for (const PartPrimitive& part : primitives) {
+        const API_Primitive& p = part.primitive;
+        switch (p.typeID) {
+        case API_PrimLine:
+            bounds.Add(p.c1.x, p.c1.y);
+            bounds.Add(p.c2.x, p.c2.y);
+            break;
+        case API_PrimArc:
+            bounds.Add(p.origC.x - p.r, p.origC.y - p.r);
+            bounds.Add(p.origC.x + p.r, p.origC.y + p.r);
+            break;
+        case API_PrimPLine:
+        case API_PrimPoly:
+            for (const P& c : part.coords)
+                bounds.Add(c.x, c.y);
+            break;
+        case API_PrimText:
+            bounds.Add(p.c1.x, p.c1.y);
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -684,6 +861,10 @@ void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const 
     }
     case API_ObjectID:
     case API_LampID: {
+        if (const auto part = PartDrawing(record, page)) {
+            DrawPart(cr, page, *part, attributes);
+            break;
+        }
         const std::vector<P> outline = ObjectOutline(record);
         cairo_new_path(cr);
         Path(cr, page, outline, true);
@@ -750,8 +931,11 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
         break;
     case API_ObjectID:
     case API_LampID:
-        for (const auto& p : ObjectOutline(record))
-            bounds.Add(p.x, p.y);
+        if (const auto part = PartDrawing(record, page))
+            MeasurePart(*part, bounds);
+        else
+            for (const auto& p : ObjectOutline(record))
+                bounds.Add(p.x, p.y);
         break;
     case API_SectElemID:
         for (const auto& p : SectionElementBox(record))
