@@ -8,7 +8,9 @@
 #include "api/ShapePrimitives.hpp"
 #include "gdl2d/ShapePrimitivesState.hpp"
 #include "model3d/ModelBuilder.hpp"
+#include "model3d/SectionElements.hpp"
 #include "project/Project.hpp"
+#include "render/SectionView.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -1124,16 +1126,77 @@ std::int32_t DrawingScale(const Request& request) {
     return database ? database->drawingScale : TheProject().floorPlanScale;
 }
 
+// The model elements of a section-type view: the faces seen behind the cut, farthest first, in a light tone with
+// their edges, then what the cut plane cuts, filled dark as walls are in plan.
+void DrawSectionModel(cairo_t* cr, const Page& page, const SectionModel& model, const Attributes& attributes) {
+    auto path = [&](const std::vector<SectionLoop>& loops) {
+        cairo_new_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (const SectionLoop& loop : loops) {
+            std::vector<P> points;
+            for (const SectionPoint& p : loop)
+                points.push_back({p.x, p.y});
+            Path(cr, page, points, true);
+        }
+    };
+    for (const SectionFace& face : model.seen) {
+        path(face.loops);
+        SetColour(cr, {0.93, 0.93, 0.93});
+        cairo_fill_preserve(cr);
+        SetColour(cr, {0.35, 0.35, 0.35});
+        cairo_set_line_width(cr, LineWidth * 0.7);
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        cairo_stroke(cr);
+    }
+    for (const auto& loops : model.cuts) {
+        path(loops);
+        SetColour(cr, {0.45, 0.45, 0.45});
+        cairo_fill_preserve(cr);
+        Stroke(cr, attributes, 1, 0);
+    }
+    cairo_new_path(cr);
+    for (const auto& [p, q] : model.cutEdges)
+        Path(cr, page, {{p.x, p.y}, {q.x, q.y}}, false);
+    Stroke(cr, attributes, 1, 0);
+}
+
 bool RenderDrawing(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
     const Attributes attributes = ReadAttributes(request);
     Page page;
     page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
-    const std::vector<Item> items = ItemsToDraw(request, attributes);
+    // A section-type view shows the model as it is now: its section elements follow the model first, as when the
+    // host lists them, and those of model elements are drawn from the model's bodies.
+    SectionModel section;
+    if (request.database != 0) {
+        Model3D::SyncSectionElements(request.database);
+        section = SectionModelOf(request.database, [&](const API_Guid& guid) {
+            const ElementRecord* element = FindElement(guid);
+            return element != nullptr && attributes.LayerShown(element->head.layer);
+        });
+    }
+    std::vector<Item> items = ItemsToDraw(request, attributes);
+    std::erase_if(items, [&](const Item& item) {
+        return item.record->head.typeID == API_SectElemID &&
+               section.elements.contains(
+                   GS::ParseGuid(item.record->fields["parentGuid"].AsString()).value_or(API_Guid{}));
+    });
 
     // Measuring texts needs a cairo context of its own.
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* measure = cairo_create(scratch);
     Bounds bounds;
+    for (const SectionFace& face : section.seen)
+        for (const SectionLoop& loop : face.loops)
+            for (const SectionPoint& p : loop)
+                bounds.Add(p.x, p.y);
+    for (const auto& loops : section.cuts)
+        for (const SectionLoop& loop : loops)
+            for (const SectionPoint& p : loop)
+                bounds.Add(p.x, p.y);
+    for (const auto& [p, q] : section.cutEdges) {
+        bounds.Add(p.x, p.y);
+        bounds.Add(q.x, q.y);
+    }
     for (const auto& item : items)
         MeasureItem(measure, page, *item.record, bounds, attributes);
     cairo_destroy(measure);
@@ -1148,6 +1211,7 @@ bool RenderDrawing(const Request& request, const std::filesystem::path& file, Fo
     Canvas canvas;
     if (!OpenCanvas(canvas, format, width, height, request.pixelsPerMillimetre, error))
         return false;
+    DrawSectionModel(canvas.cr, page, section, attributes);
     for (const auto& item : items)
         DrawItem(canvas.cr, page, *item.record, attributes);
     return CloseCanvas(canvas, file, error);
