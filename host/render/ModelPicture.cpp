@@ -752,26 +752,31 @@ std::vector<std::array<double, 4>> VisiblePieces(const Raster& r, const View& vi
     return pieces;
 }
 
-// ---- the legend, as on the plan: title, then a box and the range of each band, the highest first
+// ---- the legend, as on the plan: title, then a box and the range of each band, the highest first; in the plan's
+// sizes half as large again, as the whole model stands only 250 mm across
 
-constexpr double LegendWidthMm = 45.0;
+constexpr double LegendScale = 1.5;
+constexpr double LegendWidthMm = 40.0 * LegendScale;
 
 double LegendHeightMm(const std::vector<LegendRow>& rows) {
-    return rows.empty() ? 0.0 : 5.5 + 5.0 * double(rows.size()) + 2.0;
+    return rows.empty() ? 0.0 : (5.5 + 5.0 * double(rows.size()) + 2.0) * LegendScale;
 }
 
 void DrawLegend(cairo_t* cr, const std::vector<LegendRow>& rows, double x, double y) {
     if (rows.empty())
         return;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, LegendScale, LegendScale);
     cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_font_size(cr, 2.5);
-    cairo_move_to(cr, x, y + 3.5);
+    cairo_move_to(cr, 0.0, 3.5);
     cairo_show_text(cr, "Ilumin\xC3\xA2ncia (lx)");
-    double top = y + 5.5;
+    double top = 5.5;
     cairo_set_font_size(cr, 2.0);
     for (const LegendRow& row : rows) {
-        cairo_rectangle(cr, x, top, 8.0, 4.0);
+        cairo_rectangle(cr, 0.0, top, 8.0, 4.0);
         if (row.colour) {
             cairo_set_source_rgb(cr, (*row.colour)[0], (*row.colour)[1], (*row.colour)[2]);
             cairo_fill_preserve(cr);
@@ -780,10 +785,11 @@ void DrawLegend(cairo_t* cr, const std::vector<LegendRow>& rows, double x, doubl
         cairo_set_line_width(cr, 0.1);
         cairo_stroke(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_move_to(cr, x + 10.0, top + 4.0 - 0.6);
+        cairo_move_to(cr, 10.0, top + 4.0 - 0.6);
         cairo_show_text(cr, row.label.c_str());
         top += 5.0;
     }
+    cairo_restore(cr);
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {

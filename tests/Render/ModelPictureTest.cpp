@@ -327,9 +327,11 @@ protected:
             top -= 5.0;
         }
     }
+    // The middle of a band's box: the legend stands 60 mm wide at the right edge, the plan's layout half as large
+    // again (boxes 8 x 4, rows 5 apart from 5.5 under the top), from 10 mm below the top.
     std::array<int, 3> LegendBox(const Picture& picture, int row) const {
-        const double left = picture.Width() / ppm - 45.0;
-        return picture.At(int((left + 4.0) * ppm), int((10.0 + 5.5 + 5.0 * row + 2.0) * ppm));
+        const double left = picture.Width() / ppm - 60.0;
+        return picture.At(int((left + 4.0 * 1.5) * ppm), int((10.0 + (5.5 + 5.0 * row + 2.0) * 1.5) * ppm));
     }
     Host::Render::Request WithoutMaps() const {
         Host::Render::Request request;
@@ -365,18 +367,17 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
     }
 }
 
-// The legend beside the model, as on the plan: the title, then one 8 x 4 mm box per band from 15.5 mm below the
-// top, 5 mm apart, the highest band first; the boxes begin 45 mm from the picture's right edge. Without a legend
-// on the plan it lists the bands the maps use, from their surfaces' names.
+// The legend beside the model, as on the plan: the title, then one box per band, the highest band first. Without a
+// legend on the plan it lists the bands the maps use, from their surfaces' names.
 TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
     const auto picture = Render("legenda.png");
     EXPECT_TRUE(Exactly(LegendBox(*picture, 0), High)) << Text(LegendBox(*picture, 0));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 1), Middle)) << Text(LegendBox(*picture, 1));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 2), Low)) << Text(LegendBox(*picture, 2));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 3), {1, 1, 1})) << Text(LegendBox(*picture, 3));
-    const double left = picture->Width() / ppm - 45.0;
+    const double left = picture->Width() / ppm - 60.0;
     int titleInk = 0;
-    for (int y = int(10.0 * ppm); y < int(14.0 * ppm); ++y)
+    for (int y = int(10.0 * ppm); y < int(16.0 * ppm); ++y)
         for (int x = int(left * ppm); x < int((left + 20.0) * ppm); ++x) {
             const auto c = picture->At(x, y);
             titleInk += c[0] + c[1] + c[2] < 300 ? 1 : 0;
@@ -385,7 +386,7 @@ TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
 
     // No maps shown, no legend: the picture is the model's alone.
     const auto plain = Render("sem-legenda.png", WithoutMaps());
-    EXPECT_LT(plain->Width(), picture->Width() - int(40 * ppm));
+    EXPECT_LT(plain->Width(), picture->Width() - int(55 * ppm));
 }
 
 // The plan's legend holds bands no map uses (here a top band "≥ 1000"): the 3D legend is the plan's, whole. A plan
