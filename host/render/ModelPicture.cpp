@@ -121,15 +121,16 @@ struct LegendRow {
 
 // ---- what is drawn
 
-struct Surfaces {
+// The project's surfaces and layers as the picture needs them.
+struct Attributes {
     std::map<std::int32_t, Rgb> colour;
     std::map<std::int32_t, std::string> name;
     std::map<std::string, std::int32_t> byName;
     std::map<std::int32_t, std::int32_t> layerFlags;
 };
 
-Surfaces ReadSurfaces() {
-    Surfaces s;
+Attributes ReadAttributes() {
+    Attributes s;
     for (const auto& r : TheProject().model.attributes) {
         if (r.type == API_LayerID)
             s.layerFlags[r.index] = std::int32_t(r.fields["flags"].AsInt());
@@ -143,7 +144,7 @@ Surfaces ReadSurfaces() {
     return s;
 }
 
-bool LayerShown(const Request& request, const Surfaces& s, std::int32_t layer) {
+bool LayerShown(const Request& request, const Attributes& s, std::int32_t layer) {
     if (layer <= 0)
         return true;
     if (request.layerStates) {
@@ -155,7 +156,8 @@ bool LayerShown(const Request& request, const Surfaces& s, std::int32_t layer) {
     return it == s.layerFlags.end() || (it->second & 1) == 0;
 }
 
-enum class Kind { Building, Luminaire, Map };
+// Lamps and objects stay whole in the cut-away; maps are the false-colour faces.
+enum class Kind { Building, Object, Map };
 
 struct Loop {
     std::vector<V3> points;
@@ -204,12 +206,12 @@ V3 NewellNormal(const std::vector<V3>& ring) {
     return n;
 }
 
-bool IsFalseColour(const Surfaces& s, std::int32_t surface) {
+bool IsFalseColour(const Attributes& s, std::int32_t surface) {
     auto it = s.name.find(surface);
     return it != s.name.end() && (it->second == IsolineSurface || BandOfSurfaceName(it->second).has_value());
 }
 
-std::vector<Face> ModelFaces(const Request& request, const Surfaces& surfaces) {
+std::vector<Face> ModelFaces(const Request& request, const Attributes& surfaces) {
     const std::shared_ptr<const Model3D::Model> model = Model3D::CurrentModel(true);
     struct Owner {
         bool shown = false;
@@ -224,8 +226,7 @@ std::vector<Face> ModelFaces(const Request& request, const Surfaces& surfaces) {
             continue;
         const API_ElemTypeID type = element->head.typeID;
         const Owner owner{LayerShown(request, surfaces, element->head.layer),
-                          type == API_LampID || type == API_ObjectID ? Kind::Luminaire : Kind::Building,
-                          ++elementCount};
+                          type == API_LampID || type == API_ObjectID ? Kind::Object : Kind::Building, ++elementCount};
         for (std::int32_t b = range.fbody; b <= range.lbody && std::size_t(b) < owners.size(); ++b)
             owners[std::size_t(b)] = owner;
     }
@@ -437,7 +438,7 @@ void CutAway(Scene& scene, const View& view) {
                       [&](std::size_t i, double depth, double) { maps[i] = std::min(maps[i], float(depth)); });
     std::set<std::size_t> cutElements;
     for (Face& f : scene.faces) {
-        if (f.kind == Kind::Luminaire || IsUpMap(f) || (f.kind == Kind::Building && cutElements.count(f.element)))
+        if (f.kind == Kind::Object || IsUpMap(f) || (f.kind == Kind::Building && cutElements.count(f.element)))
             continue;
         bool inTheWay = false;
         Rasterise(grid, view, f, [&](std::size_t i, double depth, double z) {
@@ -540,7 +541,7 @@ std::vector<LegendRow> PlanLegend() {
 
 // The legend of the maps shown: the plan's when it names every band the maps use (the same scale and texts);
 // otherwise the bands the maps use, from their surfaces' names, the highest first.
-std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Surfaces& surfaces) {
+std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Attributes& surfaces) {
     std::map<std::pair<double, double>, LegendRow> used;
     for (const Face& f : faces) {
         if (f.kind != Kind::Map)
@@ -568,7 +569,7 @@ std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Surfaces& su
 
 Scene BuildScene(const Request& request, const View& view) {
     Scene scene;
-    const Surfaces surfaces = ReadSurfaces();
+    const Attributes surfaces = ReadAttributes();
     scene.faces = ModelFaces(request, surfaces);
     scene.empty = scene.faces.empty();
     scene.legend = Legend(scene.faces, surfaces);
