@@ -35,6 +35,8 @@ constexpr int Supersampling = 2;
 constexpr double SupersampledPixelLimit = 4.0e6;
 // The cut lies this far above the highest map, so that the walls still show where the rooms end.
 constexpr double CutAboveMaps = 0.02; // m
+// Maps lie 1 cm (isolines 1.3 cm) off the surface they colour.
+constexpr double MapOffWall = 0.03; // m
 // Neighbouring faces meeting at less than this angle show no line between them (facets of a curved body).
 const double CreaseCosine = std::cos(20.0 * M_PI / 180.0);
 constexpr Rgb CutColour{0.33, 0.33, 0.35};
@@ -451,9 +453,33 @@ void CutAway(Scene& scene, const View& view) {
         else
             f.cut = true;
     }
-    for (Face& f : scene.faces)
-        if (f.kind == Kind::Building && cutElements.count(f.element))
-            f.cut = true;
+    // A map on a cut wall goes with it, though the piece of it left standing would hide nothing.
+    std::map<std::size_t, std::array<V3, 2>> boxes;
+    for (Face& f : scene.faces) {
+        if (f.kind != Kind::Building || !cutElements.count(f.element))
+            continue;
+        f.cut = true;
+        auto [it, added] = boxes.try_emplace(
+            f.element, std::array<V3, 2>{f.loops.front().points.front(), f.loops.front().points.front()});
+        for (const Loop& l : f.loops)
+            for (const V3& p : l.points)
+                for (int k = 0; k < 3; ++k)
+                    it->second[0][k] = std::min(it->second[0][k], p[k]),
+                    it->second[1][k] = std::max(it->second[1][k], p[k]);
+    }
+    for (Face& f : scene.faces) {
+        if (f.kind != Kind::Map || f.cut || IsUpMap(f))
+            continue;
+        f.cut = std::any_of(boxes.begin(), boxes.end(), [&](const auto& entry) {
+            const auto& [low, high] = entry.second;
+            return std::all_of(f.loops.front().points.begin(), f.loops.front().points.end(), [&](const V3& p) {
+                for (int k = 0; k < 3; ++k)
+                    if (p[k] < low[k] - MapOffWall || p[k] > high[k] + MapOffWall)
+                        return false;
+                return true;
+            });
+        });
+    }
     std::vector<Face> kept;
     for (Face& f : scene.faces) {
         if (f.cut) {

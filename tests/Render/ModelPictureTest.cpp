@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace Fixture = Host::Fixture;
 using Host::Value;
@@ -79,19 +80,19 @@ protected:
         return Fixture::AddElement(spec);
     }
 
-    // A Morph of horizontal rectangles at height z, each {x0, y0, x1, y1} with its surface, facing up.
-    API_Guid Quads(const std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>>& quads, double z,
+    // A Morph of polygons, each with its surface; a polygon faces where its corners turn counter-clockwise.
+    API_Guid Morph(const std::vector<std::pair<std::vector<V3>, API_AttributeIndex>>& polygons,
                    API_AttributeIndex layer = 0) {
         Value body = Value::MakeObject();
-        for (const auto& [r, surface] : quads) {
+        for (const auto& [corners, surface] : polygons) {
             const std::int64_t first = std::int64_t(body["vertices"].AsArray().size());
             const std::int64_t edge = std::int64_t(body["edges"].AsArray().size()) + 1;
-            for (auto [x, y] :
-                 {std::pair{r[0], r[1]}, std::pair{r[2], r[1]}, std::pair{r[2], r[3]}, std::pair{r[0], r[3]}})
-                body["vertices"].Push(Value(Value::Array{x, y, z}));
+            const std::int64_t n = std::int64_t(corners.size());
+            for (const V3& p : corners)
+                body["vertices"].Push(Value(Value::Array{p[0], p[1], p[2]}));
             Value polygon = Value::MakeObject();
-            for (std::int64_t i = 0; i < 4; ++i) {
-                body["edges"].Push(Value(Value::Array{first + i, first + (i + 1) % 4}));
+            for (std::int64_t i = 0; i < n; ++i) {
+                body["edges"].Push(Value(Value::Array{first + i, first + (i + 1) % n}));
                 polygon["edges"].Push(Value(edge + i));
             }
             polygon["surface"] = surface;
@@ -101,6 +102,15 @@ protected:
         spec.memo = Value::MakeObject();
         spec.memo["body"] = body;
         return Fixture::AddElement(spec);
+    }
+
+    // Horizontal rectangles {x0, y0, x1, y1} at height z, facing up.
+    API_Guid Quads(const std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>>& quads, double z,
+                   API_AttributeIndex layer = 0) {
+        std::vector<std::pair<std::vector<V3>, API_AttributeIndex>> polygons;
+        for (const auto& [r, surface] : quads)
+            polygons.push_back({{{r[0], r[1], z}, {r[2], r[1], z}, {r[2], r[3], z}, {r[0], r[3], z}}, surface});
+        return Morph(polygons, layer);
     }
 
     // A lamp whose body is a box of 0.4 x 0.4 x 0.1 m standing at (x, y, level).
@@ -166,6 +176,10 @@ bool Green(const std::array<int, 3>& c) {
 }
 bool Blue(const std::array<int, 3>& c) {
     return c[2] > 120 && c[0] < 40 && c[1] < 40;
+}
+// A grey surface under the light: not the white of the page.
+bool ShadedGrey(const std::array<int, 3>& c) {
+    return c[0] > 80 && c[0] < 245 && std::abs(c[0] - c[1]) < 4 && std::abs(c[1] - c[2]) < 4;
 }
 bool Exactly(const std::array<int, 3>& c, V3 rgb) {
     for (int k = 0; k < 3; ++k)
@@ -285,7 +299,8 @@ protected:
         std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>> quads;
         double x = 0.0;
         for (const auto& [label, rgb] : bands) {
-            quads.push_back({{x, 0, x + 2.0, 4}, Surface("Solvane " + label + " lx", rgb)});
+            bandSurfaces[label] = Surface("Solvane " + label + " lx", rgb);
+            quads.push_back({{x, 0, x + 2.0, 4}, bandSurfaces[label]});
             x += 2.0;
         }
         Quads(quads, 0.75, maps);
@@ -342,6 +357,7 @@ protected:
     }
     static constexpr V3 Low{0.1, 0.3, 0.9}, Middle{0.85, 0.8, 0.1}, High{0.9, 0.2, 0.1};
     API_AttributeIndex maps = 0;
+    std::map<std::string, API_AttributeIndex> bandSurfaces;
 };
 
 TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
@@ -365,6 +381,23 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
         const auto c = ColourAt(*closed, p, plain);
         EXPECT_TRUE(std::abs(c[0] - c[1]) < 4 && std::abs(c[1] - c[2]) < 4 && c[0] > 80) << Text(c);
     }
+}
+
+// A second room east of the first, behind its east wall: that wall now stands before a map and is cut, and a map
+// on it goes with it, though its piece at (5.99, 3.5 .. 4, 2.3 .. 2.8), facing west, stands before no map.
+TEST_F(CutAwayTest, MapOnACutWallIsCutWithIt) {
+    const auto before = Render("uma-sala.png");
+    Quads({{{6.2, 0, 10, 4}, bandSurfaces["< 300"]}}, 0.75, maps);
+    Morph({{{{5.99, 4.0, 2.3}, {5.99, 3.5, 2.3}, {5.99, 3.5, 2.8}, {5.99, 4.0, 2.8}}, bandSurfaces["300 a 500"]}},
+          maps);
+    const auto after = Render("duas-salas.png");
+    const V3 wallTop{6.1, 2.0, 3.0}, piece{5.99, 3.75, 2.55};
+    const auto top = ColourAt(*after, wallTop);
+    EXPECT_FALSE(ShadedGrey(top)) << Text(top);
+    EXPECT_FALSE(Exactly(ColourAt(*after, piece), Middle)) << Text(ColourAt(*after, piece));
+    // The east wall behind the first room's work plane stood whole with one room.
+    const auto whole = ColourAt(*before, wallTop);
+    EXPECT_TRUE(whole[0] > 80 && std::abs(whole[0] - whole[1]) < 4 && std::abs(whole[1] - whole[2]) < 4) << Text(whole);
 }
 
 // The legend beside the model, as on the plan: the title, then one box per band, the highest band first. Without a
