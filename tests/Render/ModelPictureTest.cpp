@@ -285,7 +285,7 @@ protected:
         ModelPictureTest::SetUp();
         Room({{"< 300", Low}, {"300 a 500", Middle}, {"\xE2\x89\xA5 500", High}});
     }
-    // The work plane in three strips along x, 2 m wide each, in the given bands.
+    // The work plane 5 cm off the walls in three strips along x, 2 m wide each, in the given bands.
     void Room(const std::vector<std::pair<std::string, V3>>& bands) {
         maps = Fixture::AddLayer("Mapas");
         const API_AttributeIndex wall = Surface("Parede", {0.8, 0.8, 0.8});
@@ -300,10 +300,25 @@ protected:
         double x = 0.0;
         for (const auto& [label, rgb] : bands) {
             bandSurfaces[label] = Surface("Solvane " + label + " lx", rgb);
-            quads.push_back({{x, 0, x + 2.0, 4}, bandSurfaces[label]});
+            quads.push_back({{std::max(x, 0.05), 0.05, std::min(x + 2.0, 5.95), 3.95}, bandSurfaces[label]});
             x += 2.0;
         }
         Quads(quads, 0.75, maps);
+        Quads({{{0, 0, 6, 4}, bandSurfaces[bands[0].first]}}, 0.01, maps); // the floor's map, seen beside it
+        // The Zone's volume holds the room; the north wall's map faces the viewer; a window sill's map faces up at
+        // 1.5 m in the east wall.
+        Fixture::ElementSpec zone{.type = API_ZoneID, .layer = Fixture::AddLayer("Zonas")};
+        zone.fields["height"] = 2.8;
+        Value polygon = Value::MakeObject();
+        polygon["coords"] = Value(Value::Array{Point(0, 0), Point(6, 0), Point(6, 4), Point(0, 4), Point(0, 0)});
+        polygon["pends"] = Value(Value::Array{0, 5});
+        zone.memo = Value::MakeObject();
+        zone.memo["polygon"] = polygon;
+        Fixture::AddElement(zone);
+        Morph(
+            {{{{0.0, 3.99, 0.8}, {6.0, 3.99, 0.8}, {6.0, 3.99, 2.7}, {0.0, 3.99, 2.7}}, bandSurfaces[bands[1].first]},
+             {{{5.99, 1.0, 1.5}, {6.19, 1.0, 1.5}, {6.19, 2.5, 1.5}, {5.99, 2.5, 1.5}}, bandSurfaces[bands[0].first]}},
+            maps);
     }
     // The plan's legend as the calculation draws it at 1:100 (a paper millimetre is 0.1 m), its title at (20, 10):
     // the bands' boxes and ranges, the highest first.
@@ -365,12 +380,18 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
     // The map in its own colours, unshaded, where the ceiling would hide it.
     EXPECT_TRUE(Exactly(ColourAt(*picture, {1.0, 1.5, 0.75}), Low)) << Text(ColourAt(*picture, {1.0, 1.5, 0.75}));
     EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, 3.0, 0.75}), Middle)) << Text(ColourAt(*picture, {3.0, 3.0, 0.75}));
-    // Behind the south wall's upper part, (3, -0.1, 2.5), lies the map at (5.14, 2.04, 0.75).
+    // Behind the south wall's upper part, (3, -0.1, 2.5), lies the map at (5.14, 2.04, 0.75); the wall is cut just
+    // above the work plane, not above the sill: behind (3, -0.1, 1.0) lies the map at (3.31, 0.21, 0.75).
     EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, -0.1, 2.5}), High)) << Text(ColourAt(*picture, {3.0, -0.1, 2.5}));
+    EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, -0.1, 1.0}), Middle)) << Text(ColourAt(*picture, {3.0, -0.1, 1.0}));
+    // The near wall stands up to the work plane, though the floor's map beside the work plane lies lower.
+    EXPECT_TRUE(ShadedGrey(ColourAt(*picture, {3.0, -0.1, 0.5}))) << Text(ColourAt(*picture, {3.0, -0.1, 0.5}));
+    // The map on the far wall, within the Zone's volume, stays.
+    EXPECT_TRUE(Exactly(ColourAt(*picture, {1.0, 3.99, 2.2}), Middle)) << Text(ColourAt(*picture, {1.0, 3.99, 2.2}));
     // The lamp stays whole, and so does the far wall, which hides no map.
     const auto lamp = ColourAt(*picture, {3.0, 2.0, 2.7});
     EXPECT_TRUE(lamp[0] > 120 && lamp[2] > 120 && lamp[1] < 40) << Text(lamp);
-    const auto farWall = ColourAt(*picture, {1.0, 4.0, 2.5});
+    const auto farWall = ColourAt(*picture, {1.0, 4.0, 2.85});
     EXPECT_TRUE(farWall[0] > 80 && std::abs(farWall[0] - farWall[1]) < 4 && std::abs(farWall[1] - farWall[2]) < 4)
         << Text(farWall);
 
@@ -386,18 +407,16 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
 // A second room east of the first, behind its east wall: that wall now stands before a map and is cut, and a map
 // on it goes with it, though its piece at (5.99, 3.5 .. 4, 2.3 .. 2.8), facing west, stands before no map.
 TEST_F(CutAwayTest, MapOnACutWallIsCutWithIt) {
+    const V3 wallTop{6.1, 2.0, 3.0}, piece{5.99, 3.75, 2.55};
+    // With one room the east wall, behind its work plane, stands whole.
     const auto before = Render("uma-sala.png");
+    EXPECT_TRUE(ShadedGrey(ColourAt(*before, wallTop))) << Text(ColourAt(*before, wallTop));
     Quads({{{6.2, 0, 10, 4}, bandSurfaces["< 300"]}}, 0.75, maps);
     Morph({{{{5.99, 4.0, 2.3}, {5.99, 3.5, 2.3}, {5.99, 3.5, 2.8}, {5.99, 4.0, 2.8}}, bandSurfaces["300 a 500"]}},
           maps);
     const auto after = Render("duas-salas.png");
-    const V3 wallTop{6.1, 2.0, 3.0}, piece{5.99, 3.75, 2.55};
-    const auto top = ColourAt(*after, wallTop);
-    EXPECT_FALSE(ShadedGrey(top)) << Text(top);
+    EXPECT_FALSE(ShadedGrey(ColourAt(*after, wallTop))) << Text(ColourAt(*after, wallTop));
     EXPECT_FALSE(Exactly(ColourAt(*after, piece), Middle)) << Text(ColourAt(*after, piece));
-    // The east wall behind the first room's work plane stood whole with one room.
-    const auto whole = ColourAt(*before, wallTop);
-    EXPECT_TRUE(whole[0] > 80 && std::abs(whole[0] - whole[1]) < 4 && std::abs(whole[1] - whole[2]) < 4) << Text(whole);
 }
 
 // The legend beside the model, as on the plan: the title, then one box per band, the highest band first. Without a
