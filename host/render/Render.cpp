@@ -1,11 +1,11 @@
 #include "render/Render.hpp"
+#include "render/ModelPicture.hpp"
 
 #include "api/DimensionFields.hpp"
 #include "api/DrawingFields.hpp"
 #include "api/ElementBounds.hpp"
 #include "api/ElementFields.hpp"
 #include "api/PlatformFiles.hpp"
-#include "model3d/ModelBuilder.hpp"
 #include "project/Project.hpp"
 
 #include <cairo-pdf.h>
@@ -762,105 +762,6 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
     }
 }
 
-// ---- the 3D model as an axonometry
-
-struct Face {
-    std::vector<std::vector<std::array<double, 3>>> loops;
-    Rgb colour{0.7, 0.7, 0.7};
-    double alpha = 1.0;
-    double depth = 0.0;
-    double light = 1.0;
-};
-
-struct Axonometry {
-    // Seen from the south-west, 30 degrees above the horizon.
-    double ca = std::cos(M_PI / 4.0), sa = std::sin(M_PI / 4.0), ce = std::cos(M_PI / 6.0), se = std::sin(M_PI / 6.0);
-    P Project(const std::array<double, 3>& v) const {
-        const double u = ca * v[0] - sa * v[1];
-        const double w = sa * v[0] + ca * v[1];
-        return {u, v[2] * ce + w * se};
-    }
-    double Depth(const std::array<double, 3>& v) const { return (sa * v[0] + ca * v[1]) * ce - v[2] * se; }
-};
-
-std::vector<Face> ModelFaces(const Attributes& attributes) {
-    const Model3D::Model model = Model3D::BuildModel(true);
-    std::vector<bool> shown(model.bodies.size() + 1, true);
-    for (const auto& [guid, range] : model.ranges) {
-        const ElementRecord* element = FindElement(guid);
-        if (element == nullptr || range.fbody < 1)
-            continue;
-        const bool visible = attributes.LayerShown(element->head.layer);
-        for (std::int32_t b = range.fbody; b <= range.lbody && std::size_t(b) < shown.size(); ++b)
-            shown[std::size_t(b)] = visible;
-    }
-    const Axonometry view;
-    const std::array<double, 3> light{-0.4, -0.6, 0.7};
-    std::vector<Face> faces;
-    for (std::size_t b = 0; b < model.bodies.size(); ++b) {
-        if (!shown[b + 1])
-            continue;
-        const Model3D::Body& body = model.bodies[b];
-        const auto& t = body.head.tranmat;
-        auto world = [&](std::int32_t vertex) {
-            const API_VertType& v = body.vertices[std::size_t(vertex - 1)];
-            return std::array<double, 3>{t[0] * v.x + t[1] * v.y + t[2] * v.z + t[3],
-                                         t[4] * v.x + t[5] * v.y + t[6] * v.z + t[7],
-                                         t[8] * v.x + t[9] * v.y + t[10] * v.z + t[11]};
-        };
-        for (const auto& polygon : body.polygons) {
-            Face face;
-            face.loops.emplace_back();
-            for (std::int32_t ref : polygon.edgeRefs) {
-                if (ref == 0) {
-                    face.loops.emplace_back();
-                    continue;
-                }
-                const std::size_t edge = std::size_t(std::abs(ref)) - 1;
-                if (edge >= body.edges.size())
-                    continue;
-                const std::int32_t v = ref > 0 ? body.edges[edge].vert1 : body.edges[edge].vert2;
-                if (v >= 1 && std::size_t(v) <= body.vertices.size())
-                    face.loops.back().push_back(world(v));
-            }
-            const auto& outer = face.loops.front();
-            if (outer.size() < 3)
-                continue;
-            std::array<double, 3> n{0, 0, 0};
-            double depth = std::numeric_limits<double>::lowest();
-            for (std::size_t i = 0; i < outer.size(); ++i) {
-                const auto& a = outer[i];
-                const auto& c = outer[(i + 1) % outer.size()];
-                n[0] += (a[1] - c[1]) * (a[2] + c[2]);
-                n[1] += (a[2] - c[2]) * (a[0] + c[0]);
-                n[2] += (a[0] - c[0]) * (a[1] + c[1]);
-                depth = std::max(depth, view.Depth(a));
-            }
-            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            const double lightLength = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
-            const double cosine =
-                length > 0 ? std::abs(n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / (length * lightLength)
-                           : 1.0;
-            face.light = 0.45 + 0.55 * cosine;
-            // Ordered by the farthest corner: a large face under a small one on it is drawn first.
-            face.depth = depth;
-            const std::int32_t material = polygon.material > 0 ? polygon.material : body.head.iumat;
-            if (material >= 1 && std::size_t(material) <= model.materials.size()) {
-                const API_UmatType& m = model.materials[std::size_t(material) - 1];
-                face.colour = m.surfaceRGB;
-                // A surface of the project gives its own colour, as the 3D window shows it.
-                if (auto surface = attributes.surfaces.find(m.surfaceIndex); surface != attributes.surfaces.end())
-                    face.colour = surface->second;
-                face.alpha = 1.0 - std::clamp(m.transparencyPercent, 0.0, 100.0) / 100.0 * 0.8;
-            }
-            faces.push_back(std::move(face));
-        }
-    }
-    // Painter's order: the farthest first.
-    std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
-    return faces;
-}
-
 // ---- output
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
@@ -951,49 +852,6 @@ bool RenderDrawing(const Request& request, const std::filesystem::path& file, Fo
         return false;
     for (const auto& item : items)
         DrawItem(canvas.cr, page, *item.record, attributes);
-    return CloseCanvas(canvas, file, error);
-}
-
-bool RenderModel(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
-    const Attributes attributes = ReadAttributes(request);
-    const std::vector<Face> faces = ModelFaces(attributes);
-    const Axonometry view;
-    Bounds bounds;
-    for (const auto& face : faces)
-        for (const auto& loop : face.loops)
-            for (const auto& v : loop) {
-                const P p = view.Project(v);
-                bounds.Add(p.x, p.y);
-            }
-    if (bounds.Empty())
-        bounds = {0.0, 0.0, 1.0, 1.0};
-    // The model fits about 250 mm across.
-    const double extent = std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY);
-    Page page;
-    page.mmPerMetre = 250.0 / std::max(extent, 1e-6);
-    page.minX = bounds.minX;
-    page.maxY = bounds.maxY;
-    Canvas canvas;
-    if (!OpenCanvas(canvas, format, (bounds.maxX - bounds.minX) * page.mmPerMetre + 2 * Margin,
-                    (bounds.maxY - bounds.minY) * page.mmPerMetre + 2 * Margin, request.pixelsPerMillimetre, error))
-        return false;
-    cairo_t* cr = canvas.cr;
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    for (const auto& face : faces) {
-        cairo_new_path(cr);
-        for (const auto& loop : face.loops) {
-            std::vector<P> projected;
-            for (const auto& v : loop)
-                projected.push_back(view.Project(v));
-            Path(cr, page, projected, true);
-        }
-        SetColour(cr, {face.colour[0] * face.light, face.colour[1] * face.light, face.colour[2] * face.light},
-                  face.alpha);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.35 * face.alpha);
-        cairo_set_line_width(cr, 0.1);
-        cairo_stroke(cr);
-    }
     return CloseCanvas(canvas, file, error);
 }
 
