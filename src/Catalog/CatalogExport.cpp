@@ -4,6 +4,7 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/PreferenceStore.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Catalog/CatalogAddress.hpp"
 #include "Catalog/CatalogTool.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -392,7 +393,7 @@ void ExportCatalogPackages() {
             int swapped = 0;
             const std::int32_t newIndex = result.newLibraryIndex;
             GSErrCode error =
-                HostCallUndoableCommand(Uni("Solvane: luminaria com a identificacao do catalogo"), [&]() -> GSErrCode {
+                Archicad::CallUndoableStep("Solvane: luminaria com a identificacao do catalogo", [&]() -> GSErrCode {
                     for (const API_Element& element : elements) {
                         API_Guid newGuid;
                         if (Archicad::ReplaceLuminairePart(element, newIndex, newGuid, true) == NoError)

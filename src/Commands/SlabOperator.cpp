@@ -6,6 +6,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Commands/PlacedObjects.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/ElementMeshReader.hpp"
@@ -141,7 +142,7 @@ void EmbedSlabOperator() {
     const std::vector<API_Element> others = OtherLuminairesOfPart(luminaire, libraryIndex);
     std::int32_t swapped = 0, notSwapped = 0;
     // The swaps and the slab's deletion are one step: when the main swap or the deletion fails, all comes back.
-    const GSErrCode step = HostCallUndoableCommand("Solvane: operador embutido (Laje)", [&]() -> GSErrCode {
+    const GSErrCode step = Archicad::CallUndoableStep("Solvane: operador embutido (Laje)", [&]() -> GSErrCode {
         try {
             swapped = notSwapped = 0;
             API_Guid newGuid;

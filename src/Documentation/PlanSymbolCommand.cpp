@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Catalog/CatalogExport.hpp"
 #include "Documentation/PlanSymbolDialog.hpp"
 #include "Documentation/SymbolDrawingReader.hpp"
@@ -372,7 +373,7 @@ void RunPlanSymbols() {
     const std::int32_t fill = Archicad::SolidFillIndex();
     std::int32_t changed = 0;
     std::int32_t failed = 0;
-    const GSErrCode err = HostCallUndoableCommand("Solvane: simbolos em planta", [&]() -> GSErrCode {
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: simbolos em planta", [&]() -> GSErrCode {
         try {
             return ApplyPlanSymbols(luminaires, rebuilt, library, symbol, rememberedSize, fill, changed, failed);
         } catch (const std::exception& e) {

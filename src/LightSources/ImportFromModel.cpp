@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/EdgeVisibility.hpp"
 #include "LibraryParts/LibraryFolder.hpp"
@@ -304,7 +305,7 @@ void ImportLuminaireFromSketchUp() {
     }
 
     Archicad::SurfaceCounts counts;
-    const GSErrCode stepError = HostCallUndoableCommand(GS::UniString("Solvane - Superficies do SketchUp"), [&] {
+    const GSErrCode stepError = Archicad::CallUndoableStep("Solvane - Superficies do SketchUp", [&] {
         return Archicad::CreateSketchUpSurfaces(model.materials, mesh, counts);
     });
     if (stepError != NoError) {
