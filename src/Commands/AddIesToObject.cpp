@@ -74,9 +74,9 @@ void AddIes() {
         fluxText = request.photometry.candelaMultiplier < 0 ? "fluxo nao calculado (multiplicador de candela negativo)"
                                                             : "fluxo nao calculado (tabela de candelas incompleta)";
     else
-        fluxText = FormatFixed(flux, 0) + " lm (da tabela)";
+        fluxText = FormatFixedComma(flux, 0) + " lm (da tabela)";
     Log::Report("fotometria: " + fluxText + ", fator de manutencao " +
-                FormatFixed(request.settings.maintenanceFactor, 6));
+                FormatFixedComma(request.settings.maintenanceFactor, 2));
     if (swapped == NoError) {
         Log::Report(object.header.typeID == API_LampID
                         ? "objeto colocado trocado pela luminaria (mesmo elemento)."

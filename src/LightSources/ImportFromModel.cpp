@@ -33,7 +33,6 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace Kandelor::Commands {
 
@@ -231,13 +230,11 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     }
     const GSErrCode armed = ArmLampTool(partIndex, part.box);
     const double flux = Photometry::TotalLuminousFlux(dialog.GetPhotometry());
-    std::ostringstream maintenance;
-    maintenance.imbue(std::locale::classic());
-    maintenance << dialog.GetSettings().maintenanceFactor;
     std::string line = "luminaria criada com " + std::to_string(reduced.triangles.size()) + " triangulos (de " +
                        std::to_string(weldedMesh.triangles.size()) + ") e " +
                        (flux < 0 || !std::isfinite(flux) ? std::string("-") : FormatFixed(flux, 0)) +
-                       " lm (da tabela IES), fator de manutencao " + maintenance.str() + ".";
+                       " lm (da tabela IES), fator de manutencao " +
+                       FormatFixedComma(dialog.GetSettings().maintenanceFactor, 2) + ".";
     if (duplicated != 0)
         line += " " + std::to_string(duplicated) + " aresta(s) duplicada(s) na malha de origem.";
     Log::Report(line);
