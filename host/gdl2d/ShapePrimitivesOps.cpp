@@ -39,9 +39,7 @@ std::string& LastMessage() {
     return message;
 }
 
-} // namespace Host::Gdl2DState
-
-GSErrCode HostGetShapePrimitives(std::int32_t libIndex, const API_Guid& element, std::int32_t gdlContext,
+GSErrCode ShapePrimitivesAtScale(std::int32_t libIndex, const API_Guid& element, std::int32_t gdlContext, double scale,
                                  ShapePrimsProc callback) {
     Host::Gdl2DState::LastMessage().clear();
     if (!callback)
@@ -70,7 +68,7 @@ GSErrCode HostGetShapePrimitives(std::int32_t libIndex, const API_Guid& element,
     if (const GSErrCode err = HostGetElement(&placed); err != NoError)
         return err;
     const API_ObjectType object = ElementFields::GetObject(placed);
-    run.variables["GLOB_SCALE"] = Gdl2D::Value{false, double(Host::TheProject().floorPlanScale), {}, {}};
+    run.variables["GLOB_SCALE"] = Gdl2D::Value{false, scale, {}, {}};
     run.variables["GLOB_SEO_TOOL_MODE"] = Gdl2D::Value{};
     run.variables["GLOB_CONTEXT"] = Gdl2D::Value{false, double(gdlContext), {}, {}};
     run.variables["GLOB_VIEW_TYPE"] = Gdl2D::Value{false, 2.0, {}, {}};
@@ -87,4 +85,12 @@ GSErrCode HostGetShapePrimitives(std::int32_t libIndex, const API_Guid& element,
                    const std::vector<API_PolyArc>* arcs) { return callback(p, coords, ends, arcs); });
     Host::Gdl2DState::LastMessage() = result.error;
     return result.code;
+}
+
+} // namespace Host::Gdl2DState
+
+GSErrCode HostGetShapePrimitives(std::int32_t libIndex, const API_Guid& element, std::int32_t gdlContext,
+                                 ShapePrimsProc callback) {
+    return Host::Gdl2DState::ShapePrimitivesAtScale(libIndex, element, gdlContext,
+                                                    double(Host::TheProject().floorPlanScale), callback);
 }

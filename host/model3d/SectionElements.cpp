@@ -19,48 +19,18 @@ struct V2 {
 
 // The view's range in plan: the cut line swept towards the depth line (a line alone when it has none).
 bool ViewRange(const DatabaseRecord& database, std::vector<V2>& range) {
-    const ElementRecord* marker = FindElement(database.linkedElement);
-    if (marker == nullptr)
+    const std::optional<ViewFrame> frame = SectionViewFrame(database);
+    if (!frame)
         return false;
-    const Value& data = marker->memo["markerData"];
-    std::size_t first = 0;
-    if (database.type == APIWind_InteriorElevationID) {
-        bool found = false;
-        for (const Value& segment : data["segments"].AsArray()) {
-            if (segment["database"].AsInt() == database.id) {
-                found = true;
-                break;
-            }
-            first += std::size_t(std::clamp<std::int64_t>(segment["points"].AsInt(), 0, 1 << 20));
-        }
-        if (!found)
-            return false;
-    }
-    const Value& line = data["line"];
-    if (line.Size() < first + 2)
-        return false;
-    const V2 a{line.At(first).At(0).AsNumber(), line.At(first).At(1).AsNumber()};
-    const V2 b{line.At(first + 1).At(0).AsNumber(), line.At(first + 1).At(1).AsNumber()};
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    if (!(length > 0) || !std::isfinite(length))
-        return false;
-    const V2 n{-(b.y - a.y) / length, (b.x - a.x) / length};
-    // The depth point nearest the middle of the line gives how far, and to which side, the view reaches.
-    double depth = 0;
-    double nearest = std::numeric_limits<double>::infinity();
-    const V2 middle{(a.x + b.x) / 2, (a.y + b.y) / 2};
-    for (const Value& p : data["depth"].AsArray()) {
-        const V2 d{p.At(0).AsNumber(), p.At(1).AsNumber()};
-        const double distance = std::hypot(d.x - middle.x, d.y - middle.y);
-        if (distance < nearest) {
-            nearest = distance;
-            depth = (d.x - a.x) * n.x + (d.y - a.y) * n.y;
-        }
-    }
-    const double reach = std::abs(depth) > 1e-9 ? depth : 1e-6;
-    range = {a, b, {b.x + n.x * reach, b.y + n.y * reach}, {a.x + n.x * reach, a.y + n.y * reach}};
-    if (std::abs(depth) <= 1e-9)
-        range = {{a.x - n.x * reach, a.y - n.y * reach}, {b.x - n.x * reach, b.y - n.y * reach}, range[2], range[3]};
+    const V2 a{frame->ax, frame->ay}, b{frame->bx, frame->by};
+    const double reach = frame->reach > 1e-9 ? frame->reach : 1e-6;
+    range = {
+        a, b, {b.x + frame->nx * reach, b.y + frame->ny * reach}, {a.x + frame->nx * reach, a.y + frame->ny * reach}};
+    if (frame->reach <= 1e-9)
+        range = {{a.x - frame->nx * reach, a.y - frame->ny * reach},
+                 {b.x - frame->nx * reach, b.y - frame->ny * reach},
+                 range[2],
+                 range[3]};
     return true;
 }
 
@@ -101,6 +71,55 @@ API_Guid DerivedGuid(const API_Guid& parent, const DatabaseRecord& database) {
 }
 
 } // namespace
+
+std::optional<ViewFrame> SectionViewFrame(const DatabaseRecord& database) {
+    const ElementRecord* marker = FindElement(database.linkedElement);
+    if (marker == nullptr)
+        return std::nullopt;
+    const Value& data = marker->memo["markerData"];
+    std::size_t first = 0;
+    if (database.type == APIWind_InteriorElevationID) {
+        bool found = false;
+        for (const Value& segment : data["segments"].AsArray()) {
+            if (segment["database"].AsInt() == database.id) {
+                found = true;
+                break;
+            }
+            first += std::size_t(std::clamp<std::int64_t>(segment["points"].AsInt(), 0, 1 << 20));
+        }
+        if (!found)
+            return std::nullopt;
+    }
+    const Value& line = data["line"];
+    if (line.Size() < first + 2)
+        return std::nullopt;
+    ViewFrame frame;
+    frame.ax = line.At(first).At(0).AsNumber(), frame.ay = line.At(first).At(1).AsNumber();
+    frame.bx = line.At(first + 1).At(0).AsNumber(), frame.by = line.At(first + 1).At(1).AsNumber();
+    const double length = std::hypot(frame.bx - frame.ax, frame.by - frame.ay);
+    if (!(length > 0) || !std::isfinite(length))
+        return std::nullopt;
+    frame.dx = (frame.bx - frame.ax) / length, frame.dy = (frame.by - frame.ay) / length;
+    frame.nx = -frame.dy, frame.ny = frame.dx;
+    // The depth point nearest the middle of the line gives how far, and to which side, the view reaches.
+    double depth = 0;
+    double nearest = std::numeric_limits<double>::infinity();
+    const V2 middle{(frame.ax + frame.bx) / 2, (frame.ay + frame.by) / 2};
+    for (const Value& p : data["depth"].AsArray()) {
+        const V2 d{p.At(0).AsNumber(), p.At(1).AsNumber()};
+        const double distance = std::hypot(d.x - middle.x, d.y - middle.y);
+        if (distance < nearest) {
+            nearest = distance;
+            depth = (d.x - frame.ax) * frame.nx + (d.y - frame.ay) * frame.ny;
+        }
+    }
+    if (!std::isfinite(depth))
+        depth = 0;
+    if (depth < 0)
+        frame.nx = -frame.nx, frame.ny = -frame.ny;
+    frame.reach = std::abs(depth) > 1e-9 ? std::abs(depth) : 0.0;
+    return frame;
+}
 
 void SyncSectionElements(std::int32_t databaseId) {
     const DatabaseRecord* database = FindDatabase(databaseId);

@@ -1,12 +1,16 @@
 #include "render/Render.hpp"
+#include "render/ModelPicture.hpp"
 
 #include "api/DimensionFields.hpp"
 #include "api/DrawingFields.hpp"
 #include "api/ElementBounds.hpp"
 #include "api/ElementFields.hpp"
 #include "api/PlatformFiles.hpp"
-#include "model3d/ModelBuilder.hpp"
+#include "api/ShapePrimitives.hpp"
+#include "gdl2d/ShapePrimitivesState.hpp"
+#include "model3d/SectionElements.hpp"
 #include "project/Project.hpp"
+#include "render/SectionView.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -370,6 +374,78 @@ std::vector<P> ObjectOutline(const ElementRecord& object) {
     return out;
 }
 
+// ---- placed parts as their 2D scripts draw them
+
+struct PartPrimitive {
+    API_Primitive primitive;
+    std::vector<P> coords; // from 0
+    std::vector<std::int32_t> ends;
+    bool hatched = false; // between hatch-border markers: filled
+    API_PrimHatch hatch;
+};
+
+struct PartCollector {
+    std::vector<PartPrimitive> primitives;
+    bool inHatch = false;
+    API_PrimHatch hatch;
+};
+thread_local PartCollector* collector = nullptr;
+
+GSErrCode CollectPrimitive(const API_Primitive& primitive, const std::vector<API_Coord>* coords,
+                           const std::vector<std::int32_t>* ends, const std::vector<API_PolyArc>*) {
+    PartCollector& c = *collector;
+    if (primitive.typeID == API_PrimHatchBorder) {
+        c.inHatch = true;
+        c.hatch = primitive.hatch;
+        return NoError;
+    }
+    if (primitive.typeID == API_PrimHatchBorderEnd) {
+        c.inHatch = false;
+        return NoError;
+    }
+    PartPrimitive out{primitive, {}, {}, c.inHatch && primitive.typeID == API_PrimPoly, c.hatch};
+    if (coords != nullptr)
+        for (std::size_t i = 1; i < coords->size(); ++i)
+            out.coords.push_back({(*coords)[i].x, (*coords)[i].y});
+    if (ends != nullptr)
+        out.ends = *ends;
+    c.primitives.push_back(std::move(out));
+    return NoError;
+}
+
+// What the 2D script of a placed object's or lamp's part draws at the drawing's scale, as the host shows placed
+// parts; none when the element has no part or its script stops (the element then keeps its outline).
+std::optional<std::vector<PartPrimitive>> PartDrawing(const ElementRecord& record, const Page& page) {
+    const API_ObjectType object = ElementFields::GetObject(API_Element{record.head, record.fields});
+    if (object.libInd <= 0)
+        return std::nullopt;
+    PartCollector collected;
+    collector = &collected;
+    const GSErrCode err = Gdl2DState::ShapePrimitivesAtScale(object.libInd, record.head.guid, 2,
+                                                             1000.0 / page.mmPerMetre, CollectPrimitive);
+    collector = nullptr;
+    const bool draws = std::any_of(collected.primitives.begin(), collected.primitives.end(), [](const auto& p) {
+        return p.primitive.typeID != API_PrimHotspot && p.primitive.typeID != API_PrimPict;
+    });
+    if (err != NoError || !draws)
+        return std::nullopt;
+    return std::move(collected.primitives);
+}
+
+// The contours of a polygon primitive, one ring per sub-polygon.
+std::vector<std::vector<P>> PrimitiveRings(const PartPrimitive& p) {
+    std::vector<std::vector<P>> rings;
+    for (std::size_t k = 0; k + 1 < p.ends.size(); ++k) {
+        std::vector<P> ring;
+        for (std::int32_t i = p.ends[k]; i < p.ends[k + 1] && std::size_t(i) < p.coords.size(); ++i)
+            if (i >= 0)
+                ring.push_back(p.coords[std::size_t(i)]);
+        if (!ring.empty())
+            rings.push_back(std::move(ring));
+    }
+    return rings;
+}
+
 // Plan outlines of a Morph's polygons (its body is in its storey's frame, x and y as in plan).
 std::vector<std::pair<std::vector<std::vector<P>>, std::int64_t>> MorphPolygons(const ElementRecord& morph) {
     std::vector<std::pair<std::vector<std::vector<P>>, std::int64_t>> out;
@@ -513,6 +589,109 @@ void DrawFill(cairo_t* cr, const Page& page, const ElementRecord& record, const 
     if (hatch.showContour) {
         outline();
         Stroke(cr, attributes, hatch.contourPen, 0);
+    }
+}
+
+void DrawPart(cairo_t* cr, const Page& page, const std::vector<PartPrimitive>& primitives,
+              const Attributes& attributes) {
+    for (const PartPrimitive& part : primitives) {
+        const API_Primitive& p = part.primitive;
+        switch (p.typeID) {
+        case API_PrimLine:
+            cairo_new_path(cr);
+            Path(cr, page, {{p.c1.x, p.c1.y}, {p.c2.x, p.c2.y}}, false);
+            Stroke(cr, attributes, p.pen, 0);
+            break;
+        case API_PrimArc: {
+            API_ArcType arc;
+            arc.x = p.origC.x, arc.y = p.origC.y, arc.r = p.r, arc.begAng = p.begAng, arc.endAng = p.endAng;
+            arc.whole = p.whole, arc.mainAxisDir = p.angle, arc.ratio = p.ratio > 0.0 ? p.ratio : 1.0;
+            cairo_new_path(cr);
+            ArcPath(cr, page, arc);
+            Stroke(cr, attributes, p.pen, 0);
+            break;
+        }
+        case API_PrimPLine:
+            cairo_new_path(cr);
+            Path(cr, page, part.coords, false);
+            Stroke(cr, attributes, p.pen, 0);
+            break;
+        case API_PrimPoly: {
+            const auto rings = PrimitiveRings(part);
+            auto outline = [&] {
+                cairo_new_path(cr);
+                for (const auto& ring : rings)
+                    Path(cr, page, ring, true);
+            };
+            if (part.hatched) {
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+                auto solid = attributes.solidFills.find(part.hatch.fillIndex);
+                if (solid != attributes.solidFills.end() && solid->second) {
+                    outline();
+                    SetColour(cr, attributes.Pen(part.hatch.fillPen));
+                    cairo_fill(cr);
+                } else {
+                    // Another fill: its strokes every 1.5 mm on paper, as the fill elements show them.
+                    cairo_save(cr);
+                    outline();
+                    cairo_clip(cr);
+                    double x1, y1, x2, y2;
+                    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+                    cairo_new_path(cr);
+                    for (double d = x1 - (y2 - y1); d < x2; d += 1.5) {
+                        cairo_move_to(cr, d, y2);
+                        cairo_line_to(cr, d + (y2 - y1), y1);
+                    }
+                    SetColour(cr, attributes.Pen(part.hatch.fillPen));
+                    cairo_set_line_width(cr, LineWidth * 0.7);
+                    cairo_stroke(cr);
+                    cairo_restore(cr);
+                }
+            }
+            if (p.pen > 0) {
+                outline();
+                Stroke(cr, attributes, p.pen, 0);
+            }
+            break;
+        }
+        case API_PrimText: {
+            TextPiece piece{p.text, 2.5, false, false, attributes.Pen(p.pen)};
+            SelectFont(cr, piece);
+            SetColour(cr, piece.colour);
+            const P at = page.ToPaper(p.c1.x, p.c1.y);
+            cairo_move_to(cr, at.x - PieceWidth(cr, piece) / 2.0, at.y + 0.35 * piece.size);
+            cairo_show_text(cr, piece.text.c_str());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void MeasurePart(const std::vector<PartPrimitive>& primitives, Bounds& bounds) {
+    for (const PartPrimitive& part : primitives) {
+        const API_Primitive& p = part.primitive;
+        switch (p.typeID) {
+        case API_PrimLine:
+            bounds.Add(p.c1.x, p.c1.y);
+            bounds.Add(p.c2.x, p.c2.y);
+            break;
+        case API_PrimArc:
+            bounds.Add(p.origC.x - p.r, p.origC.y - p.r);
+            bounds.Add(p.origC.x + p.r, p.origC.y + p.r);
+            break;
+        case API_PrimPLine:
+        case API_PrimPoly:
+            for (const P& c : part.coords)
+                bounds.Add(c.x, c.y);
+            break;
+        case API_PrimText:
+            bounds.Add(p.c1.x, p.c1.y);
+            break;
+        default:
+            break;
+        }
     }
 }
 
@@ -684,6 +863,10 @@ void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const 
     }
     case API_ObjectID:
     case API_LampID: {
+        if (const auto part = PartDrawing(record, page)) {
+            DrawPart(cr, page, *part, attributes);
+            break;
+        }
         const std::vector<P> outline = ObjectOutline(record);
         cairo_new_path(cr);
         Path(cr, page, outline, true);
@@ -750,8 +933,11 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
         break;
     case API_ObjectID:
     case API_LampID:
-        for (const auto& p : ObjectOutline(record))
-            bounds.Add(p.x, p.y);
+        if (const auto part = PartDrawing(record, page))
+            MeasurePart(*part, bounds);
+        else
+            for (const auto& p : ObjectOutline(record))
+                bounds.Add(p.x, p.y);
         break;
     case API_SectElemID:
         for (const auto& p : SectionElementBox(record))
@@ -760,105 +946,6 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
     default:
         break;
     }
-}
-
-// ---- the 3D model as an axonometry
-
-struct Face {
-    std::vector<std::vector<std::array<double, 3>>> loops;
-    Rgb colour{0.7, 0.7, 0.7};
-    double alpha = 1.0;
-    double depth = 0.0;
-    double light = 1.0;
-};
-
-struct Axonometry {
-    // Seen from the south-west, 30 degrees above the horizon.
-    double ca = std::cos(M_PI / 4.0), sa = std::sin(M_PI / 4.0), ce = std::cos(M_PI / 6.0), se = std::sin(M_PI / 6.0);
-    P Project(const std::array<double, 3>& v) const {
-        const double u = ca * v[0] - sa * v[1];
-        const double w = sa * v[0] + ca * v[1];
-        return {u, v[2] * ce + w * se};
-    }
-    double Depth(const std::array<double, 3>& v) const { return (sa * v[0] + ca * v[1]) * ce - v[2] * se; }
-};
-
-std::vector<Face> ModelFaces(const Attributes& attributes) {
-    const Model3D::Model model = Model3D::BuildModel(true);
-    std::vector<bool> shown(model.bodies.size() + 1, true);
-    for (const auto& [guid, range] : model.ranges) {
-        const ElementRecord* element = FindElement(guid);
-        if (element == nullptr || range.fbody < 1)
-            continue;
-        const bool visible = attributes.LayerShown(element->head.layer);
-        for (std::int32_t b = range.fbody; b <= range.lbody && std::size_t(b) < shown.size(); ++b)
-            shown[std::size_t(b)] = visible;
-    }
-    const Axonometry view;
-    const std::array<double, 3> light{-0.4, -0.6, 0.7};
-    std::vector<Face> faces;
-    for (std::size_t b = 0; b < model.bodies.size(); ++b) {
-        if (!shown[b + 1])
-            continue;
-        const Model3D::Body& body = model.bodies[b];
-        const auto& t = body.head.tranmat;
-        auto world = [&](std::int32_t vertex) {
-            const API_VertType& v = body.vertices[std::size_t(vertex - 1)];
-            return std::array<double, 3>{t[0] * v.x + t[1] * v.y + t[2] * v.z + t[3],
-                                         t[4] * v.x + t[5] * v.y + t[6] * v.z + t[7],
-                                         t[8] * v.x + t[9] * v.y + t[10] * v.z + t[11]};
-        };
-        for (const auto& polygon : body.polygons) {
-            Face face;
-            face.loops.emplace_back();
-            for (std::int32_t ref : polygon.edgeRefs) {
-                if (ref == 0) {
-                    face.loops.emplace_back();
-                    continue;
-                }
-                const std::size_t edge = std::size_t(std::abs(ref)) - 1;
-                if (edge >= body.edges.size())
-                    continue;
-                const std::int32_t v = ref > 0 ? body.edges[edge].vert1 : body.edges[edge].vert2;
-                if (v >= 1 && std::size_t(v) <= body.vertices.size())
-                    face.loops.back().push_back(world(v));
-            }
-            const auto& outer = face.loops.front();
-            if (outer.size() < 3)
-                continue;
-            std::array<double, 3> n{0, 0, 0};
-            double depth = std::numeric_limits<double>::lowest();
-            for (std::size_t i = 0; i < outer.size(); ++i) {
-                const auto& a = outer[i];
-                const auto& c = outer[(i + 1) % outer.size()];
-                n[0] += (a[1] - c[1]) * (a[2] + c[2]);
-                n[1] += (a[2] - c[2]) * (a[0] + c[0]);
-                n[2] += (a[0] - c[0]) * (a[1] + c[1]);
-                depth = std::max(depth, view.Depth(a));
-            }
-            const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            const double lightLength = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
-            const double cosine =
-                length > 0 ? std::abs(n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / (length * lightLength)
-                           : 1.0;
-            face.light = 0.45 + 0.55 * cosine;
-            // Ordered by the farthest corner: a large face under a small one on it is drawn first.
-            face.depth = depth;
-            const std::int32_t material = polygon.material > 0 ? polygon.material : body.head.iumat;
-            if (material >= 1 && std::size_t(material) <= model.materials.size()) {
-                const API_UmatType& m = model.materials[std::size_t(material) - 1];
-                face.colour = m.surfaceRGB;
-                // A surface of the project gives its own colour, as the 3D window shows it.
-                if (auto surface = attributes.surfaces.find(m.surfaceIndex); surface != attributes.surfaces.end())
-                    face.colour = surface->second;
-                face.alpha = 1.0 - std::clamp(m.transparencyPercent, 0.0, 100.0) / 100.0 * 0.8;
-            }
-            faces.push_back(std::move(face));
-        }
-    }
-    // Painter's order: the farthest first.
-    std::stable_sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.depth > b.depth; });
-    return faces;
 }
 
 // ---- output
@@ -920,21 +1007,97 @@ bool CloseCanvas(Canvas& canvas, const std::filesystem::path& file, std::string&
     return Platform::WriteFileNoFollow(file, canvas.bytes, Platform::WriteMode::Truncate, error);
 }
 
+// cairo and fontconfig keep font caches for the process's life; they are handed back at exit, so that a leak
+// checker sees only real leaks.
+void HandBackFontCachesAtExit() {
+    static const bool cleanupRegistered = [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+        return true;
+    }();
+    (void)cleanupRegistered;
+}
+
+std::int32_t DrawingScale(const Request& request) {
+    if (request.scale > 0)
+        return request.scale;
+    const DatabaseRecord* database = request.database ? FindDatabase(request.database) : nullptr;
+    return database ? database->drawingScale : TheProject().floorPlanScale;
+}
+
+// The model elements of a section-type view: the faces seen behind the cut, farthest first, in a light tone with
+// their edges, then what the cut plane cuts, filled dark as walls are in plan.
+void DrawSectionModel(cairo_t* cr, const Page& page, const SectionModel& model, const Attributes& attributes) {
+    auto path = [&](const std::vector<SectionLoop>& loops) {
+        cairo_new_path(cr);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        for (const SectionLoop& loop : loops) {
+            std::vector<P> points;
+            for (const SectionPoint& p : loop)
+                points.push_back({p.x, p.y});
+            Path(cr, page, points, true);
+        }
+    };
+    for (const SectionFace& face : model.seen) {
+        path(face.loops);
+        SetColour(cr, {0.93, 0.93, 0.93});
+        cairo_fill_preserve(cr);
+        SetColour(cr, {0.35, 0.35, 0.35});
+        cairo_set_line_width(cr, LineWidth * 0.7);
+        cairo_set_dash(cr, nullptr, 0, 0.0);
+        cairo_stroke(cr);
+    }
+    for (const auto& loops : model.cuts) {
+        path(loops);
+        SetColour(cr, {0.45, 0.45, 0.45});
+        cairo_fill_preserve(cr);
+        Stroke(cr, attributes, 1, 0);
+    }
+    cairo_new_path(cr);
+    for (const auto& [p, q] : model.cutEdges)
+        Path(cr, page, {{p.x, p.y}, {q.x, q.y}}, false);
+    Stroke(cr, attributes, 1, 0);
+}
+
 bool RenderDrawing(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
     const Attributes attributes = ReadAttributes(request);
-    std::int32_t scale = request.scale;
-    if (scale <= 0) {
-        const DatabaseRecord* database = request.database ? FindDatabase(request.database) : nullptr;
-        scale = database ? database->drawingScale : TheProject().floorPlanScale;
-    }
     Page page;
-    page.mmPerMetre = 1000.0 / std::max(scale, 1);
-    const std::vector<Item> items = ItemsToDraw(request, attributes);
+    page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
+    // A section-type view shows the model as it is now: its section elements follow the model first, as when the
+    // host lists them, and those of model elements are drawn from the model's bodies.
+    SectionModel section;
+    if (request.database != 0) {
+        Model3D::SyncSectionElements(request.database);
+        section = SectionModelOf(request.database, [&](const API_Guid& guid) {
+            const ElementRecord* element = FindElement(guid);
+            return element != nullptr && attributes.LayerShown(element->head.layer);
+        });
+    }
+    std::vector<Item> items = ItemsToDraw(request, attributes);
+    std::erase_if(items, [&](const Item& item) {
+        return item.record->head.typeID == API_SectElemID &&
+               section.elements.contains(
+                   GS::ParseGuid(item.record->fields["parentGuid"].AsString()).value_or(API_Guid{}));
+    });
 
     // Measuring texts needs a cairo context of its own.
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* measure = cairo_create(scratch);
     Bounds bounds;
+    for (const SectionFace& face : section.seen)
+        for (const SectionLoop& loop : face.loops)
+            for (const SectionPoint& p : loop)
+                bounds.Add(p.x, p.y);
+    for (const auto& loops : section.cuts)
+        for (const SectionLoop& loop : loops)
+            for (const SectionPoint& p : loop)
+                bounds.Add(p.x, p.y);
+    for (const auto& [p, q] : section.cutEdges) {
+        bounds.Add(p.x, p.y);
+        bounds.Add(q.x, q.y);
+    }
     for (const auto& item : items)
         MeasureItem(measure, page, *item.record, bounds, attributes);
     cairo_destroy(measure);
@@ -949,51 +1112,9 @@ bool RenderDrawing(const Request& request, const std::filesystem::path& file, Fo
     Canvas canvas;
     if (!OpenCanvas(canvas, format, width, height, request.pixelsPerMillimetre, error))
         return false;
+    DrawSectionModel(canvas.cr, page, section, attributes);
     for (const auto& item : items)
         DrawItem(canvas.cr, page, *item.record, attributes);
-    return CloseCanvas(canvas, file, error);
-}
-
-bool RenderModel(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
-    const Attributes attributes = ReadAttributes(request);
-    const std::vector<Face> faces = ModelFaces(attributes);
-    const Axonometry view;
-    Bounds bounds;
-    for (const auto& face : faces)
-        for (const auto& loop : face.loops)
-            for (const auto& v : loop) {
-                const P p = view.Project(v);
-                bounds.Add(p.x, p.y);
-            }
-    if (bounds.Empty())
-        bounds = {0.0, 0.0, 1.0, 1.0};
-    // The model fits about 250 mm across.
-    const double extent = std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY);
-    Page page;
-    page.mmPerMetre = 250.0 / std::max(extent, 1e-6);
-    page.minX = bounds.minX;
-    page.maxY = bounds.maxY;
-    Canvas canvas;
-    if (!OpenCanvas(canvas, format, (bounds.maxX - bounds.minX) * page.mmPerMetre + 2 * Margin,
-                    (bounds.maxY - bounds.minY) * page.mmPerMetre + 2 * Margin, request.pixelsPerMillimetre, error))
-        return false;
-    cairo_t* cr = canvas.cr;
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    for (const auto& face : faces) {
-        cairo_new_path(cr);
-        for (const auto& loop : face.loops) {
-            std::vector<P> projected;
-            for (const auto& v : loop)
-                projected.push_back(view.Project(v));
-            Path(cr, page, projected, true);
-        }
-        SetColour(cr, {face.colour[0] * face.light, face.colour[1] * face.light, face.colour[2] * face.light},
-                  face.alpha);
-        cairo_fill_preserve(cr);
-        cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.35 * face.alpha);
-        cairo_set_line_width(cr, 0.1);
-        cairo_stroke(cr);
-    }
     return CloseCanvas(canvas, file, error);
 }
 
@@ -1013,21 +1134,31 @@ std::optional<Format> FormatForPath(const std::filesystem::path& file) {
 }
 
 bool RenderToFile(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
-    // cairo and fontconfig keep font caches for the process's life; they are handed back at exit, so that a
-    // leak checker sees only real leaks.
-    static const bool cleanupRegistered = [] {
-        std::atexit([] {
-            cairo_debug_reset_static_data();
-            FcFini();
-        });
-        return true;
-    }();
-    (void)cleanupRegistered;
+    HandBackFontCachesAtExit();
     if (!request.model3D && request.database != 0 && FindDatabase(request.database) == nullptr) {
         error = "nao ha essa base de desenho";
         return false;
     }
     return request.model3D ? RenderModel(request, file, format, error) : RenderDrawing(request, file, format, error);
+}
+
+std::optional<Box> DrawnBox(const Request& request, const API_Guid& element) {
+    const ElementRecord* record = FindElement(element);
+    if (record == nullptr || record->database != request.database)
+        return std::nullopt;
+    HandBackFontCachesAtExit();
+    const Attributes attributes = ReadAttributes(request);
+    Page page;
+    page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* measure = cairo_create(scratch);
+    Bounds bounds;
+    MeasureItem(measure, page, *record, bounds, attributes);
+    cairo_destroy(measure);
+    cairo_surface_destroy(scratch);
+    if (bounds.Empty())
+        return std::nullopt;
+    return Box{bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
 }
 
 std::int32_t FindDatabaseByName(const std::string& name) {

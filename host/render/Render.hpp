@@ -30,6 +30,13 @@ struct Request {
 // Draws and writes the file (never through a link at its last component). False with a one-line error.
 bool RenderToFile(const Request& request, const std::filesystem::path& file, Format format, std::string& error);
 
+// The box an element covers in the drawing the request asks for, in model metres: texts as their fonts set them at
+// that drawing's scale, so that tests can tell whether two drawn things overlap. None when it draws nothing there.
+struct Box {
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+};
+std::optional<Box> DrawnBox(const Request& request, const API_Guid& element);
+
 // Finds a database by name or reference id: sections, elevations, interior elevations and worksheets. 0 when none.
 std::int32_t FindDatabaseByName(const std::string& name);
 std::int32_t FindWorksheetByReference(const std::string& ref);

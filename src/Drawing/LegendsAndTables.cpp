@@ -3,6 +3,8 @@
 #include "Analysis/TabularUgr.hpp"
 #include "Analysis/UgrFormulas.hpp"
 
+#include "api/DrawingFields.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,36 @@ int DrawIlluminanceLegend(double x, double y, std::int16_t storey, const ResultL
     if (count.failures > 0)
         log.push_back(std::to_string(count.failures) + " elemento(s) da legenda nao puderam ser criados");
     return 0;
+}
+
+std::optional<double> LowestFillFromCorner(API_AttributeIndex layer, std::int16_t storey, double x, double y) {
+    constexpr double Tolerance = 1e-6;
+    std::vector<API_Guid> guids;
+    if (HostGetElementList(API_HatchID, &guids) != NoError)
+        return std::nullopt;
+    std::optional<double> lowest;
+    for (const API_Guid& guid : guids) {
+        API_Element element;
+        element.header.guid = guid;
+        if (HostGetElement(&element) != NoError || element.header.layer != layer || element.header.floorInd != storey)
+            continue;
+        API_ElementMemo memo;
+        if (HostGetElementMemo(guid, &memo, APIMemoMask_Polygon) != NoError)
+            continue;
+        const API_PolygonMemo polygon = ElementFields::GetPolygon(memo.parts);
+        bool inCorner = !polygon.pends.empty() && polygon.pends.back() > polygon.pends.front();
+        double bottom = y;
+        for (std::int32_t i = polygon.pends.empty() ? 0 : polygon.pends.front();
+             inCorner && i < polygon.pends.back() && std::size_t(i) < polygon.coords.size(); ++i) {
+            const API_PolygonMemo::Coord c = polygon.coords[std::size_t(std::max(i, 0))];
+            inCorner = c.x >= x - Tolerance && c.y <= y + Tolerance;
+            bottom = std::min(bottom, c.y);
+        }
+        HostDisposeElementMemo(&memo);
+        if (inCorner)
+            lowest = std::min(lowest.value_or(bottom), bottom);
+    }
+    return lowest;
 }
 
 GSErrCode DrawTextBlock(const GS::UniString& title, const GS::UniString& subtitle,

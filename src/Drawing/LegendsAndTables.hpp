@@ -8,6 +8,7 @@
 #include "Drawing/ResultAttributes.hpp"
 #include "LibraryParts/PlanSymbolReader.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ int DrawTables(const std::vector<ScheduleTable>& tables, API_AttributeIndex laye
                double originX, double originY, std::int16_t storey, double scale);
 int DrawUgrTable(const std::vector<UgrSheetTable>& tables, const ResultLayers& layers, std::vector<std::string>& log);
 std::vector<GS::UniString> ZoneSummaryLines(const ZoneDrawing& drawing);
+
+// The lowest point of the fills on a layer of a storey that lie wholly right of x and no higher than y: the colour
+// boxes of a legend drawn from that corner. None when there are none.
+std::optional<double> LowestFillFromCorner(API_AttributeIndex layer, std::int16_t storey, double x, double y);
 
 // Heights in mm of a table's header and of one body row.
 double TableHeaderHeight(const ScheduleTable& table);

@@ -315,6 +315,8 @@ EnclosureGroups OneGroup(const Scene& scene) {
     groups.luminaires.emplace_back(scene.luminaires.size());
     std::iota(groups.luminaires[0].begin(), groups.luminaires[0].end(), std::size_t{0});
     groups.planeGroup.assign(scene.planes.size(), 0);
+    groups.looseGroup.assign(scene.loosePoints.size(), 0);
+    groups.planeGroups = 1;
     return groups;
 }
 
@@ -373,6 +375,30 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     }
     if (groups.luminaires.size() < 2)
         return OneGroup(scene);
+    groups.planeGroups = groups.luminaires.size();
+
+    for (const SensorPoint& p : scene.loosePoints) {
+        std::vector<std::uint32_t> found;
+        std::vector<std::size_t> luminaires;
+        if (PointEnclosures(space, {p.x, p.y, p.z}, {p.dx, p.dy, p.dz}, found)) {
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            for (const std::uint32_t e : found) {
+                const auto [first, last] = lit.equal_range(space.Find(e));
+                for (auto it = first; it != last; ++it)
+                    luminaires.push_back(it->second);
+            }
+            std::sort(luminaires.begin(), luminaires.end());
+            luminaires.erase(std::unique(luminaires.begin(), luminaires.end()), luminaires.end());
+        } else {
+            luminaires.resize(scene.luminaires.size());
+            std::iota(luminaires.begin(), luminaires.end(), std::size_t{0});
+        }
+        const auto [it, added] = byLuminaires.emplace(luminaires, groups.luminaires.size());
+        if (added)
+            groups.luminaires.push_back(std::move(luminaires));
+        groups.looseGroup.push_back(it->second);
+    }
     return groups;
 }
 

@@ -1,6 +1,7 @@
 #include "Simulation/SimulationRun.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -83,6 +84,8 @@ struct Run {
     std::filesystem::path work;
     // The engine's rtrace arguments with the run's ambient value: every reflected-light rtrace of the run uses them.
     std::vector<std::string> rtrace;
+    // With enclosures traced apart, each group's ambient value, which its points and observers use instead.
+    std::vector<AmbientValue> groupAmbient;
 
     void LogLine(const std::string& line) {
         result.log.push_back(line);
@@ -126,23 +129,49 @@ struct Run {
     // Empty when done, else the run's error text.
     std::string Seed(const std::string& seed, std::int32_t processes, const ToolContext& tools);
 
-    // The points of each group of planes traced in a scene of the building and that group's luminaires only; the
-    // values go to "illuminance.txt" in the order of all points. Empty when done, else the run's error text.
-    std::string TraceByEnclosure(const EnclosureGroups& groups, const std::vector<std::string>& placedTexts,
-                                 std::int32_t processes, bool direct, const ToolContext& tools,
-                                 std::uint64_t pointCount);
+    // Each group's scene: the building, frozen once, and the group's luminaires. Empty when done, else the error.
+    std::string BuildEnclosureScenes(const EnclosureGroups& groups, const std::vector<std::string>& placedTexts,
+                                     std::int32_t processes, const ToolContext& tools);
+
+    // The points of each group of planes traced in its own scene; the values go to "illuminance.txt" in the order of
+    // all points. Empty when done, else the run's error text.
+    std::string TraceByEnclosure(const EnclosureGroups& groups, std::int32_t processes, bool direct,
+                                 const ToolContext& tools, std::uint64_t pointCount);
 
     // Estimates the light beyond the last bounce from the points' surroundings; empty when done, else the error.
     std::string EstimateAmbient(const std::string& points, const ToolContext& tools);
 
+    // The same for each group in its own scene, from its planes' points (or its loose points when it has no plane):
+    // a dim room beside a bright one keeps its own reflected light.
+    std::string EstimateAmbientByGroup(const EnclosureGroups& groups, std::int32_t processes, const ToolContext& tools);
+
+    // The loose points with all light, each with its group's ambient value, joined into "points.txt". Empty when
+    // done, else the tool's error text.
+    std::string TraceLoosePointsByGroup(const EnclosureGroups& groups, std::int32_t processes,
+                                        const ToolContext& tools);
+
+    // The lines of the calculation points of each group, in the order of all points.
+    std::vector<std::vector<std::size_t>> GroupMembers(const EnclosureGroups& groups) const;
+
     SimulationResult Execute();
 };
 
-std::string Run::TraceByEnclosure(const EnclosureGroups& groups, const std::vector<std::string>& placedTexts,
-                                  std::int32_t processes, bool direct, const ToolContext& tools,
-                                  std::uint64_t pointCount) {
+std::vector<std::vector<std::size_t>> Run::GroupMembers(const EnclosureGroups& groups) const {
+    std::vector<std::vector<std::size_t>> members(groups.luminaires.size());
+    std::size_t next = 0;
+    for (std::size_t p = 0; p < scene.planes.size(); ++p) {
+        const std::uint64_t n = GridPointCount(scene.planes[p].grid);
+        for (std::uint64_t k = 0; k < n; ++k)
+            members[groups.planeGroup[p]].push_back(next++);
+    }
+    return members;
+}
+
+std::string Run::BuildEnclosureScenes(const EnclosureGroups& groups, const std::vector<std::string>& placedTexts,
+                                      std::int32_t processes, const ToolContext& tools) {
     const std::size_t count = groups.luminaires.size();
-    LogLine("recintos: " + Decimal(count) + " grupo(s) de planos, cada um com as luminarias que o alcancam");
+    LogLine("recintos: " + Decimal(groups.planeGroups) +
+            " grupo(s) de planos, cada um com as luminarias que o alcancam");
     // The building once, frozen, as an instance in every group's scene: each octree holds little of its own.
     std::string error;
     if (!RunTool(tools, "oconv", {"-f", "materials.rad", "geometry.rad"}, {}, work / "building.oct", error))
@@ -161,18 +190,17 @@ std::string Run::TraceByEnclosure(const EnclosureGroups& groups, const std::vect
         const auto failed = std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return !e.empty(); });
         return "montagem da cena (oconv): " + (failed != errors.end() ? *failed : std::string());
     }
+    return {};
+}
 
+std::string Run::TraceByEnclosure(const EnclosureGroups& groups, std::int32_t processes, bool direct,
+                                  const ToolContext& tools, std::uint64_t pointCount) {
+    const std::size_t count = groups.luminaires.size();
     // The points of each group, by their position among all points.
     const std::vector<std::string> lines = NonEmptyLines(Radiance::WriteSensors(scene));
     if (lines.size() != pointCount)
         return "nao foi possivel gravar os pontos de calculo";
-    std::vector<std::vector<std::size_t>> members(count);
-    std::size_t next = 0;
-    for (std::size_t p = 0; p < scene.planes.size(); ++p) {
-        const std::uint64_t n = GridPointCount(scene.planes[p].grid);
-        for (std::uint64_t k = 0; k < n; ++k)
-            members[groups.planeGroup[p]].push_back(next++);
-    }
+    const std::vector<std::vector<std::size_t>> members = GroupMembers(groups);
 
     // Jobs of at most a share of the points, the groups' first pieces before their second ones: the processes of one
     // round then work on different groups, and a later piece of a group finds the reflected light of its first.
@@ -220,8 +248,8 @@ std::string Run::TraceByEnclosure(const EnclosureGroups& groups, const std::vect
             return "nao foi possivel gravar os pontos do processo " + Decimal(j + 1);
         Radiance::ProcessJob job;
         job.program = options.binFolder / "rtrace";
-        job.arguments =
-            direct ? WithFlushEveryRay(rtrace) : WithAmbientFile(rtrace, group + ".amb");
+        job.arguments = direct ? WithFlushEveryRay(rtrace)
+                               : WithAmbientFile(WithAmbientValue(rtrace, groupAmbient[jobs[j].group]), group + ".amb");
         job.arguments.back() = group + ".oct";
         job.workingFolder = work;
         job.inputFile = work / (name + ".pts");
@@ -306,6 +334,28 @@ std::string Run::Seed(const std::string& seed, std::int32_t processes, const Too
     return {};
 }
 
+namespace {
+
+constexpr const char* kAmbientLine = "motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo";
+// Groups of a run named one by one in its report line; beyond this, their range.
+constexpr std::size_t kAmbientGroupsNamed = 4;
+
+std::string AmbientArguments(const AmbientValue& v) {
+    return "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
+}
+
+// The reflected illuminance the value stands for, in lux with one decimal and a decimal comma, as the user reads it.
+std::string AmbientLux(const AmbientValue& v) {
+    char buffer[64];
+    const double lux = std::round(AmbientIlluminance(v) * 10.0) / 10.0;
+    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, lux, std::chars_format::fixed, 1);
+    std::string text = ec == std::errc() ? std::string(buffer, ptr) : std::string("?");
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text + " lx";
+}
+
+} // namespace
+
 std::string Run::EstimateAmbient(const std::string& points, const ToolContext& tools) {
     const std::string rays = AmbientProbeRays(points, kAmbientProbeRays);
     if (rays.empty())
@@ -324,9 +374,126 @@ std::string Run::EstimateAmbient(const std::string& points, const ToolContext& t
     result.ambientRed = value.r;
     result.ambientGreen = value.g;
     result.ambientBlue = value.b;
-    LogLine("motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo: -av " +
-            FormatEngineNumber(value.r) + " " + FormatEngineNumber(value.g) + " " + FormatEngineNumber(value.b) + " (" +
-            FormatEngineNumber(std::round(AmbientIlluminance(value) * 10.0) / 10.0) + " lx de luz refletida)");
+    LogLine(std::string(kAmbientLine) + ": " + AmbientArguments(value) + " (" + AmbientLux(value) +
+            " de luz refletida)");
+    return {};
+}
+
+std::string Run::EstimateAmbientByGroup(const EnclosureGroups& groups, std::int32_t processes,
+                                        const ToolContext& tools) {
+    const std::size_t count = groups.luminaires.size();
+    groupAmbient.assign(count, {});
+    const std::vector<std::string> sensors = NonEmptyLines(Radiance::WriteSensors(scene));
+    const std::vector<std::string> loose = NonEmptyLines(Radiance::WriteLoosePoints(scene));
+    const std::vector<std::vector<std::size_t>> members = GroupMembers(groups);
+    std::vector<std::string> rays(count);
+    std::vector<ToolCall> calls;
+    std::vector<std::size_t> owners;
+    for (std::size_t g = 0; g < count; ++g) {
+        std::string points;
+        for (const std::size_t k : members[g]) {
+            if (k < sensors.size())
+                points += sensors[k] + "\n";
+        }
+        for (std::size_t k = 0; points.empty() && k < loose.size(); ++k) {
+            if (k < groups.looseGroup.size() && groups.looseGroup[k] == g)
+                points += loose[k] + "\n";
+        }
+        rays[g] = AmbientProbeRays(points, kAmbientProbeRays);
+        if (rays[g].empty())
+            continue;
+        const std::string name = "ambient_probe_" + Decimal(g + 1);
+        if (!Write(name + ".pts", rays[g]))
+            return "nao foi possivel gravar os raios da estimativa da luz refletida";
+        std::vector<std::string> args = AmbientProbeArguments(rtrace);
+        args.back() = "enclosure_" + Decimal(g + 1) + ".oct";
+        calls.push_back({std::move(args), work / (name + ".pts"), work / (name + ".txt")});
+        owners.push_back(g);
+    }
+    if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, processes, errors)) {
+        const auto failed = std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return !e.empty(); });
+        return "estimativa da luz refletida (rtrace): " + (failed != errors.end() ? *failed : std::string());
+    }
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+        std::string text;
+        if (!ReadTextFile(calls[c].outputFile, text) ||
+            !AmbientFromProbe(text, rays[owners[c]], scene, groupAmbient[owners[c]]))
+            return "a estimativa da luz refletida nao tem um valor por raio";
+    }
+    if (!scene.planes.empty()) {
+        const AmbientValue& first = groupAmbient[groups.planeGroup[0]];
+        result.ambientRed = first.r;
+        result.ambientGreen = first.g;
+        result.ambientBlue = first.b;
+    }
+
+    std::string line = std::string(kAmbientLine) + ", por recinto: ";
+    if (count <= kAmbientGroupsNamed) {
+        for (std::size_t g = 0; g < count; ++g) {
+            line += (g > 0 ? "; grupo " : "grupo ") + Decimal(g + 1) + ": " + AmbientArguments(groupAmbient[g]) + " (" +
+                    AmbientLux(groupAmbient[g]) + ")";
+        }
+        line += " de luz refletida";
+    } else {
+        const auto [dimmest, brightest] = std::minmax_element(
+            groupAmbient.begin(), groupAmbient.end(),
+            [](const AmbientValue& a, const AmbientValue& b) { return AmbientIlluminance(a) < AmbientIlluminance(b); });
+        line += Decimal(count) + " grupos, de " + AmbientLux(*dimmest) + " (" + AmbientArguments(*dimmest) + ") a " +
+                AmbientLux(*brightest) + " (" + AmbientArguments(*brightest) + ") de luz refletida";
+    }
+    LogLine(line);
+    return {};
+}
+
+std::string Run::TraceLoosePointsByGroup(const EnclosureGroups& groups, std::int32_t processes,
+                                         const ToolContext& tools) {
+    const std::vector<std::string> loose = NonEmptyLines(Radiance::WriteLoosePoints(scene));
+    const std::size_t looseCount = scene.loosePoints.size();
+    if (loose.size() != looseCount || groups.looseGroup.size() != looseCount)
+        return {};
+    std::vector<std::vector<std::size_t>> of(groups.luminaires.size());
+    for (std::size_t k = 0; k < looseCount; ++k)
+        of[groups.looseGroup[k]].push_back(k);
+    // In the whole scene, as the direct light alone, with the ambient value of the group each point stands in.
+    std::vector<ToolCall> calls;
+    std::vector<std::size_t> owners;
+    std::vector<std::filesystem::path> outputs;
+    for (std::size_t g = 0; g < of.size(); ++g) {
+        if (of[g].empty())
+            continue;
+        const std::string name = "points_" + Decimal(g + 1);
+        std::string text;
+        for (const std::size_t k : of[g])
+            text += loose[k] + "\n";
+        if (!Write(name + ".pts", text))
+            return "nao foi possivel gravar os pontos avulsos";
+        calls.push_back({WithFlushEveryRay(WithAmbientValue(rtrace, groupAmbient[g])), work / (name + ".pts"),
+                         work / (name + ".txt")});
+        owners.push_back(g);
+        outputs.push_back(calls.back().outputFile);
+    }
+    outputs.push_back(work / "points_direct.txt");
+    BeginStage(SimulationStage::Observers, outputs, 2 * looseCount);
+    if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, processes, errors)) {
+        const auto failed = std::find_if(errors.begin(), errors.end(), [](const std::string& e) { return !e.empty(); });
+        return "pontos avulsos (rtrace): " + (failed != errors.end() ? *failed : std::string());
+    }
+    std::vector<std::string> values(looseCount);
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+        const std::vector<std::size_t>& points = of[owners[c]];
+        std::string text;
+        std::vector<double> lux;
+        if (!ReadTextFile(calls[c].outputFile, text) || !Radiance::ParseIlluminance(text, points.size(), lux))
+            return "pontos avulsos (rtrace): ";
+        const std::vector<std::string> lines = NonEmptyLines(text);
+        for (std::size_t k = 0; k < points.size() && k < lines.size(); ++k)
+            values[points[k]] = lines[k];
+    }
+    std::string joined;
+    for (const std::string& v : values)
+        joined += v + "\n";
+    if (!Write("points.txt", joined))
+        return "pontos avulsos (rtrace): nao foi possivel gravar points.txt";
     return {};
 }
 
@@ -473,8 +640,14 @@ SimulationResult Run::Execute() {
     ReportProgress(SimulationStage::Preparation, 1.0);
     LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
 
-    // 7. The light beyond the last bounce, seen from the points the run calculates.
-    if (!direct) {
+    EnclosureGroups groups;
+    if (pointCount > 0 && options.splitByEnclosure)
+        groups = GroupByEnclosure(scene);
+    const bool split = groups.luminaires.size() > 1;
+
+    // 7. The light beyond the last bounce, seen from the points the run calculates; with enclosures traced apart,
+    // from each group's own points, once its scene is built.
+    if (!direct && !split) {
         const std::string from = pointCount > 0 ? Radiance::WriteSensors(scene) : Radiance::WriteLoosePoints(scene);
         if (const std::string error = EstimateAmbient(from, tools); !error.empty())
             return Fail(error);
@@ -485,13 +658,14 @@ SimulationResult Run::Execute() {
         processLine += " (" + Decimal(hardwareThreads) + " nucleos logicos)";
     LogLine(processLine);
 
-    EnclosureGroups groups;
-    if (pointCount > 0 && options.splitByEnclosure)
-        groups = GroupByEnclosure(scene);
-    if (groups.luminaires.size() > 1) {
-        if (const std::string error =
-                TraceByEnclosure(groups, placedTexts, std::max<std::int32_t>(processes, 1), direct, tools, pointCount);
-            !error.empty())
+    if (split) {
+        if (const std::string error = BuildEnclosureScenes(groups, placedTexts, batchWidth, tools); !error.empty())
+            return Fail(error);
+        if (!direct) {
+            if (const std::string error = EstimateAmbientByGroup(groups, batchWidth, tools); !error.empty())
+                return Fail(error);
+        }
+        if (const std::string error = TraceByEnclosure(groups, batchWidth, direct, tools, pointCount); !error.empty())
             return Fail(error);
     } else if (pointCount > 0 && processes < 2) {
         // 8. All points in one process.
@@ -595,22 +769,30 @@ SimulationResult Run::Execute() {
         if (!Write("points.pts", Radiance::WriteLoosePoints(scene)))
             return Fail("nao foi possivel gravar os pontos avulsos");
         // Direct light alone: no bounce and no ambient value.
-        std::vector<std::string> direct = Radiance::RtraceOptions(options);
-        for (std::size_t i = 0; i + 1 < direct.size(); ++i) {
-            if (direct[i] == "-ab")
-                direct[i + 1] = "0";
+        std::vector<std::string> directArgs = Radiance::RtraceOptions(options);
+        for (std::size_t i = 0; i + 1 < directArgs.size(); ++i) {
+            if (directArgs[i] == "-ab")
+                directArgs[i + 1] = "0";
         }
-        direct = WithFlushEveryRay(std::move(direct));
-        BeginStage(SimulationStage::Observers, {work / "points.txt", work / "points_direct.txt"}, 2 * looseCount);
+        directArgs = WithFlushEveryRay(std::move(directArgs));
 
         std::string error;
         std::string text;
-        if (!RunTool(tools, "rtrace", WithFlushEveryRay(rtrace), work / "points.pts", work / "points.txt", error) ||
-            !ReadTextFile(work / "points.txt", text) ||
-            !Radiance::ParseIlluminance(text, looseCount, result.looseIlluminance))
-            return Fail("pontos avulsos (rtrace): " + error);
+        if (split && !direct) {
+            error = TraceLoosePointsByGroup(groups, batchWidth, tools);
+            if (!error.empty() || !ReadTextFile(work / "points.txt", text) ||
+                !Radiance::ParseIlluminance(text, looseCount, result.looseIlluminance))
+                return Fail(error.empty() ? std::string("pontos avulsos (rtrace): ") : error);
+        } else {
+            BeginStage(SimulationStage::Observers, {work / "points.txt", work / "points_direct.txt"}, 2 * looseCount);
+            if (!RunTool(tools, "rtrace", WithFlushEveryRay(rtrace), work / "points.pts", work / "points.txt", error) ||
+                !ReadTextFile(work / "points.txt", text) ||
+                !Radiance::ParseIlluminance(text, looseCount, result.looseIlluminance))
+                return Fail("pontos avulsos (rtrace): " + error);
+        }
         text.clear();
-        if (!RunTool(tools, "rtrace", direct, work / "points.pts", work / "points_direct.txt", error) ||
+        error.clear();
+        if (!RunTool(tools, "rtrace", directArgs, work / "points.pts", work / "points_direct.txt", error) ||
             !ReadTextFile(work / "points_direct.txt", text) ||
             !Radiance::ParseIlluminance(text, looseCount, result.looseDirectIlluminance))
             return Fail("pontos avulsos, luz direta (rtrace): " + error);
@@ -641,7 +823,7 @@ std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
 SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& options,
                                const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
                                const std::function<void(SimulationStage, double)>& progress) {
-    Run run{scene, options, cancel, log, progress, {}, {}, Clock::now(), {}, {}, {}};
+    Run run{scene, options, cancel, log, progress, {}, {}, Clock::now(), {}, {}, {}, {}};
     return run.Execute();
 }
 

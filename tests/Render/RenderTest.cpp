@@ -216,7 +216,6 @@ TEST_F(RenderTest, SvgDrawnByRsvgMatchesThePng) {
     EXPECT_LT(difference / samples, 2.0); // mean channel difference out of 255
 }
 
-// A wall cut by a section looking along +y: its box runs 1.9 .. 2.1 m along the view and 0 .. 3 m high.
 // False colour drawn after a luminaire, at the same drawing order, lies under it: the lamp's crossed box shows.
 TEST_F(RenderTest, FillsLieUnderLampsOfTheSameDrawingOrder) {
     Fixture::AddStorey(0, 0.0, "Térreo");
@@ -241,7 +240,9 @@ TEST_F(RenderTest, FillsLieUnderLampsOfTheSameDrawingOrder) {
     EXPECT_LT(centre[0] + centre[1] + centre[2], 200) << centre[0] << " " << centre[1] << " " << centre[2];
 }
 
-TEST_F(RenderTest, SectionShowsItsModelElementsAsTheirBoxes) {
+// A wall cut by a section whose line runs along +y: its cut runs 1.9 .. 2.1 m along the view and 0 .. 3 m high,
+// filled as walls are in plan.
+TEST_F(RenderTest, SectionShowsTheCutOfItsModelElements) {
     Fixture::AddStorey(0, 0.0, "Térreo");
     Fixture::ElementSpec wall{.type = API_WallID};
     wall.fields = Host::Value::Object{{"begX", -1.0}, {"begY", 2.0},      {"endX", 1.0},
@@ -262,7 +263,7 @@ TEST_F(RenderTest, SectionShowsItsModelElementsAsTheirBoxes) {
     EXPECT_EQ(png.Height(), int(std::ceil(50.0 * PixelsPerMm)));
     auto px = [](double x) { return int(std::lround(((x - 1.9) * 10.0 + 10.0) * PixelsPerMm)); };
     auto py = [](double z) { return int(std::lround(((3.0 - z) * 10.0 + 10.0) * PixelsPerMm)); };
-    ExpectNear(png.At(px(2.0), py(1.5)), {0.82, 0.82, 0.82}, 1);
+    ExpectNear(png.At(px(2.0), py(1.5)), {0.45, 0.45, 0.45}, 1);
     ExpectNear(png.At(px(2.0), py(1.5) + int(20 * PixelsPerMm)), {1.0, 1.0, 1.0}, 0);
 }
 

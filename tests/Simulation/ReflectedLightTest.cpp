@@ -1,8 +1,10 @@
-// Reflected light against the converged solution: closed rooms calculated by the engine's profiles and, as the
-// reference, by rtrace itself with ten bounces, no ambient cache and fine direct sampling on the same scene.
+// Reflected light against the converged solution: rooms calculated by the engine's profiles and, as the reference,
+// the same rooms written here as a Radiance scene of their own (plastic polygons, the IES files converted by ies2rad
+// and placed by xform) and solved by rtrace with many bounces, no ambient cache and fine direct sampling.
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
 #include <sstream>
@@ -10,7 +12,6 @@
 #include "Photometry/IesPhotometry.hpp"
 #include "Simulation/AmbientEstimate.hpp"
 #include "Simulation/ProcessRunner.hpp"
-#include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SimulationRun.hpp"
@@ -29,17 +30,42 @@ struct Reflectances {
     double ceiling = 0.7;
 };
 
+struct Rect {
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+};
+
 struct RoomCase {
     const char* name;
-    double w;
-    double d;
+    std::vector<Point2D> outline; // counter-clockwise seen from above
+    std::vector<Rect> slabs;      // the floor and the ceiling, as rectangles
     double h;
     Reflectances rho;
-    bool window; // a glazed opening in the wall y = 0
+    bool window; // a glazed opening in the outline's first edge, nothing beyond it
     const char* ies;
-    std::int32_t columns; // luminaires in a regular grid
-    std::int32_t rows;
+    std::vector<Point2D> luminaires;
+    double rotation = 0.0;    // of every luminaire, degrees
+    std::size_t wallEdge = 1; // the edge whose wall carries the wall points
+    std::int32_t columns = 4; // of the work plane's grid over the bounding box
+    std::int32_t rows = 3;
+    Point2D eye{};         // the observers stand here, looking along +x and +y
+    double ceilingY = 0.0; // the ceiling's row of points, off the luminaires' rows
 };
+
+// A w x d room with its corner at (x, y) and a regular grid of luminaires.
+RoomCase Rectangular(const char* name, double x, double y, double w, double d, double h, Reflectances rho, bool window,
+                     const char* ies, std::int32_t columns, std::int32_t rows) {
+    RoomCase c{name, {{x, y}, {x + w, y}, {x + w, y + d}, {x, y + d}}, {{x, y, x + w, y + d}}, h, rho, window, ies, {}};
+    for (std::int32_t i = 0; i < columns; ++i) {
+        for (std::int32_t j = 0; j < rows; ++j)
+            c.luminaires.push_back({x + (i + 0.5) * w / columns, y + (j + 0.5) * d / rows});
+    }
+    c.eye = {x + 0.3, y + 0.3};
+    c.ceilingY = y + (rows == 1 ? d / 4 : d / rows);
+    return c;
+}
 
 Kandelor::Photometry::IesPhotometry ReadPhotometry(const char* file) {
     Kandelor::Photometry::IesPhotometry p;
@@ -48,141 +74,180 @@ Kandelor::Photometry::IesPhotometry ReadPhotometry(const char* file) {
     return p;
 }
 
-CalculationPlane Horizontal(const std::string& name, double w, double d, double z, bool down, std::int32_t nx,
-                            std::int32_t ny) {
-    CalculationPlane plane;
-    plane.name = name;
-    plane.facesDown = down;
-    CalculationGrid& g = plane.grid;
-    g.nx = nx;
-    g.ny = ny;
-    g.dx = w / nx;
-    g.dy = d / ny;
-    g.x0 = g.dx / 2;
-    g.y0 = g.dy / 2;
-    g.z = z;
-    g.calculationMask.assign(static_cast<std::size_t>(nx * ny), true);
-    g.statisticsMask = g.calculationMask;
-    return plane;
+bool InSlabs(const RoomCase& c, double x, double y) {
+    return std::any_of(c.slabs.begin(), c.slabs.end(),
+                       [&](const Rect& r) { return x > r.x0 && x < r.x1 && y > r.y0 && y < r.y1; });
 }
 
-// The wall x = w, seen from inside the room: points 1 cm off it, along y, at half its height.
-CalculationPlane EastWall(double w, double d, double h) {
-    CalculationPlane plane;
-    plane.name = "parede";
-    plane.vertical = true;
-    plane.originX = w - 0.01;
-    plane.originY = 0.0;
-    plane.axisX = 0.0;
-    plane.axisY = 1.0;
-    plane.normalX = -1.0;
-    plane.normalY = 0.0;
-    CalculationGrid& g = plane.grid;
-    g.nx = 3;
-    g.ny = 1;
-    g.dx = d / 3;
-    g.x0 = d / 6;
-    g.y0 = 0.5 * h;
-    g.calculationMask.assign(3, true);
-    g.statisticsMask = g.calculationMask;
-    return plane;
-}
-
-Scene BuildRoom(const RoomCase& c) {
-    Scene scene;
-    const Reflectances& r = c.rho;
-    scene.materials = {{.name = "piso", .r = r.floor, .g = r.floor, .b = r.floor},
-                       {.name = "parede", .r = r.walls, .g = r.walls, .b = r.walls},
-                       {.name = "teto", .r = r.ceiling, .g = r.ceiling, .b = r.ceiling},
-                       {.name = "vidro", .r = 0.8, .g = 0.8, .b = 0.8, .glass = true}};
-    const double w = c.w, d = c.d, h = c.h;
-    scene.polygons = {
-        {0, {{0, 0, 0}, {w, 0, 0}, {w, d, 0}, {0, d, 0}}, false},
-        {2, {{0, 0, h}, {0, d, h}, {w, d, h}, {w, 0, h}}, false},
-        {1, {{w, 0, 0}, {w, 0, h}, {w, d, h}, {w, d, 0}}, false},
-        {1, {{w, d, 0}, {w, d, h}, {0, d, h}, {0, d, 0}}, false},
-        {1, {{0, d, 0}, {0, d, h}, {0, 0, h}, {0, 0, 0}}, false},
-    };
-    if (!c.window) {
-        scene.polygons.push_back({1, {{0, 0, 0}, {0, 0, h}, {w, 0, h}, {w, 0, 0}}, false});
-    } else {
-        // A window over the middle half of the wall, from 0.9 m to 0.9 m below the ceiling; nothing outside.
-        const double a = 0.25 * w, b = 0.75 * w, lo = 0.9, hi = h - 0.5;
-        scene.polygons.push_back({1, {{0, 0, 0}, {0, 0, h}, {a, 0, h}, {a, 0, 0}}, false});
-        scene.polygons.push_back({1, {{b, 0, 0}, {b, 0, h}, {w, 0, h}, {w, 0, 0}}, false});
-        scene.polygons.push_back({1, {{a, 0, 0}, {a, 0, lo}, {b, 0, lo}, {b, 0, 0}}, false});
-        scene.polygons.push_back({1, {{a, 0, hi}, {a, 0, h}, {b, 0, h}, {b, 0, hi}}, false});
-        scene.polygons.push_back({3, {{a, 0, lo}, {a, 0, hi}, {b, 0, hi}, {b, 0, lo}}, false});
+Rect Bounds(const RoomCase& c) {
+    Rect b{1e300, 1e300, -1e300, -1e300};
+    for (const Point2D& p : c.outline) {
+        b.x0 = std::min(b.x0, p.x);
+        b.y0 = std::min(b.y0, p.y);
+        b.x1 = std::max(b.x1, p.x);
+        b.y1 = std::max(b.y1, p.y);
     }
-    const Kandelor::Photometry::IesPhotometry photometry = ReadPhotometry(c.ies);
-    for (std::int32_t i = 0; i < c.columns; ++i) {
-        for (std::int32_t j = 0; j < c.rows; ++j) {
+    return b;
+}
+
+// The planes of a room: the work plane (0.75 m) over the bounding box, its nodes outside the floor left out; three
+// points on the wall of `wallEdge`, 1 cm off it at half height; a row just below the ceiling at `ceilingY`.
+std::vector<CalculationPlane> PlanesOf(const RoomCase& c, const std::string& prefix) {
+    const Rect b = Bounds(c);
+    CalculationPlane plane;
+    plane.name = prefix + "plano";
+    CalculationGrid& g = plane.grid;
+    g.nx = c.columns;
+    g.ny = c.rows;
+    g.dx = (b.x1 - b.x0) / c.columns;
+    g.dy = (b.y1 - b.y0) / c.rows;
+    g.x0 = b.x0 + g.dx / 2;
+    g.y0 = b.y0 + g.dy / 2;
+    g.z = 0.75;
+    for (std::int32_t j = 0; j < g.ny; ++j) {
+        for (std::int32_t i = 0; i < g.nx; ++i)
+            g.calculationMask.push_back(InSlabs(c, g.x0 + i * g.dx, g.y0 + j * g.dy));
+    }
+    g.statisticsMask = g.calculationMask;
+
+    const Point2D a = c.outline[c.wallEdge], e = c.outline[(c.wallEdge + 1) % c.outline.size()];
+    const double length = std::hypot(e.x - a.x, e.y - a.y);
+    CalculationPlane wall;
+    wall.name = prefix + "parede";
+    wall.vertical = true;
+    wall.axisX = (e.x - a.x) / length;
+    wall.axisY = (e.y - a.y) / length;
+    wall.normalX = -wall.axisY; // inwards: the outline runs counter-clockwise
+    wall.normalY = wall.axisX;
+    wall.originX = a.x + 0.01 * wall.normalX;
+    wall.originY = a.y + 0.01 * wall.normalY;
+    wall.grid.nx = 3;
+    wall.grid.ny = 1;
+    wall.grid.dx = length / 3;
+    wall.grid.x0 = length / 6;
+    wall.grid.y0 = 0.5 * c.h;
+    wall.grid.calculationMask.assign(3, true);
+    wall.grid.statisticsMask = wall.grid.calculationMask;
+
+    CalculationPlane ceiling;
+    ceiling.name = prefix + "teto";
+    ceiling.facesDown = true;
+    CalculationGrid& t = ceiling.grid;
+    t.nx = 2 * c.columns + 1;
+    t.ny = 1;
+    t.dx = (b.x1 - b.x0) / t.nx;
+    t.dy = 1.0;
+    t.x0 = b.x0 + t.dx / 2;
+    t.y0 = c.ceilingY;
+    t.z = c.h - 0.005;
+    for (std::int32_t i = 0; i < t.nx; ++i)
+        t.calculationMask.push_back(InSlabs(c, t.x0 + i * t.dx, t.y0));
+    t.statisticsMask = t.calculationMask;
+    return {plane, wall, ceiling};
+}
+
+// A plane's points as rtrace input: node (i, j) of a grid lies at (x0 + i dx, y0 + j dy), i running fastest; a
+// vertical plane's first coordinate runs along its axis from its origin, the second is the height.
+std::string PlanePoints(const CalculationPlane& plane) {
+    std::string text;
+    const CalculationGrid& g = plane.grid;
+    for (std::size_t k = 0; k < g.calculationMask.size(); ++k) {
+        if (!g.calculationMask[k])
+            continue;
+        const double u = g.x0 + static_cast<double>(k % static_cast<std::size_t>(g.nx)) * g.dx;
+        const double v = g.y0 + static_cast<double>(k / static_cast<std::size_t>(g.nx)) * g.dy;
+        std::ostringstream line;
+        line.precision(10);
+        if (plane.vertical)
+            line << plane.originX + u * plane.axisX << ' ' << plane.originY + u * plane.axisY << ' ' << v << ' '
+                 << plane.normalX << ' ' << plane.normalY << " 0\n";
+        else
+            line << u << ' ' << v << ' ' << g.z << " 0 0 " << (plane.facesDown ? -1 : 1) << "\n";
+        text += line.str();
+    }
+    return text;
+}
+
+// The walls of an outline edge, with the window when asked: one pane over the middle half, from 0.9 m to 0.5 m below
+// the ceiling.
+void AddWall(std::vector<ScenePolygon>& out, Point2D a, Point2D e, double h, std::int32_t wall, std::int32_t glass,
+             bool window) {
+    const auto at = [&](double t, double z) { return Point3D{a.x + t * (e.x - a.x), a.y + t * (e.y - a.y), z}; };
+    if (!window) {
+        out.push_back({wall, {at(0, 0), at(1, 0), at(1, h), at(0, h)}, false});
+        return;
+    }
+    const double lo = 0.9, hi = h - 0.5;
+    out.push_back({wall, {at(0, 0), at(0.25, 0), at(0.25, h), at(0, h)}, false});
+    out.push_back({wall, {at(0.75, 0), at(1, 0), at(1, h), at(0.75, h)}, false});
+    out.push_back({wall, {at(0.25, 0), at(0.75, 0), at(0.75, lo), at(0.25, lo)}, false});
+    out.push_back({wall, {at(0.25, hi), at(0.75, hi), at(0.75, h), at(0.25, h)}, false});
+    out.push_back({glass, {at(0.25, lo), at(0.75, lo), at(0.75, hi), at(0.25, hi)}, false});
+}
+
+// The rooms as the engine's scene: per room its materials, surfaces, luminaires (maintenance factor 0.8, 1 cm below
+// the ceiling), its three planes and its two observers.
+Scene BuildScene(const std::vector<RoomCase>& rooms) {
+    Scene scene;
+    for (std::size_t r = 0; r < rooms.size(); ++r) {
+        const RoomCase& c = rooms[r];
+        const auto m = static_cast<std::int32_t>(scene.materials.size());
+        const Reflectances& rho = c.rho;
+        scene.materials.push_back({.name = "piso", .r = rho.floor, .g = rho.floor, .b = rho.floor});
+        scene.materials.push_back({.name = "parede", .r = rho.walls, .g = rho.walls, .b = rho.walls});
+        scene.materials.push_back({.name = "teto", .r = rho.ceiling, .g = rho.ceiling, .b = rho.ceiling});
+        scene.materials.push_back({.name = "vidro", .r = 0.8, .g = 0.8, .b = 0.8, .glass = true});
+        for (const Rect& s : c.slabs) {
+            scene.polygons.push_back({m, {{s.x0, s.y0, 0}, {s.x1, s.y0, 0}, {s.x1, s.y1, 0}, {s.x0, s.y1, 0}}, false});
+            scene.polygons.push_back(
+                {m + 2, {{s.x0, s.y0, c.h}, {s.x0, s.y1, c.h}, {s.x1, s.y1, c.h}, {s.x1, s.y0, c.h}}, false});
+        }
+        for (std::size_t k = 0; k < c.outline.size(); ++k)
+            AddWall(scene.polygons, c.outline[k], c.outline[(k + 1) % c.outline.size()], c.h, m + 1, m + 3,
+                    c.window && k == 0);
+        const Kandelor::Photometry::IesPhotometry photometry = ReadPhotometry(c.ies);
+        for (const Point2D& p : c.luminaires) {
             Luminaire lum;
-            lum.name = "l" + std::to_string(i) + "_" + std::to_string(j);
+            lum.name = "l" + std::to_string(scene.luminaires.size());
             lum.photometry = photometry;
             lum.settings.maintenanceFactor = 0.8;
-            lum.x = (i + 0.5) * w / c.columns;
-            lum.y = (j + 0.5) * d / c.rows;
-            lum.z = h - 0.01;
+            lum.x = p.x;
+            lum.y = p.y;
+            lum.z = c.h - 0.01;
+            lum.rotation = c.rotation * 3.141592653589793 / 180.0;
             scene.luminaires.push_back(lum);
         }
+        for (CalculationPlane& plane : PlanesOf(c, rooms.size() > 1 ? "sala " + std::to_string(r + 1) + " " : ""))
+            scene.planes.push_back(std::move(plane));
+        scene.loosePoints.push_back({c.eye.x, c.eye.y, 1.2, 1, 0, 0});
+        scene.loosePoints.push_back({c.eye.x, c.eye.y, 1.2, 0, 1, 0});
     }
-    scene.planes.push_back(Horizontal("plano", w, d, 0.75, false, 4, 3));
-    scene.planes.push_back(EastWall(w, d, h));
-    // Off the luminaires' axes, just below the ceiling.
-    CalculationPlane ceiling = Horizontal("teto", w, d, h - 0.005, true, 2 * c.columns + 1, 1);
-    ceiling.grid.y0 = c.rows == 1 ? d / 4 : d / c.rows;
-    scene.planes.push_back(ceiling);
-    // Two observers' eyes, looking along the room and across it.
-    scene.loosePoints = {{0.3, d / 2, 1.2, 1, 0, 0}, {w / 2, d - 0.3, 1.2, 0, -1, 0}};
     return scene;
 }
 
-class ReflectedLightTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        radiance = ProjectRadiance();
-        ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
-    }
-
-    SimulationOptions Profile(int profile, const std::string& sub) const {
-        SimulationOptions o;
-        o.workFolder = folder.path / sub;
-        o.binFolder = radiance.binFolder;
-        o.libFolder = radiance.libFolder;
-        o.processCount = 2;
-        o.useEngineSettings = true;
-        o.engine = ProfilePreset(profile);
-        return o;
-    }
-
-    // rtrace run by hand on the octree and points of a finished run.
-    std::vector<double> Rtrace(const std::filesystem::path& work, const std::vector<std::string>& args,
-                               const std::string& points, std::size_t expected) const {
-        Kandelor::Radiance::ProcessJob job;
-        job.program = radiance.binFolder / "rtrace";
-        job.arguments = args;
-        job.arguments.push_back("scene.oct");
-        job.workingFolder = work;
-        job.inputFile = work / points;
-        job.outputFile = work / (points + ".ref");
-        job.rayPath = ".:" + radiance.libFolder.string();
-        const Kandelor::Radiance::ProcessResult r = Kandelor::Radiance::RunProcess(job, {});
-        EXPECT_TRUE(r.started && r.exitCode == 0) << r.errorText;
-        std::vector<double> lux;
-        EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(TestSupport::ReadFile(job.outputFile), expected, lux));
-        return lux;
-    }
-
-    Kandelor::Radiance::Installation radiance;
-    TestFolder folder;
-};
+// Illuminance from rtrace -I+ output: 179 lm/W times the photopic sum of the three channels.
+std::vector<double> Lux(const std::string& text) {
+    std::vector<double> lux;
+    std::istringstream in(text);
+    double r = 0, g = 0, b = 0;
+    while (in >> r >> g >> b)
+        lux.push_back(179.0 * (0.265 * r + 0.67 * g + 0.065 * b));
+    return lux;
+}
 
 // Ten bounces, every ambient ray traced (no cache), rays followed down to a millionth of their weight.
 const std::vector<std::string> kConverged{"-h",  "-I+",  "-dj", "0", "-lr", "16",  "-ab", "10",
                                           "-ad", "1024", "-as", "0", "-aa", "0",   "-lw", "1e-6",
                                           "-dt", "0",    "-dc", "1", "-ds", "0.02"};
 const std::vector<std::string> kDirect{"-h", "-I+", "-dj", "0", "-ab", "0", "-dt", "0", "-dc", "1", "-ds", "0.005"};
+
+// The converged solution and the direct light alone, at the calculation points and at the observers.
+struct Reference {
+    std::vector<double> points;
+    std::vector<double> direct;
+    std::vector<double> loose;
+    std::vector<double> looseDirect;
+};
 
 double Mean(const std::vector<double>& v, std::size_t first, std::size_t count) {
     return std::accumulate(v.begin() + static_cast<std::ptrdiff_t>(first),
@@ -198,6 +263,13 @@ double Min(const std::vector<double>& v, std::size_t first, std::size_t count) {
 // UGR changes with the background luminance only through -8 log10(Lb); Lb is the indirect vertical illuminance / pi.
 double UgrShift(double indirect, double referenceIndirect) {
     return 8.0 * std::log10(referenceIndirect / indirect);
+}
+
+std::vector<double> AllPoints(const SimulationResult& r, std::size_t firstPlane, std::size_t planes) {
+    std::vector<double> v;
+    for (std::size_t z = firstPlane; z < firstPlane + planes; ++z)
+        v.insert(v.end(), r.zones[z].illuminance.begin(), r.zones[z].illuminance.end());
+    return v;
 }
 
 } // namespace
@@ -268,54 +340,162 @@ TEST(AmbientEstimate, ProbeRaysAndArguments) {
               (std::vector<std::string>{"-ab", "2", "-av", "0.5", "1e-07", "1.23457e+07", "scene.oct"}));
 }
 
+class ReflectedLightTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        radiance = ProjectRadiance();
+        ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
+    }
+
+    SimulationOptions Profile(int profile, const std::string& sub) const {
+        SimulationOptions o;
+        o.workFolder = folder.path / sub;
+        o.binFolder = radiance.binFolder;
+        o.libFolder = radiance.libFolder;
+        o.processCount = 2;
+        o.useEngineSettings = true;
+        o.engine = ProfilePreset(profile);
+        return o;
+    }
+
+    void Run(const std::filesystem::path& work, const std::string& program, const std::vector<std::string>& args,
+             const std::string& input = {}, const std::string& output = {}) const {
+        Kandelor::Radiance::ProcessJob job;
+        job.program = radiance.binFolder / program;
+        job.arguments = args;
+        job.workingFolder = work;
+        if (!input.empty())
+            job.inputFile = work / input;
+        if (!output.empty())
+            job.outputFile = work / output;
+        job.rayPath = ".:" + radiance.libFolder.string();
+        const Kandelor::Radiance::ProcessResult r = Kandelor::Radiance::RunProcess(job, {});
+        ASSERT_TRUE(r.started && r.exitCode == 0) << program << ": " << r.errorText;
+    }
+
+    // The rooms written as a Radiance scene of their own and solved by rtrace alone.
+    Reference Solve(const std::vector<RoomCase>& rooms, const Scene& scene, const std::string& sub) const {
+        const std::filesystem::path work = folder.path / sub;
+        std::filesystem::create_directories(work);
+        std::ostringstream rad;
+        rad.precision(10);
+        for (std::size_t m = 0; m < scene.materials.size(); ++m) {
+            const Material& mat = scene.materials[m];
+            rad << "void " << (mat.glass ? "glass" : "plastic") << " m" << m << "\n0\n0\n"
+                << (mat.glass ? 3 : 5) << ' ' << mat.r << ' ' << mat.g << ' ' << mat.b << (mat.glass ? "" : " 0 0")
+                << "\n\n";
+        }
+        for (std::size_t k = 0; k < scene.polygons.size(); ++k) {
+            const ScenePolygon& p = scene.polygons[k];
+            rad << 'm' << p.material << " polygon s" << k << "\n0\n0\n" << 3 * p.vertices.size();
+            for (const Point3D& v : p.vertices)
+                rad << ' ' << v.x << ' ' << v.y << ' ' << v.z;
+            rad << "\n\n";
+        }
+        std::vector<std::string> octree{"rooms.rad"};
+        std::size_t n = 0;
+        for (const RoomCase& c : rooms) {
+            // The file as it came, converted with the maintenance factor; the top of its luminous opening where the
+            // luminaire hangs, 1 cm below the ceiling.
+            const std::string base = "source" + std::to_string(n);
+            const Kandelor::Photometry::IesPhotometry photometry = ReadPhotometry(c.ies);
+            const double drop = 0.5 * std::abs(photometry.height) * (photometry.unitsType == 1 ? 0.3048 : 1.0);
+            std::filesystem::copy_file(std::string(SOLVANE_TESTDATA_DIR "/ies-external/") + c.ies,
+                                       work / (base + ".ies"), std::filesystem::copy_options::overwrite_existing);
+            Run(work, "ies2rad", {"-dm", "-m", "0.8", "-o", base, base + ".ies"});
+            for (const Point2D& p : c.luminaires) {
+                const std::string placed = "placed" + std::to_string(n++) + ".rad";
+                Run(work, "xform",
+                    {"-rz", std::to_string(c.rotation), "-t", std::to_string(p.x), std::to_string(p.y),
+                     std::to_string(c.h - 0.01 - drop), base + ".rad"},
+                    {}, placed);
+                octree.push_back(placed);
+            }
+        }
+        std::string sensors;
+        for (const CalculationPlane& plane : scene.planes)
+            sensors += PlanePoints(plane);
+        std::string loose;
+        for (const SensorPoint& p : scene.loosePoints) {
+            std::ostringstream line;
+            line << p.x << ' ' << p.y << ' ' << p.z << ' ' << p.dx << ' ' << p.dy << ' ' << p.dz << '\n';
+            loose += line.str();
+        }
+        std::ofstream(work / "rooms.rad") << rad.str();
+        std::ofstream(work / "sensors.pts") << sensors;
+        std::ofstream(work / "loose.pts") << loose;
+        Run(work, "oconv", octree, {}, "rooms.oct");
+        Reference ref;
+        const auto solve = [&](std::vector<std::string> args, const std::string& points) {
+            args.push_back("rooms.oct");
+            const std::string out = points + "." + args[7] + ".txt";
+            Run(work, "rtrace", args, points, out);
+            return Lux(TestSupport::ReadFile(work / out));
+        };
+        ref.points = solve(kConverged, "sensors.pts");
+        ref.direct = solve(kDirect, "sensors.pts");
+        ref.loose = solve(kConverged, "loose.pts");
+        ref.looseDirect = solve(kDirect, "loose.pts");
+        return ref;
+    }
+
+    // Each room's work plane, wall and ceiling and its observers against the reference: the mean and least of the
+    // work plane within `plane`, walls and ceiling within `surfaces` (fractions of the reference), observers' UGR
+    // within 0.3 when `observers` is set.
+    void Compare(const SimulationResult& got, const Reference& ref, std::size_t rooms, double plane, double surfaces,
+                 bool observers, const std::string& what) const {
+        std::size_t first = 0;
+        for (std::size_t r = 0; r < rooms; ++r) {
+            SCOPED_TRACE(what + ", sala " + std::to_string(r + 1));
+            const std::size_t p = got.zones[3 * r].illuminance.size();
+            const std::size_t w = got.zones[3 * r + 1].illuminance.size();
+            const std::size_t c = got.zones[3 * r + 2].illuminance.size();
+            const std::vector<double> v = AllPoints(got, 3 * r, 3);
+            EXPECT_NEAR(Mean(v, 0, p), Mean(ref.points, first, p), plane * Mean(ref.points, first, p)) << "Em";
+            EXPECT_NEAR(Min(v, 0, p), Min(ref.points, first, p), plane * Min(ref.points, first, p)) << "Emin";
+            EXPECT_NEAR(Mean(v, p, w), Mean(ref.points, first + p, w), surfaces * Mean(ref.points, first + p, w))
+                << "walls";
+            EXPECT_NEAR(Mean(v, p + w, c), Mean(ref.points, first + p + w, c),
+                        surfaces * Mean(ref.points, first + p + w, c))
+                << "ceiling";
+            first += p + w + c;
+            for (std::size_t k = 2 * r; observers && k < 2 * r + 2; ++k) {
+                const double indirect = got.looseIlluminance[k] - got.looseDirectIlluminance[k];
+                EXPECT_LT(std::abs(UgrShift(indirect, ref.loose[k] - ref.looseDirect[k])), 0.3) << "observer " << k;
+                EXPECT_NEAR(got.looseDirectIlluminance[k], ref.looseDirect[k], 0.005 * ref.looseDirect[k]);
+            }
+        }
+    }
+
+    Kandelor::Radiance::Installation radiance;
+    TestFolder folder;
+};
+
 TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
-    const RoomCase cases[] = {
-        {"sala 4 x 3, claros", 4.0, 3.0, 2.7, {0.2, 0.5, 0.7}, false, "cu-3.ies", 2, 1},
-        {"sala 7 x 5 com janela, claros", 7.0, 5.0, 3.0, {0.2, 0.6, 0.8}, true, "cu-1.ies", 3, 2},
+    const std::vector<RoomCase> cases = {
+        Rectangular("sala 4 x 3, claros", 0, 0, 4.0, 3.0, 2.7, {0.2, 0.5, 0.7}, false, "cu-3.ies", 2, 1),
+        Rectangular("sala 7 x 5 com janela, claros", 0, 0, 7.0, 5.0, 3.0, {0.2, 0.6, 0.8}, true, "cu-1.ies", 3, 2),
     };
     for (const RoomCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const Scene scene = BuildRoom(c);
+        const Scene scene = BuildScene({c});
+        const Reference ref = Solve({c}, scene, "referencia");
         const std::size_t plane = GridPointCount(scene.planes[0].grid);
-        const std::size_t wall = GridPointCount(scene.planes[1].grid);
-        const std::size_t ceiling = GridPointCount(scene.planes[2].grid);
-        const std::size_t all = plane + wall + ceiling;
+        const std::size_t all = ref.points.size();
+        ASSERT_EQ(all, plane + GridPointCount(scene.planes[1].grid) + GridPointCount(scene.planes[2].grid));
+        ASSERT_EQ(ref.direct.size(), all);
+        ASSERT_EQ(ref.loose.size(), 2u);
+        ASSERT_EQ(ref.looseDirect.size(), 2u);
+        // The reflected light matters here: without it the rooms would read far darker.
+        ASSERT_GT(Mean(ref.points, 0, plane), 1.15 * Mean(ref.direct, 0, plane));
 
         const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
         ASSERT_TRUE(design.ok) << design.error;
-        const std::filesystem::path work = folder.path / "projeto";
-        const std::vector<double> ref = Rtrace(work, kConverged, "sensors.pts", all);
-        const std::vector<double> refLoose = Rtrace(work, kConverged, "points.pts", 2);
-        const std::vector<double> refDirect = Rtrace(work, kDirect, "sensors.pts", all);
-        const std::vector<double> refLooseDirect = Rtrace(work, kDirect, "points.pts", 2);
-        ASSERT_EQ(ref.size(), all);
-        ASSERT_EQ(refLoose.size(), 2u);
-
-        std::vector<double> got = design.zones[0].illuminance;
-        for (std::size_t z : {1u, 2u})
-            got.insert(got.end(), design.zones[z].illuminance.begin(), design.zones[z].illuminance.end());
-        ASSERT_EQ(got.size(), all);
-        // The reflected light matters here: without it the rooms would read far darker.
-        ASSERT_GT(Mean(ref, 0, plane), 1.15 * Mean(refDirect, 0, plane));
-
-        EXPECT_NEAR(Mean(got, 0, plane), Mean(ref, 0, plane), 0.03 * Mean(ref, 0, plane)) << "Em";
-        EXPECT_NEAR(Min(got, 0, plane), Min(ref, 0, plane), 0.03 * Min(ref, 0, plane)) << "Emin";
-        EXPECT_NEAR(Mean(got, plane, wall), Mean(ref, plane, wall), 0.05 * Mean(ref, plane, wall)) << "walls";
-        EXPECT_NEAR(Mean(got, plane + wall, ceiling), Mean(ref, plane + wall, ceiling),
-                    0.05 * Mean(ref, plane + wall, ceiling))
-            << "ceiling";
-        for (std::size_t k = 0; k < 2; ++k) {
-            const double indirect = design.looseIlluminance[k] - design.looseDirectIlluminance[k];
-            EXPECT_LT(std::abs(UgrShift(indirect, refLoose[k] - refLooseDirect[k])), 0.3) << "observer " << k;
-            EXPECT_NEAR(design.looseDirectIlluminance[k], refLooseDirect[k], 0.005 * refLooseDirect[k]);
-        }
+        Compare(design, ref, 1, 0.03, 0.05, true, "Projeto");
 
         const SimulationResult quick = RunSimulation(scene, Profile(QuickStudy, "rapido"), {}, {}, {});
         ASSERT_TRUE(quick.ok) << quick.error;
-        EXPECT_NEAR(quick.zones[0].statistics.mean, Mean(ref, 0, plane), 0.08 * Mean(ref, 0, plane)) << "quick Em";
-        EXPECT_NEAR(Mean(quick.zones[2].illuminance, 0, ceiling), Mean(ref, plane + wall, ceiling),
-                    0.08 * Mean(ref, plane + wall, ceiling))
-            << "quick ceiling";
+        Compare(quick, ref, 1, 0.08, 0.08, false, "Estudo rapido");
 
         // No bounce: the direct light alone, every point of the work plane and the wall within half a per cent of
         // the finely sampled one. The ceiling's points lie level with the luminous openings, which they see edge-on:
@@ -324,13 +504,35 @@ TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
         none.engine.ambientBounces = 0;
         const SimulationResult direct = RunSimulation(scene, none, {}, {}, {});
         ASSERT_TRUE(direct.ok) << direct.error;
-        std::size_t k = 0;
-        for (std::size_t z = 0; z < 3; ++z) {
-            for (double e : direct.zones[z].illuminance) {
-                EXPECT_NEAR(e, refDirect[k], 0.005 * (z < 2 ? refDirect[k] : ref[k])) << "point " << k;
-                ++k;
-            }
-        }
+        const std::vector<double> got = AllPoints(direct, 0, 3);
+        ASSERT_EQ(got.size(), all);
+        const std::size_t wallEnd = plane + direct.zones[1].illuminance.size();
+        for (std::size_t k = 0; k < all; ++k)
+            EXPECT_NEAR(got[k], ref.direct[k], 0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k])) << "point " << k;
         EXPECT_EQ(direct.ambientRed, 0.0);
     }
+}
+
+TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
+    // A light room with four luminaires beside a dark one with one, each closed by its own walls: one value of the
+    // light beyond the last bounce for both would lift the dark room and lower the light one.
+    const std::vector<RoomCase> rooms = {
+        Rectangular("clara", 0, 0, 5.0, 4.0, 2.8, {0.3, 0.6, 0.8}, false, "cu-3.ies", 2, 2),
+        Rectangular("escura", 5.25, 0, 4.0, 4.0, 2.8, {0.1, 0.2, 0.2}, false, "cu-3.ies", 1, 1),
+    };
+    const Scene scene = BuildScene(rooms);
+    const Reference ref = Solve(rooms, scene, "referencia");
+    ASSERT_EQ(ref.loose.size(), 4u);
+
+    const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
+    ASSERT_TRUE(design.ok) << design.error;
+    const auto line = std::find_if(design.log.begin(), design.log.end(), [](const std::string& l) {
+        return l.rfind("motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo, por recinto: "
+                       "grupo 1: -av ",
+                       0) == 0;
+    });
+    ASSERT_NE(line, design.log.end());
+    EXPECT_NE(line->find("; grupo 2: -av "), std::string::npos) << *line;
+    EXPECT_NE(line->find(" lx) de luz refletida"), std::string::npos) << *line;
+    Compare(design, ref, 2, 0.03, 0.05, true, "Projeto");
 }

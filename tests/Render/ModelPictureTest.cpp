@@ -1,0 +1,342 @@
+// The 3D picture: which face a pixel shows must follow from the geometry alone (depth), never from the order of
+// the elements or of their faces; outlines behind faces are not drawn; maps facing up are kept in sight by the
+// cut-away, with their legend beside the model.
+
+#include "Support/Files.hpp"
+#include "Support/TempEnv.hpp"
+
+#include "api/Image.hpp"
+#include "render/ModelPicture.hpp"
+#include "testing/HostFixture.hpp"
+#include "testing/ProjectFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Fixture = Host::Fixture;
+using Host::Value;
+using V3 = std::array<double, 3>;
+
+namespace {
+
+constexpr double PixelsPerMm = 4.0;
+
+struct Picture {
+    GX::PixMap* pixels = nullptr;
+    explicit Picture(const std::filesystem::path& file) {
+        GX::Image* image = nullptr;
+        if (GX::ImageFromFile(file, image) == NoError) {
+            pixels = GX::ImageToPixMap(image);
+            GX::DeleteImage(image);
+        }
+    }
+    ~Picture() { GX::DeletePixMap(pixels); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    int Width() const { return GX::PixMapWidth(pixels); }
+    int Height() const { return GX::PixMapHeight(pixels); }
+    std::array<int, 3> At(int x, int y) const {
+        GX::Pixel p;
+        GX::GetPixel(pixels, x, y, p);
+        return {p.red, p.green, p.blue};
+    }
+};
+
+Value Point(double x, double y) {
+    return Value(Value::Array{x, y});
+}
+
+class ModelPictureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Fixture::ResetHost();
+        Fixture::AddStorey(0, 0.0, "Térreo");
+    }
+
+    API_AttributeIndex Surface(const std::string& name, V3 rgb) {
+        Value fields = Value::MakeObject();
+        fields["surfaceRGB"] = Value(Value::Array{rgb[0], rgb[1], rgb[2]});
+        return Fixture::AddAttribute(API_MaterialID, name, fields);
+    }
+
+    // A prism over a rectangle, from z0 to z1.
+    API_Guid Block(double x0, double y0, double x1, double y1, double z0, double z1, API_AttributeIndex surface,
+                   API_AttributeIndex layer = 0) {
+        Fixture::ElementSpec spec{.type = API_SlabID, .layer = layer};
+        spec.fields["offset"] = z0;
+        spec.fields["thickness"] = z1 - z0;
+        spec.fields["surface"] = surface;
+        Value polygon = Value::MakeObject();
+        polygon["coords"] =
+            Value(Value::Array{Point(x0, y0), Point(x1, y0), Point(x1, y1), Point(x0, y1), Point(x0, y0)});
+        polygon["pends"] = Value(Value::Array{0, 5});
+        spec.memo = Value::MakeObject();
+        spec.memo["polygon"] = polygon;
+        return Fixture::AddElement(spec);
+    }
+
+    // A Morph of horizontal rectangles at height z, each {x0, y0, x1, y1} with its surface, facing up.
+    API_Guid Quads(const std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>>& quads, double z,
+                   API_AttributeIndex layer = 0) {
+        Value body = Value::MakeObject();
+        for (const auto& [r, surface] : quads) {
+            const std::int64_t first = std::int64_t(body["vertices"].AsArray().size());
+            const std::int64_t edge = std::int64_t(body["edges"].AsArray().size()) + 1;
+            for (auto [x, y] :
+                 {std::pair{r[0], r[1]}, std::pair{r[2], r[1]}, std::pair{r[2], r[3]}, std::pair{r[0], r[3]}})
+                body["vertices"].Push(Value(Value::Array{x, y, z}));
+            Value polygon = Value::MakeObject();
+            for (std::int64_t i = 0; i < 4; ++i) {
+                body["edges"].Push(Value(Value::Array{first + i, first + (i + 1) % 4}));
+                polygon["edges"].Push(Value(edge + i));
+            }
+            polygon["surface"] = surface;
+            body["polygons"].Push(polygon);
+        }
+        Fixture::ElementSpec spec{.type = API_MorphID, .layer = layer};
+        spec.memo = Value::MakeObject();
+        spec.memo["body"] = body;
+        return Fixture::AddElement(spec);
+    }
+
+    // A lamp whose body is a box of 0.4 x 0.4 x 0.1 m standing at (x, y, level).
+    void Lamp(double x, double y, double level, API_AttributeIndex surface) {
+        Value mesh = Value::MakeObject();
+        for (int i = 0; i < 8; ++i)
+            mesh["vertices"].Push(
+                Value(Value::Array{(i & 1) ? 0.2 : -0.2, ((i >> 1) & 1) ? 0.2 : -0.2, ((i >> 2) & 1) ? 0.1 : 0.0}));
+        const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& q : quads) {
+            Value p = Value::MakeObject();
+            p["loops"] = Value(Value::Array{Value(Value::Array{q[0], q[1], q[2], q[3]})});
+            mesh["polygons"].Push(p);
+        }
+        Value material = Value::MakeObject();
+        material["surface"] = surface;
+        mesh["materials"].Push(material);
+        mesh["bodyMaterial"] = 0;
+        Fixture::ElementSpec spec{.type = API_LampID};
+        spec.fields = Value::Object{{"x", x}, {"y", y}, {"level", level}};
+        spec.fields["mesh3d"] = mesh;
+        Fixture::AddElement(spec);
+    }
+
+    std::unique_ptr<Picture> Render(const std::string& name, const Host::Render::Request& request = {}) {
+        Host::Render::Request r = request;
+        r.model3D = true;
+        r.pixelsPerMillimetre = ppm;
+        const auto file = temp.root / name;
+        std::string error;
+        EXPECT_TRUE(Host::Render::RenderToFile(r, file, Host::Render::Format::Png, error)) << error;
+        auto picture = std::make_unique<Picture>(file);
+        EXPECT_NE(picture->pixels, nullptr);
+        return picture;
+    }
+
+    // The colour the picture shows where a model point lands.
+    std::array<int, 3> ColourAt(const Picture& picture, const V3& point,
+                                       const Host::Render::Request& request = {}) {
+        Host::Render::Request r = request;
+        r.model3D = true;
+        r.pixelsPerMillimetre = ppm;
+        const auto paper = Host::Render::ModelPointOnPaper(r, point);
+        EXPECT_TRUE(paper.has_value());
+        if (!paper)
+            return {-1, -1, -1};
+        return picture.At(int((*paper)[0] * ppm), int((*paper)[1] * ppm));
+    }
+
+    TestSupport::TempEnv temp;
+    double ppm = PixelsPerMm;
+};
+
+std::string Text(const std::array<int, 3>& c) {
+    return std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+}
+
+// Shaded faces keep their hue: the surface's own channel leads.
+bool Red(const std::array<int, 3>& c) {
+    return c[0] > 120 && c[1] < 40 && c[2] < 40;
+}
+bool Green(const std::array<int, 3>& c) {
+    return c[1] > 120 && c[0] < 40 && c[2] < 40;
+}
+bool Blue(const std::array<int, 3>& c) {
+    return c[2] > 120 && c[0] < 40 && c[1] < 40;
+}
+bool Exactly(const std::array<int, 3>& c, V3 rgb) {
+    for (int k = 0; k < 3; ++k)
+        if (std::abs(c[k] - rgb[k] * 255.0) > 3.0)
+            return false;
+    return true;
+}
+
+// Seen from the south-west and above, a ray into the picture runs along (0.612, 0.612, -0.5): the plane point
+// (6.22, 5.22, 0) lies behind the box's south face at (5, 4, 1), (5.22, 6.22, 0) behind its west face at (4, 5, 1).
+TEST_F(ModelPictureTest, BoxInFrontOfAPlaneHidesItAndOnlyThere) {
+    Block(0, 0, 10, 10, -0.1, 0.0, Surface("Verde", {0, 1, 0}));
+    Block(4, 4, 6, 6, 0.0, 2.0, Surface("Vermelho", {1, 0, 0}));
+    const auto picture = Render("caixa.png");
+    for (const V3& hidden : {V3{6.22, 5.22, 0.0}, V3{5.0, 5.0, 2.0}, V3{5.22, 6.22, 0.0}})
+        EXPECT_TRUE(Red(ColourAt(*picture, hidden))) << Text(ColourAt(*picture, hidden));
+    for (const V3& beside : {V3{2.0, 8.0, 0.0}, V3{8.0, 2.0, 0.0}, V3{3.0, 3.0, 0.0}, V3{8.0, 8.5, 0.0}})
+        EXPECT_TRUE(Green(ColourAt(*picture, beside))) << Text(ColourAt(*picture, beside));
+}
+
+// A strip at 1 m in front of a square at the floor: the strip's farthest corner lies deeper than the square's, so
+// drawing the farthest first would paint the square over it. The strip point (3.78, 5, 1) stands before the
+// square's point (5, 6.22, 0).
+TEST_F(ModelPictureTest, NearerPlaneShowsWhateverTheOrderOfTheElements) {
+    for (bool stripFirst : {true, false}) {
+        SCOPED_TRACE(stripFirst ? "strip first" : "square first");
+        Fixture::ResetHost();
+        Fixture::AddStorey(0, 0.0, "Térreo");
+        const API_AttributeIndex red = Surface("Vermelho", {1, 0, 0}), blue = Surface("Azul", {0, 0, 1});
+        auto strip = [&] { Quads({{{0, 4.5, 10, 5.5}, red}}, 1.0); };
+        auto square = [&] { Quads({{{4, 6, 6, 8}, blue}}, 0.0); };
+        if (stripFirst)
+            strip(), square();
+        else
+            square(), strip();
+        const auto picture = Render(stripFirst ? "faixa-primeiro.png" : "quadrado-primeiro.png");
+        EXPECT_TRUE(Red(ColourAt(*picture, {5.0, 6.22, 0.0}))) << Text(ColourAt(*picture, {5.0, 6.22, 0.0}));
+        EXPECT_TRUE(Blue(ColourAt(*picture, {5.0, 7.6, 0.0}))) << Text(ColourAt(*picture, {5.0, 7.6, 0.0}));
+        EXPECT_TRUE(Red(ColourAt(*picture, {8.0, 5.0, 1.0}))) << Text(ColourAt(*picture, {8.0, 5.0, 1.0}));
+    }
+}
+
+// The red box's top south edge at (5, 4, 2) lies behind the green wall (y 2 .. 2.2, 4 m high): no line there.
+// Without the wall the same place shows the outline between the box's top and its south face.
+TEST_F(ModelPictureTest, OutlineBehindAFaceIsNotDrawn) {
+    ppm = 10.0; // the outline 1.2 pixels wide
+    const API_AttributeIndex layer = Fixture::AddLayer("Parede");
+    Block(4, 4, 6, 6, 0.0, 2.0, Surface("Vermelho", {1, 0, 0}));
+    Block(2, 2, 8, 2.2, 0.0, 4.0, Surface("Verde", {0, 1, 0}), layer);
+    // The ten pixels across the edge's place, at paper positions from the picture with the wall.
+    Host::Render::Request request;
+    request.model3D = true;
+    request.pixelsPerMillimetre = ppm;
+    const auto paper = Host::Render::ModelPointOnPaper(request, {5.0, 4.0, 2.0});
+    ASSERT_TRUE(paper.has_value());
+    auto across = [&](const Picture& picture) {
+        std::vector<std::array<int, 3>> column;
+        const int x = int((*paper)[0] * ppm), y = int((*paper)[1] * ppm);
+        for (int dy = -5; dy <= 5; ++dy)
+            column.push_back(picture.At(x, y + dy));
+        return column;
+    };
+    const auto hidden = Render("parede.png");
+    for (const auto& c : across(*hidden))
+        EXPECT_TRUE(Green(c)) << Text(c);
+
+    // The wall's layer hidden (the page is smaller, so the place is found again): the line shows.
+    GS::HashTable<API_AttributeIndex, API_LayerStat> states;
+    states[layer] = {0x0001, 0};
+    request.layerStates = states;
+    const auto open = Render("sem-parede.png", request);
+    const auto at = Host::Render::ModelPointOnPaper(request, {5.0, 4.0, 2.0});
+    ASSERT_TRUE(at.has_value());
+    int darkest = 255 * 3;
+    bool redAbove = false, redBelow = false;
+    for (int dy = -5; dy <= 5; ++dy) {
+        const auto c = open->At(int((*at)[0] * ppm), int((*at)[1] * ppm) + dy);
+        darkest = std::min(darkest, c[0] + c[1] + c[2]);
+        (dy < 0 ? redAbove : redBelow) = (dy < 0 ? redAbove : redBelow) || Red(c);
+    }
+    EXPECT_TRUE(redAbove && redBelow);
+    EXPECT_LT(darkest, 150) << "the edge between the box's top and its south face";
+}
+
+// A room seen from the south-west: floor, four walls 3 m high, a ceiling at 2.8 m, a lamp under it and the work
+// plane's false colour at 0.75 m in three bands.
+class CutAwayTest : public ModelPictureTest {
+protected:
+    void SetUp() override {
+        ModelPictureTest::SetUp();
+        maps = Fixture::AddLayer("Mapas");
+        const API_AttributeIndex wall = Surface("Parede", {0.8, 0.8, 0.8});
+        Block(0, 0, 6, 4, -0.2, 0.0, Surface("Piso", {0.5, 0.5, 0.5}));
+        Block(-0.2, -0.2, 6.2, 0.0, 0.0, 3.0, wall); // south, facing the viewer
+        Block(-0.2, 4.0, 6.2, 4.2, 0.0, 3.0, wall);  // north
+        Block(-0.2, 0.0, 0.0, 4.0, 0.0, 3.0, wall);  // west, facing the viewer
+        Block(6.0, 0.0, 6.2, 4.0, 0.0, 3.0, wall);   // east
+        Block(0, 0, 6, 4, 2.8, 3.0, Surface("Forro", {0.9, 0.9, 0.9}));
+        Lamp(3.0, 2.0, 2.6, Surface("Luminaria", {1.0, 0.0, 1.0}));
+        Quads({{{0, 0, 2, 4}, Surface("Solvane < 300 lx", Low)},
+               {{2, 0, 4, 4}, Surface("Solvane 300 a 500 lx", Middle)},
+               {{4, 0, 6, 4}, Surface("Solvane \xE2\x89\xA5 500 lx", High)}},
+              0.75, maps);
+    }
+    Host::Render::Request WithoutMaps() const {
+        Host::Render::Request request;
+        GS::HashTable<API_AttributeIndex, API_LayerStat> states;
+        states[maps] = {0x0001, 0};
+        request.layerStates = states;
+        return request;
+    }
+    static constexpr V3 Low{0.1, 0.3, 0.9}, Middle{0.85, 0.8, 0.1}, High{0.9, 0.2, 0.1};
+    API_AttributeIndex maps = 0;
+};
+
+TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
+    const auto picture = Render("sala.png");
+    // The map in its own colours, unshaded, where the ceiling would hide it.
+    EXPECT_TRUE(Exactly(ColourAt(*picture, {1.0, 1.5, 0.75}), Low)) << Text(ColourAt(*picture, {1.0, 1.5, 0.75}));
+    EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, 3.0, 0.75}), Middle)) << Text(ColourAt(*picture, {3.0, 3.0, 0.75}));
+    // Behind the south wall's upper part, (3, -0.1, 2.5), lies the map at (5.14, 2.04, 0.75).
+    EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, -0.1, 2.5}), High)) << Text(ColourAt(*picture, {3.0, -0.1, 2.5}));
+    // The lamp stays whole, and so does the far wall, which hides no map.
+    const auto lamp = ColourAt(*picture, {3.0, 2.0, 2.7});
+    EXPECT_TRUE(lamp[0] > 120 && lamp[2] > 120 && lamp[1] < 40) << Text(lamp);
+    const auto farWall = ColourAt(*picture, {1.0, 4.0, 2.5});
+    EXPECT_TRUE(farWall[0] > 80 && std::abs(farWall[0] - farWall[1]) < 4 && std::abs(farWall[1] - farWall[2]) < 4)
+        << Text(farWall);
+
+    // Without the maps the model is whole: walls and ceiling hide the room.
+    const Host::Render::Request plain = WithoutMaps();
+    const auto closed = Render("sala-sem-mapas.png", plain);
+    for (const V3& p : {V3{1.0, 1.5, 0.75}, V3{3.0, 3.0, 0.75}}) {
+        const auto c = ColourAt(*closed, p, plain);
+        EXPECT_TRUE(std::abs(c[0] - c[1]) < 4 && std::abs(c[1] - c[2]) < 4 && c[0] > 80) << Text(c);
+    }
+}
+
+// The legend beside the model, as on the plan: the title, then one 8 x 4 mm box per band from 15.5 mm below the
+// top, 5 mm apart, the highest band first; the boxes begin 45 mm from the picture's right edge.
+TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
+    const auto picture = Render("legenda.png");
+    const double left = picture->Width() / ppm - 45.0;
+    auto box = [&](int row) {
+        return picture->At(int((left + 4.0) * ppm), int((10.0 + 5.5 + 5.0 * row + 2.0) * ppm));
+    };
+    EXPECT_TRUE(Exactly(box(0), High)) << Text(box(0));
+    EXPECT_TRUE(Exactly(box(1), Middle)) << Text(box(1));
+    EXPECT_TRUE(Exactly(box(2), Low)) << Text(box(2));
+    int titleInk = 0;
+    for (int y = int(10.0 * ppm); y < int(14.0 * ppm); ++y)
+        for (int x = int(left * ppm); x < int((left + 20.0) * ppm); ++x) {
+            const auto c = picture->At(x, y);
+            titleInk += c[0] + c[1] + c[2] < 300 ? 1 : 0;
+        }
+    EXPECT_GT(titleInk, 20);
+
+    // No maps shown, no legend: the picture is the model's alone.
+    const auto plain = Render("sem-legenda.png", WithoutMaps());
+    EXPECT_LT(plain->Width(), picture->Width() - int(40 * ppm));
+}
+
+TEST_F(CutAwayTest, SvgAndPdfCarryThePictureUnderTheOutlines) {
+    Host::Render::Request request;
+    request.model3D = true;
+    std::string error;
+    const auto svg = temp.root / "sala.svg", pdf = temp.root / "sala.pdf";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, svg, Host::Render::Format::Svg, error)) << error;
+    ASSERT_TRUE(Host::Render::RenderToFile(request, pdf, Host::Render::Format::Pdf, error)) << error;
+    const std::string text = TestSupport::ReadFile(svg);
+    EXPECT_NE(text.find("<image"), std::string::npos);
+    EXPECT_NE(text.find("<path"), std::string::npos);
+    EXPECT_EQ(TestSupport::ReadFile(pdf).substr(0, 5), "%PDF-");
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// The calculated sample's storey as the plain view and the lighting views show it: the colour legend of the
+// calculation and the luminaire legend of "Gerar vistas" start at the same corner beside the Zones, and neither may
+// cover the other.
+
+#include "AddOn/CommandFunctions.hpp"
+#include "Commands/CommandsTestSupport.hpp"
+
+#include "api/Attributes.hpp"
+#include "project/ProjectFile.hpp"
+#include "render/Render.hpp"
+#include "testing/LibraryFixture.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace K = Kandelor;
+
+namespace {
+
+using Box = Host::Render::Box;
+
+bool Intersect(const Box& a, const Box& b) {
+    return a.minX < b.maxX && b.minX < a.maxX && a.minY < b.maxY && b.minY < a.maxY;
+}
+
+class SampleLegendsTest : public CommandsTest::HostTest {
+protected:
+    static API_AttributeIndex Layer(const char* name) {
+        API_AttributeHeader layer;
+        layer.typeID = API_LayerID;
+        layer.name = name;
+        return HostSearchAttribute(&layer) == NoError ? layer.index : APIInvalidAttributeIndex;
+    }
+    // The union of what the elements of a layer on the ground floor draw at the given scale, keeping those wholly
+    // right of x.
+    static std::optional<Box> LayerBox(API_AttributeIndex layer, std::int32_t scale, double fromX) {
+        Host::Render::Request request;
+        request.scale = scale;
+        std::optional<Box> all;
+        for (API_ElemTypeID type : {API_TextID, API_HatchID, API_PolyLineID, API_LineID}) {
+            std::vector<API_Guid> guids;
+            if (HostGetElementList(type, &guids) != NoError)
+                continue;
+            for (const API_Guid& guid : guids) {
+                API_Element element;
+                element.header.guid = guid;
+                if (HostGetElement(&element) != NoError || element.header.layer != layer ||
+                    element.header.floorInd != 0)
+                    continue;
+                const std::optional<Box> box = Host::Render::DrawnBox(request, guid);
+                if (!box || box->minX < fromX)
+                    continue;
+                all = all ? Box{std::min(all->minX, box->minX), std::min(all->minY, box->minY),
+                                std::max(all->maxX, box->maxX), std::max(all->maxY, box->maxY)}
+                          : *box;
+            }
+        }
+        return all;
+    }
+};
+
+TEST_F(SampleLegendsTest, ColourLegendAndLuminaireLegendDoNotOverlap) {
+    UseProjectRadiance();
+    Host::Fixture::ResetLibrary();
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Open(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json", error)) << error;
+    K::RememberedCalculationSettings() = K::CalculationSettings{};
+    UseQuickEngine(0);
+    // The work plane alone, no review, no activities, no UGR: the legends do not depend on the rest.
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
+        {"item": 16, "check": false}, {"item": 17, "check": false}, {"press": 34}]}]})");
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    K::Commands::GenerateLightingViews();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+
+    // The Zones' right edge: the meeting room's east side at x = 16 m; both legends start 1 m right of it.
+    const double corner = 17.0 - 1e-6;
+    const API_AttributeIndex colourLayer = Layer("Solvane - Legenda");
+    const API_AttributeIndex luminaireLayer = Layer("Solvane - Legenda de luminarias");
+    ASSERT_NE(colourLayer, APIInvalidAttributeIndex);
+    ASSERT_NE(luminaireLayer, APIInvalidAttributeIndex);
+    // The plain view at the plan's 1:100 and the lighting views at 1:25.
+    for (std::int32_t scale : {100, 25}) {
+        SCOPED_TRACE(scale);
+        const std::optional<Box> colour = LayerBox(colourLayer, scale, corner);
+        const std::optional<Box> luminaires = LayerBox(luminaireLayer, scale, corner);
+        ASSERT_TRUE(colour && luminaires);
+        EXPECT_FALSE(Intersect(*colour, *luminaires))
+            << "cores " << colour->minY << ".." << colour->maxY << ", luminarias " << luminaires->minY << ".."
+            << luminaires->maxY;
+        // The colour legend keeps the calculation's corner: its title level with the Zones' top edge (y = 4 m).
+        EXPECT_NEAR(colour->minX, 17.0, 1e-6);
+        EXPECT_GT(colour->maxY, 4.0 - 0.1);
+        EXPECT_NEAR(luminaires->minX, 17.0, 1e-6);
+    }
+}
+
+} // namespace
