@@ -305,7 +305,13 @@ void RunPlanSymbols() {
     Log::BeginCommandLog("simbolos em planta");
     const std::vector<API_Element> selected = Archicad::SelectedElements();
     std::int32_t strips = 0;
-    std::vector<SymbolLuminaire> luminaires = CollectSymbolLuminaires(selected, strips);
+    std::vector<SymbolLuminaire> luminaires;
+    {
+        // The element lists are the active window's: run from a worksheet or a section (the schedule leaves its
+        // worksheet open) the project would seem to hold no luminaire. The plan is active only while they are read.
+        FloorPlanGuard guard;
+        luminaires = CollectSymbolLuminaires(selected, strips);
+    }
     std::vector<Archicad::SymbolPrimitive> drawing;
     std::int32_t ignored = 0;
     CaptureSelectedDrawing(selected, drawing, ignored);
