@@ -1,5 +1,6 @@
 #include "render/ModelPicture.hpp"
 
+#include "api/DrawingFields.hpp"
 #include "api/PlatformFiles.hpp"
 #include "model3d/ModelBuilder.hpp"
 #include "project/Project.hpp"
@@ -259,6 +260,14 @@ std::vector<Face> ModelFaces(const Request& request, const Surfaces& surfaces) {
                 }
             }
             std::erase_if(face.loops, [](const Loop& l) { return l.points.size() < 3; });
+            // A point beyond any number would stretch the page to nothing: such a face is left out.
+            const bool finite = std::all_of(face.loops.begin(), face.loops.end(), [](const Loop& l) {
+                return std::all_of(l.points.begin(), l.points.end(), [](const V3& p) {
+                    return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+                });
+            });
+            if (!finite)
+                continue;
             if (face.loops.empty())
                 continue;
             const V3 n = NewellNormal(face.loops.front().points);
@@ -461,36 +470,99 @@ void CutAway(Scene& scene, const View& view) {
     scene.faces = std::move(kept);
 }
 
-// The scale of the maps shown: the bands their surfaces name, from the lowest level to the highest, the highest
-// band first, as the plan's legend lists them.
+// The plan's colour legend, read back from the floor plan: the title "Iluminância (lx)" and under it, in its
+// column, a filled box 8 units wide and 4 high per band, the band's range 10 units right of the box's left edge and
+// 0.6 above its bottom (the unit: a paper millimetre at the plan's scale), the highest band on top. The latest
+// title whose column holds boxes and ranges counts.
+std::vector<LegendRow> PlanLegend() {
+    struct Box {
+        double minX, minY, maxX, maxY;
+        std::optional<Rgb> colour;
+    };
+    struct Label {
+        double x, y;
+        std::string text;
+        std::uint64_t serial;
+    };
+    std::vector<Box> boxes;
+    std::vector<Label> texts;
+    for (const auto& [guid, record] : TheProject().model.elements) {
+        if (record.database != 0)
+            continue;
+        const API_Element e{record.head, record.fields};
+        if (record.head.typeID == API_TextID) {
+            const API_TextType text = ElementFields::GetText(e);
+            texts.push_back(
+                {text.x, text.y, GS::Utf16ToUtf8(ElementFields::GetParagraphs(record.memo).text), record.serial});
+        } else if (record.head.typeID == API_HatchID) {
+            const API_PolygonMemo polygon = ElementFields::GetPolygon(record.memo);
+            if (polygon.coords.size() < 4 || polygon.coords.size() > 6)
+                continue;
+            Box box{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(), std::nullopt};
+            for (const auto& c : polygon.coords)
+                box.minX = std::min(box.minX, c.x), box.minY = std::min(box.minY, c.y),
+                box.maxX = std::max(box.maxX, c.x), box.maxY = std::max(box.maxY, c.y);
+            const API_HatchType hatch = ElementFields::GetHatch(e);
+            if (hatch.useRgb)
+                box.colour = hatch.rgb;
+            boxes.push_back(box);
+        }
+    }
+    std::sort(texts.begin(), texts.end(), [](const Label& a, const Label& b) { return a.serial > b.serial; });
+    for (const Label& title : texts) {
+        if (title.text != "Ilumin\xC3\xA2ncia (lx)")
+            continue;
+        std::vector<std::pair<double, LegendRow>> rows;
+        for (const Box& box : boxes) {
+            const double unit = (box.maxX - box.minX) / 8.0;
+            const double tolerance = unit * 1e-3;
+            if (!(unit > 0.0) || std::abs(box.minX - title.x) > tolerance || box.maxY > title.y ||
+                std::abs(box.maxY - box.minY - 4.0 * unit) > tolerance)
+                continue;
+            for (const Label& label : texts)
+                if (std::abs(label.x - (box.minX + 10.0 * unit)) <= tolerance &&
+                    std::abs(label.y - (box.minY + 0.6 * unit)) <= tolerance) {
+                    rows.push_back({box.minY, {label.text, box.colour}});
+                    break;
+                }
+        }
+        if (rows.empty())
+            continue;
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<LegendRow> legend;
+        for (auto& [y, row] : rows)
+            legend.push_back(std::move(row));
+        return legend;
+    }
+    return {};
+}
+
+// The legend of the maps shown: the plan's when it names every band the maps use (the same scale and texts);
+// otherwise the bands the maps use, from their surfaces' names, the highest first.
 std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Surfaces& surfaces) {
-    std::map<double, std::string> levels;
+    std::map<std::pair<double, double>, LegendRow> used;
     for (const Face& f : faces) {
         if (f.kind != Kind::Map)
             continue;
         auto name = surfaces.name.find(f.surface);
         if (name == surfaces.name.end())
             continue;
-        if (const std::optional<Band> band = BandOfSurfaceName(name->second)) {
-            if (!band->lowText.empty())
-                levels.emplace(band->low, band->lowText);
-            if (!band->highText.empty())
-                levels.emplace(band->high, band->highText);
-        }
+        if (const std::optional<Band> band = BandOfSurfaceName(name->second))
+            used.emplace(std::pair{band->low, band->high},
+                         LegendRow{BandLabel(band->lowText, band->highText), surfaces.colour.at(f.surface)});
     }
-    if (levels.empty())
+    if (used.empty())
         return {};
-    std::vector<std::string> texts;
-    for (const auto& [value, text] : levels)
-        texts.push_back(text);
+    std::vector<LegendRow> plan = PlanLegend();
+    const bool planNamesAll = std::all_of(used.begin(), used.end(), [&](const auto& entry) {
+        return std::any_of(plan.begin(), plan.end(), [&](const LegendRow& r) { return r.label == entry.second.label; });
+    });
+    if (planNamesAll)
+        return plan;
     std::vector<LegendRow> rows;
-    for (std::size_t i = texts.size() + 1; i-- > 0;) {
-        LegendRow row;
-        row.label = BandLabel(i == 0 ? std::string() : texts[i - 1], i == texts.size() ? std::string() : texts[i]);
-        if (auto it = surfaces.byName.find("Solvane " + row.label + " lx"); it != surfaces.byName.end())
-            row.colour = surfaces.colour.at(it->second);
-        rows.push_back(std::move(row));
-    }
+    for (auto it = used.rbegin(); it != used.rend(); ++it)
+        rows.push_back(it->second);
     return rows;
 }
 
@@ -590,8 +662,9 @@ struct Segment {
 };
 
 // The outlines of the drawn faces: every edge of a face bounding one face only, or two faces that meet at an
-// angle (not the facets of a curved body); edges the model marks hidden and the edges of the maps are left out.
-std::vector<Segment> Outlines(const Scene& scene) {
+// angle (not the facets of a curved body, nor two bands of a map); edges the model marks hidden are left out, and
+// so are those of the maps seen from behind, which are not drawn.
+std::vector<Segment> Outlines(const Scene& scene, const View& view) {
     struct Key {
         std::array<std::int64_t, 6> q;
         auto operator<=>(const Key&) const = default;
@@ -607,7 +680,7 @@ std::vector<Segment> Outlines(const Scene& scene) {
     };
     std::map<Key, Use> uses;
     for (const Face& f : scene.faces) {
-        if (f.kind == Kind::Map)
+        if (f.kind == Kind::Map && Dot(f.normal, view.into) >= 0.0)
             continue;
         for (const Loop& loop : f.loops)
             for (std::size_t i = 0; i < loop.points.size(); ++i) {
@@ -796,7 +869,7 @@ bool RenderModel(const Request& request, const std::filesystem::path& file, Form
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_width(cr, 0.12);
     cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.75);
-    for (const Segment& s : Outlines(scene))
+    for (const Segment& s : Outlines(scene, view))
         for (const auto& piece : VisiblePieces(raster, view, s)) {
             cairo_move_to(cr, piece[0], piece[1]);
             cairo_line_to(cr, piece[2], piece[3]);

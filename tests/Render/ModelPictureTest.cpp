@@ -3,9 +3,12 @@
 // cut-away, with their legend beside the model.
 
 #include "Support/Files.hpp"
+#include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 
+#include "api/DrawingFields.hpp"
 #include "api/Image.hpp"
+#include "project/Project.hpp"
 #include "render/ModelPicture.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
@@ -135,8 +138,7 @@ protected:
     }
 
     // The colour the picture shows where a model point lands.
-    std::array<int, 3> ColourAt(const Picture& picture, const V3& point,
-                                       const Host::Render::Request& request = {}) {
+    std::array<int, 3> ColourAt(const Picture& picture, const V3& point, const Host::Render::Request& request = {}) {
         Host::Render::Request r = request;
         r.model3D = true;
         r.pixelsPerMillimetre = ppm;
@@ -248,12 +250,29 @@ TEST_F(ModelPictureTest, OutlineBehindAFaceIsNotDrawn) {
     EXPECT_LT(darkest, 150) << "the edge between the box's top and its south face";
 }
 
+// A Morph point beyond any number (a project file may hold 1e999) leaves its face out; the rest is drawn at its
+// place.
+TEST_F(ModelPictureTest, FaceWithAnInfinitePointIsLeftOut) {
+    Block(4, 4, 6, 6, 0.0, 2.0, Surface("Vermelho", {1, 0, 0}));
+    const API_Guid morph = Quads({{{0, 0, 1, 1}, Surface("Azul", {0, 0, 1})}}, 0.0);
+    Host::TheProject().model.elements[morph].memo["body"]["vertices"].MutableArray()[0] =
+        Value(Value::Array{std::numeric_limits<double>::infinity(), 0.0, 0.0});
+    Host::NoteProjectChange();
+    const auto picture = Render("infinito.png");
+    EXPECT_TRUE(Red(ColourAt(*picture, {5.0, 5.0, 2.0}))) << Text(ColourAt(*picture, {5.0, 5.0, 2.0}));
+    EXPECT_LT(picture->Width(), int(300 * ppm));
+}
+
 // A room seen from the south-west: floor, four walls 3 m high, a ceiling at 2.8 m, a lamp under it and the work
 // plane's false colour at 0.75 m in three bands.
 class CutAwayTest : public ModelPictureTest {
 protected:
     void SetUp() override {
         ModelPictureTest::SetUp();
+        Room({{"< 300", Low}, {"300 a 500", Middle}, {"\xE2\x89\xA5 500", High}});
+    }
+    // The work plane in three strips along x, 2 m wide each, in the given bands.
+    void Room(const std::vector<std::pair<std::string, V3>>& bands) {
         maps = Fixture::AddLayer("Mapas");
         const API_AttributeIndex wall = Surface("Parede", {0.8, 0.8, 0.8});
         Block(0, 0, 6, 4, -0.2, 0.0, Surface("Piso", {0.5, 0.5, 0.5}));
@@ -263,10 +282,54 @@ protected:
         Block(6.0, 0.0, 6.2, 4.0, 0.0, 3.0, wall);   // east
         Block(0, 0, 6, 4, 2.8, 3.0, Surface("Forro", {0.9, 0.9, 0.9}));
         Lamp(3.0, 2.0, 2.6, Surface("Luminaria", {1.0, 0.0, 1.0}));
-        Quads({{{0, 0, 2, 4}, Surface("Solvane < 300 lx", Low)},
-               {{2, 0, 4, 4}, Surface("Solvane 300 a 500 lx", Middle)},
-               {{4, 0, 6, 4}, Surface("Solvane \xE2\x89\xA5 500 lx", High)}},
-              0.75, maps);
+        std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>> quads;
+        double x = 0.0;
+        for (const auto& [label, rgb] : bands) {
+            quads.push_back({{x, 0, x + 2.0, 4}, Surface("Solvane " + label + " lx", rgb)});
+            x += 2.0;
+        }
+        Quads(quads, 0.75, maps);
+    }
+    // The plan's legend as the calculation draws it at 1:100 (a paper millimetre is 0.1 m), its title at (20, 10):
+    // the bands' boxes and ranges, the highest first.
+    void PlanLegend(const std::vector<std::pair<std::string, V3>>& rows) {
+        const double f = 0.1, x = 20.0, y = 10.0;
+        auto text = [&](double tx, double ty, const std::string& content) {
+            Fixture::ElementSpec spec{.type = API_TextID};
+            API_Element e;
+            API_TextType t;
+            t.x = tx, t.y = ty, t.anchor = 6;
+            ElementFields::SetText(e, t);
+            spec.fields = e.fields;
+            spec.memo = Value::MakeObject();
+            ElementFields::SetParagraphs(spec.memo, {GS::Utf8ToUtf16(content), {}});
+            Fixture::AddElement(spec);
+        };
+        text(x, y - 3.5 * f, "Ilumin\xC3\xA2ncia (lx)");
+        double top = -5.5;
+        for (const auto& [label, rgb] : rows) {
+            Fixture::ElementSpec spec{.type = API_HatchID};
+            API_Element e;
+            API_HatchType h;
+            h.useRgb = true;
+            h.rgb = rgb;
+            ElementFields::SetHatch(e, h);
+            spec.fields = e.fields;
+            spec.memo = Value::MakeObject();
+            const double bottom = y + (top - 4.0) * f;
+            ElementFields::SetPolygon(
+                spec.memo,
+                {{{x, bottom}, {x + 8 * f, bottom}, {x + 8 * f, bottom + 4 * f}, {x, bottom + 4 * f}, {x, bottom}},
+                 {0, 5},
+                 {}});
+            Fixture::AddElement(spec);
+            text(x + 10 * f, bottom + 0.6 * f, label);
+            top -= 5.0;
+        }
+    }
+    std::array<int, 3> LegendBox(const Picture& picture, int row) const {
+        const double left = picture.Width() / ppm - 45.0;
+        return picture.At(int((left + 4.0) * ppm), int((10.0 + 5.5 + 5.0 * row + 2.0) * ppm));
     }
     Host::Render::Request WithoutMaps() const {
         Host::Render::Request request;
@@ -303,16 +366,15 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
 }
 
 // The legend beside the model, as on the plan: the title, then one 8 x 4 mm box per band from 15.5 mm below the
-// top, 5 mm apart, the highest band first; the boxes begin 45 mm from the picture's right edge.
+// top, 5 mm apart, the highest band first; the boxes begin 45 mm from the picture's right edge. Without a legend
+// on the plan it lists the bands the maps use, from their surfaces' names.
 TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
     const auto picture = Render("legenda.png");
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 0), High)) << Text(LegendBox(*picture, 0));
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 1), Middle)) << Text(LegendBox(*picture, 1));
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 2), Low)) << Text(LegendBox(*picture, 2));
+    EXPECT_TRUE(Exactly(LegendBox(*picture, 3), {1, 1, 1})) << Text(LegendBox(*picture, 3));
     const double left = picture->Width() / ppm - 45.0;
-    auto box = [&](int row) {
-        return picture->At(int((left + 4.0) * ppm), int((10.0 + 5.5 + 5.0 * row + 2.0) * ppm));
-    };
-    EXPECT_TRUE(Exactly(box(0), High)) << Text(box(0));
-    EXPECT_TRUE(Exactly(box(1), Middle)) << Text(box(1));
-    EXPECT_TRUE(Exactly(box(2), Low)) << Text(box(2));
     int titleInk = 0;
     for (int y = int(10.0 * ppm); y < int(14.0 * ppm); ++y)
         for (int x = int(left * ppm); x < int((left + 20.0) * ppm); ++x) {
@@ -326,17 +388,65 @@ TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
     EXPECT_LT(plain->Width(), picture->Width() - int(40 * ppm));
 }
 
+// The plan's legend holds bands no map uses (here a top band "≥ 1000"): the 3D legend is the plan's, whole. A plan
+// legend that does not name a band the maps use belongs to other results and is not taken.
+TEST_F(CutAwayTest, LegendIsThePlansWhenItNamesEveryBandOfTheMaps) {
+    const V3 top{0.5, 0.0, 0.5}, bottom{0.1, 0.1, 0.4};
+    Fixture::ResetHost();
+    ModelPictureTest::SetUp();
+    Room({{"300 a 500", Middle}, {"500 a 1000", High}});
+    PlanLegend({{"\xE2\x89\xA5 1000", top}, {"500 a 1000", High}, {"300 a 500", Middle}, {"< 300", bottom}});
+    const auto picture = Render("legenda-da-planta.png");
+    for (int row = 0; row < 4; ++row) {
+        const V3 want = std::array{top, High, Middle, bottom}[std::size_t(row)];
+        EXPECT_TRUE(Exactly(LegendBox(*picture, row), want)) << row << ": " << Text(LegendBox(*picture, row));
+    }
+
+    Fixture::ResetHost();
+    ModelPictureTest::SetUp();
+    Room({{"300 a 500", Middle}, {"500 a 1000", High}});
+    PlanLegend({{"\xE2\x89\xA5 750", top}, {"300 a 750", Middle}, {"< 300", bottom}});
+    const auto other = Render("outra-legenda.png");
+    EXPECT_TRUE(Exactly(LegendBox(*other, 0), High)) << Text(LegendBox(*other, 0));
+    EXPECT_TRUE(Exactly(LegendBox(*other, 1), Middle)) << Text(LegendBox(*other, 1));
+    EXPECT_TRUE(Exactly(LegendBox(*other, 2), {1, 1, 1})) << Text(LegendBox(*other, 2));
+}
+
+// The SVG holds the same depth-buffered picture (6 pixels a millimetre) under vector outlines and legend: drawn
+// by rsvg at the PNG's size, it matches the PNG.
 TEST_F(CutAwayTest, SvgAndPdfCarryThePictureUnderTheOutlines) {
     Host::Render::Request request;
     request.model3D = true;
+    request.pixelsPerMillimetre = 6.0;
     std::string error;
-    const auto svg = temp.root / "sala.svg", pdf = temp.root / "sala.pdf";
+    const auto png = temp.root / "sala.png", svg = temp.root / "sala.svg", pdf = temp.root / "sala.pdf";
+    ASSERT_TRUE(Host::Render::RenderToFile(request, png, Host::Render::Format::Png, error)) << error;
     ASSERT_TRUE(Host::Render::RenderToFile(request, svg, Host::Render::Format::Svg, error)) << error;
     ASSERT_TRUE(Host::Render::RenderToFile(request, pdf, Host::Render::Format::Pdf, error)) << error;
     const std::string text = TestSupport::ReadFile(svg);
     EXPECT_NE(text.find("<image"), std::string::npos);
-    EXPECT_NE(text.find("<path"), std::string::npos);
     EXPECT_EQ(TestSupport::ReadFile(pdf).substr(0, 5), "%PDF-");
+
+    Picture direct(png);
+    ASSERT_NE(direct.pixels, nullptr);
+    const auto converted = temp.root / "rsvg.png";
+    const auto result = TestSupport::RunProgram({"/usr/bin/rsvg-convert", "-w", std::to_string(direct.Width()), "-h",
+                                                 std::to_string(direct.Height()), "-b", "white", "-o",
+                                                 converted.string(), svg.string()},
+                                                temp.root / "rsvg");
+    ASSERT_EQ(result.status, 0) << result.err;
+    Picture drawn(converted);
+    ASSERT_NE(drawn.pixels, nullptr);
+    ASSERT_EQ(drawn.Width(), direct.Width());
+    double difference = 0.0, samples = 0.0;
+    for (int y = 0; y < direct.Height(); y += 3)
+        for (int x = 0; x < direct.Width(); x += 3) {
+            const auto a = direct.At(x, y), b = drawn.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                difference += std::abs(a[c] - b[c]);
+            samples += 3.0;
+        }
+    EXPECT_LT(difference / samples, 2.0); // mean channel difference out of 255
 }
 
 } // namespace
