@@ -144,9 +144,10 @@ void SyncSectionElements(std::int32_t databaseId) {
         const ElementRecord& record = it->second;
         const bool derived =
             record.database == databaseId && record.head.typeID == API_SectElemID && record.fields["derived"].AsBool();
-        if (derived && !wanted.count(record.head.guid))
+        if (derived && !wanted.count(record.head.guid)) {
+            NoteElementChange(record.head.guid);
             it = elements.erase(it);
-        else
+        } else
             ++it;
     }
     for (const auto& [guid, parentGuid] : wanted) {
@@ -166,6 +167,7 @@ void SyncSectionElements(std::int32_t databaseId) {
         record.fields["parentGuid"] = parentGuid.ToString();
         record.fields["parentType"] = parent->head.typeID;
         record.fields["derived"] = true;
+        NoteElementChange(guid);
         elements.emplace(guid, std::move(record));
     }
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -100,6 +101,46 @@ bool PlaceDescriptor(int fd, int target) {
     return high >= 0 && ::dup2(high, target) == target;
 }
 
+// What the child needs between vfork and execve, all prepared by the host beforehand.
+struct ChildStart {
+    const char* path = nullptr;
+    char** argv = nullptr;
+    char** envp = nullptr;
+    const char* folder = nullptr; // nullptr: the host's
+    int in = -1, out = -1, err = -1;
+    int report = -1; // the child writes its errno here when it cannot start the program
+    pid_t parent = 0;
+};
+
+// The child's side: only async-signal-safe calls, and no write to the host's memory, which it still borrows.
+[[noreturn]] void StartChild(const ChildStart& start) noexcept {
+    int failure = 0;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != start.parent)
+        ::_exit(127);
+    ::setpgid(0, 0);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
+        ::sigaction(s, &defaults, nullptr);
+    sigset_t mask;
+    sigemptyset(&mask);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (!PlaceDescriptor(start.in, 0) || !PlaceDescriptor(start.out, 1) || !PlaceDescriptor(start.err, 2) ||
+        (start.folder && ::chdir(start.folder) != 0)) {
+        failure = errno;
+    } else {
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < 4096; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        ::execve(start.path, start.argv, start.envp);
+        failure = errno;
+    }
+    [[maybe_unused]] const ssize_t w = ::write(start.report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
 // Starts the job with the given standard streams. The child gets its own process group so that a cancel reaches
 // anything it started, default signal handling, an empty signal mask, no other descriptor of the host, and is killed
 // when the host dies, so that no orphan keeps writing into the working folder.
@@ -116,46 +157,33 @@ bool Spawn(const ChildJob& job, int in, int out, int err, pid_t& pid) {
     std::vector<char*> argPointers = PointerVector(argv);
     std::vector<std::string> env = job.environment;
     std::vector<char*> envPointers = PointerVector(env);
-    char** envp = job.ownEnvironment ? envPointers.data() : environ;
-    const char* folder = job.workingFolder.empty() ? nullptr : job.workingFolder.c_str();
 
-    int report[2] = {-1, -1}; // the child writes its errno here when it cannot start the program
+    int report[2] = {-1, -1};
     if (::pipe2(report, O_CLOEXEC) != 0)
         return false;
-    const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
+    const ChildStart start{.path = path.c_str(),
+                           .argv = argPointers.data(),
+                           .envp = job.ownEnvironment ? envPointers.data() : environ,
+                           .folder = job.workingFolder.empty() ? nullptr : job.workingFolder.c_str(),
+                           .in = in,
+                           .out = out,
+                           .err = err,
+                           .report = report[1],
+                           .parent = ::getpid()};
+    // vfork: a copy of the host's address space would cost time in proportion to its memory at every start, and a
+    // large floor starts hundreds of programs. No handler of the host may run in the child: every signal stays
+    // blocked until the child has set its handlers to the defaults.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t child = ::vfork();
+    if (child == 0)
+        StartChild(start);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (child < 0) {
         ::close(report[0]);
         ::close(report[1]);
         return false;
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls from here on.
-        int failure = 0;
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-            ::_exit(127);
-        ::setpgid(0, 0);
-        struct sigaction defaults {};
-        defaults.sa_handler = SIG_DFL;
-        sigemptyset(&defaults.sa_mask);
-        for (int s : {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGCHLD, SIGALRM, SIGUSR1, SIGUSR2})
-            ::sigaction(s, &defaults, nullptr);
-        sigset_t mask;
-        sigemptyset(&mask);
-        ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-        if (!PlaceDescriptor(in, 0) || !PlaceDescriptor(out, 1) || !PlaceDescriptor(err, 2) ||
-            (folder && ::chdir(folder) != 0)) {
-            failure = errno;
-        } else {
-            if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-                for (int fd = 3; fd < 4096; ++fd)
-                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            }
-            ::execve(path.c_str(), argPointers.data(), envp);
-            failure = errno;
-        }
-        [[maybe_unused]] const ssize_t w = ::write(report[1], &failure, sizeof failure);
-        ::_exit(127);
     }
     ::close(report[1]);
     int failure = 0;

@@ -125,6 +125,7 @@ GSErrCode HostCreateElement(API_Element* element, const API_ElementMemo* memo) {
     UndoableState& model = session.project.model;
     record.serial = model.nextSerial++;
     element->header.guid = record.head.guid;
+    NoteElementChange(record.head.guid);
     model.elements.emplace(record.head.guid, std::move(record));
     NoteProjectChange();
     return NoError;
@@ -158,6 +159,7 @@ GSErrCode HostChangeElement(const API_Element& element, const std::vector<std::s
     if (memo != nullptr && memoMask != 0)
         if (GSErrCode err = StoreMemo(*memo, memoMask, changed.memo); err != NoError)
             return err;
+    NoteElementChange(record->head.guid);
     *record = std::move(changed);
     NoteProjectChange();
     return NoError;
@@ -176,8 +178,10 @@ GSErrCode HostDeleteElements(const std::vector<API_Guid>& guids) {
         if (GSErrCode err = CheckWritable(record->head.layer, record); err != NoError)
             return err;
     }
-    for (const auto& guid : guids)
+    for (const auto& guid : guids) {
+        NoteElementChange(guid);
         session.project.model.elements.erase(guid);
+    }
     NoteProjectChange();
     return NoError;
 }

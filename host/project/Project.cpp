@@ -56,6 +56,40 @@ ElementRecord* FindElement(const API_Guid& guid) {
     return it == elements.end() ? nullptr : &it->second;
 }
 
+void NoteElementChange(const API_Guid& guid) {
+    Session& session = TheSession();
+    if (!session.insideStep)
+        return;
+    auto [it, inserted] = session.step.elements.try_emplace(guid);
+    if (inserted)
+        if (const ElementRecord* record = FindElement(guid))
+            it->second = *record;
+}
+
+StepChanges BeginStepChanges(const UndoableState& model) {
+    StepChanges changes;
+    changes.nextSerial = model.nextSerial;
+    changes.attributes = model.attributes;
+    changes.highestAttributeIndex = model.highestAttributeIndex;
+    changes.areas = model.areas;
+    return changes;
+}
+
+void ExchangeStepChanges(UndoableState& model, StepChanges& changes) {
+    for (auto& [guid, record] : changes.elements) {
+        std::optional<ElementRecord> current;
+        if (auto node = model.elements.extract(guid))
+            current = std::move(node.mapped());
+        if (record)
+            model.elements.emplace(guid, std::move(*record));
+        record = std::move(current);
+    }
+    std::swap(model.nextSerial, changes.nextSerial);
+    std::swap(model.attributes, changes.attributes);
+    std::swap(model.highestAttributeIndex, changes.highestAttributeIndex);
+    std::swap(model.areas, changes.areas);
+}
+
 const DatabaseRecord* FindDatabase(std::int32_t id) {
     for (const auto& d : TheProject().databases)
         if (d.id == id)

@@ -1,6 +1,6 @@
 #pragma once
 // The open project and the host session around it. Everything an undoable step may change lives in
-// UndoableState, which a step snapshots and restores on failure.
+// UndoableState; a step keeps what it changed of it (StepChanges) and gives that back on failure, undo and redo.
 
 #include "api/Elements.hpp"
 #include "api/HostValue.hpp"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -110,16 +111,33 @@ struct Project {
     Value areas; // per-area data kept outside undo (library list, views, tool defaults...)
 };
 
+// What one step changed, as the other side of the exchange: each element it touched with its record from the other
+// side (none where the element did not exist there), and the small rest of the undoable state whole. Exchanging it
+// with the model turns the model back (or forward again) and keeps what the model held, so undo and redo are one
+// operation and cost what the step changed, never the whole project.
+struct StepChanges {
+    std::map<API_Guid, std::optional<ElementRecord>> elements;
+    std::uint64_t nextSerial = 1;
+    std::vector<AttributeRecord> attributes;
+    std::map<std::int32_t, std::int32_t> highestAttributeIndex;
+    Value areas;
+};
+
+// The state of the model before a step, taken when it starts: the small parts whole, no element yet.
+StepChanges BeginStepChanges(const UndoableState& model);
+// Swaps the recorded side with the model's current one.
+void ExchangeStepChanges(UndoableState& model, StepChanges& changes);
+
 struct UndoEntry {
     std::string name;
-    UndoableState before;
-    UndoableState after;
+    StepChanges changes; // the model before the step while the entry is on the undo list, after it on the redo list
 };
 
 struct Session {
     Project project;
     std::filesystem::path projectFile; // where the project was read from; empty for a new one
     bool insideStep = false;
+    StepChanges step; // what the running step changed so far
     std::vector<UndoEntry> undo;
     std::vector<UndoEntry> redo;
     std::vector<std::string> stepNames; // every step called, in order, also failed ones
@@ -137,6 +155,9 @@ inline Project& TheProject() {
 
 // Element lookup in any database; nullptr when unknown.
 ElementRecord* FindElement(const API_Guid& guid);
+// Every operation that creates, changes or deletes an element calls this first: inside an undoable step the
+// element's record as it was before the step is kept (once), so the step can be rolled back and undone.
+void NoteElementChange(const API_Guid& guid);
 const DatabaseRecord* FindDatabase(std::int32_t id);
 const StoreyRecord* FindStorey(std::int16_t index);
 const AttributeRecord* FindAttribute(std::int32_t type, std::int32_t index);

@@ -11,7 +11,7 @@ GSErrCode HostCallUndoableCommand(const GS::UniString& name, const std::function
         return session.insideStep ? APIERR_REFUSEDCMD : APIERR_BADPARS;
     const std::string stepName = name.ToCStr(GS::CC_UTF8);
     session.stepNames.push_back(stepName);
-    UndoableState before = session.project.model;
+    session.step = BeginStepChanges(session.project.model);
     session.insideStep = true;
     NoteProjectChange();
     GSErrCode result = APIERR_GENERAL;
@@ -22,12 +22,14 @@ GSErrCode HostCallUndoableCommand(const GS::UniString& name, const std::function
     }
     session.insideStep = false;
     NoteProjectChange();
+    StepChanges changes = std::move(session.step);
+    session.step = {};
     if (result != NoError) {
-        session.project.model = std::move(before);
+        ExchangeStepChanges(session.project.model, changes);
         session.failedSteps.push_back(stepName);
         return result;
     }
-    session.undo.push_back({stepName, std::move(before), session.project.model});
+    session.undo.push_back({stepName, std::move(changes)});
     session.redo.clear();
     return NoError;
 }

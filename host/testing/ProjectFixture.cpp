@@ -69,6 +69,7 @@ API_Guid AddElement(const ElementSpec& spec) {
     r.reservedByOther = spec.reservedByOther;
     r.renovationHidden = spec.renovationHidden;
     r.serial = model.nextSerial++;
+    NoteElementChange(r.head.guid);
     model.elements.emplace(r.head.guid, r);
     NoteProjectChange();
     return r.head.guid;
@@ -148,7 +149,7 @@ bool Undo() {
         return false;
     UndoEntry entry = std::move(s.undo.back());
     s.undo.pop_back();
-    s.project.model = entry.before;
+    ExchangeStepChanges(s.project.model, entry.changes);
     NoteProjectChange();
     s.redo.push_back(std::move(entry));
     return true;
@@ -160,7 +161,7 @@ bool Redo() {
         return false;
     UndoEntry entry = std::move(s.redo.back());
     s.redo.pop_back();
-    s.project.model = entry.after;
+    ExchangeStepChanges(s.project.model, entry.changes);
     NoteProjectChange();
     s.undo.push_back(std::move(entry));
     return true;

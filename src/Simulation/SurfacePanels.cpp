@@ -169,6 +169,9 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
         Polygon2D plan;
         double z = 0.0;
     };
+    // Only faces whose plan box meets the Zone's can cover one of its samples: on a floor of many rooms the others
+    // are most of the scene, and testing every sample against them made the rooms' detection grow as their square.
+    const Box2 box = RingBox(outline.outer);
     std::vector<Candidate> candidates;
     for (const ScenePolygon& polygon : polygons) {
         if (polygon.vertices.size() < 3)
@@ -176,9 +179,14 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
         const double z = polygon.vertices.front().z;
         if (!(z >= floorLevel + 1.8))
             continue;
-        const bool flat = std::all_of(polygon.vertices.begin(), polygon.vertices.end(),
-                                      [&](const Point3D& v) { return std::abs(v.z - z) < 0.002; });
-        if (!flat)
+        Box2 plan;
+        bool flat = true;
+        for (const Point3D& v : polygon.vertices) {
+            flat = flat && std::abs(v.z - z) < 0.002;
+            plan.minX = std::min(plan.minX, v.x), plan.maxX = std::max(plan.maxX, v.x);
+            plan.minY = std::min(plan.minY, v.y), plan.maxY = std::max(plan.maxY, v.y);
+        }
+        if (!flat || plan.maxX < box.minX || plan.minX > box.maxX || plan.maxY < box.minY || plan.minY > box.maxY)
             continue;
         Candidate candidate;
         candidate.z = z;
@@ -188,7 +196,6 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
     }
     if (candidates.empty())
         return result;
-    const Box2 box = RingBox(outline.outer);
     std::map<long long, int> counts;
     int inside = 0, covered = 0;
     for (int i = 0; i < 24; ++i)

@@ -5,6 +5,7 @@
 #include "api/Storeys.hpp"
 #include "api/Undo.hpp"
 #include "api/Windows.hpp"
+#include "project/Project.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
@@ -101,6 +102,75 @@ TEST_F(ProjectModelTest, SuccessfulStepIsOneUndoEntry) {
     ASSERT_TRUE(Fixture::Redo());
     EXPECT_EQ(Fixture::ProjectJson(), after);
     EXPECT_NE(Fixture::Element(created), nullptr);
+}
+
+// The real host's undo keeps what a step changed, not the project: a step that touches three elements of a project
+// of hundreds keeps those three (as they were before it), however large the project is.
+TEST_F(ProjectModelTest, AStepKeepsOnlyTheElementsItTouched) {
+    for (int i = 0; i < 300; ++i)
+        Fixture::AddElement({.type = API_WallID, .layer = layer});
+    API_Guid created;
+    ASSERT_EQ(HostCallUndoableCommand("passo",
+                                      [&]() -> GSErrCode {
+                                          if (GSErrCode err = CreateObject(&created); err != NoError)
+                                              return err;
+                                          API_Element e;
+                                          e.header.guid = lamp;
+                                          HostGetElement(&e);
+                                          e.fields["x"] = 9.0;
+                                          if (GSErrCode err = HostChangeElement(e, {"x"}, nullptr, 0); err != NoError)
+                                              return err;
+                                          e.fields["x"] = 10.0; // a second change keeps the first record
+                                          if (GSErrCode err = HostChangeElement(e, {"x"}, nullptr, 0); err != NoError)
+                                              return err;
+                                          return HostDeleteElements({zone});
+                                      }),
+              NoError);
+    const auto& kept = Host::TheSession().undo.back().changes.elements;
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_FALSE(kept.at(created).has_value()) << "a created element did not exist before the step";
+    ASSERT_TRUE(kept.at(lamp).has_value());
+    EXPECT_EQ(kept.at(lamp)->fields["x"].AsNumber(), 1.5);
+    ASSERT_TRUE(kept.at(zone).has_value());
+    EXPECT_EQ(kept.at(zone)->fields["name"].AsString(), "Sala");
+}
+
+// Steps undone and redone in turn give back each state exactly, also when a later step changes or deletes what an
+// earlier one created, and a new step after an undo drops the redo list.
+TEST_F(ProjectModelTest, StepsUndoAndRedoInTurn) {
+    std::vector<std::string> states{Fixture::ProjectJson()};
+    API_Guid created;
+    ASSERT_EQ(HostCallUndoableCommand("cria", [&] { return CreateObject(&created, layer); }), NoError);
+    states.push_back(Fixture::ProjectJson());
+    ASSERT_EQ(HostCallUndoableCommand("muda",
+                                      [&] {
+                                          API_Element e;
+                                          e.header.guid = created;
+                                          HostGetElement(&e);
+                                          e.fields["x"] = 4.0;
+                                          return HostChangeElement(e, {"x"}, nullptr, 0);
+                                      }),
+              NoError);
+    states.push_back(Fixture::ProjectJson());
+    ASSERT_EQ(HostCallUndoableCommand("apaga", [&] { return HostDeleteElements({created, lamp}); }), NoError);
+    states.push_back(Fixture::ProjectJson());
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t k = states.size() - 1; k > 0; --k) {
+            ASSERT_TRUE(Fixture::Undo());
+            EXPECT_EQ(Fixture::ProjectJson(), states[k - 1]) << "undo to state " << k - 1;
+        }
+        EXPECT_FALSE(Fixture::Undo());
+        for (std::size_t k = 1; k < states.size(); ++k) {
+            ASSERT_TRUE(Fixture::Redo());
+            EXPECT_EQ(Fixture::ProjectJson(), states[k]) << "redo to state " << k;
+        }
+        EXPECT_FALSE(Fixture::Redo());
+    }
+    ASSERT_TRUE(Fixture::Undo());
+    ASSERT_EQ(HostCallUndoableCommand("outra", [&] { return CreateObject(); }), NoError);
+    EXPECT_FALSE(Fixture::Redo());
+    ASSERT_TRUE(Fixture::Undo());
+    EXPECT_EQ(Fixture::ProjectJson(), states[2]);
 }
 
 TEST_F(ProjectModelTest, NestedStepIsRefused) {

@@ -1,0 +1,259 @@
+// The whole plan calculation command, as `solvane run` does it (read the project file, calculate, save it), on
+// generated floors of N offices in a row: walls, a floor and a ceiling slab, a Zone and 5 of the calculable
+// sample's downlights each; quick profile, 4 processes, every dialog answered with its defaults. The time outside
+// Radiance is this process's own CPU time (the add-on and the host run on one thread; the rtrace children are
+// other processes); against the 2-office floor it gives the ratio (goal: 128 offices in at most about 80 x the
+// 2-office time, for 64 x the points). Peak resident memory is this process's only, measured per run.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "AddOn/CommandFunctions.hpp"
+#include "Commands/CalculationSettings.hpp"
+#include "Commands/EngineSettingsStore.hpp"
+#include "ResidentMemory.hpp"
+#include "Simulation/RadianceInstallation.hpp"
+
+#include "api/GSGuid.hpp"
+#include "project/Project.hpp"
+#include "project/ProjectFile.hpp"
+#include "testing/HostFixture.hpp"
+
+using namespace Kandelor;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kWidth = 4.5, kDepth = 5.0, kWall = 0.2, kPitch = kWidth + kWall;
+
+Host::Value Polygon(double x0, double y0, double x1, double y1) {
+    Host::Value coords = Host::Value::MakeArray();
+    const double p[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+    for (const auto& xy : p) {
+        Host::Value point = Host::Value::MakeArray();
+        point.Push(xy[0]);
+        point.Push(xy[1]);
+        coords.Push(std::move(point));
+    }
+    Host::Value pends = Host::Value::MakeArray();
+    pends.Push(std::int64_t(0));
+    pends.Push(std::int64_t(5));
+    Host::Value polygon = Host::Value::MakeObject();
+    polygon["coords"] = std::move(coords);
+    polygon["pends"] = std::move(pends);
+    Host::Value memo = Host::Value::MakeObject();
+    memo["polygon"] = std::move(polygon);
+    return memo;
+}
+
+// The sample's attributes, storey and library with a floor of its own: the first wall, floor slab, ceiling slab,
+// Zone and switched-on downlight of the sample are the templates of every office's elements.
+bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file, std::string& error) {
+    const std::filesystem::path sample = SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json";
+    Host::Project project;
+    if (!Host::ProjectFile::Read(sample, project, error))
+        return false;
+    const Host::ElementRecord *wall = nullptr, *floorSlab = nullptr, *ceiling = nullptr, *zone = nullptr,
+                              *lamp = nullptr;
+    for (const auto& [guid, e] : project.model.elements) {
+        if (e.database != 0)
+            continue;
+        const API_ElemTypeID type = e.head.typeID;
+        if (type == API_WallID && !wall)
+            wall = &e;
+        else if (type == API_SlabID && e.fields["offset"].AsNumber() < 0.0 && !floorSlab)
+            floorSlab = &e;
+        else if (type == API_SlabID && e.fields["offset"].AsNumber() > 0.0 && !ceiling)
+            ceiling = &e;
+        else if (type == API_ZoneID && !zone)
+            zone = &e;
+        else if (type == API_LampID && !lamp)
+            lamp = &e;
+    }
+    if (!wall || !floorSlab || !ceiling || !zone || !lamp) {
+        error = "the sample lacks a template element";
+        return false;
+    }
+    Host::UndoableState model;
+    model.attributes = project.model.attributes;
+    model.highestAttributeIndex = project.model.highestAttributeIndex;
+    model.areas = project.model.areas;
+    auto add = [&model](const Host::ElementRecord& from, auto&& change) {
+        Host::ElementRecord e = from;
+        e.head.guid = GS::NewGuid();
+        e.serial = model.nextSerial++;
+        change(e);
+        model.elements.emplace(e.head.guid, std::move(e));
+    };
+    auto wallFrom = [&](double bx, double by, double ex, double ey) {
+        add(*wall, [&](Host::ElementRecord& e) {
+            e.fields["begX"] = bx;
+            e.fields["begY"] = by;
+            e.fields["endX"] = ex;
+            e.fields["endY"] = ey;
+        });
+    };
+    const double outerY = kDepth + 2 * kWall, end = offices * kPitch;
+    if (wholeFloor) {
+        wallFrom(0.0, kWall / 2, end + kWall, kWall / 2);
+        wallFrom(end + kWall, outerY - kWall / 2, 0.0, outerY - kWall / 2);
+        for (const Host::ElementRecord* slab : {floorSlab, ceiling})
+            add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(0.0, 0.0, end + kWall, outerY); });
+    }
+    for (int o = 0; o < offices; ++o) {
+        const double x = o * kPitch, x0 = x + kWall, y0 = kWall;
+        wallFrom(x + kWall / 2, 0.0, x + kWall / 2, outerY);
+        if (!wholeFloor) {
+            wallFrom(x, kWall / 2, x + kPitch, kWall / 2);
+            wallFrom(x + kPitch, outerY - kWall / 2, x, outerY - kWall / 2);
+            for (const Host::ElementRecord* slab : {floorSlab, ceiling})
+                add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(x, 0.0, x + kPitch, outerY); });
+        }
+        add(*zone, [&](Host::ElementRecord& e) {
+            e.fields["name"] = "Escritório " + std::to_string(o + 1);
+            e.fields["number"] = std::to_string(o + 1);
+            e.memo = Polygon(x0, y0, x0 + kWidth, y0 + kDepth);
+        });
+        const double spots[5][2] = {{1.1, 1.25}, {3.4, 1.25}, {2.25, 2.5}, {1.1, 3.75}, {3.4, 3.75}};
+        for (const auto& s : spots)
+            add(*lamp, [&](Host::ElementRecord& e) {
+                e.fields["x"] = x0 + s[0];
+                e.fields["y"] = y0 + s[1];
+            });
+    }
+    wallFrom(end + kWall / 2, 0.0, end + kWall / 2, outerY);
+    project.model = std::move(model);
+    project.databases.clear();
+    project.views.clear();
+    project.selection.clear();
+    if (!Host::ProjectFile::Save(project, file, error))
+        return false;
+    // The downlights' parts live in the embedded library beside the project.
+    const auto library = [](const std::filesystem::path& p) {
+        return p.parent_path() / (p.stem().string() + " - Biblioteca Inserida");
+    };
+    std::error_code ec;
+    std::filesystem::remove_all(library(file), ec);
+    std::filesystem::copy(library(sample), library(file), std::filesystem::copy_options::recursive, ec);
+    if (ec)
+        error = "the embedded library could not be copied: " + ec.message();
+    return !ec;
+}
+
+double OwnCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+double Since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+void BM_FloorCommand(benchmark::State& state) {
+    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
+        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
+    static const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("solvane-bench-command-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    ::setenv("TMPDIR", root.c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    if (!Radiance::FindInstallation({}).complete) {
+        state.SkipWithError("Radiance not found; run scripts/setup.sh");
+        return;
+    }
+    const int offices = static_cast<int>(state.range(0));
+    const bool wholeFloor = state.range(1) != 0;
+    const std::filesystem::path file = root / ("pavimento-" + std::to_string(offices) + ".json");
+    std::string error;
+    if (!WriteFloor(offices, wholeFloor, file, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    static double twoOffices[2] = {0.0, 0.0};
+    for (auto _ : state) {
+        Host::Fixture::ResetHost();
+        Simulation::EngineSettings engine = Simulation::ProfilePreset(Simulation::QuickStudy);
+        engine.processes = 4;
+        Commands::SaveEngineSettings(engine);
+        RememberedCalculationSettings() = CalculationSettings{};
+        std::ofstream("/proc/self/clear_refs") << "5"; // peak resident memory from here
+
+        const double cpu0 = OwnCpuSeconds();
+        const auto t0 = Clock::now();
+        Host::Project project;
+        if (!Host::ProjectFile::Read(file, project, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        Host::Session& session = Host::TheSession();
+        session.project = std::move(project);
+        session.projectFile = file;
+        const double readSeconds = Since(t0);
+        const auto t1 = Clock::now();
+        Commands::CalculateLighting();
+        const double commandSeconds = Since(t1);
+        const auto t2 = Clock::now();
+        if (!Host::ProjectFile::Save(session.project, file, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        const double saveSeconds = Since(t2);
+        const double total = Since(t0);
+        const double outside = OwnCpuSeconds() - cpu0;
+        std::uint64_t rss = 0, peak = 0;
+        Bench::ResidentMemory(rss, peak);
+
+        const Simulation::LastRun run = Commands::LoadLastRun();
+        if (!run.valid || run.points <= 0) {
+            state.SkipWithError("the calculation did not run to its end");
+            break;
+        }
+        state.SetIterationTime(total);
+        state.counters["points"] = run.points;
+        state.counters["luminaires"] = 5.0 * offices;
+        state.counters["elements"] = static_cast<double>(session.project.model.elements.size());
+        state.counters["read_s"] = readSeconds;
+        state.counters["command_s"] = commandSeconds;
+        state.counters["save_s"] = saveSeconds;
+        state.counters["simulation_s"] = run.seconds;
+        state.counters["in_radiance_s"] = total - outside;
+        state.counters["outside_radiance_s"] = outside;
+        state.counters["peak_rss_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+        if (offices == 2)
+            twoOffices[wholeFloor] = outside;
+        if (twoOffices[wholeFloor] > 0.0)
+            state.counters["outside_ratio_to_2"] = outside / twoOffices[wholeFloor];
+    }
+    Host::Fixture::ResetHost();
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
+} // namespace
+
+// {offices, whole floor}: each office with its own walls and slabs, or the long walls and the slabs of the whole
+// floor shared by every office (the partitions are the offices' own either way).
+BENCHMARK(BM_FloorCommand)
+    ->ArgsProduct({{2, 8, 32, 128}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ec;
+    if (const char* tmp = std::getenv("TMPDIR");
+        tmp && std::string(tmp).find("solvane-bench-command-") != std::string::npos)
+        std::filesystem::remove_all(tmp, ec);
+    return 0;
+}
