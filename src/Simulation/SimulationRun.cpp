@@ -438,8 +438,10 @@ std::string Run::EstimateAmbientByGroup(const EnclosureGroups& groups, std::int3
         const auto [dimmest, brightest] = std::minmax_element(
             groupAmbient.begin(), groupAmbient.end(),
             [](const AmbientValue& a, const AmbientValue& b) { return AmbientIlluminance(a) < AmbientIlluminance(b); });
-        line += Decimal(count) + " grupos, de " + AmbientLux(*dimmest) + " (" + AmbientArguments(*dimmest) + ") a " +
-                AmbientLux(*brightest) + " (" + AmbientArguments(*brightest) + ") de luz refletida";
+        const std::string low = AmbientLux(*dimmest) + " (" + AmbientArguments(*dimmest) + ")";
+        const std::string high = AmbientLux(*brightest) + " (" + AmbientArguments(*brightest) + ")";
+        line += Decimal(count) + (low == high ? " grupos, todos com " + low : " grupos, de " + low + " a " + high) +
+                " de luz refletida";
     }
     LogLine(line);
     return {};

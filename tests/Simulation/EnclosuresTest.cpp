@@ -1,6 +1,8 @@
 #include "Simulation/Enclosures.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "Simulation/RadianceSetup.hpp"
@@ -198,4 +200,44 @@ TEST_F(EnclosureRunTest, CancelWhileEnclosuresAreTracedStopsTheRun) {
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.error, "calculo cancelado");
     EXPECT_NE(std::find(stages.begin(), stages.end(), SimulationStage::Points), stages.end());
+}
+
+TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
+    // Five closed rooms in a row, the k-th with k luminaires: five groups, each with its own value.
+    Scene scene;
+    scene.materials = {{.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5}};
+    for (int k = 0; k < 5; ++k) {
+        const double x0 = 2.5 * k;
+        for (ScenePolygon p : Room(0, 2.0, 2.0, 2.5)) {
+            for (Point3D& v : p.vertices)
+                v.x += x0;
+            scene.polygons.push_back(p);
+        }
+        for (int i = 0; i <= k; ++i)
+            scene.luminaires.push_back(
+                IsotropicSource("l" + std::to_string(k) + std::to_string(i), 100.0, x0 + 0.3 + 0.3 * i, 1.0, 2.4));
+        scene.planes.push_back(PointRow("Sala " + std::to_string(k + 1), {x0 + 0.5, x0 + 1.5}, 1.0, 0.75));
+    }
+    SimulationOptions options = Options(1, true);
+    options.engine = ProfilePreset(QuickStudy);
+    options.engine.ambientBounces = 1;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string prefix = "motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo, por "
+                               "recinto: 5 grupos, de ";
+    const auto line =
+        std::find_if(r.log.begin(), r.log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    ASSERT_NE(line, r.log.end());
+    // The dimmest room has one luminaire, the brightest five: about five times its reflected light.
+    std::string text = *line; // decimal commas, as the user reads them
+    std::replace(text.begin(), text.end(), ',', '.');
+    double low = 0.0, high = 0.0;
+    ASSERT_EQ(std::sscanf(text.c_str() + prefix.size(), "%lf", &low), 1) << *line;
+    const std::size_t to = text.find(" a ", prefix.size());
+    ASSERT_NE(to, std::string::npos) << *line;
+    ASSERT_EQ(std::sscanf(text.c_str() + to + 3, "%lf", &high), 1) << *line;
+    EXPECT_NE(line->find(" lx (-av "), std::string::npos) << *line;
+    EXPECT_NE(line->find(") de luz refletida"), std::string::npos) << *line;
+    EXPECT_GT(high / low, 3.5) << *line;
+    EXPECT_LT(high / low, 7.0) << *line;
 }

@@ -536,3 +536,59 @@ TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
     EXPECT_NE(line->find(" lx) de luz refletida"), std::string::npos) << *line;
     Compare(design, ref, 2, 0.03, 0.05, true, "Projeto");
 }
+
+// The figures of rooms and luminaires the tests above do not have, against the same reference, printed as a table
+// (about 80 s; run with --gtest_also_run_disabled_tests).
+TEST_F(ReflectedLightTest, DISABLED_MeasureMoreRooms) {
+    RoomCase l{"L 6 x 6",
+               {{0, 0}, {6, 0}, {6, 3}, {3, 3}, {3, 6}, {0, 6}},
+               {{0, 0, 6, 3}, {0, 3, 3, 6}},
+               2.8,
+               {0.2, 0.5, 0.7},
+               false,
+               "cu-3.ies",
+               {{1.5, 1.5}, {4.5, 1.5}, {1.5, 4.5}}};
+    l.columns = 4;
+    l.rows = 4;
+    l.eye = {0.5, 0.5};
+    l.ceilingY = 0.75;
+    RoomCase tall = Rectangular("alta 2 x 4 x 6", 0, 0, 2.0, 4.0, 6.0, {0.2, 0.5, 0.7}, false, "cu-3.ies", 1, 2);
+    tall.columns = 2;
+    tall.rows = 4;
+    RoomCase asym = Rectangular("cu-2 girada 30 graus", 0, 0, 5.0, 4.0, 3.0, {0.2, 0.5, 0.7}, false, "cu-2.ies", 2, 2);
+    asym.rotation = 30.0;
+    const RoomCase glazed =
+        Rectangular("janela 5 x 6, cu-4", 0, 0, 5.0, 6.0, 2.8, {0.1, 0.4, 0.7}, true, "cu-4.ies", 2, 3);
+    const std::vector<RoomCase> floor = {
+        Rectangular("andar: clara", 0, 0, 5.0, 4.0, 2.8, {0.3, 0.6, 0.8}, false, "cu-3.ies", 2, 2),
+        Rectangular("andar: escura", 5.25, 0, 4.0, 4.0, 2.8, {0.1, 0.2, 0.2}, false, "cu-3.ies", 1, 1),
+    };
+    for (const std::vector<RoomCase>& rooms : {std::vector<RoomCase>{l}, {tall}, {asym}, {glazed}, floor}) {
+        const Scene scene = BuildScene(rooms);
+        const Reference ref = Solve(rooms, scene, "referencia");
+        for (const int profile : {Design, QuickStudy}) {
+            const SimulationResult r = RunSimulation(scene, Profile(profile, "p"), {}, {}, {});
+            ASSERT_TRUE(r.ok) << r.error;
+            std::size_t first = 0;
+            for (std::size_t room = 0; room < rooms.size(); ++room) {
+                const std::size_t p = r.zones[3 * room].illuminance.size(),
+                                  w = r.zones[3 * room + 1].illuminance.size(),
+                                  k = r.zones[3 * room + 2].illuminance.size();
+                const std::vector<double> v = AllPoints(r, 3 * room, 3);
+                const auto pct = [](double a, double b) { return 100.0 * (a - b) / b; };
+                double ugr = 0.0;
+                for (std::size_t o = 2 * room; o < 2 * room + 2; ++o)
+                    ugr = std::max(ugr, std::abs(UgrShift(r.looseIlluminance[o] - r.looseDirectIlluminance[o],
+                                                          ref.loose[o] - ref.looseDirect[o])));
+                std::printf("| %s | %s | %.0f | %.0f | %+.1f %% | %+.1f %% | %+.1f %% | %+.1f %% | %.2f | %.0f %% |\n",
+                            rooms[room].name, ProfileName(profile), Mean(v, 0, p), Mean(ref.points, first, p),
+                            pct(Mean(v, 0, p), Mean(ref.points, first, p)),
+                            pct(Min(v, 0, p), Min(ref.points, first, p)),
+                            pct(Mean(v, p, w), Mean(ref.points, first + p, w)),
+                            pct(Mean(v, p + w, k), Mean(ref.points, first + p + w, k)), ugr,
+                            100.0 * (1.0 - Mean(ref.direct, first, p) / Mean(ref.points, first, p)));
+                first += p + w + k;
+            }
+        }
+    }
+}
