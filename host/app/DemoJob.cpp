@@ -7,6 +7,7 @@
 #include "api/DrawingFields.hpp"
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
+#include "api/Windows.hpp"
 #include "dg/ScriptedUser.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/Project.hpp"
@@ -40,7 +41,7 @@ struct ZoneLine {
 };
 
 std::vector<ZoneLine> ZoneLines(const std::vector<Host::ReportLine>& lines, std::size_t from) {
-    static const std::regex summary(R"(^(.+): Em (\d+) lx, Emin (\d+) lx, Emax \d+ lx, U0 ([0-9.]+) \(.*)");
+    static const std::regex summary(R"(^(.+): Em (\d+) lx, Emin (\d+) lx, Emax \d+ lx, U0 ([0-9.,]+) \(.*)");
     static const std::regex ugr(R"(^  UGR da instalacao (\S+) / UGRL.*)");
     static const std::regex row(R"(^  ([^(].*): .* / .* - (atende|NAO ATENDE|SEM DADO)$)");
     std::vector<ZoneLine> zones;
@@ -90,6 +91,16 @@ void ReadActivities(std::vector<ZoneLine>& zones) {
             zone.activity = activity.substr(0, end);
         }
     }
+}
+
+// A picture's name from a database's reference, which the project file gives: only a plain reference becomes part of
+// a file name; another one (a separator, "..", anything unusual) gives way to the database's number.
+std::string PictureName(const char* prefix, const Host::DatabaseRecord& database) {
+    const std::string& ref = database.ref;
+    const bool plain = !ref.empty() && ref.size() <= 64 && std::all_of(ref.begin(), ref.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+    return prefix + (plain ? ref : std::to_string(database.id)) + ".png";
 }
 
 bool Picture(const Host::Render::Request& request, const std::filesystem::path& file) {
@@ -154,13 +165,24 @@ void WriteDemoPictures(const std::filesystem::path& folder) {
         request.storey = storey;
         Picture(request, folder / ("pavimento-" + std::to_string(storey) + "-simulacao.png"));
     }
+    // Sections, elevations and interior elevations as their windows show them, with whatever was calculated there.
     for (const auto& database : project.databases) {
-        if (database.type != 12)
+        const char* kind = database.type == APIWind_SectionID             ? "corte-"
+                           : database.type == APIWind_ElevationID         ? "elevacao-"
+                           : database.type == APIWind_InteriorElevationID ? "elevacao-interior-"
+                                                                          : nullptr;
+        if (kind == nullptr)
             continue;
         Host::Render::Request request;
         request.database = database.id;
-        Picture(request,
-                folder / ("folha-" + (database.ref.empty() ? std::to_string(database.id) : database.ref) + ".png"));
+        Picture(request, folder / PictureName(kind, database));
+    }
+    for (const auto& database : project.databases) {
+        if (database.type != APIWind_WorksheetID)
+            continue;
+        Host::Render::Request request;
+        request.database = database.id;
+        Picture(request, folder / PictureName("folha-", database));
     }
     Host::Render::Request model = ViewRequest(savedView(APIWind_3DModelID, 0, nullptr), "Solvane - Projeto");
     model.model3D = true;

@@ -1061,13 +1061,23 @@ void DrawSectionModel(cairo_t* cr, const Page& page, const SectionModel& model, 
     Stroke(cr, attributes, 1, 0);
 }
 
-bool RenderDrawing(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
-    const Attributes attributes = ReadAttributes(request);
+// What a drawing shows and where its page lies.
+struct Layout {
+    Attributes attributes;
     Page page;
+    SectionModel section;
+    std::vector<Item> items;
+    Bounds bounds;
+};
+
+Layout LayOut(const Request& request) {
+    Layout layout{ReadAttributes(request), {}, {}, {}, {}};
+    const Attributes& attributes = layout.attributes;
+    Page& page = layout.page;
     page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
     // A section-type view shows the model as it is now: its section elements follow the model first, as when the
     // host lists them, and those of model elements are drawn from the model's bodies.
-    SectionModel section;
+    SectionModel& section = layout.section;
     if (request.database != 0) {
         Model3D::SyncSectionElements(request.database);
         section = SectionModelOf(request.database, [&](const API_Guid& guid) {
@@ -1075,7 +1085,8 @@ bool RenderDrawing(const Request& request, const std::filesystem::path& file, Fo
             return element != nullptr && attributes.LayerShown(element->head.layer);
         });
     }
-    std::vector<Item> items = ItemsToDraw(request, attributes);
+    std::vector<Item>& items = layout.items;
+    items = ItemsToDraw(request, attributes);
     std::erase_if(items, [&](const Item& item) {
         return item.record->head.typeID == API_SectElemID &&
                section.elements.contains(
@@ -1085,7 +1096,7 @@ bool RenderDrawing(const Request& request, const std::filesystem::path& file, Fo
     // Measuring texts needs a cairo context of its own.
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
     cairo_t* measure = cairo_create(scratch);
-    Bounds bounds;
+    Bounds& bounds = layout.bounds;
     for (const SectionFace& face : section.seen)
         for (const SectionLoop& loop : face.loops)
             for (const SectionPoint& p : loop)
@@ -1106,15 +1117,20 @@ bool RenderDrawing(const Request& request, const std::filesystem::path& file, Fo
         bounds = {0.0, 0.0, 1.0, 1.0};
     page.minX = bounds.minX;
     page.maxY = bounds.maxY;
-    const double width = (bounds.maxX - bounds.minX) * page.mmPerMetre + 2 * Margin;
-    const double height = (bounds.maxY - bounds.minY) * page.mmPerMetre + 2 * Margin;
+    return layout;
+}
 
+bool RenderDrawing(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
+    const Layout layout = LayOut(request);
+    const Bounds& bounds = layout.bounds;
+    const double width = (bounds.maxX - bounds.minX) * layout.page.mmPerMetre + 2 * Margin;
+    const double height = (bounds.maxY - bounds.minY) * layout.page.mmPerMetre + 2 * Margin;
     Canvas canvas;
     if (!OpenCanvas(canvas, format, width, height, request.pixelsPerMillimetre, error))
         return false;
-    DrawSectionModel(canvas.cr, page, section, attributes);
-    for (const auto& item : items)
-        DrawItem(canvas.cr, page, *item.record, attributes);
+    DrawSectionModel(canvas.cr, layout.page, layout.section, layout.attributes);
+    for (const auto& item : layout.items)
+        DrawItem(canvas.cr, layout.page, *item.record, layout.attributes);
     return CloseCanvas(canvas, file, error);
 }
 
@@ -1140,6 +1156,12 @@ bool RenderToFile(const Request& request, const std::filesystem::path& file, For
         return false;
     }
     return request.model3D ? RenderModel(request, file, format, error) : RenderDrawing(request, file, format, error);
+}
+
+Box DrawingExtent(const Request& request) {
+    HandBackFontCachesAtExit();
+    const Bounds bounds = LayOut(request).bounds;
+    return {bounds.minX, bounds.minY, bounds.maxX, bounds.maxY};
 }
 
 std::optional<Box> DrawnBox(const Request& request, const API_Guid& element) {

@@ -36,6 +36,8 @@ struct Box {
     double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
 };
 std::optional<Box> DrawnBox(const Request& request, const API_Guid& element);
+// The model box a drawing of a database spans: its page is that box at the drawing's scale plus 10 mm around it.
+Box DrawingExtent(const Request& request);
 
 // Finds a database by name or reference id: sections, elevations, interior elevations and worksheets. 0 when none.
 std::int32_t FindDatabaseByName(const std::string& name);

@@ -70,9 +70,32 @@ std::vector<Isoline> BorderBandOutline(const Polygon2D& outline, double width) {
     Bounds(outline.outer, w, h);
     const CalculationGrid grid =
         CalculationGridFor(outline, 0.0, SurfaceGridOptions(0.0, std::max(std::sqrt(w * h / 250000.0), 0.01)));
+    // The curve only reads the values of the cells it crosses, and a corner of such a cell lies within a cell's
+    // diagonal of the width. The distance to the outline changes no faster than the point moves, so a point farther
+    // from the last measured one than that one's distance lies from the band is on the same side as the band's
+    // bound; it keeps the bound as its value and only points near the band are measured: the same curve for a
+    // small part of the quarter million distances.
+    const double margin = std::hypot(grid.dx, grid.dy) * (1.0 + 1e-9) + 1e-12;
     std::vector<double> distances;
+    bool anchored = false;
+    Point2D anchor;
+    double anchorDistance = 0.0;
     for (const Point2D& p : GridPoints(grid)) {
-        distances.push_back(DistanceToOutline(outline, p));
+        if (anchored) {
+            const double reach = std::hypot(p.x - anchor.x, p.y - anchor.y) * (1.0 + 1e-9);
+            if (anchorDistance - reach >= width + margin) {
+                distances.push_back(anchorDistance - reach);
+                continue;
+            }
+            if (anchorDistance + reach <= width - margin) {
+                distances.push_back(anchorDistance + reach);
+                continue;
+            }
+        }
+        anchor = p;
+        anchorDistance = DistanceToOutline(outline, p);
+        anchored = std::isfinite(anchorDistance);
+        distances.push_back(anchorDistance);
     }
     const GridValues field = ExpandGridValues(grid, distances);
     std::vector<Isoline> lines = ComputeIsolines(field, {width});

@@ -39,7 +39,23 @@ bool PointInPolygon(const Polygon2D& polygon, Point2D point) {
         if (inside && hole.size() >= 3 && InsideRing(hole, point))
             inside = false;
     }
-    return inside || DistanceToOutline(polygon, point) <= kOnEdgeTolerance;
+    if (inside)
+        return true;
+    // A point beyond the tolerance of every ring's box is off every edge: most points asked of a floor's many
+    // faces are, and the distance to each edge would cost more than all the rest.
+    auto nearBox = [&point](const std::vector<Point2D>& ring) {
+        double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+        for (const Point2D& q : ring) {
+            minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+            minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+        }
+        return point.x >= minX - kOnEdgeTolerance && point.x <= maxX + kOnEdgeTolerance &&
+               point.y >= minY - kOnEdgeTolerance && point.y <= maxY + kOnEdgeTolerance;
+    };
+    bool near = nearBox(polygon.outer);
+    for (const auto& hole : polygon.holes)
+        near = near || nearBox(hole);
+    return near && DistanceToOutline(polygon, point) <= kOnEdgeTolerance;
 }
 
 double DistanceToSegment(Point2D point, Point2D start, Point2D end) {
@@ -53,13 +69,26 @@ double DistanceToSegment(Point2D point, Point2D start, Point2D end) {
 }
 
 double DistanceToRing(const std::vector<Point2D>& ring, Point2D point) {
-    double best = std::numeric_limits<double>::infinity();
     const std::size_t n = ring.size();
+    if (n == 0)
+        return std::numeric_limits<double>::infinity();
     if (n == 1)
         return std::hypot(point.x - ring[0].x, point.y - ring[0].y);
-    for (std::size_t i = 0; i < n; ++i)
-        best = std::min(best, DistanceToSegment(point, ring[i], ring[(i + 1) % n]));
-    return best;
+    // The nearest edge by squared distance, one root at the end: a border band asks this of every point of a fine
+    // grid.
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2D& start = ring[i];
+        const Point2D& end = ring[i + 1 == n ? 0 : i + 1];
+        const double ex = end.x - start.x, ey = end.y - start.y;
+        const double lengthSquared = ex * ex + ey * ey;
+        double t = 0.0;
+        if (lengthSquared > 0.0)
+            t = std::clamp(((point.x - start.x) * ex + (point.y - start.y) * ey) / lengthSquared, 0.0, 1.0);
+        const double dx = point.x - (start.x + t * ex), dy = point.y - (start.y + t * ey);
+        best = std::min(best, dx * dx + dy * dy);
+    }
+    return std::sqrt(best);
 }
 
 double DistanceToOutline(const Polygon2D& polygon, Point2D point) {

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Analysis/Isolines.hpp"
 #include "ContourFixtures.hpp"
+#include "LightSources/PlanGeometry.hpp"
+#include "Simulation/CalculationGrid.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Kandelor::Simulation;
 using namespace AnalysisFixtures;
@@ -24,6 +30,51 @@ TEST(BorderBand, RectangleInset) {
     EXPECT_TRUE(BorderBandOutline(room, -1).empty());
     EXPECT_TRUE(BorderBandOutline(Polygon2D{{{0, 0}, {1, 1}}, {}}, 0.1).empty());
     EXPECT_TRUE(BorderBandOutline(room, 1.6).empty());
+}
+
+// The band's curve is the one the distance of every fine point gives, to the last bit, whatever the outline: the
+// points measured are only those near the band, the others keep a bound on their side of it.
+TEST(BorderBand, SameCurveAsMeasuringEveryPoint) {
+    const struct {
+        const char* name;
+        Polygon2D outline;
+        double width;
+    } cases[] = {
+        {"office", {{{0.2, 0.2}, {4.7, 0.2}, {4.7, 5.2}, {0.2, 5.2}}, {}}, 0.5},
+        {"L", {{{0, 0}, {8, 0}, {8, 3}, {3, 3}, {3, 7}, {0, 7}}, {}}, 0.5},
+        {"column", {{{0, 0}, {10, 0}, {10, 6}, {0, 6}}, {{{4, 2}, {4.4, 2}, {4.4, 2.4}, {4, 2.4}}}}, 0.75},
+        {"triangle", {{{0, 0}, {6, 0}, {1, 4}}, {}}, 0.3},
+        {"corridor", {{{0, 0}, {60, 0}, {60, 1.5}, {0, 1.5}}, {}}, 0.5},
+    };
+    for (const auto& c : cases) {
+        double minX = 1e30, minY = 1e30, maxX = -1e30, maxY = -1e30;
+        for (const Point2D& p : c.outline.outer) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+        const double cell = std::max(std::sqrt((maxX - minX) * (maxY - minY) / 250000.0), 0.01);
+        const CalculationGrid grid = CalculationGridFor(c.outline, 0.0, SurfaceGridOptions(0.0, cell));
+        std::vector<double> distances;
+        for (const Point2D& p : GridPoints(grid))
+            distances.push_back(DistanceToOutline(c.outline, p));
+        const std::vector<Isoline> reference = ComputeIsolines(ExpandGridValues(grid, distances), {c.width});
+        const std::vector<Isoline> lines = BorderBandOutline(c.outline, c.width);
+        ASSERT_EQ(lines.size(), reference.size()) << c.name;
+        ASSERT_FALSE(lines.empty()) << c.name;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            EXPECT_EQ(lines[k].closed, reference[k].closed) << c.name;
+            // The band's line keeps the corners of the measured one, in its order, at the same coordinates.
+            std::size_t at = 0;
+            for (const Point2D& p : lines[k].points) {
+                while (at < reference[k].points.size() &&
+                       (reference[k].points[at].x != p.x || reference[k].points[at].y != p.y))
+                    ++at;
+                ASSERT_LT(at, reference[k].points.size()) << c.name << ": (" << p.x << ", " << p.y << ")";
+            }
+            EXPECT_EQ(lines[k].points.front().x, reference[k].points.front().x) << c.name;
+            EXPECT_EQ(lines[k].points.back().y, reference[k].points.back().y) << c.name;
+        }
+    }
 }
 
 TEST(ResultGrids, SampleGridValue) {

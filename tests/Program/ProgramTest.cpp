@@ -6,6 +6,7 @@
 #include "project/Json.hpp"
 #include "project/ProjectFile.hpp"
 #include "testing/DrawingFixture.hpp"
+#include "testing/ProjectFixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,20 @@ TEST_F(ProgramTest, UsageErrorsGiveOneLineAndStatusTwo) {
         EXPECT_EQ(r.err.rfind("solvane: ", 0), 0u) << r.err;
     }
     EXPECT_EQ(TestSupport::ReadFile(project), before);
+
+    // A light menu id with --dark, or a dark one without it, says which id the other mode takes.
+    const struct {
+        std::vector<std::string> args;
+        const char* hint;
+    } menus[] = {
+        {{"run", project.string(), "--menu", "32535:3", "--dark"}, "(com --dark, o mesmo menu é o 33535)"},
+        {{"run", project.string(), "--menu", "33533:1"}, "(os menus 335xx valem com --dark)"},
+    };
+    for (const auto& c : menus) {
+        auto r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.hint), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(ProgramTest, UnreadableInputGivesOneLineAndStatusOneAndLeavesTheFile) {
@@ -170,6 +185,7 @@ TEST_F(ProgramTest, MenuItemsInDarkModeAndSaveAs) {
 // the real Radiance, the tables, the views, the pictures and the summary; a second run replaces the results.
 TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
     const auto samples = temp.root / "samples";
+    std::int32_t sheet = 0;
     std::filesystem::create_directories(samples);
     {
         Host::Fixture::ResetHost();
@@ -178,6 +194,14 @@ TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
         Host::Fixture::AddStandardAttributes();
         SceneTest::AddZone("Escritório", {SceneTest::Rect(0, 0, 2, 2)}, 2.6);
         SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 1.0, 1.0, 2.5, 0, API_LampID);
+        // A section across the room, and a worksheet whose reference is no file name.
+        Host::Fixture::ElementSpec marker{.type = API_ViewMarkerID};
+        marker.memo["markerData"]["line"] =
+            Host::Value::Array{Host::Value::Array{-0.5, 1.0}, Host::Value::Array{2.5, 1.0}};
+        marker.memo["markerData"]["depth"] =
+            Host::Value::Array{Host::Value::Array{-0.5, 3.0}, Host::Value::Array{2.5, 3.0}};
+        Host::Fixture::AddDatabase(APIWind_SectionID, "Corte A", Host::Fixture::AddElement(marker), "A");
+        sheet = Host::Fixture::AddDatabase(APIWind_WorksheetID, "Folha", {}, "../../fora");
         std::string error;
         ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), samples / "projeto-luminotecnico.json", error))
             << error;
@@ -192,9 +216,12 @@ TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
     };
     auto first = demo();
     EXPECT_EQ(first.status, 0) << first.err;
-    for (const char* file :
-         {"projeto-calculado.json", "relatorio.txt", "pavimento-0-simulacao.png", "folha-MET.png", "folha-QDL01.png"})
+    for (const std::string& file :
+         {std::string("projeto-calculado.json"), std::string("relatorio.txt"), std::string("pavimento-0-simulacao.png"),
+          std::string("folha-MET.png"), std::string("folha-QDL01.png"), std::string("corte-A.png"),
+          "folha-" + std::to_string(sheet) + ".png"})
         EXPECT_TRUE(std::filesystem::is_regular_file(temp.root / "demo" / file)) << file;
+    EXPECT_FALSE(std::filesystem::exists(temp.root / "fora.png"));
     EXPECT_NE(first.out.find("== Resumo por Zona"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("  Escritório: Em "), std::string::npos) << first.out;
     // Every number of the summary reads as Portuguese: a decimal comma, never a point.

@@ -6,11 +6,14 @@
 #include "Commands/CommandsTestSupport.hpp"
 
 #include "api/Attributes.hpp"
+#include "api/Image.hpp"
 #include "project/ProjectFile.hpp"
 #include "render/Render.hpp"
 #include "testing/LibraryFixture.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
 
 namespace K = Kandelor;
@@ -30,6 +33,22 @@ protected:
         layer.typeID = API_LayerID;
         layer.name = name;
         return HostSearchAttribute(&layer) == NoError ? layer.index : APIInvalidAttributeIndex;
+    }
+    // The main job's first steps on the calculable sample: the plan calculation and "Gerar vistas".
+    void CalculateAndGenerateViews() {
+        UseProjectRadiance();
+        Host::Fixture::ResetLibrary();
+        std::string error;
+        ASSERT_TRUE(Host::ProjectFile::Open(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json", error)) << error;
+        K::RememberedCalculationSettings() = K::CalculationSettings{};
+        UseQuickEngine(0);
+        // The work plane alone, no review, no activities, no UGR: the legends do not depend on the rest.
+        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
+            {"item": 16, "check": false}, {"item": 17, "check": false}, {"press": 34}]}]})");
+        K::Commands::CalculateLighting();
+        ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+        K::Commands::GenerateLightingViews();
+        ASSERT_TRUE(Alerts().empty()) << Alerts().front();
     }
     // The union of what the elements of a layer on the ground floor draw at the given scale, keeping those wholly
     // right of x.
@@ -60,20 +79,7 @@ protected:
 };
 
 TEST_F(SampleLegendsTest, ColourLegendAndLuminaireLegendDoNotOverlap) {
-    UseProjectRadiance();
-    Host::Fixture::ResetLibrary();
-    std::string error;
-    ASSERT_TRUE(Host::ProjectFile::Open(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json", error)) << error;
-    K::RememberedCalculationSettings() = K::CalculationSettings{};
-    UseQuickEngine(0);
-    // The work plane alone, no review, no activities, no UGR: the legends do not depend on the rest.
-    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
-        {"item": 16, "check": false}, {"item": 17, "check": false}, {"press": 34}]}]})");
-    K::Commands::CalculateLighting();
-    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
-    K::Commands::GenerateLightingViews();
-    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
-
+    ASSERT_NO_FATAL_FAILURE(CalculateAndGenerateViews());
     // The Zones' right edge: the meeting room's east side at x = 16 m; both legends start 1 m right of it.
     const double corner = 17.0 - 1e-6;
     const API_AttributeIndex colourLayer = Layer("Solvane - Legenda");
@@ -94,6 +100,51 @@ TEST_F(SampleLegendsTest, ColourLegendAndLuminaireLegendDoNotOverlap) {
         EXPECT_GT(colour->maxY, 4.0 - 0.1);
         EXPECT_NEAR(luminaires->minX, 17.0, 1e-6);
     }
+}
+
+// The main job's plan picture (the simulation view: its combination at 1:25) shows the meeting room's door: the
+// opening it cuts in the west wall (x 11.8 .. 12.0, the door 0.9 m wide about y = 2.0), the leaf open from the hinge
+// at (12.0, 2.45) and the arc of its swing over the false colour.
+TEST_F(SampleLegendsTest, TheSimulationViewShowsTheDoor) {
+    ASSERT_NO_FATAL_FAILURE(CalculateAndGenerateViews());
+    Host::Render::Request request;
+    request.layerStates = Host::Render::CombinationLayerStates("Solvane - Simulacao");
+    ASSERT_TRUE(request.layerStates);
+    request.scale = 25;
+    request.pixelsPerMillimetre = 10.0;
+    const Box extent = Host::Render::DrawingExtent(request);
+    const auto file = temp.root / "simulacao.png";
+    std::string error;
+    ASSERT_TRUE(Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) << error;
+    GX::Image* image = nullptr;
+    ASSERT_EQ(GX::ImageFromFile(file, image), NoError);
+    GX::PixMap* pixels = GX::ImageToPixMap(image);
+    GX::DeleteImage(image);
+    auto pixel = [&](double x, double y, int dx = 0, int dy = 0) {
+        GX::Pixel p;
+        EXPECT_TRUE(GX::GetPixel(pixels, int(std::lround(((x - extent.minX) * 40 + 10) * 10.0)) + dx,
+                                 int(std::lround(((extent.maxY - y) * 40 + 10) * 10.0)) + dy, p));
+        return std::array<int, 3>{p.red, p.green, p.blue};
+    };
+    auto at = [&](double x, double y) { return pixel(x, y); };
+    // The brightest channel of the darkest pixel within 2 pixels (0.2 mm of paper) of a point on a thin line.
+    auto lineAt = [&](double x, double y) {
+        int darkest = 255;
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy) {
+                const auto p = pixel(x, y, dx, dy);
+                darkest = std::min(darkest, std::max({p[0], p[1], p[2]}));
+            }
+        return darkest;
+    };
+    EXPECT_EQ(at(11.9, 3.5), (std::array<int, 3>{115, 115, 115})); // the wall beside the door
+    EXPECT_EQ(at(11.9, 2.0), (std::array<int, 3>{255, 255, 255})); // the opening
+    const double a = -3.141592653589793 / 4;
+    // The leaf, then the swing halfway: black over the colour bands.
+    for (auto [x, y] : {std::pair{12.45, 2.45}, {12.0 + 0.9 * std::cos(a), 2.45 + 0.9 * std::sin(a)}})
+        EXPECT_LT(lineAt(x, y), 80) << x << " " << y;
+    EXPECT_GT(lineAt(12.0 + 0.6 * std::cos(a), 2.45 + 0.6 * std::sin(a)), 150); // inside the swing
+    GX::DeletePixMap(pixels);
 }
 
 } // namespace

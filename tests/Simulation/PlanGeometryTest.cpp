@@ -20,11 +20,19 @@ TEST(PlanGeometry, PointInPolygonEdgeRule) {
         bool inside;
     };
     const Case cases[] = {
-        {"interior", {2, 2}, true},        {"on outer edge", {10, 5}, true},
-        {"on bottom edge", {3, 0}, true},  {"on vertex", {0, 0}, true},
-        {"on far vertex", {10, 10}, true}, {"on hole edge", {4, 5}, true},
-        {"on hole vertex", {6, 6}, true},  {"inside hole", {5, 5}, false},
-        {"outside", {11, 5}, false},       {"outside near vertex", {-1e-6, -1e-6}, false},
+        {"interior", {2, 2}, true},
+        {"on outer edge", {10, 5}, true},
+        {"on bottom edge", {3, 0}, true},
+        {"on vertex", {0, 0}, true},
+        {"on far vertex", {10, 10}, true},
+        {"on hole edge", {4, 5}, true},
+        {"on hole vertex", {6, 6}, true},
+        {"inside hole", {5, 5}, false},
+        {"outside", {11, 5}, false},
+        {"outside near vertex", {-1e-6, -1e-6}, false},
+        // Past the outline's box, but within the tolerance of its edge or vertex.
+        {"just past the edge", {10 + 5e-10, 5}, true},
+        {"just past the vertex", {-5e-10, -5e-10}, true},
     };
     const Polygon2D poly = SquareWithHole();
     for (const Case& c : cases)
