@@ -4,6 +4,7 @@
 #include "AddOn/Log.hpp"
 #include "AddOn/PreferenceStore.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Analysis/ZoneTaskStorage.hpp"
 #include "Documentation/DistributeDialog.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -72,6 +73,14 @@ void RunDistribution() {
         }
     }
     if (model == nullptr) {
+        // A selected luminaire the reader left out (no parameter list, unreadable photometry) is named: the alert
+        // alone would leave the user guessing why the one he chose is no model.
+        for (const std::string& note : notes)
+            for (const API_Guid& guid : selection)
+                if (note.find(Archicad::GuidText(guid)) != std::string::npos) {
+                    Log::Report(note);
+                    break;
+                }
         Log::ReportAlert("Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e o modelo copiado "
                          "na grade.");
         return;
@@ -129,7 +138,10 @@ void RunDistribution() {
 
     double desiredEm = 300.0;
     std::string emNote = " (sem atividade definida: 300 lx)";
-    const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(nullptr);
+    std::vector<std::string> taskLines;
+    const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(nullptr, &taskLines);
+    for (const std::string& line : taskLines)
+        Log::Report(line);
     if (const auto it = tasks.find(Archicad::GuidText(zone.guid)); it != tasks.end() && !it->second.activity.empty()) {
         desiredEm = it->second.requiredEm;
         emNote = " (da atividade da Zona)";
@@ -175,7 +187,7 @@ void RunDistribution() {
         return;
     }
     std::int32_t placed = 0;
-    const GSErrCode err = HostCallUndoableCommand("Solvane: distribuir luminarias", [&]() -> GSErrCode {
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: distribuir luminarias", [&]() -> GSErrCode {
         try {
             for (const Simulation::Point2D& p : chosen.positions) {
                 const Simulation::Point2D plan = LayoutToPlan(p, oriented.angle, oriented.origin);

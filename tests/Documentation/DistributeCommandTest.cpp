@@ -1,13 +1,18 @@
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/GuidText.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
+#include "api/Memory.hpp"
+#include "api/ModuleData.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Kandelor;
@@ -116,4 +121,45 @@ TEST_F(DistributeCommand, ALongSearchShowsProgressAndStopsOnCancel) {
     EXPECT_TRUE(run.cancelled);
     EXPECT_TRUE(run.closed);
     EXPECT_EQ(Lamps().size(), 2u);
+}
+
+// A selected Lamp without its parameter list is named before the refusal: it is why the user's choice is no model.
+TEST_F(DistributeCommand, ASelectedLampWithoutItsParameterListIsNamed) {
+    Fixture::ElementSpec spec;
+    spec.type = API_LampID;
+    spec.storey = 0;
+    spec.fields = Host::Value::MakeObject();
+    spec.fields["x"] = 2.0;
+    spec.fields["y"] = 2.0;
+    const API_Guid bare = Fixture::AddElement(spec);
+    Fixture::Select({zone, bare});
+    Run(R"([{"press": 27}])");
+    std::vector<std::string> lines;
+    for (const auto& line : Fixture::ReportLines())
+        lines.push_back(line.text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Solvane: luminaria " + Archicad::GuidText(bare) +
+                                           " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no "
+                                           "calculo");
+    EXPECT_EQ(lines.back(), "Solvane: Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e o "
+                            "modelo copiado na grade.");
+    EXPECT_EQ(Lamps().size(), 2u) << "nothing placed";
+}
+
+// A bad line of the stored Zone activities is skipped with its report line, and the distribution goes on.
+TEST_F(DistributeCommand, ABadStoredActivityLineIsReportedAndTheDistributionGoesOn) {
+    const std::string text = "KandelorZoneTasks 2\nnorma\tnbr\n{0B}\ts1.1\t100\t0,7\n" + Archicad::GuidText(zone) +
+                             "\ts22.2\t750\t0.7\t-1\n";
+    GSHandle block = BMAllocateHandle(GSSize(text.size()), ALLOCATE_CLEAR, 0);
+    std::memcpy(*block, text.data(), text.size());
+    ASSERT_EQ(HostStoreModuleData("KandelorZoneTasks", 1, 0x5757, block), NoError);
+    BMKillHandle(&block);
+    Fixture::Select({zone, model});
+    Run(R"([{"press": 27}])");
+    std::vector<std::string> lines;
+    for (const auto& line : Fixture::ReportLines())
+        lines.push_back(line.text);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Solvane: atividades das Zonas: linha 3 ignorada (U0 ilegivel)"),
+              lines.end());
+    EXPECT_EQ(lines.back().rfind("Solvane: distribuidas ", 0), 0u) << lines.back();
 }

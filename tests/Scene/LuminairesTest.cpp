@@ -3,6 +3,7 @@
 #include "SceneProject.hpp"
 
 #include "AddOn/GuidText.hpp"
+#include "AddOn/Log.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 
@@ -113,6 +114,37 @@ TEST_F(LuminairesTest, LampWithoutItsParameterListIsNamedAndLeftOut) {
                           " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no calculo");
     EXPECT_EQ(log[1], "1 luminaria(s) com fotometria ilegivel fora do calculo");
     EXPECT_EQ(guids.size(), 1u);
+}
+
+// A Lamp whose parameter list the host cannot hand over (array sizes a damaged file lies about) is named with the
+// host's answer, not said to have no list.
+TEST_F(LuminairesTest, LampWhoseParameterListCannotBeReadIsNamedWithTheHostsAnswer) {
+    const API_Guid lamp = PlaceWithParameters(base, 1, 1, 2.6, 0, API_LampID);
+    Fixture::SwitchOff("HostGetElementMemo");
+    const auto luminaires = Collect();
+    Fixture::SwitchOff("HostGetElementMemo", false);
+    EXPECT_TRUE(luminaires.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "luminaria " + A::GuidText(lamp) +
+                           " ignorada: a lista de parametros (memo) da Lampada nao pode ser lida (" +
+                           Kandelor::Log::ApiErrorName(APIERR_NOTOFFERED) + ") e ela nao entra no calculo",
+                       "1 luminaria(s) com fotometria ilegivel fora do calculo"}));
+}
+
+// A luminaire placed thousands of kilometres out (a damaged or hostile file) would vanish in the scene's rounding and
+// fail the whole calculation with a Radiance message; it is named and left out instead. Survey coordinates stay in.
+TEST_F(LuminairesTest, LuminaireFarBeyondAnyBuildingIsNamedAndLeftOut) {
+    const API_Guid survey = PlaceWithParameters(base, 350000.0, 7400000.0, 2.6);
+    const API_Guid far = PlaceWithParameters(base, 1e300, 1.0, 2.6);
+    const API_Guid high = PlaceWithParameters(base, 1.0, 1.0, 2e7);
+    const auto luminaires = Collect();
+    ASSERT_EQ(luminaires.size(), 1u);
+    EXPECT_EQ(luminaires[0].guidText, A::GuidText(survey));
+    const std::string why = " ignorada: posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo";
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"luminaria " + A::GuidText(far) + why, "luminaria " + A::GuidText(high) + why,
+                                        "2 luminaria(s) com fotometria ilegivel fora do calculo"}));
+    EXPECT_EQ(guids.size(), 3u);
 }
 
 TEST_F(LuminairesTest, LinearLuminaireBecomesPiecesAndNewerVersionsAreRefused) {
