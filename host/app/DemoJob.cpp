@@ -41,7 +41,7 @@ struct ZoneLine {
 };
 
 std::vector<ZoneLine> ZoneLines(const std::vector<Host::ReportLine>& lines, std::size_t from) {
-    static const std::regex summary(R"(^(.+): Em (\d+) lx, Emin (\d+) lx, Emax \d+ lx, U0 ([0-9.]+) \(.*)");
+    static const std::regex summary(R"(^(.+): Em (\d+) lx, Emin (\d+) lx, Emax \d+ lx, U0 ([0-9.,]+) \(.*)");
     static const std::regex ugr(R"(^  UGR da instalacao (\S+) / UGRL.*)");
     static const std::regex row(R"(^  ([^(].*): .* / .* - (atende|NAO ATENDE|SEM DADO)$)");
     std::vector<ZoneLine> zones;

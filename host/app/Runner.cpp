@@ -14,7 +14,9 @@
 #include "project/ReportWindow.hpp"
 #include "project/ResourceModule.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
@@ -200,6 +202,15 @@ std::string CancelSince(const Watch& w) {
     return {};
 }
 
+// A plan position as the user reads it: metres to the millimetre with a decimal comma, independent of the locale.
+std::string PlanMetres(double value) {
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+    std::string text(buffer, end.ec == std::errc{} ? end.ptr : buffer);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
+}
+
 // Clicks in the plan with the armed tool, as the answers file places them; false after a line for one refused.
 bool PlaceWithArmedTool() {
     bool all = true;
@@ -210,8 +221,7 @@ bool PlaceWithArmedTool() {
         API_Guid placed;
         std::string error;
         if (!HostLibrary::ClickWithArmedTool({p.x, p.y, p.angle, p.storey, p.level}, placed, error)) {
-            Complain("clique na planta em (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
-                     ") recusado: " + error);
+            Complain("clique na planta em (" + PlanMetres(p.x) + "; " + PlanMetres(p.y) + ") recusado: " + error);
             all = false;
             continue;
         }
@@ -311,7 +321,10 @@ int Run(const Options& o) {
         auto [menu, item] = *o.menu;
         if (!MenuHandled(menu)) {
             Complain("menu " + std::to_string(menu) + " não registrado pelo complemento" +
-                     (o.dark ? "" : (menu >= 33530 && menu <= 33536 ? " (os menus 335xx valem com --dark)" : "")));
+                     (o.dark ? (menu >= 32530 && menu <= 32536
+                                    ? " (com --dark, o mesmo menu é o " + std::to_string(menu + 1000) + ")"
+                                    : std::string())
+                             : (menu >= 33530 && menu <= 33536 ? " (os menus 335xx valem com --dark)" : "")));
             status = ExitUsage;
         } else if (item < 1 || item > MenuItemCount(menu)) {
             Complain("o menu " + std::to_string(menu) + " tem os itens 1 a " + std::to_string(MenuItemCount(menu)));

@@ -15,7 +15,7 @@
 //    "files": ["/caminho/luminaria.ies", null],
 //    "folders": ["/caminho/catalogo"],
 //    "toolSettings": [{"ok": true, "fields": {"...": 1}}, {"ok": false}],
-//    "palettes": [{"palette": 32520, "actions": [{"item": 3, "text": "/caminho/catalogo"}, {"press": 5},
+//    "palettes": [{"palette": 32710, "actions": [{"item": 3, "text": "/caminho/catalogo"}, {"press": 5},
 //                  {"item": 11, "select": 1}, {"item": 11, "doubleClick": 1}]}],
 //    "place": [{"x": 1.5, "y": 2.0, "angle": 90, "storey": 0, "level": 2.6}]}
 // Each opening of dialog D takes the next unused script for D. Without a script (or when its actions leave the

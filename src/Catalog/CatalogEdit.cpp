@@ -1,6 +1,7 @@
 #include "Catalog/CatalogEdit.hpp"
 
 #include "AddOn/Log.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Catalog/CatalogAddress.hpp"
 #include "Catalog/CatalogExport.hpp"
 #include "Catalog/CatalogFetch.hpp"
@@ -68,8 +69,8 @@ bool EditCatalogProduct(const fs::path& root, std::int32_t libraryIndex, std::st
             }
         }
         const std::int32_t newIndex = result.newLibraryIndex;
-        GSErrCode error = HostCallUndoableCommand(
-            Archicad::ToUniString("Solvane: luminarias com a identificacao editada"), [&]() -> GSErrCode {
+        GSErrCode error =
+            Archicad::CallUndoableStep("Solvane: luminarias com a identificacao editada", [&]() -> GSErrCode {
                 for (const API_Element& element : elements) {
                     API_Guid newGuid;
                     if (Archicad::ReplaceLuminairePart(element, newIndex, newGuid, true) == NoError)

@@ -4,6 +4,7 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/PreferenceStore.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Catalog/CatalogAddress.hpp"
 #include "Catalog/CatalogTool.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -326,11 +327,16 @@ void ExportCatalogPackages() {
     std::map<std::string, std::int32_t> exportedIds;
     for (const auto& [index, elements] : groups) {
         API_AddParType** list = PartParameters(index);
+        const bool readable = list != nullptr;
         const bool luminaire =
-            list != nullptr && (HasParameter(list, "kdContractVersion") || HasParameter(list, "kdLinearVersion"));
+            readable && (HasParameter(list, "kdContractVersion") || HasParameter(list, "kdLinearVersion"));
         HostDisposeAddPars(&list);
         if (!luminaire) {
             ++ignored;
+            // A part missing from the libraries (its file moved or damaged) is said, as the summary line promises.
+            if (!readable)
+                Log::Report("Catalogo: bloco de indice " + std::to_string(index) +
+                            " nao exportado: a peca nao foi encontrada ou nao pode ser lida na biblioteca.");
             continue;
         }
         PartForExport part;
@@ -392,7 +398,7 @@ void ExportCatalogPackages() {
             int swapped = 0;
             const std::int32_t newIndex = result.newLibraryIndex;
             GSErrCode error =
-                HostCallUndoableCommand(Uni("Solvane: luminaria com a identificacao do catalogo"), [&]() -> GSErrCode {
+                Archicad::CallUndoableStep("Solvane: luminaria com a identificacao do catalogo", [&]() -> GSErrCode {
                     for (const API_Element& element : elements) {
                         API_Guid newGuid;
                         if (Archicad::ReplaceLuminairePart(element, newIndex, newGuid, true) == NoError)
@@ -420,6 +426,9 @@ void ExportCatalogPackages() {
                     " bloco(s) ignorado(s) (nao sao luminarias Solvane ou falharam: veja acima)";
         line += ". O catalogo tem " + std::to_string(count) + " produto(s): " + (root / "catalogo.json").string();
         Log::Report(line);
+    } else if (exported == 0) {
+        Log::ReportAlert("Nenhum pacote foi gravado, e nao foi possivel escrever catalogo.json em " + root.string() +
+                         ".");
     } else {
         Log::ReportAlert("Os pacotes foram gravados, mas nao foi possivel escrever catalogo.json em " + root.string() +
                          ".");

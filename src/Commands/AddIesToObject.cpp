@@ -4,6 +4,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Commands/PlacedObjects.hpp"
 #include "LibraryParts/LuminairePartWriter.hpp"
 #include "LibraryParts/PartReplacement.hpp"
@@ -56,13 +57,9 @@ void AddIes() {
         return;
     }
 
-    const GSErrCode swapped = HostCallUndoableCommand("Solvane: adicionar fotometria IES", [&]() -> GSErrCode {
-        try {
-            API_Guid newGuid;
-            return Archicad::ReplaceLuminairePart(object, result.libraryIndex, newGuid, false);
-        } catch (...) {
-            return APIERR_GENERAL;
-        }
+    const GSErrCode swapped = Archicad::CallUndoableStep("Solvane: adicionar fotometria IES", [&]() -> GSErrCode {
+        API_Guid newGuid;
+        return Archicad::ReplaceLuminairePart(object, result.libraryIndex, newGuid, false);
     });
 
     Log::Report("peca criada: \"" + Utf8FromUniString(result.name) + "\" em " + Utf8FromUniString(result.folder));
@@ -77,9 +74,9 @@ void AddIes() {
         fluxText = request.photometry.candelaMultiplier < 0 ? "fluxo nao calculado (multiplicador de candela negativo)"
                                                             : "fluxo nao calculado (tabela de candelas incompleta)";
     else
-        fluxText = FormatFixed(flux, 0) + " lm (da tabela)";
+        fluxText = FormatFixedComma(flux, 0) + " lm (da tabela)";
     Log::Report("fotometria: " + fluxText + ", fator de manutencao " +
-                FormatFixed(request.settings.maintenanceFactor, 6));
+                FormatFixedComma(request.settings.maintenanceFactor, 2));
     if (swapped == NoError) {
         Log::Report(object.header.typeID == API_LampID
                         ? "objeto colocado trocado pela luminaria (mesmo elemento)."

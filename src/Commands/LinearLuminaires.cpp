@@ -5,6 +5,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "LibraryParts/GeneratedBlocks.hpp"
 #include "LibraryParts/LibraryFolder.hpp"
 #include "LibraryParts/LibraryPartWriter.hpp"
@@ -171,7 +172,7 @@ void ConvertPolylines() {
     }
 
     int placed = 0;
-    const GSErrCode step = HostCallUndoableCommand("Solvane: luminaria linear", [&]() -> GSErrCode {
+    const GSErrCode step = Archicad::CallUndoableStep("Solvane: luminaria linear", [&]() -> GSErrCode {
         try {
             placed = 0;
             for (const LinearPath& path : paths) {

@@ -6,6 +6,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Commands/PlacedObjects.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/ElementMeshReader.hpp"
@@ -141,7 +142,7 @@ void EmbedSlabOperator() {
     const std::vector<API_Element> others = OtherLuminairesOfPart(luminaire, libraryIndex);
     std::int32_t swapped = 0, notSwapped = 0;
     // The swaps and the slab's deletion are one step: when the main swap or the deletion fails, all comes back.
-    const GSErrCode step = HostCallUndoableCommand("Solvane: operador embutido (Laje)", [&]() -> GSErrCode {
+    const GSErrCode step = Archicad::CallUndoableStep("Solvane: operador embutido (Laje)", [&]() -> GSErrCode {
         try {
             swapped = notSwapped = 0;
             API_Guid newGuid;
@@ -160,9 +161,10 @@ void EmbedSlabOperator() {
     });
 
     const Archicad::Box3D box = Archicad::MeshBounds(Archicad::TriangulateElementMesh(body));
-    const std::string extents = FormatFixed(box.maxX - box.minX, 3) + " x " + FormatFixed(box.maxY - box.minY, 3) +
-                                " x " + FormatFixed(box.maxZ - box.minZ, 3) + " m, de z = " + FormatFixed(box.minZ, 3) +
-                                " a " + FormatFixed(box.maxZ, 3) + " m em relacao a origem da luminaria";
+    const std::string extents =
+        FormatFixedComma(box.maxX - box.minX, 3) + " x " + FormatFixedComma(box.maxY - box.minY, 3) + " x " +
+        FormatFixedComma(box.maxZ - box.minZ, 3) + " m, de z = " + FormatFixedComma(box.minZ, 3) + " a " +
+        FormatFixedComma(box.maxZ, 3) + " m em relacao a origem da luminaria";
     Log::Report("peca criada: \"" + Utf8FromUniString(result.name) + "\" em " + Utf8FromUniString(result.folder));
     Log::Report("corpo operador (da Laje): " + std::to_string(body.points.size()) + " vertice(s), " + extents);
     if (step != NoError) {

@@ -135,6 +135,7 @@ void UgrTables() {
     Log::BeginCommandLog("tabela UGR");
     std::vector<Simulation::Luminaire> collected;
     std::vector<KeptLuminaire> kept;
+    std::vector<std::string> selectedLeftOut;
     {
         FloorPlanGuard guard;
         std::map<std::string, short> storeyOf;
@@ -150,12 +151,22 @@ void UgrTables() {
         std::set<API_Guid> guids;
         std::vector<std::string> ignored;
         collected = Archicad::CollectLuminaires(storeys, guids, ignored);
+        // A selected luminaire the reader left out (no parameter list, unreadable photometry) is named, or the
+        // table would lack it without a word.
+        for (const std::string& line : ignored)
+            for (const auto& [guidText, storey] : storeyOf)
+                if (line.find(guidText) != std::string::npos) {
+                    selectedLeftOut.push_back(line);
+                    break;
+                }
         for (const Simulation::Luminaire& luminaire : collected) {
             auto found = storeyOf.find(luminaire.guidText);
             if (found != storeyOf.end())
                 kept.push_back({&luminaire, Archicad::StoreyElevation(found->second)});
         }
     }
+    for (const std::string& line : selectedLeftOut)
+        Log::Report(line);
     if (kept.empty()) {
         Log::ReportAlert("Selecione uma ou mais luminarias Solvane (ligadas) para gerar a tabela UGR.");
         return;

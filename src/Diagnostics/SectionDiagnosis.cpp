@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 
 #include "api/DrawingFields.hpp"
 #include "api/ElementBounds.hpp"
@@ -233,8 +234,8 @@ void DiagnoseActiveSection() {
         ReportLine(lines,
                    "AJUSTE y: alturas iguais; desenho - Z = " + F3(measured[0].drawY - measured[0].height) + " m");
 
-    const GSErrCode err = HostCallUndoableCommand("Solvane: teste de coordenadas do corte",
-                                                  [&]() -> GSErrCode { return DrawCrosses(measured); });
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: teste de coordenadas do corte",
+                                                     [&]() -> GSErrCode { return DrawCrosses(measured); });
     if (err == NoError)
         ReportLine(lines, "cruzes desenhadas na camada \"Solvane - Teste corte\" onde a hipotese H1 poe cada objeto; "
                           "uma linha vertical de 1 m marca x = 0 (inicio da linha de corte)");

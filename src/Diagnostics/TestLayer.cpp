@@ -5,6 +5,7 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
+#include "AddOn/UndoableStep.hpp"
 
 #include "api/Attributes.hpp"
 #include "api/DrawingFields.hpp"
@@ -89,7 +90,7 @@ void CreateTestLayer() {
     API_AttributeIndex layer = 0;
     bool created = false;
     GSErrCode circleError = NoError;
-    const GSErrCode err = HostCallUndoableCommand("Solvane: camada de teste", [&]() -> GSErrCode {
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: camada de teste", [&]() -> GSErrCode {
         if (const GSErrCode e = EnsureTestLayer(layer, created); e != NoError)
             return e;
         circleError = CreateTestCircle(layer);

@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Documentation/CircuitDialog.hpp"
 #include "Drawing/ResultAttributes.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -267,7 +268,7 @@ void RunCircuits() {
     }
     SaveCircuitLineSettings(settings);
     ApplyCounts counts;
-    const GSErrCode err = HostCallUndoableCommand("Solvane: circuitos e interruptores", [&]() -> GSErrCode {
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: circuitos e interruptores", [&]() -> GSErrCode {
         try {
             return ApplyCircuits(edited, luminaires, switches, settings, storey, counts);
         } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Documentation/DimensionDialog.hpp"
 #include "Drawing/ResultAttributes.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -255,7 +256,7 @@ void RunDimensions() {
     options.verticalOffset = values.verticalOffset;
     options.sameAxisTolerance = style.sameAxisTolerance;
     DimensionCounts counts;
-    const GSErrCode err = HostCallUndoableCommand("Solvane: cotas de luminotecnico", [&]() -> GSErrCode {
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: cotas de luminotecnico", [&]() -> GSErrCode {
         try {
             return CreateZoneDimensions(entries, options, style, counts);
         } catch (const std::exception& e) {

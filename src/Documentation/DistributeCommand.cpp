@@ -4,6 +4,7 @@
 #include "AddOn/Log.hpp"
 #include "AddOn/PreferenceStore.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Analysis/ZoneTaskStorage.hpp"
 #include "Documentation/DistributeDialog.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -129,7 +130,10 @@ void RunDistribution() {
 
     double desiredEm = 300.0;
     std::string emNote = " (sem atividade definida: 300 lx)";
-    const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(nullptr);
+    std::vector<std::string> taskLines;
+    const Simulation::ZoneTaskMap tasks = Archicad::LoadZoneTasks(nullptr, &taskLines);
+    for (const std::string& line : taskLines)
+        Log::Report(line);
     if (const auto it = tasks.find(Archicad::GuidText(zone.guid)); it != tasks.end() && !it->second.activity.empty()) {
         desiredEm = it->second.requiredEm;
         emNote = " (da atividade da Zona)";
@@ -175,7 +179,7 @@ void RunDistribution() {
         return;
     }
     std::int32_t placed = 0;
-    const GSErrCode err = HostCallUndoableCommand("Solvane: distribuir luminarias", [&]() -> GSErrCode {
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: distribuir luminarias", [&]() -> GSErrCode {
         try {
             for (const Simulation::Point2D& p : chosen.positions) {
                 const Simulation::Point2D plan = LayoutToPlan(p, oriented.angle, oriented.origin);

@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "Catalog/CatalogExport.hpp"
 #include "Documentation/PlanSymbolDialog.hpp"
 #include "Documentation/SymbolDrawingReader.hpp"
@@ -304,7 +305,13 @@ void RunPlanSymbols() {
     Log::BeginCommandLog("simbolos em planta");
     const std::vector<API_Element> selected = Archicad::SelectedElements();
     std::int32_t strips = 0;
-    std::vector<SymbolLuminaire> luminaires = CollectSymbolLuminaires(selected, strips);
+    std::vector<SymbolLuminaire> luminaires;
+    {
+        // The element lists are the active window's: run from a worksheet or a section (the schedule leaves its
+        // worksheet open) the project would seem to hold no luminaire. The plan is active only while they are read.
+        FloorPlanGuard guard;
+        luminaires = CollectSymbolLuminaires(selected, strips);
+    }
     std::vector<Archicad::SymbolPrimitive> drawing;
     std::int32_t ignored = 0;
     CaptureSelectedDrawing(selected, drawing, ignored);
@@ -372,7 +379,7 @@ void RunPlanSymbols() {
     const std::int32_t fill = Archicad::SolidFillIndex();
     std::int32_t changed = 0;
     std::int32_t failed = 0;
-    const GSErrCode err = HostCallUndoableCommand("Solvane: simbolos em planta", [&]() -> GSErrCode {
+    const GSErrCode err = Archicad::CallUndoableStep("Solvane: simbolos em planta", [&]() -> GSErrCode {
         try {
             return ApplyPlanSymbols(luminaires, rebuilt, library, symbol, rememberedSize, fill, changed, failed);
         } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "AddOn/UndoableStep.hpp"
 #include "LibraryParts/BodyMesh.hpp"
 #include "LibraryParts/EdgeVisibility.hpp"
 #include "LibraryParts/LibraryFolder.hpp"
@@ -32,7 +33,6 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 namespace Kandelor::Commands {
 
@@ -230,13 +230,11 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     }
     const GSErrCode armed = ArmLampTool(partIndex, part.box);
     const double flux = Photometry::TotalLuminousFlux(dialog.GetPhotometry());
-    std::ostringstream maintenance;
-    maintenance.imbue(std::locale::classic());
-    maintenance << dialog.GetSettings().maintenanceFactor;
     std::string line = "luminaria criada com " + std::to_string(reduced.triangles.size()) + " triangulos (de " +
                        std::to_string(weldedMesh.triangles.size()) + ") e " +
                        (flux < 0 || !std::isfinite(flux) ? std::string("-") : FormatFixed(flux, 0)) +
-                       " lm (da tabela IES), fator de manutencao " + maintenance.str() + ".";
+                       " lm (da tabela IES), fator de manutencao " +
+                       FormatFixedComma(dialog.GetSettings().maintenanceFactor, 2) + ".";
     if (duplicated != 0)
         line += " " + std::to_string(duplicated) + " aresta(s) duplicada(s) na malha de origem.";
     Log::Report(line);
@@ -304,7 +302,7 @@ void ImportLuminaireFromSketchUp() {
     }
 
     Archicad::SurfaceCounts counts;
-    const GSErrCode stepError = HostCallUndoableCommand(GS::UniString("Solvane - Superficies do SketchUp"), [&] {
+    const GSErrCode stepError = Archicad::CallUndoableStep("Solvane - Superficies do SketchUp", [&] {
         return Archicad::CreateSketchUpSurfaces(model.materials, mesh, counts);
     });
     if (stepError != NoError) {

@@ -21,6 +21,10 @@ namespace Kandelor::Archicad {
 
 namespace {
 
+// Far beyond any building, survey coordinates included (a UTM northing stays below 10 000 km): a luminaire placed
+// further out comes from a damaged file, and its body would vanish in the scene's rounding.
+constexpr double kMaxLuminaireCoordinate = 1.0e7;
+
 struct LuminaireElement {
     API_Element element;
     API_ObjectType placement;
@@ -167,6 +171,14 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                     !std::isfinite(luminaire.rotation)) {
                     ++unreadable;
                     log.push_back("luminaria " + guidText + " ignorada: coordenadas nao finitas");
+                    continue;
+                }
+                if (std::max({std::abs(luminaire.x), std::abs(luminaire.y), std::abs(luminaire.z)}) >
+                    kMaxLuminaireCoordinate) {
+                    ++unreadable;
+                    log.push_back(
+                        "luminaria " + guidText +
+                        " ignorada: posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo");
                     continue;
                 }
 

@@ -31,6 +31,7 @@
 #include "api/Undo.hpp"
 #include "dg/UserActions.hpp"
 #include "dg/UserItemRaster.hpp"
+#include "library/LibrarySession.hpp"
 #include "library/ParameterSection.hpp"
 #include "library/ParameterValues.hpp"
 #include "project/Project.hpp"
@@ -696,6 +697,38 @@ TEST_F(CatalogEndToEnd, ReExportKeepsTheUsersFilesAndClearsDeadLeftovers) {
     Commands::ExportCatalogPackages();
     EXPECT_FALSE(fs::exists(deadAside));
     EXPECT_EQ(TestSupport::ReadFile(package / "ficha.pdf"), "%PDF-1.4 ficha");
+}
+
+// An export that wrote nothing never says that packages were written, and a selected luminaire whose part is gone
+// from the library gets the line that the summary's "veja acima" points to.
+TEST_F(CatalogEndToEnd, AnExportThatWroteNothingSaysSoAndAMissingPartIsNamed) {
+    const std::int32_t part = MakeSampleLuminaires();
+    const fs::path root = folder_ / "catalogo";
+    fs::create_directories(root / "catalogo.json"); // neither the packages nor the index can be written
+    WriteText(root / "pacotes", "");
+    Answer(R"({"folders": [")" + root.string() + R"("], "dialogs": [{"dialog": 32720, "actions": [{"press": 15}]}]})");
+    Commands::ExportCatalogPackages();
+    std::vector<std::string> alerts;
+    for (const auto& line : Host::Fixture::ReportLines())
+        if (line.alert)
+            alerts.push_back(line.text);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Solvane: Nenhum pacote foi gravado, e nao foi possivel escrever "
+                                               "catalogo.json em " +
+                                               root.string() + "."});
+
+    // The part file removed: the luminaires still name its index, which no library holds any more.
+    ASSERT_GT(part, 0);
+    ASSERT_TRUE(fs::remove(HostLibrary::SyncedLibrary().parts[std::size_t(part) - 1].file));
+    HostLibrary::ForgetLibraryCache();
+    fs::remove_all(root);
+    fs::create_directories(root);
+    Host::Fixture::ClearReport();
+    Answer(R"({"alerts": [3], "folders": [")" + root.string() + R"("]})");
+    Commands::ExportCatalogPackages();
+    EXPECT_TRUE(Reported("nao exportado: a peca nao foi encontrada ou nao pode ser lida na biblioteca."))
+        << ::testing::PrintToString(Report());
+    EXPECT_TRUE(Reported("Catalogo: 0 luminaria(s) exportada(s), 1 bloco(s) ignorado(s)"))
+        << ::testing::PrintToString(Report());
 }
 
 // A package folder linked to another catalog's package is neither deleted nor written through.

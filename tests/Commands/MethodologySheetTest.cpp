@@ -5,6 +5,8 @@
 #include "api/Windows.hpp"
 #include "testing/ProjectFixture.hpp"
 
+#include <regex>
+
 namespace K = Kandelor;
 namespace S = Kandelor::Simulation;
 
@@ -75,7 +77,11 @@ TEST_F(MethodologySheetTest, SecondCalculationReplacesTheBlockAndAnotherSheetIsN
         lines.back(),
         "metodologia (notas [1] a [7] dos resumos) na Folha de Trabalho MET \"Metodologia Solvane\" - atualizada");
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2].rfind("  folha de metodologia: 9 nota(s), texto em (", 0), 0u);
+    // The text's place in metres, as Portuguese writes numbers: "(0,00; -19,50)".
+    EXPECT_TRUE(
+        std::regex_search(lines[lines.size() - 2],
+                          std::regex(R"(^  folha de metodologia: 9 nota\(s\), texto em \(-?\d+,\d\d; -?\d+,\d\d\), )")))
+        << lines[lines.size() - 2];
     EXPECT_NE(lines[lines.size() - 2].find(", 1 elemento(s) anterior(es) removido(s)"), std::string::npos);
 
     const auto sheets = Sheets();

@@ -7,6 +7,7 @@
 #include "Simulation/ProjectLuminaires.hpp"
 #include "testing/DrawingFixture.hpp"
 
+#include "Support/DecimalComma.hpp"
 #include "api/Attributes.hpp"
 
 #include <cmath>
@@ -116,7 +117,8 @@ Summary ZoneSummary(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         if (line.rfind("Sala: Em ", 0) == 0) {
             Summary s;
-            std::sscanf(line.c_str(), "Sala: Em %lf lx, Emin %lf lx, Emax %*f lx, U0 %lf", &s.em, &s.emin, &s.u0);
+            std::sscanf(TestSupport::WithDecimalPoints(line).c_str(),
+                        "Sala: Em %lf lx, Emin %lf lx, Emax %*f lx, U0 %lf", &s.em, &s.emin, &s.u0);
             return s;
         }
     return {};
@@ -180,8 +182,9 @@ TEST_F(PlanCalculationTest, PointsInsideAColumnAreLeftOut) {
     int surfaces = 0;
     for (const std::string& line : lines) {
         double em = 0.0, u0 = 0.0;
-        if (std::sscanf(line.c_str(), "  Sala piso: Em %lf lx, U0 %lf", &em, &u0) == 2 ||
-            std::sscanf(line.c_str(), "  Sala teto: Em %lf lx, U0 %lf", &em, &u0) == 2) {
+        const std::string read = TestSupport::WithDecimalPoints(line);
+        if (std::sscanf(read.c_str(), "  Sala piso: Em %lf lx, U0 %lf", &em, &u0) == 2 ||
+            std::sscanf(read.c_str(), "  Sala teto: Em %lf lx, U0 %lf", &em, &u0) == 2) {
             ++surfaces;
             EXPECT_GT(u0, 0.0) << line;
         }

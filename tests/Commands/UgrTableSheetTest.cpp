@@ -1,4 +1,5 @@
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/GuidText.hpp"
 #include "AddOn/TextFormat.hpp"
 #include "Analysis/TabularUgr.hpp"
 #include "Analysis/UgrFormulas.hpp"
@@ -93,6 +94,30 @@ TEST_F(UgrTableSheetTest, WithoutLuminairesSelectedNothingIsCreatedAndTheCancelS
     K::Commands::UgrTableSheet();
     EXPECT_TRUE(WorksheetReferences().empty());
     EXPECT_EQ(Lines().back(), "tabela UGR cancelada - nada foi desenhado.");
+}
+
+// A selected Lamp without its parameter list is named: the alert alone would leave the user guessing why the
+// luminaire he chose gives no table.
+TEST_F(UgrTableSheetTest, ASelectedLampWithoutItsParameterListIsNamed) {
+    Host::Fixture::ElementSpec spec;
+    spec.type = API_LampID;
+    spec.storey = 0;
+    spec.fields = Host::Value::MakeObject();
+    spec.fields["x"] = 2.0;
+    spec.fields["y"] = 2.0;
+    const API_Guid bare = Host::Fixture::AddElement(spec);
+    const API_Guid other = SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 5.0, 1.0, 2.8, 0,
+                                                          API_LampID); // not selected: not named
+    Select({bare});
+    K::Commands::UgrTableSheet();
+    const std::vector<std::string> lines = Lines();
+    const std::string named = "luminaria " + K::Archicad::GuidText(bare) +
+                              " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no calculo";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end());
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find(K::Archicad::GuidText(other)), std::string::npos) << line;
+    EXPECT_EQ(Alerts(), (std::vector<std::string>{
+                            "Selecione uma ou mais luminarias Solvane (ligadas) para gerar a tabela UGR."}));
 }
 
 } // namespace

@@ -64,8 +64,9 @@ TEST_F(UgrTypesLeftOutTest, TheUgrTableCommandSaysWhyATypeHasNoTable) {
          "Downlight 2000 lm: tabela UGR nao calculada - a tabela UGR pede uma fotometria tipo C; esta e do tipo B."},
         {"type A", TypeA, 2.8,
          "Downlight 2000 lm: tabela UGR nao calculada - a tabela UGR pede uma fotometria tipo C; esta e do tipo A."},
-        // The standard rooms grow with H: 1e308 m once laid out 1e8 copies of the luminaire (9.4 GB).
-        {"mounted at 1e308 m", Unchanged, 1e308,
+        // The standard rooms grow with H: a luminaire 1000 km up would lay out millions of copies of itself. (One
+        // further out than any project reaches is left out by the luminaire reader, and named.)
+        {"mounted 1000 km up", Unchanged, 1e6,
          "Downlight 2000 lm: tabela UGR nao calculada - a altura de montagem fica mais de 100 m acima do olho, fora "
          "do metodo tabular."},
         {"mounted 150 m up", Unchanged, 151.2,

@@ -117,7 +117,7 @@ TEST_F(ZoneUgrTest, NoLuminaireOverTheZoneOrOneBelowTheEyeGivesNoRatingButSaysWh
     EXPECT_FALSE(drawing.ugr.computed);
     const auto below = LinesStartingWith("  UGR: ");
     ASSERT_EQ(below.size(), 1u);
-    EXPECT_NE(below[0].find(": abaixo do olho (H 0.20 m), fora do metodo tabular"), std::string::npos) << below[0];
+    EXPECT_NE(below[0].find(": abaixo do olho (H 0,20 m), fora do metodo tabular"), std::string::npos) << below[0];
 }
 
 // Without surfaces around it the room keeps the table's first reflectances (0.7/0.5/0.2): the worst of the 4H x 8H

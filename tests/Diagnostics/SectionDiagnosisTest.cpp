@@ -15,6 +15,7 @@
 #include "api/DrawingFields.hpp"
 #include "project/Project.hpp"
 
+#include <algorithm>
 #include <fstream>
 
 namespace Diagnostics = Kandelor::Diagnostics;
@@ -122,6 +123,24 @@ TEST_F(SectionDiagnosis, OneObjectOrAOnePointLine) {
     EXPECT_EQ(lines[2], "  ponto 0: (4.000, 4.000)");
     EXPECT_EQ(lines[3], "Nao foi possivel ler a linha de corte do elemento do corte.");
     EXPECT_TRUE(Fixture::ReportLines()[3].alert);
+}
+
+// An exception while the crosses are drawn is reported with the step's name; the step leaves nothing behind.
+TEST_F(SectionDiagnosis, AnExceptionWhileTheCrossesAreDrawnIsReported) {
+    const API_Guid a = AddObjectAt(2.0, 3.0, 2.5, API_LampID);
+    const API_Guid b = AddObjectAt(6.0, 4.0, 2.5);
+    Section({a, b}, 0.0, 1.0);
+    const std::size_t lines = Fixture::Elements(API_LineID).size();
+    Fixture::SwitchOff("throw:HostCreateElement");
+    Diagnostics::DiagnoseActiveSection();
+    Fixture::SwitchOff("throw:HostCreateElement", false);
+    const auto texts = ReportTexts();
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), "EXCECAO em Solvane: teste de coordenadas do corte: std::bad_alloc"),
+        texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Desenhar as cruzes de teste no corte falhou: APIERR_GENERAL"),
+              texts.end());
+    EXPECT_EQ(Fixture::Elements(API_LineID).size(), lines);
 }
 
 TEST_F(SectionDiagnosis, WrongWindowKeepsThePreviousFile) {

@@ -100,4 +100,20 @@ TEST_F(TestLayer, LayerThatCannotBeCreatedFailsTheStep) {
     EXPECT_FALSE(std::filesystem::exists(temp.PrivateFolder() / "Solvane" / "diagnostico_camada.txt"));
 }
 
+// An exception inside the step (the host out of memory while the circle is made) is reported with the step's name,
+// and the step is rolled back: neither the layer nor a circle is left.
+TEST_F(TestLayer, AnExceptionInTheStepIsReportedAndRolledBack) {
+    Fixture::SetCurrentWindow(APIWind_FloorPlanID);
+    const std::string before = Fixture::ProjectJson();
+    Fixture::SwitchOff("throw:HostCreateElement");
+    Diagnostics::CreateTestLayer();
+    Fixture::SwitchOff("throw:HostCreateElement", false);
+    const auto lines = ReportTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "EXCECAO em Solvane: camada de teste: std::bad_alloc"),
+              lines.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Criar a camada de teste failed: APIERR_GENERAL", 0), 0u) << lines.back();
+    EXPECT_EQ(Fixture::ProjectJson(), before);
+}
+
 } // namespace

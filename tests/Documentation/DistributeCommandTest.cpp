@@ -1,13 +1,18 @@
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/GuidText.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
+#include "api/Memory.hpp"
+#include "api/ModuleData.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Kandelor;
@@ -116,4 +121,22 @@ TEST_F(DistributeCommand, ALongSearchShowsProgressAndStopsOnCancel) {
     EXPECT_TRUE(run.cancelled);
     EXPECT_TRUE(run.closed);
     EXPECT_EQ(Lamps().size(), 2u);
+}
+
+// A bad line of the stored Zone activities is skipped with its report line, and the distribution goes on.
+TEST_F(DistributeCommand, ABadStoredActivityLineIsReportedAndTheDistributionGoesOn) {
+    const std::string text = "KandelorZoneTasks 2\nnorma\tnbr\n{0B}\ts1.1\t100\t0,7\n" + Archicad::GuidText(zone) +
+                             "\ts22.2\t750\t0.7\t-1\n";
+    GSHandle block = BMAllocateHandle(GSSize(text.size()), ALLOCATE_CLEAR, 0);
+    std::memcpy(*block, text.data(), text.size());
+    ASSERT_EQ(HostStoreModuleData("KandelorZoneTasks", 1, 0x5757, block), NoError);
+    BMKillHandle(&block);
+    Fixture::Select({zone, model});
+    Run(R"([{"press": 27}])");
+    std::vector<std::string> lines;
+    for (const auto& line : Fixture::ReportLines())
+        lines.push_back(line.text);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Solvane: atividades das Zonas: linha 3 ignorada (U0 ilegivel)"),
+              lines.end());
+    EXPECT_EQ(lines.back().rfind("Solvane: distribuidas ", 0), 0u) << lines.back();
 }

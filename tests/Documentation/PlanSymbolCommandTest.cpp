@@ -74,6 +74,24 @@ TEST_F(PlanSymbolCommand, ThreeScopesChangeExactlyTheLuminairesTheyName) {
     }
 }
 
+// Run from a worksheet (the schedule leaves one open), the command still finds the project's luminaires, and the
+// worksheet is active again at its end.
+TEST_F(PlanSymbolCommand, RunFromAWorksheetChangesThePlansLuminaires) {
+    const std::vector<Archicad::PlanSymbol> visible = Archicad::VisibleSymbols({});
+    ASSERT_GT(visible.size(), 4u);
+    const std::int32_t sheet = Fixture::AddDatabase(APIWind_WorksheetID, "Quadro");
+    Fixture::SetCurrentWindow(APIWind_WorksheetID, sheet);
+    Fixture::Select({a1});
+    Run(R"([{"item": 2, "mouseDown": )" + Cell(4) + R"(}, {"press": 19}])");
+    EXPECT_EQ(ParameterValue(a1, "kdPlanSymbol"), visible[4].id);
+    EXPECT_EQ(ParameterValue(b, "kdPlanSymbol"), visible[4].id);
+    EXPECT_EQ(Fixture::ReportLines().back().text, "Solvane: 3 luminaria(s) com o simbolo trocado, 0 com falha.");
+    API_WindowInfo window;
+    ASSERT_EQ(HostGetCurrentWindow(&window), NoError);
+    EXPECT_EQ(window.typeID, APIWind_WorksheetID);
+    EXPECT_EQ(window.index, sheet);
+}
+
 TEST_F(PlanSymbolCommand, DrawingBecomesACustomSymbolAndLockedLuminairesFail) {
     // A drawn circle and line, selected with one luminaire whose layer is locked.
     Fixture::ElementSpec line;

@@ -65,6 +65,7 @@ TEST_F(ImportCommandTest, ModelAndIesBecomeAnArmedLampPart) {
     EXPECT_TRUE(HasLine("1 material(is) do SketchUp: 1 superficie(s) criada(s), 0 atualizada(s)"));
     EXPECT_TRUE(HasLine("SketchUp: 12 faces, 12 triangulos, 36 vertices lidos -> 12 triangulos"));
     EXPECT_TRUE(HasLine("luminaria criada com "));
+    EXPECT_TRUE(HasLine(" lm (da tabela IES), fator de manutencao 0,80.")) << "a decimal comma, two decimals";
     EXPECT_TRUE(HasLine("a luminaria esta ativa na ferramenta Iluminacao: clique no plano onde quiser inserir."));
     EXPECT_EQ(Host::Fixture::ToolboxMode(), API_LampID);
     const Host::Value defaults = Host::Fixture::ToolDefaults(API_LampID);

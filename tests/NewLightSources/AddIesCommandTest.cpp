@@ -105,7 +105,7 @@ TEST_F(AddIesCommandTest, ObjectBecomesALampOfANewPartWithTheFilesPhotometryInOn
     const auto lines = Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 2], "Solvane: fotometria: " + std::to_string(static_cast<long long>(flux + 0.5)) +
-                                           " lm (da tabela), fator de manutencao 0.700000");
+                                           " lm (da tabela), fator de manutencao 0,70");
     EXPECT_EQ(lines.back(), "Solvane: objeto colocado substituido por uma luminaria no mesmo lugar (Ctrl+Z desfaz).");
     EXPECT_EQ(Fixture::UndoNames(), std::vector<std::string>{"Solvane: adicionar fotometria IES"});
     EXPECT_EQ(Fixture::ReportShownCount(), 1);
@@ -123,7 +123,7 @@ TEST_F(AddIesCommandTest, LampKeepsItsElementAndTypeBFluxIsNotShownAsZero) {
     const auto lines = Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2],
-              "Solvane: fotometria: fluxo nao calculado (fotometria tipo A/B), fator de manutencao 0.800000");
+              "Solvane: fotometria: fluxo nao calculado (fotometria tipo A/B), fator de manutencao 0,80");
     EXPECT_EQ(lines.back(), "Solvane: objeto colocado trocado pela luminaria (mesmo elemento).");
     ASSERT_NE(Fixture::Element(lamp), nullptr);
     API_Element element;
@@ -145,10 +145,10 @@ TEST_F(AddIesCommandTest, FluxOutOfRangeOrFromANegativeMultiplierIsSaidSo) {
     } cases[] = {
         {"enorme.ies", "1e306",
          "Solvane: fotometria: fluxo nao calculado (valor fora do alcance: confira o "
-         "multiplicador de candela), fator de manutencao 0.800000"},
+         "multiplicador de candela), fator de manutencao 0,80"},
         {"negativo.ies", "-1",
          "Solvane: fotometria: fluxo nao calculado (multiplicador de candela negativo), fator "
-         "de manutencao 0.800000"},
+         "de manutencao 0,80"},
     };
     for (const auto& c : cases) {
         std::string changed = text;

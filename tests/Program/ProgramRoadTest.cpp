@@ -149,7 +149,7 @@ TEST_F(ProgramRoadTest, RefusedFailedAndCancelledCommandsSayHowTheyEndedAndLeave
         Answers("cancelar.json", R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 35}]}]})");
     const auto noFolder = Answers("sem-pasta.json", R"({"folders": [null]})");
     const auto noFile = Answers("sem-arquivo.json", R"({"files": [null]})");
-    const auto click = Answers("clique.json", R"({"place": [{"x": 1, "y": 1}]})");
+    const auto click = Answers("clique.json", R"({"place": [{"x": 1.25, "y": -2}]})");
     struct Case {
         const char* what;
         fs::path file;
@@ -186,7 +186,8 @@ TEST_F(ProgramRoadTest, RefusedFailedAndCancelledCommandsSayHowTheyEndedAndLeave
          {"--command", "32523", "--answers", click.string()},
          {},
          1,
-         "recusado: nenhuma ferramenta Objeto ou Iluminação está armada com uma peça"},
+         "clique na planta em (1,250; -2,000) recusado: nenhuma ferramenta Objeto ou Iluminação está armada com uma "
+         "peça"},
         {"model file not chosen",
          project,
          {"--command", "32504", "--answers", noFile.string()},

@@ -95,6 +95,20 @@ TEST_F(ProgramTest, UsageErrorsGiveOneLineAndStatusTwo) {
         EXPECT_EQ(r.err.rfind("solvane: ", 0), 0u) << r.err;
     }
     EXPECT_EQ(TestSupport::ReadFile(project), before);
+
+    // A light menu id with --dark, or a dark one without it, says which id the other mode takes.
+    const struct {
+        std::vector<std::string> args;
+        const char* hint;
+    } menus[] = {
+        {{"run", project.string(), "--menu", "32535:3", "--dark"}, "(com --dark, o mesmo menu é o 33535)"},
+        {{"run", project.string(), "--menu", "33533:1"}, "(os menus 335xx valem com --dark)"},
+    };
+    for (const auto& c : menus) {
+        auto r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.hint), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(ProgramTest, UnreadableInputGivesOneLineAndStatusOneAndLeavesTheFile) {

@@ -115,6 +115,22 @@ TEST_F(LuminairesTest, LampWithoutItsParameterListIsNamedAndLeftOut) {
     EXPECT_EQ(guids.size(), 1u);
 }
 
+// A luminaire placed thousands of kilometres out (a damaged or hostile file) would vanish in the scene's rounding and
+// fail the whole calculation with a Radiance message; it is named and left out instead. Survey coordinates stay in.
+TEST_F(LuminairesTest, LuminaireFarBeyondAnyBuildingIsNamedAndLeftOut) {
+    const API_Guid survey = PlaceWithParameters(base, 350000.0, 7400000.0, 2.6);
+    const API_Guid far = PlaceWithParameters(base, 1e300, 1.0, 2.6);
+    const API_Guid high = PlaceWithParameters(base, 1.0, 1.0, 2e7);
+    const auto luminaires = Collect();
+    ASSERT_EQ(luminaires.size(), 1u);
+    EXPECT_EQ(luminaires[0].guidText, A::GuidText(survey));
+    const std::string why = " ignorada: posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo";
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"luminaria " + A::GuidText(far) + why, "luminaria " + A::GuidText(high) + why,
+                                        "2 luminaria(s) com fotometria ilegivel fora do calculo"}));
+    EXPECT_EQ(guids.size(), 3u);
+}
+
 TEST_F(LuminairesTest, LinearLuminaireBecomesPiecesAndNewerVersionsAreRefused) {
     P::LinearParameters strip;
     strip.path = {{0, 0}, {2.4, 0}};
