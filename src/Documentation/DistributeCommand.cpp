@@ -73,6 +73,14 @@ void RunDistribution() {
         }
     }
     if (model == nullptr) {
+        // A selected luminaire the reader left out (no parameter list, unreadable photometry) is named: the alert
+        // alone would leave the user guessing why the one he chose is no model.
+        for (const std::string& note : notes)
+            for (const API_Guid& guid : selection)
+                if (note.find(Archicad::GuidText(guid)) != std::string::npos) {
+                    Log::Report(note);
+                    break;
+                }
         Log::ReportAlert("Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e o modelo copiado "
                          "na grade.");
         return;

@@ -2,6 +2,7 @@
 
 #include "AddOn/GuidText.hpp"
 #include "AddOn/HostReaders.hpp"
+#include "AddOn/Log.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/ContractReader.hpp"
@@ -40,12 +41,17 @@ bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, 
     if (HostGetElement(&out.element) != NoError || !storeys.count(out.element.header.floorInd))
         return false;
     API_ElementMemo memo;
-    const bool read = HostGetElementMemo(guid, &memo, APIMemoMask_AddPars) == NoError;
-    if (!read || BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) == 0) {
+    const GSErrCode memoError = HostGetElementMemo(guid, &memo, APIMemoMask_AddPars);
+    if (memoError != NoError || BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) == 0) {
         HostDisposeElementMemo(&memo);
+        // A list the host could not hand over (a damaged file's array sizes) is told apart from one never written.
         if (missing != nullptr && out.element.header.typeID == API_LampID)
-            *missing = "luminaria " + GuidToUtf8(guid) +
-                       " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no calculo";
+            *missing =
+                "luminaria " + GuidToUtf8(guid) +
+                (memoError != NoError ? " ignorada: a lista de parametros (memo) da Lampada nao pode ser lida (" +
+                                            Log::ApiErrorName(memoError) + ") e ela nao entra no calculo"
+                                      : " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no "
+                                        "calculo");
         return false;
     }
     out.parameters = FromAddPars(memo.params);

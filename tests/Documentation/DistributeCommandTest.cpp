@@ -123,6 +123,29 @@ TEST_F(DistributeCommand, ALongSearchShowsProgressAndStopsOnCancel) {
     EXPECT_EQ(Lamps().size(), 2u);
 }
 
+// A selected Lamp without its parameter list is named before the refusal: it is why the user's choice is no model.
+TEST_F(DistributeCommand, ASelectedLampWithoutItsParameterListIsNamed) {
+    Fixture::ElementSpec spec;
+    spec.type = API_LampID;
+    spec.storey = 0;
+    spec.fields = Host::Value::MakeObject();
+    spec.fields["x"] = 2.0;
+    spec.fields["y"] = 2.0;
+    const API_Guid bare = Fixture::AddElement(spec);
+    Fixture::Select({zone, bare});
+    Run(R"([{"press": 27}])");
+    std::vector<std::string> lines;
+    for (const auto& line : Fixture::ReportLines())
+        lines.push_back(line.text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Solvane: luminaria " + Archicad::GuidText(bare) +
+                                           " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no "
+                                           "calculo");
+    EXPECT_EQ(lines.back(), "Solvane: Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e o "
+                            "modelo copiado na grade.");
+    EXPECT_EQ(Lamps().size(), 2u) << "nothing placed";
+}
+
 // A bad line of the stored Zone activities is skipped with its report line, and the distribution goes on.
 TEST_F(DistributeCommand, ABadStoredActivityLineIsReportedAndTheDistributionGoesOn) {
     const std::string text = "KandelorZoneTasks 2\nnorma\tnbr\n{0B}\ts1.1\t100\t0,7\n" + Archicad::GuidText(zone) +

@@ -3,6 +3,7 @@
 #include "SceneProject.hpp"
 
 #include "AddOn/GuidText.hpp"
+#include "AddOn/Log.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 
@@ -113,6 +114,21 @@ TEST_F(LuminairesTest, LampWithoutItsParameterListIsNamedAndLeftOut) {
                           " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no calculo");
     EXPECT_EQ(log[1], "1 luminaria(s) com fotometria ilegivel fora do calculo");
     EXPECT_EQ(guids.size(), 1u);
+}
+
+// A Lamp whose parameter list the host cannot hand over (array sizes a damaged file lies about) is named with the
+// host's answer, not said to have no list.
+TEST_F(LuminairesTest, LampWhoseParameterListCannotBeReadIsNamedWithTheHostsAnswer) {
+    const API_Guid lamp = PlaceWithParameters(base, 1, 1, 2.6, 0, API_LampID);
+    Fixture::SwitchOff("HostGetElementMemo");
+    const auto luminaires = Collect();
+    Fixture::SwitchOff("HostGetElementMemo", false);
+    EXPECT_TRUE(luminaires.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "luminaria " + A::GuidText(lamp) +
+                           " ignorada: a lista de parametros (memo) da Lampada nao pode ser lida (" +
+                           Kandelor::Log::ApiErrorName(APIERR_NOTOFFERED) + ") e ela nao entra no calculo",
+                       "1 luminaria(s) com fotometria ilegivel fora do calculo"}));
 }
 
 // A luminaire placed thousands of kilometres out (a damaged or hostile file) would vanish in the scene's rounding and
