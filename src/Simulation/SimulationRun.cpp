@@ -427,21 +427,28 @@ std::string Run::EstimateAmbientByGroup(const EnclosureGroups& groups, std::int3
         result.ambientBlue = first.b;
     }
 
-    std::string line = std::string(kAmbientLine) + ", por recinto: ";
+    // Each group by the name of its first plane, which the user knows: a Zone's.
+    std::vector<std::string> names(count, "observadores");
+    for (std::size_t p = scene.planes.size(); p-- > 0;)
+        names[groups.planeGroup[p]] = scene.planes[p].name;
+    std::string line = std::string(kAmbientLine) + ", por recinto (luz refletida): ";
     if (count <= kAmbientGroupsNamed) {
         for (std::size_t g = 0; g < count; ++g) {
-            line += (g > 0 ? "; grupo " : "grupo ") + Decimal(g + 1) + ": " + AmbientArguments(groupAmbient[g]) + " (" +
-                    AmbientLux(groupAmbient[g]) + ")";
+            line += (g > 0 ? "; " : "") + names[g] + ": " + AmbientLux(groupAmbient[g]) + " (" +
+                    AmbientArguments(groupAmbient[g]) + ")";
         }
-        line += " de luz refletida";
     } else {
         const auto [dimmest, brightest] = std::minmax_element(
             groupAmbient.begin(), groupAmbient.end(),
             [](const AmbientValue& a, const AmbientValue& b) { return AmbientIlluminance(a) < AmbientIlluminance(b); });
-        const std::string low = AmbientLux(*dimmest) + " (" + AmbientArguments(*dimmest) + ")";
-        const std::string high = AmbientLux(*brightest) + " (" + AmbientArguments(*brightest) + ")";
-        line += Decimal(count) + (low == high ? " grupos, todos com " + low : " grupos, de " + low + " a " + high) +
-                " de luz refletida";
+        const auto named = [&](std::vector<AmbientValue>::const_iterator it) {
+            return AmbientLux(*it) + " (" + names[static_cast<std::size_t>(it - groupAmbient.cbegin())] + ", " +
+                   AmbientArguments(*it) + ")";
+        };
+        line += Decimal(count) + " grupos, " +
+                (AmbientLux(*dimmest) == AmbientLux(*brightest)
+                     ? "todos com " + AmbientLux(*dimmest) + " (" + AmbientArguments(*dimmest) + ")"
+                     : "de " + named(dimmest) + " a " + named(brightest));
     }
     LogLine(line);
     return {};

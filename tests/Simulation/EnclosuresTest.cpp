@@ -224,7 +224,7 @@ TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
     const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;
     const std::string prefix = "motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo, por "
-                               "recinto: 5 grupos, de ";
+                               "recinto (luz refletida): 5 grupos, de ";
     const auto line =
         std::find_if(r.log.begin(), r.log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, r.log.end());
@@ -236,8 +236,8 @@ TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
     const std::size_t to = text.find(" a ", prefix.size());
     ASSERT_NE(to, std::string::npos) << *line;
     ASSERT_EQ(std::sscanf(text.c_str() + to + 3, "%lf", &high), 1) << *line;
-    EXPECT_NE(line->find(" lx (-av "), std::string::npos) << *line;
-    EXPECT_NE(line->find(") de luz refletida"), std::string::npos) << *line;
+    EXPECT_NE(line->find(" lx (Sala 1, -av "), std::string::npos) << *line;
+    EXPECT_NE(line->find(" lx (Sala 5, -av "), std::string::npos) << *line;
     EXPECT_GT(high / low, 3.5) << *line;
     EXPECT_LT(high / low, 7.0) << *line;
 }

@@ -526,14 +526,17 @@ TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
 
     const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
     ASSERT_TRUE(design.ok) << design.error;
-    const auto line = std::find_if(design.log.begin(), design.log.end(), [](const std::string& l) {
-        return l.rfind("motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo, por recinto: "
-                       "grupo 1: -av ",
-                       0) == 0;
-    });
+    // The report names each room by its first plane and gives its value.
+    const std::string prefix =
+        "motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo, por recinto (luz refletida): ";
+    const auto line = std::find_if(design.log.begin(), design.log.end(),
+                                   [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, design.log.end());
-    EXPECT_NE(line->find("; grupo 2: -av "), std::string::npos) << *line;
-    EXPECT_NE(line->find(" lx) de luz refletida"), std::string::npos) << *line;
+    const std::string text = line->substr(prefix.size());
+    EXPECT_EQ(text.rfind("sala 1 plano: ", 0), 0u) << *line;
+    const std::size_t second = text.find(" lx (-av ");
+    ASSERT_NE(second, std::string::npos) << *line;
+    EXPECT_NE(text.find("); sala 2 plano: ", second), std::string::npos) << *line;
     Compare(design, ref, 2, 0.03, 0.05, true, "Projeto");
 }
 
