@@ -1,7 +1,7 @@
 #include "render/ModelPicture.hpp"
+#include "render/PictureFile.hpp"
 
 #include "api/DrawingFields.hpp"
-#include "api/PlatformFiles.hpp"
 #include "model3d/ModelBuilder.hpp"
 #include "project/Project.hpp"
 
@@ -871,11 +871,6 @@ void DrawLegend(cairo_t* cr, const std::vector<LegendRow>& rows, double x, doubl
     cairo_restore(cr);
 }
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 // The raster brought down to one value per pixel, as a cairo image.
 cairo_surface_t* PixelImage(const Raster& r, int samples) {
     const int width = r.grid.width / samples, height = r.grid.height / samples;
@@ -964,17 +959,7 @@ bool RenderModel(const Request& request, const std::filesystem::path& file, Form
     DrawLegend(cr, scene.legend, scene.page.ModelWidthMm(), Margin);
 
     cairo_destroy(cr);
-    if (format == Format::Png)
-        cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
-    else
-        cairo_surface_finish(surface);
-    const cairo_status_t status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cairo: ") + cairo_status_to_string(status);
-        return false;
-    }
-    return Platform::WriteFileNoFollow(file, bytes, Platform::WriteMode::Truncate, error);
+    return FinishPicture(surface, format, bytes, file, error);
 }
 
 std::optional<std::array<double, 2>> ModelPointOnPaper(const Request& request, const std::array<double, 3>& point) {

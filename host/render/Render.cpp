@@ -1,11 +1,11 @@
 #include "render/Render.hpp"
 #include "render/ModelPicture.hpp"
+#include "render/PictureFile.hpp"
 
 #include "api/DimensionFields.hpp"
 #include "api/DrawingFields.hpp"
 #include "api/ElementBounds.hpp"
 #include "api/ElementFields.hpp"
-#include "api/PlatformFiles.hpp"
 #include "api/ShapePrimitives.hpp"
 #include "gdl2d/ShapePrimitivesState.hpp"
 #include "model3d/SectionElements.hpp"
@@ -950,11 +950,6 @@ void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bou
 
 // ---- output
 
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 struct Canvas {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -994,17 +989,7 @@ bool OpenCanvas(Canvas& canvas, Format format, double widthMm, double heightMm, 
 
 bool CloseCanvas(Canvas& canvas, const std::filesystem::path& file, std::string& error) {
     cairo_destroy(canvas.cr);
-    if (canvas.format == Format::Png)
-        cairo_surface_write_to_png_stream(canvas.surface, AppendBytes, &canvas.bytes);
-    else
-        cairo_surface_finish(canvas.surface);
-    const cairo_status_t status = cairo_surface_status(canvas.surface);
-    cairo_surface_destroy(canvas.surface);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("cairo: ") + cairo_status_to_string(status);
-        return false;
-    }
-    return Platform::WriteFileNoFollow(file, canvas.bytes, Platform::WriteMode::Truncate, error);
+    return FinishPicture(canvas.surface, canvas.format, canvas.bytes, file, error);
 }
 
 // cairo and fontconfig keep font caches for the process's life; they are handed back at exit, so that a leak

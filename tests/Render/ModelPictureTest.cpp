@@ -2,6 +2,7 @@
 // the elements or of their faces; outlines behind faces are not drawn; maps facing up are kept in sight by the
 // cut-away, with their legend beside the model.
 
+#include "Support/FileSizeLimit.hpp"
 #include "Support/Files.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
@@ -198,6 +199,24 @@ TEST_F(ModelPictureTest, BoxInFrontOfAPlaneHidesItAndOnlyThere) {
         EXPECT_TRUE(Red(ColourAt(*picture, hidden))) << Text(ColourAt(*picture, hidden));
     for (const V3& beside : {V3{2.0, 8.0, 0.0}, V3{8.0, 2.0, 0.0}, V3{3.0, 3.0, 0.0}, V3{8.0, 8.5, 0.0}})
         EXPECT_TRUE(Green(ColourAt(*picture, beside))) << Text(ColourAt(*picture, beside));
+}
+
+TEST_F(ModelPictureTest, AFailedWriteLeavesTheEarlierPictureWhole) {
+    Block(0, 0, 10, 10, -0.1, 0.0, Surface("Verde", {0, 1, 0}));
+    const auto file = temp.root / "modelo.png";
+    Render("modelo.png");
+    const std::string earlier = TestSupport::ReadFile(file);
+    ASSERT_GT(earlier.size(), 1000u);
+    Host::Render::Request request;
+    request.model3D = true;
+    std::string error;
+    bool written = true;
+    {
+        TestSupport::FileSizeLimit limit(256);
+        written = Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(TestSupport::ReadFile(file), earlier);
 }
 
 // A strip at 1 m in front of a square at the floor: the strip's farthest corner lies deeper than the square's, so

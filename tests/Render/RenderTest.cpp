@@ -1,3 +1,5 @@
+#include "Support/FileSizeLimit.hpp"
+#include "Support/Files.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 
@@ -152,6 +154,30 @@ TEST_F(RenderTest, PngShowsFillPenTextAndNothingOfTheHiddenLayer) {
     Picture combined(other);
     ASSERT_NE(combined.pixels, nullptr);
     EXPECT_EQ(combined.Height(), int(std::ceil(40.0 * PixelsPerMm)));
+}
+
+// A picture that cannot be written whole (a file-size limit far below its size, as a full disk) leaves the one
+// already at the path as it was, with nothing beside it.
+TEST_F(RenderTest, AFailedWriteLeavesTheEarlierPictureWhole) {
+    Host::Render::Request request;
+    request.database = database;
+    for (const auto format : {Host::Render::Format::Png, Host::Render::Format::Svg, Host::Render::Format::Pdf}) {
+        const auto folder = temp.root / ("f" + std::to_string(int(format)));
+        std::filesystem::create_directories(folder);
+        const auto file = folder / "folha";
+        std::string error;
+        ASSERT_TRUE(Host::Render::RenderToFile(request, file, format, error)) << error;
+        const std::string earlier = TestSupport::ReadFile(file);
+        ASSERT_GT(earlier.size(), 1000u);
+        bool written = true;
+        {
+            TestSupport::FileSizeLimit limit(256);
+            written = Host::Render::RenderToFile(request, file, format, error);
+        }
+        EXPECT_FALSE(written) << int(format);
+        EXPECT_EQ(TestSupport::ReadFile(file), earlier) << int(format);
+        EXPECT_EQ(TestSupport::EntryCount(folder), 1u) << int(format);
+    }
 }
 
 // Text sizes are font sizes (the em) in paper millimetres, set in faces with Arial's widths: the add-on plans its
