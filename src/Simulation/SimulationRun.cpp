@@ -459,7 +459,7 @@ std::string Run::TraceLoosePointsByGroup(const EnclosureGroups& groups, std::int
     const std::vector<std::string> loose = NonEmptyLines(Radiance::WriteLoosePoints(scene));
     const std::size_t looseCount = scene.loosePoints.size();
     if (loose.size() != looseCount || groups.looseGroup.size() != looseCount)
-        return {};
+        return "nao foi possivel gravar os pontos avulsos";
     std::vector<std::vector<std::size_t>> of(groups.luminaires.size());
     for (std::size_t k = 0; k < looseCount; ++k)
         of[groups.looseGroup[k]].push_back(k);
