@@ -340,8 +340,11 @@ constexpr const char* kAmbientLine = "motor: luz alem da ultima reflexao calcula
 // Groups of a run named one by one in its report line; beyond this, their range.
 constexpr std::size_t kAmbientGroupsNamed = 4;
 
+// The rtrace values as the user reads them, with decimal commas.
 std::string AmbientArguments(const AmbientValue& v) {
-    return "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
+    std::string text = "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
 }
 
 // The reflected illuminance the value stands for, in lux with one decimal and a decimal comma, as the user reads it.

@@ -537,6 +537,7 @@ TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
     const std::size_t second = text.find(" lx (-av ");
     ASSERT_NE(second, std::string::npos) << *line;
     EXPECT_NE(text.find("); sala 2 plano: ", second), std::string::npos) << *line;
+    EXPECT_EQ(text.find('.'), std::string::npos) << "decimal commas, as the user reads them: " << *line;
     Compare(design, ref, 2, 0.03, 0.05, true, "Projeto");
 }
 
