@@ -33,8 +33,10 @@ constexpr double VectorPixelsPerMm = 6.0; // the raster under the outlines of an
 // Samples per pixel side: edges of faces come out smooth; larger pictures take one sample per pixel.
 constexpr int Supersampling = 2;
 constexpr double SupersampledPixelLimit = 4.0e6;
-// The cut lies this far above the highest map, so that the walls still show where the rooms end.
+// The cut lies this far above the map it uncovers, so that the walls still show where the rooms end.
 constexpr double CutAboveMaps = 0.02; // m
+// Maps lie 1 cm (isolines 1.3 cm) off the surface they colour.
+constexpr double MapOffWall = 0.03; // m
 // Neighbouring faces meeting at less than this angle show no line between them (facets of a curved body).
 const double CreaseCosine = std::cos(20.0 * M_PI / 180.0);
 constexpr Rgb CutColour{0.33, 0.33, 0.35};
@@ -121,15 +123,16 @@ struct LegendRow {
 
 // ---- what is drawn
 
-struct Surfaces {
+// The project's surfaces and layers as the picture needs them.
+struct Attributes {
     std::map<std::int32_t, Rgb> colour;
     std::map<std::int32_t, std::string> name;
     std::map<std::string, std::int32_t> byName;
     std::map<std::int32_t, std::int32_t> layerFlags;
 };
 
-Surfaces ReadSurfaces() {
-    Surfaces s;
+Attributes ReadAttributes() {
+    Attributes s;
     for (const auto& r : TheProject().model.attributes) {
         if (r.type == API_LayerID)
             s.layerFlags[r.index] = std::int32_t(r.fields["flags"].AsInt());
@@ -143,7 +146,7 @@ Surfaces ReadSurfaces() {
     return s;
 }
 
-bool LayerShown(const Request& request, const Surfaces& s, std::int32_t layer) {
+bool LayerShown(const Request& request, const Attributes& s, std::int32_t layer) {
     if (layer <= 0)
         return true;
     if (request.layerStates) {
@@ -155,7 +158,8 @@ bool LayerShown(const Request& request, const Surfaces& s, std::int32_t layer) {
     return it == s.layerFlags.end() || (it->second & 1) == 0;
 }
 
-enum class Kind { Building, Luminaire, Map };
+// Lamps and objects stay whole in the cut-away; maps are the false-colour faces.
+enum class Kind { Building, Object, Map };
 
 struct Loop {
     std::vector<V3> points;
@@ -169,8 +173,9 @@ struct Face {
     double alpha = 1.0;
     Kind kind = Kind::Building;
     std::size_t element = 0;
-    std::int32_t surface = 0; // project surface, 0 for none
-    bool cut = false;         // cut by the plane of the cut-away
+    API_ElemTypeID type = 0;    // of the element
+    std::int32_t surface = 0;   // project surface, 0 for none
+    std::optional<double> cutZ; // the height of the cut-away's plane through it
 };
 
 struct Page {
@@ -186,7 +191,6 @@ struct Page {
 struct Scene {
     std::vector<Face> faces;
     bool cutAway = false;
-    double cutZ = 0.0;
     std::vector<LegendRow> legend;
     Page page;
     bool empty = true;
@@ -204,17 +208,18 @@ V3 NewellNormal(const std::vector<V3>& ring) {
     return n;
 }
 
-bool IsFalseColour(const Surfaces& s, std::int32_t surface) {
+bool IsFalseColour(const Attributes& s, std::int32_t surface) {
     auto it = s.name.find(surface);
     return it != s.name.end() && (it->second == IsolineSurface || BandOfSurfaceName(it->second).has_value());
 }
 
-std::vector<Face> ModelFaces(const Request& request, const Surfaces& surfaces) {
+std::vector<Face> ModelFaces(const Request& request, const Attributes& surfaces) {
     const std::shared_ptr<const Model3D::Model> model = Model3D::CurrentModel(true);
     struct Owner {
         bool shown = false;
         Kind kind = Kind::Building;
         std::size_t element = 0;
+        API_ElemTypeID type = 0;
     };
     std::vector<Owner> owners(model->bodies.size() + 1);
     std::size_t elementCount = 0;
@@ -224,8 +229,8 @@ std::vector<Face> ModelFaces(const Request& request, const Surfaces& surfaces) {
             continue;
         const API_ElemTypeID type = element->head.typeID;
         const Owner owner{LayerShown(request, surfaces, element->head.layer),
-                          type == API_LampID || type == API_ObjectID ? Kind::Luminaire : Kind::Building,
-                          ++elementCount};
+                          type == API_LampID || type == API_ObjectID ? Kind::Object : Kind::Building, ++elementCount,
+                          type};
         for (std::int32_t b = range.fbody; b <= range.lbody && std::size_t(b) < owners.size(); ++b)
             owners[std::size_t(b)] = owner;
     }
@@ -277,6 +282,7 @@ std::vector<Face> ModelFaces(const Request& request, const Surfaces& surfaces) {
             face.normal = {n[0] / length, n[1] / length, n[2] / length};
             face.kind = owner.kind;
             face.element = owner.element;
+            face.type = owner.type;
             const std::int32_t material = polygon.material > 0 ? polygon.material : body.head.iumat;
             if (material >= 1 && std::size_t(material) <= model->materials.size()) {
                 const API_UmatType& m = model->materials[std::size_t(material) - 1];
@@ -415,53 +421,126 @@ Loop ClipBelow(const Loop& loop, double z) {
     return out;
 }
 
-// Elements (and maps on walls and ceilings) that stand in front of a map facing up, above it, are cut at the
-// height just above the highest such map; they are found on a coarse picture of the whole model.
-void CutAway(Scene& scene, const View& view) {
-    double highest = std::numeric_limits<double>::lowest();
-    for (const Face& f : scene.faces)
+// The planes the cut-away keeps in sight: maps facing up at heights where they cover at least a quarter of the
+// area of the largest such height (the work planes, or the floors when the work planes are not shown; not window
+// sills).
+std::vector<bool> PlanesInSight(const std::vector<Face>& faces) {
+    std::map<long long, double> areaAt; // by height in centimetres
+    auto height = [](const Face& f) {
+        double z = 0.0;
+        for (const V3& p : f.loops.front().points)
+            z += p[2];
+        return std::llround(z / double(f.loops.front().points.size()) * 100.0);
+    };
+    auto area = [](const Face& f) {
+        double a = 0.0;
+        for (std::size_t l = 0; l < f.loops.size(); ++l) {
+            const V3 n = NewellNormal(f.loops[l].points);
+            a += (l == 0 ? 0.5 : -0.5) * std::sqrt(Dot(n, n));
+        }
+        return a;
+    };
+    for (const Face& f : faces)
         if (IsUpMap(f))
-            for (const V3& p : f.loops.front().points)
-                highest = std::max(highest, p[2]);
-    if (highest == std::numeric_limits<double>::lowest())
+            areaAt[height(f)] += area(f);
+    double largest = 0.0;
+    for (const auto& [z, a] : areaAt)
+        largest = std::max(largest, a);
+    std::vector<bool> inSight;
+    for (const Face& f : faces)
+        inSight.push_back(IsUpMap(f) && areaAt[height(f)] >= 0.25 * largest);
+    return inSight;
+}
+
+// Elements (and maps on walls, ceilings and sills) that stand in front of a plane kept in sight, above it, are cut
+// just above it (above the highest such plane they hide: a work plane, not the floor seen beside it); they are
+// found on a coarse picture of the whole model.
+void CutAway(Scene& scene, const View& view) {
+    const std::vector<bool> inSight = PlanesInSight(scene.faces);
+    if (std::none_of(inSight.begin(), inSight.end(), [](bool b) { return b; }))
         return;
     scene.cutAway = true;
-    scene.cutZ = highest + CutAboveMaps;
     const Page page = PageOf(scene.faces, view);
     const Grid grid = GridOf(page, 500.0 / std::max(page.ModelWidthMm(), page.ModelHeightMm()));
     const double slack = 2.0 * grid.SampleMetres();
-    std::vector<float> maps(std::size_t(grid.width) * std::size_t(grid.height), std::numeric_limits<float>::infinity());
-    for (const Face& f : scene.faces)
-        if (IsUpMap(f) && Dot(f.normal, view.into) < 0.0)
-            Rasterise(grid, view, f,
-                      [&](std::size_t i, double depth, double) { maps[i] = std::min(maps[i], float(depth)); });
-    std::set<std::size_t> cutElements;
-    for (Face& f : scene.faces) {
-        if (f.kind == Kind::Luminaire || IsUpMap(f) || (f.kind == Kind::Building && cutElements.count(f.element)))
-            continue;
-        bool inTheWay = false;
+    struct Seen {
+        float depth = std::numeric_limits<float>::infinity();
+        float z = 0.0f;
+    };
+    std::vector<Seen> maps(std::size_t(grid.width) * std::size_t(grid.height));
+    for (std::size_t k = 0; k < scene.faces.size(); ++k)
+        if (inSight[k] && Dot(scene.faces[k].normal, view.into) < 0.0)
+            Rasterise(grid, view, scene.faces[k], [&](std::size_t i, double depth, double z) {
+                if (float(depth) < maps[i].depth)
+                    maps[i] = {float(depth), float(z)};
+            });
+    auto highestHidden = [&](const Face& f) {
+        std::optional<double> cutZ;
         Rasterise(grid, view, f, [&](std::size_t i, double depth, double z) {
-            inTheWay = inTheWay || (z > scene.cutZ && std::isfinite(maps[i]) && depth < double(maps[i]) - slack);
+            const double above = double(maps[i].z) + CutAboveMaps;
+            if (std::isfinite(maps[i].depth) && z > above && depth < double(maps[i].depth) - slack)
+                cutZ = std::max(cutZ.value_or(above), above);
         });
-        if (!inTheWay)
+        return cutZ;
+    };
+    std::map<std::size_t, double> elementCut;
+    for (std::size_t k = 0; k < scene.faces.size(); ++k) {
+        Face& f = scene.faces[k];
+        if (f.kind == Kind::Object || inSight[k])
             continue;
-        if (f.kind == Kind::Building)
-            cutElements.insert(f.element);
-        else
-            f.cut = true;
+        const std::optional<double> cutZ = highestHidden(f);
+        if (!cutZ)
+            continue;
+        if (f.kind == Kind::Map)
+            f.cutZ = cutZ;
+        else if (auto [it, added] = elementCut.try_emplace(f.element, *cutZ); !added)
+            it->second = std::max(it->second, *cutZ);
     }
-    for (Face& f : scene.faces)
-        if (f.kind == Kind::Building && cutElements.count(f.element))
-            f.cut = true;
+    // A map on a cut wall goes with it, though the piece of it left standing would hide nothing. A Zone is no
+    // surface: the maps within its volume stay as they are.
+    struct Box {
+        V3 low, high;
+        double cutZ;
+    };
+    std::map<std::size_t, Box> boxes;
+    for (Face& f : scene.faces) {
+        auto cut = elementCut.find(f.element);
+        if (f.kind != Kind::Building || cut == elementCut.end())
+            continue;
+        f.cutZ = cut->second;
+        if (f.type == API_ZoneID)
+            continue;
+        const V3& first = f.loops.front().points.front();
+        Box& box = boxes.try_emplace(f.element, Box{first, first, cut->second}).first->second;
+        for (const Loop& l : f.loops)
+            for (const V3& p : l.points)
+                for (int k = 0; k < 3; ++k)
+                    box.low[k] = std::min(box.low[k], p[k]), box.high[k] = std::max(box.high[k], p[k]);
+    }
+    for (std::size_t k = 0; k < scene.faces.size(); ++k) {
+        Face& f = scene.faces[k];
+        if (f.kind != Kind::Map || inSight[k])
+            continue;
+        for (const auto& [element, box] : boxes) {
+            const bool on = std::all_of(f.loops.front().points.begin(), f.loops.front().points.end(), [&](const V3& p) {
+                for (int k = 0; k < 3; ++k)
+                    if (p[k] < box.low[k] - MapOffWall || p[k] > box.high[k] + MapOffWall)
+                        return false;
+                return true;
+            });
+            if (on)
+                f.cutZ = std::max(f.cutZ.value_or(box.cutZ), box.cutZ);
+        }
+    }
     std::vector<Face> kept;
     for (Face& f : scene.faces) {
-        if (f.cut) {
-            Loop outer = ClipBelow(f.loops.front(), scene.cutZ);
+        if (f.cutZ) {
+            Loop outer = ClipBelow(f.loops.front(), *f.cutZ);
             if (outer.points.size() < 3)
                 continue;
             std::vector<Loop> loops{std::move(outer)};
             for (std::size_t l = 1; l < f.loops.size(); ++l)
-                if (Loop hole = ClipBelow(f.loops[l], scene.cutZ); hole.points.size() >= 3)
+                if (Loop hole = ClipBelow(f.loops[l], *f.cutZ); hole.points.size() >= 3)
                     loops.push_back(std::move(hole));
             f.loops = std::move(loops);
         }
@@ -540,7 +619,7 @@ std::vector<LegendRow> PlanLegend() {
 
 // The legend of the maps shown: the plan's when it names every band the maps use (the same scale and texts);
 // otherwise the bands the maps use, from their surfaces' names, the highest first.
-std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Surfaces& surfaces) {
+std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Attributes& surfaces) {
     std::map<std::pair<double, double>, LegendRow> used;
     for (const Face& f : faces) {
         if (f.kind != Kind::Map)
@@ -568,7 +647,7 @@ std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Surfaces& su
 
 Scene BuildScene(const Request& request, const View& view) {
     Scene scene;
-    const Surfaces surfaces = ReadSurfaces();
+    const Attributes surfaces = ReadAttributes();
     scene.faces = ModelFaces(request, surfaces);
     scene.empty = scene.faces.empty();
     scene.legend = Legend(scene.faces, surfaces);
@@ -595,7 +674,7 @@ Rgb Unpack(std::uint32_t p) {
 
 Rgb FaceColour(const Face& face, const View& view) {
     const bool back = Dot(face.normal, view.into) > 0.0;
-    if (face.cut && back && face.kind == Kind::Building)
+    if (face.cutZ && back && face.kind == Kind::Building)
         return CutColour; // the inside of a cut solid
     if (face.kind == Kind::Map)
         return face.colour; // read against the legend: unshaded
@@ -752,26 +831,31 @@ std::vector<std::array<double, 4>> VisiblePieces(const Raster& r, const View& vi
     return pieces;
 }
 
-// ---- the legend, as on the plan: title, then a box and the range of each band, the highest first
+// ---- the legend, as on the plan: title, then a box and the range of each band, the highest first; in the plan's
+// sizes half as large again, as the whole model stands only 250 mm across
 
-constexpr double LegendWidthMm = 45.0;
+constexpr double LegendScale = 1.5;
+constexpr double LegendWidthMm = 40.0 * LegendScale;
 
 double LegendHeightMm(const std::vector<LegendRow>& rows) {
-    return rows.empty() ? 0.0 : 5.5 + 5.0 * double(rows.size()) + 2.0;
+    return rows.empty() ? 0.0 : (5.5 + 5.0 * double(rows.size()) + 2.0) * LegendScale;
 }
 
 void DrawLegend(cairo_t* cr, const std::vector<LegendRow>& rows, double x, double y) {
     if (rows.empty())
         return;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, LegendScale, LegendScale);
     cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_font_size(cr, 2.5);
-    cairo_move_to(cr, x, y + 3.5);
+    cairo_move_to(cr, 0.0, 3.5);
     cairo_show_text(cr, "Ilumin\xC3\xA2ncia (lx)");
-    double top = y + 5.5;
+    double top = 5.5;
     cairo_set_font_size(cr, 2.0);
     for (const LegendRow& row : rows) {
-        cairo_rectangle(cr, x, top, 8.0, 4.0);
+        cairo_rectangle(cr, 0.0, top, 8.0, 4.0);
         if (row.colour) {
             cairo_set_source_rgb(cr, (*row.colour)[0], (*row.colour)[1], (*row.colour)[2]);
             cairo_fill_preserve(cr);
@@ -780,10 +864,11 @@ void DrawLegend(cairo_t* cr, const std::vector<LegendRow>& rows, double x, doubl
         cairo_set_line_width(cr, 0.1);
         cairo_stroke(cr);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_move_to(cr, x + 10.0, top + 4.0 - 0.6);
+        cairo_move_to(cr, 10.0, top + 4.0 - 0.6);
         cairo_show_text(cr, row.label.c_str());
         top += 5.0;
     }
+    cairo_restore(cr);
 }
 
 cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {

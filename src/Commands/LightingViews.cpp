@@ -34,9 +34,6 @@ GS::UniString U(const std::string& utf8) {
     return GS::UniString(utf8, GS::CC_UTF8);
 }
 
-constexpr double LegendScale = 25.0; // the scale of the lighting views
-constexpr double LegendGap = 15.0;   // mm on paper between the colour legend and the luminaire legend
-
 struct LegendPlace {
     double x = 0.0, y = 0.0;
 };
@@ -133,14 +130,11 @@ void Views() {
                 return noted;
             auto place = places.find(storey);
             const LegendPlace at = place != places.end() ? place->second : LegendPlace{};
-            // The plan calculation draws its colour legend from the same corner: the table goes under it, with room
-            // for the title even where the plan is shown at 1:100 and the texts stand four times taller.
-            double top = at.y;
-            if (const std::optional<double> colourBottom =
-                    Archicad::LowestFillFromCorner(layers.legend, storey, at.x + 1.0, at.y))
-                top = std::min(top, *colourBottom - LegendGap * LegendScale / 1000.0);
+            // The plan calculation draws its colour legend from the same corner: the table goes under it.
+            const double top = Archicad::TableTopUnderColourLegend(layers.legend, storey, at.x + 1.0, at.y,
+                                                                   Archicad::LuminaireLegendScale);
             noted = Archicad::DrawTables({table}, documentation.luminaireLegend, stepLog, at.x + 1.0, top, storey,
-                                         LegendScale);
+                                         Archicad::LuminaireLegendScale);
         }
         if (noted != NoError)
             return noted;

@@ -351,6 +351,14 @@ GSErrCode DrawingStep(PlanCalculation& c) {
             Archicad::DrawIlluminanceLegend(box.maxX + 1.0, box.maxY, storey, c.layers, options, c.drawingLog);
     Archicad::DocumentationLayers documentation;
     GSErrCode combinations = Archicad::EnsureDocumentationLayers(documentation);
+    // A luminaire legend that "Gerar vistas" drew from the same corner stays under the colour legend drawn now.
+    if (combinations == NoError)
+        for (const auto& [storey, box] : c.storeyBoxes)
+            if (const GSErrCode err =
+                    Archicad::KeepTableUnderColourLegend(documentation.luminaireLegend, c.layers.legend, storey,
+                                                         box.maxX + 1.0, box.maxY, Archicad::LuminaireLegendScale);
+                err != NoError)
+                c.drawingLog.push_back("a legenda de luminarias nao pode ser posta sob a legenda de cores");
     if (combinations == NoError)
         combinations = Archicad::EnsureLightingLayerCombinations(c.layers, documentation, {}, false);
     Log::CheckApiError("Criar as Combinacoes de Camadas", combinations);

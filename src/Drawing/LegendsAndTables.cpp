@@ -7,10 +7,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Kandelor::Archicad {
 
 namespace {
+
+constexpr double TableGap = 15.0;  // mm on paper between the colour boxes and the table's origin
+constexpr double TitleDrop = 5.0;  // mm from a table's origin down to its title's base line, as DrawTables sets it
+constexpr double Tolerance = 1e-6; // m
 
 struct Counter {
     int failures = 0;
@@ -51,7 +56,6 @@ int DrawIlluminanceLegend(double x, double y, std::int16_t storey, const ResultL
 }
 
 std::optional<double> LowestFillFromCorner(API_AttributeIndex layer, std::int16_t storey, double x, double y) {
-    constexpr double Tolerance = 1e-6;
     std::vector<API_Guid> guids;
     if (HostGetElementList(API_HatchID, &guids) != NoError)
         return std::nullopt;
@@ -78,6 +82,109 @@ std::optional<double> LowestFillFromCorner(API_AttributeIndex layer, std::int16_
             lowest = std::min(lowest.value_or(bottom), bottom);
     }
     return lowest;
+}
+
+namespace {
+
+// The elements of a layer on a storey that lie wholly right of x, each with its highest point.
+struct CornerElement {
+    API_Element element;
+    bool isText = false;
+    double top = 0.0;
+};
+
+std::vector<CornerElement> ElementsFromCorner(API_AttributeIndex layer, std::int16_t storey, double x) {
+    std::vector<CornerElement> found;
+    for (API_ElemTypeID type : {API_TextID, API_LineID, API_PolyLineID, API_HatchID}) {
+        std::vector<API_Guid> guids;
+        if (HostGetElementList(type, &guids) != NoError)
+            continue;
+        for (const API_Guid& guid : guids) {
+            API_Element element;
+            element.header.guid = guid;
+            if (HostGetElement(&element) != NoError || element.header.layer != layer ||
+                element.header.floorInd != storey)
+                continue;
+            CornerElement corner{element, type == API_TextID, -1e300};
+            bool right = true;
+            auto add = [&](double px, double py) {
+                right = right && px >= x - Tolerance;
+                corner.top = std::max(corner.top, py);
+            };
+            if (type == API_TextID) {
+                const API_TextType text = ElementFields::GetText(element);
+                add(text.x, text.y);
+            } else if (type == API_LineID) {
+                const API_LineType line = ElementFields::GetLine(element);
+                add(line.begX, line.begY);
+                add(line.endX, line.endY);
+            } else {
+                API_ElementMemo memo;
+                if (HostGetElementMemo(guid, &memo, APIMemoMask_Polygon) != NoError)
+                    continue;
+                const API_PolygonMemo polygon = ElementFields::GetPolygon(memo.parts);
+                HostDisposeElementMemo(&memo);
+                for (const auto& c : polygon.coords)
+                    add(c.x, c.y);
+                right = right && !polygon.coords.empty();
+            }
+            if (right)
+                found.push_back(corner);
+        }
+    }
+    return found;
+}
+
+GSErrCode MoveElement(API_Element element, double dy) {
+    switch (element.header.typeID) {
+    case API_TextID:
+        element.fields["y"] = element.fields["y"].AsNumber() + dy;
+        return HostChangeElement(element, {"y"}, nullptr, 0);
+    case API_LineID:
+        element.fields["begY"] = element.fields["begY"].AsNumber() + dy;
+        element.fields["endY"] = element.fields["endY"].AsNumber() + dy;
+        return HostChangeElement(element, {"begY", "endY"}, nullptr, 0);
+    default: {
+        API_ElementMemo memo;
+        if (const GSErrCode err = HostGetElementMemo(element.header.guid, &memo, APIMemoMask_Polygon); err != NoError)
+            return err;
+        API_PolygonMemo polygon = ElementFields::GetPolygon(memo.parts);
+        for (auto& c : polygon.coords)
+            c.y += dy;
+        ElementFields::SetPolygon(memo.parts, polygon);
+        const GSErrCode err = HostChangeElement(element, {element.header.typeID == API_PolyLineID ? "pen" : "fillInd"},
+                                                &memo, APIMemoMask_Polygon);
+        HostDisposeElementMemo(&memo);
+        return err;
+    }
+    }
+}
+
+} // namespace
+
+double TableTopUnderColourLegend(API_AttributeIndex legendLayer, std::int16_t storey, double x, double y,
+                                 double scale) {
+    const std::optional<double> colourBottom = LowestFillFromCorner(legendLayer, storey, x, y);
+    return colourBottom ? std::min(y, *colourBottom - TableGap * scale / 1000.0) : y;
+}
+
+GSErrCode KeepTableUnderColourLegend(API_AttributeIndex tableLayer, API_AttributeIndex legendLayer, std::int16_t storey,
+                                     double x, double y, double scale) {
+    const std::vector<CornerElement> table = ElementsFromCorner(tableLayer, storey, x);
+    double title = -1e300;
+    for (const CornerElement& e : table)
+        if (e.isText)
+            title = std::max(title, e.top);
+    if (table.empty() || title < -1e299)
+        return NoError;
+    const double origin = title + TitleDrop * scale / 1000.0;
+    const double dy = TableTopUnderColourLegend(legendLayer, storey, x, y, scale) - origin;
+    if (std::abs(dy) <= Tolerance)
+        return NoError;
+    for (const CornerElement& e : table)
+        if (const GSErrCode err = MoveElement(e.element, dy); err != NoError)
+            return err;
+    return NoError;
 }
 
 GSErrCode DrawTextBlock(const GS::UniString& title, const GS::UniString& subtitle,

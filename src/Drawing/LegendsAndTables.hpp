@@ -51,6 +51,20 @@ std::vector<GS::UniString> ZoneSummaryLines(const ZoneDrawing& drawing);
 // boxes of a legend drawn from that corner. None when there are none.
 std::optional<double> LowestFillFromCorner(API_AttributeIndex layer, std::int16_t storey, double x, double y);
 
+// The luminaire legend of "Gerar vistas" is planned for the lighting views' 1:25.
+constexpr double LuminaireLegendScale = 25.0;
+
+// The colour legend of a calculation and the luminaire legend of the views both start at the corner (x, y) beside a
+// storey's Zones. The table goes under the colour boxes found on `legendLayer` (at the corner itself when there are
+// none), with room for its title even where the plan is shown at 1:100 and texts stand four times taller than at the
+// table's scale. Returns the y of the table's origin.
+double TableTopUnderColourLegend(API_AttributeIndex legendLayer, std::int16_t storey, double x, double y, double scale);
+// Brings a table drawn earlier from that corner on `tableLayer` (the elements of the storey wholly right of x) to
+// where TableTopUnderColourLegend puts it now, after a calculation drew its colour legend again. Returns the host
+// error of the first element that could not be moved.
+GSErrCode KeepTableUnderColourLegend(API_AttributeIndex tableLayer, API_AttributeIndex legendLayer, std::int16_t storey,
+                                     double x, double y, double scale);
+
 // Heights in mm of a table's header and of one body row.
 double TableHeaderHeight(const ScheduleTable& table);
 double TableRowHeight(const ScheduleTable& table, const std::vector<GS::UniString>& row);

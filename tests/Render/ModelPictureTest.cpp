@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace Fixture = Host::Fixture;
 using Host::Value;
@@ -79,19 +80,19 @@ protected:
         return Fixture::AddElement(spec);
     }
 
-    // A Morph of horizontal rectangles at height z, each {x0, y0, x1, y1} with its surface, facing up.
-    API_Guid Quads(const std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>>& quads, double z,
+    // A Morph of polygons, each with its surface; a polygon faces where its corners turn counter-clockwise.
+    API_Guid Morph(const std::vector<std::pair<std::vector<V3>, API_AttributeIndex>>& polygons,
                    API_AttributeIndex layer = 0) {
         Value body = Value::MakeObject();
-        for (const auto& [r, surface] : quads) {
+        for (const auto& [corners, surface] : polygons) {
             const std::int64_t first = std::int64_t(body["vertices"].AsArray().size());
             const std::int64_t edge = std::int64_t(body["edges"].AsArray().size()) + 1;
-            for (auto [x, y] :
-                 {std::pair{r[0], r[1]}, std::pair{r[2], r[1]}, std::pair{r[2], r[3]}, std::pair{r[0], r[3]}})
-                body["vertices"].Push(Value(Value::Array{x, y, z}));
+            const std::int64_t n = std::int64_t(corners.size());
+            for (const V3& p : corners)
+                body["vertices"].Push(Value(Value::Array{p[0], p[1], p[2]}));
             Value polygon = Value::MakeObject();
-            for (std::int64_t i = 0; i < 4; ++i) {
-                body["edges"].Push(Value(Value::Array{first + i, first + (i + 1) % 4}));
+            for (std::int64_t i = 0; i < n; ++i) {
+                body["edges"].Push(Value(Value::Array{first + i, first + (i + 1) % n}));
                 polygon["edges"].Push(Value(edge + i));
             }
             polygon["surface"] = surface;
@@ -101,6 +102,15 @@ protected:
         spec.memo = Value::MakeObject();
         spec.memo["body"] = body;
         return Fixture::AddElement(spec);
+    }
+
+    // Horizontal rectangles {x0, y0, x1, y1} at height z, facing up.
+    API_Guid Quads(const std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>>& quads, double z,
+                   API_AttributeIndex layer = 0) {
+        std::vector<std::pair<std::vector<V3>, API_AttributeIndex>> polygons;
+        for (const auto& [r, surface] : quads)
+            polygons.push_back({{{r[0], r[1], z}, {r[2], r[1], z}, {r[2], r[3], z}, {r[0], r[3], z}}, surface});
+        return Morph(polygons, layer);
     }
 
     // A lamp whose body is a box of 0.4 x 0.4 x 0.1 m standing at (x, y, level).
@@ -166,6 +176,10 @@ bool Green(const std::array<int, 3>& c) {
 }
 bool Blue(const std::array<int, 3>& c) {
     return c[2] > 120 && c[0] < 40 && c[1] < 40;
+}
+// A grey surface under the light: not the white of the page.
+bool ShadedGrey(const std::array<int, 3>& c) {
+    return c[0] > 80 && c[0] < 245 && std::abs(c[0] - c[1]) < 4 && std::abs(c[1] - c[2]) < 4;
 }
 bool Exactly(const std::array<int, 3>& c, V3 rgb) {
     for (int k = 0; k < 3; ++k)
@@ -271,7 +285,7 @@ protected:
         ModelPictureTest::SetUp();
         Room({{"< 300", Low}, {"300 a 500", Middle}, {"\xE2\x89\xA5 500", High}});
     }
-    // The work plane in three strips along x, 2 m wide each, in the given bands.
+    // The work plane 5 cm off the walls in three strips along x, 2 m wide each, in the given bands.
     void Room(const std::vector<std::pair<std::string, V3>>& bands) {
         maps = Fixture::AddLayer("Mapas");
         const API_AttributeIndex wall = Surface("Parede", {0.8, 0.8, 0.8});
@@ -285,10 +299,26 @@ protected:
         std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>> quads;
         double x = 0.0;
         for (const auto& [label, rgb] : bands) {
-            quads.push_back({{x, 0, x + 2.0, 4}, Surface("Solvane " + label + " lx", rgb)});
+            bandSurfaces[label] = Surface("Solvane " + label + " lx", rgb);
+            quads.push_back({{std::max(x, 0.05), 0.05, std::min(x + 2.0, 5.95), 3.95}, bandSurfaces[label]});
             x += 2.0;
         }
         Quads(quads, 0.75, maps);
+        Quads({{{0, 0, 6, 4}, bandSurfaces[bands[0].first]}}, 0.01, maps); // the floor's map, seen beside it
+        // The Zone's volume holds the room; the north wall's map faces the viewer; a window sill's map faces up at
+        // 1.5 m in the east wall.
+        Fixture::ElementSpec zone{.type = API_ZoneID, .layer = Fixture::AddLayer("Zonas")};
+        zone.fields["height"] = 2.8;
+        Value polygon = Value::MakeObject();
+        polygon["coords"] = Value(Value::Array{Point(0, 0), Point(6, 0), Point(6, 4), Point(0, 4), Point(0, 0)});
+        polygon["pends"] = Value(Value::Array{0, 5});
+        zone.memo = Value::MakeObject();
+        zone.memo["polygon"] = polygon;
+        Fixture::AddElement(zone);
+        Morph(
+            {{{{0.0, 3.99, 0.8}, {6.0, 3.99, 0.8}, {6.0, 3.99, 2.7}, {0.0, 3.99, 2.7}}, bandSurfaces[bands[1].first]},
+             {{{5.99, 1.0, 1.5}, {6.19, 1.0, 1.5}, {6.19, 2.5, 1.5}, {5.99, 2.5, 1.5}}, bandSurfaces[bands[0].first]}},
+            maps);
     }
     // The plan's legend as the calculation draws it at 1:100 (a paper millimetre is 0.1 m), its title at (20, 10):
     // the bands' boxes and ranges, the highest first.
@@ -327,9 +357,11 @@ protected:
             top -= 5.0;
         }
     }
+    // The middle of a band's box: the legend stands 60 mm wide at the right edge, the plan's layout half as large
+    // again (boxes 8 x 4, rows 5 apart from 5.5 under the top), from 10 mm below the top.
     std::array<int, 3> LegendBox(const Picture& picture, int row) const {
-        const double left = picture.Width() / ppm - 45.0;
-        return picture.At(int((left + 4.0) * ppm), int((10.0 + 5.5 + 5.0 * row + 2.0) * ppm));
+        const double left = picture.Width() / ppm - 60.0;
+        return picture.At(int((left + 4.0 * 1.5) * ppm), int((10.0 + (5.5 + 5.0 * row + 2.0) * 1.5) * ppm));
     }
     Host::Render::Request WithoutMaps() const {
         Host::Render::Request request;
@@ -340,6 +372,7 @@ protected:
     }
     static constexpr V3 Low{0.1, 0.3, 0.9}, Middle{0.85, 0.8, 0.1}, High{0.9, 0.2, 0.1};
     API_AttributeIndex maps = 0;
+    std::map<std::string, API_AttributeIndex> bandSurfaces;
 };
 
 TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
@@ -347,12 +380,18 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
     // The map in its own colours, unshaded, where the ceiling would hide it.
     EXPECT_TRUE(Exactly(ColourAt(*picture, {1.0, 1.5, 0.75}), Low)) << Text(ColourAt(*picture, {1.0, 1.5, 0.75}));
     EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, 3.0, 0.75}), Middle)) << Text(ColourAt(*picture, {3.0, 3.0, 0.75}));
-    // Behind the south wall's upper part, (3, -0.1, 2.5), lies the map at (5.14, 2.04, 0.75).
+    // Behind the south wall's upper part, (3, -0.1, 2.5), lies the map at (5.14, 2.04, 0.75); the wall is cut just
+    // above the work plane, not above the sill: behind (3, -0.1, 1.0) lies the map at (3.31, 0.21, 0.75).
     EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, -0.1, 2.5}), High)) << Text(ColourAt(*picture, {3.0, -0.1, 2.5}));
+    EXPECT_TRUE(Exactly(ColourAt(*picture, {3.0, -0.1, 1.0}), Middle)) << Text(ColourAt(*picture, {3.0, -0.1, 1.0}));
+    // The near wall stands up to the work plane, though the floor's map beside the work plane lies lower.
+    EXPECT_TRUE(ShadedGrey(ColourAt(*picture, {3.0, -0.1, 0.5}))) << Text(ColourAt(*picture, {3.0, -0.1, 0.5}));
+    // The map on the far wall, within the Zone's volume, stays.
+    EXPECT_TRUE(Exactly(ColourAt(*picture, {1.0, 3.99, 2.2}), Middle)) << Text(ColourAt(*picture, {1.0, 3.99, 2.2}));
     // The lamp stays whole, and so does the far wall, which hides no map.
     const auto lamp = ColourAt(*picture, {3.0, 2.0, 2.7});
     EXPECT_TRUE(lamp[0] > 120 && lamp[2] > 120 && lamp[1] < 40) << Text(lamp);
-    const auto farWall = ColourAt(*picture, {1.0, 4.0, 2.5});
+    const auto farWall = ColourAt(*picture, {1.0, 4.0, 2.85});
     EXPECT_TRUE(farWall[0] > 80 && std::abs(farWall[0] - farWall[1]) < 4 && std::abs(farWall[1] - farWall[2]) < 4)
         << Text(farWall);
 
@@ -365,18 +404,32 @@ TEST_F(CutAwayTest, WorkPlaneMapShowsThroughTheNearWallsAndTheCeiling) {
     }
 }
 
-// The legend beside the model, as on the plan: the title, then one 8 x 4 mm box per band from 15.5 mm below the
-// top, 5 mm apart, the highest band first; the boxes begin 45 mm from the picture's right edge. Without a legend
-// on the plan it lists the bands the maps use, from their surfaces' names.
+// A second room east of the first, behind its east wall: that wall now stands before a map and is cut, and a map
+// on it goes with it, though its piece at (5.99, 3.5 .. 4, 2.3 .. 2.8), facing west, stands before no map.
+TEST_F(CutAwayTest, MapOnACutWallIsCutWithIt) {
+    const V3 wallTop{6.1, 2.0, 3.0}, piece{5.99, 3.75, 2.55};
+    // With one room the east wall, behind its work plane, stands whole.
+    const auto before = Render("uma-sala.png");
+    EXPECT_TRUE(ShadedGrey(ColourAt(*before, wallTop))) << Text(ColourAt(*before, wallTop));
+    Quads({{{6.2, 0, 10, 4}, bandSurfaces["< 300"]}}, 0.75, maps);
+    Morph({{{{5.99, 4.0, 2.3}, {5.99, 3.5, 2.3}, {5.99, 3.5, 2.8}, {5.99, 4.0, 2.8}}, bandSurfaces["300 a 500"]}},
+          maps);
+    const auto after = Render("duas-salas.png");
+    EXPECT_FALSE(ShadedGrey(ColourAt(*after, wallTop))) << Text(ColourAt(*after, wallTop));
+    EXPECT_FALSE(Exactly(ColourAt(*after, piece), Middle)) << Text(ColourAt(*after, piece));
+}
+
+// The legend beside the model, as on the plan: the title, then one box per band, the highest band first. Without a
+// legend on the plan it lists the bands the maps use, from their surfaces' names.
 TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
     const auto picture = Render("legenda.png");
     EXPECT_TRUE(Exactly(LegendBox(*picture, 0), High)) << Text(LegendBox(*picture, 0));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 1), Middle)) << Text(LegendBox(*picture, 1));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 2), Low)) << Text(LegendBox(*picture, 2));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 3), {1, 1, 1})) << Text(LegendBox(*picture, 3));
-    const double left = picture->Width() / ppm - 45.0;
+    const double left = picture->Width() / ppm - 60.0;
     int titleInk = 0;
-    for (int y = int(10.0 * ppm); y < int(14.0 * ppm); ++y)
+    for (int y = int(10.0 * ppm); y < int(16.0 * ppm); ++y)
         for (int x = int(left * ppm); x < int((left + 20.0) * ppm); ++x) {
             const auto c = picture->At(x, y);
             titleInk += c[0] + c[1] + c[2] < 300 ? 1 : 0;
@@ -385,7 +438,7 @@ TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
 
     // No maps shown, no legend: the picture is the model's alone.
     const auto plain = Render("sem-legenda.png", WithoutMaps());
-    EXPECT_LT(plain->Width(), picture->Width() - int(40 * ppm));
+    EXPECT_LT(plain->Width(), picture->Width() - int(55 * ppm));
 }
 
 // The plan's legend holds bands no map uses (here a top band "≥ 1000"): the 3D legend is the plan's, whole. A plan

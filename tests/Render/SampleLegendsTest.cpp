@@ -42,13 +42,41 @@ protected:
         ASSERT_TRUE(Host::ProjectFile::Open(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json", error)) << error;
         K::RememberedCalculationSettings() = K::CalculationSettings{};
         UseQuickEngine(0);
-        // The work plane alone, no review, no activities, no UGR: the legends do not depend on the rest.
-        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
-            {"item": 16, "check": false}, {"item": 17, "check": false}, {"press": 34}]}]})");
-        K::Commands::CalculateLighting();
-        ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+        ASSERT_NO_FATAL_FAILURE(Calculate("50; 100; 150; 200; 300; 500; 750; 1000"));
         K::Commands::GenerateLightingViews();
         ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    }
+    // The work plane alone, no review, no activities, no UGR: the legends do not depend on the rest.
+    void Calculate(const std::string& levels) {
+        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
+            {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 31, "text": ")" +
+               levels + R"("}, {"press": 34}]}]})");
+        K::Commands::CalculateLighting();
+        ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    }
+    // Neither legend covers the other, at the plan's 1:100 and at the lighting views' 1:25; the colour legend keeps
+    // the calculation's corner, 1 m right of the Zones (x = 16 m) and level with their top (y = 4 m).
+    void ExpectLegendsApart() {
+        const double corner = 17.0 - 1e-6;
+        const API_AttributeIndex colourLayer = Layer("Solvane - Legenda");
+        const API_AttributeIndex luminaireLayer = Layer("Solvane - Legenda de luminarias");
+        ASSERT_NE(colourLayer, APIInvalidAttributeIndex);
+        ASSERT_NE(luminaireLayer, APIInvalidAttributeIndex);
+        for (std::int32_t scale : {100, 25}) {
+            SCOPED_TRACE(scale);
+            const std::optional<Box> colour = LayerBox(colourLayer, scale, corner);
+            const std::optional<Box> luminaires = LayerBox(luminaireLayer, scale, corner);
+            ASSERT_TRUE(colour && luminaires);
+            EXPECT_FALSE(Intersect(*colour, *luminaires))
+                << "cores " << colour->minY << ".." << colour->maxY << ", luminarias " << luminaires->minY << ".."
+                << luminaires->maxY;
+            EXPECT_NEAR(colour->minX, 17.0, 1e-6);
+            EXPECT_GT(colour->maxY, 4.0 - 0.1);
+            EXPECT_NEAR(luminaires->minX, 17.0, 1e-6);
+            if (scale == 25) { // close under it, not pushed far away
+                EXPECT_LT(colour->minY - luminaires->maxY, 0.5);
+            }
+        }
     }
     // The union of what the elements of a layer on the ground floor draw at the given scale, keeping those wholly
     // right of x.
@@ -80,26 +108,18 @@ protected:
 
 TEST_F(SampleLegendsTest, ColourLegendAndLuminaireLegendDoNotOverlap) {
     ASSERT_NO_FATAL_FAILURE(CalculateAndGenerateViews());
-    // The Zones' right edge: the meeting room's east side at x = 16 m; both legends start 1 m right of it.
-    const double corner = 17.0 - 1e-6;
-    const API_AttributeIndex colourLayer = Layer("Solvane - Legenda");
-    const API_AttributeIndex luminaireLayer = Layer("Solvane - Legenda de luminarias");
-    ASSERT_NE(colourLayer, APIInvalidAttributeIndex);
-    ASSERT_NE(luminaireLayer, APIInvalidAttributeIndex);
-    // The plain view at the plan's 1:100 and the lighting views at 1:25.
-    for (std::int32_t scale : {100, 25}) {
-        SCOPED_TRACE(scale);
-        const std::optional<Box> colour = LayerBox(colourLayer, scale, corner);
-        const std::optional<Box> luminaires = LayerBox(luminaireLayer, scale, corner);
-        ASSERT_TRUE(colour && luminaires);
-        EXPECT_FALSE(Intersect(*colour, *luminaires))
-            << "cores " << colour->minY << ".." << colour->maxY << ", luminarias " << luminaires->minY << ".."
-            << luminaires->maxY;
-        // The colour legend keeps the calculation's corner: its title level with the Zones' top edge (y = 4 m).
-        EXPECT_NEAR(colour->minX, 17.0, 1e-6);
-        EXPECT_GT(colour->maxY, 4.0 - 0.1);
-        EXPECT_NEAR(luminaires->minX, 17.0, 1e-6);
-    }
+    ExpectLegendsApart();
+}
+
+// Calculating again with more levels after "Gerar vistas" makes the colour legend taller: the luminaire legend moves
+// down with it.
+TEST_F(SampleLegendsTest, ATallerColourLegendKeepsTheLuminaireLegendUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(CalculateAndGenerateViews());
+    ASSERT_NO_FATAL_FAILURE(Calculate("25; 50; 75; 100; 150; 200; 300; 400; 500; 600; 750; 1000; 1500; 2000"));
+    ExpectLegendsApart();
+    // And fewer levels bring it back up.
+    ASSERT_NO_FATAL_FAILURE(Calculate("300; 500"));
+    ExpectLegendsApart();
 }
 
 // The main job's plan picture (the simulation view: its combination at 1:25) shows the meeting room's door: the
