@@ -193,6 +193,22 @@ ElevationWallResult ElevationWalls(const WallPanelFrame& f, const Scene& scene, 
     for (const ScenePolygon& polygon : scene.polygons) {
         if (polygon.vertices.size() < 3)
             continue;
+        // Faces wholly in front of the wall or more than a reveal behind it, or beside or above its cells, cover
+        // none of them: they are most faces of a floor, and are passed over before their normal is taken.
+        double nearest = 1e300, farthest = -1e300, umin = 1e300, umax = -1e300, vmin = 1e300, vmax = -1e300;
+        for (const Point3D& v : polygon.vertices) {
+            const double d = (v.x - f.startX) * f.normalX + (v.y - f.startY) * f.normalY;
+            const double u = (v.x - f.startX) * f.axisX + (v.y - f.startY) * f.axisY;
+            nearest = std::min(nearest, d), farthest = std::max(farthest, d);
+            umin = std::min(umin, u), umax = std::max(umax, u);
+            vmin = std::min(vmin, v.z), vmax = std::max(vmax, v.z);
+        }
+        const double i0 = std::max(std::floor((umin - f.minU) / sx), 0.0);
+        const double i1 = std::min(std::floor((umax - f.minU) / sx), double(raster.columns - 1));
+        const double j0 = std::max(std::floor((vmin - f.minV) / sy), 0.0);
+        const double j1 = std::min(std::floor((vmax - f.minV) / sy), double(raster.rows - 1));
+        if (farthest < -1.0 || nearest > 0.05 || !(i0 <= i1) || !(j0 <= j1))
+            continue;
         const bool glass = IsGlass(scene, polygon.material);
         const Point3D n = PolygonUnitNormal(polygon.vertices);
         if (std::abs(n.x * f.normalX + n.y * f.normalY) < 0.995)
@@ -206,19 +222,9 @@ ElevationWallResult ElevationWalls(const WallPanelFrame& f, const Scene& scene, 
         if (glass && glazed.empty())
             glazed.assign(raster.covered.size(), 0);
         std::vector<Point2D> ring;
-        double umin = 1e300, umax = -1e300, vmin = 1e300, vmax = -1e300;
-        for (const Point3D& v : polygon.vertices) {
-            const Point2D p{(v.x - f.startX) * f.axisX + (v.y - f.startY) * f.axisY, v.z};
-            umin = std::min(umin, p.x), umax = std::max(umax, p.x);
-            vmin = std::min(vmin, p.y), vmax = std::max(vmax, p.y);
-            ring.push_back(p);
-        }
-        const double i0 = std::max(std::floor((umin - f.minU) / sx), 0.0);
-        const double i1 = std::min(std::floor((umax - f.minU) / sx), double(raster.columns - 1));
-        const double j0 = std::max(std::floor((vmin - f.minV) / sy), 0.0);
-        const double j1 = std::min(std::floor((vmax - f.minV) / sy), double(raster.rows - 1));
-        if (!(i0 <= i1) || !(j0 <= j1))
-            continue;
+        ring.reserve(polygon.vertices.size());
+        for (const Point3D& v : polygon.vertices)
+            ring.push_back({(v.x - f.startX) * f.axisX + (v.y - f.startY) * f.axisY, v.z});
         for (std::int64_t j = std::int64_t(j0); j <= std::int64_t(j1); ++j)
             for (std::int64_t i = std::int64_t(i0); i <= std::int64_t(i1); ++i) {
                 const size_t k = size_t(j) * size_t(raster.columns) + size_t(i);
