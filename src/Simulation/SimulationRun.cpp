@@ -340,8 +340,11 @@ constexpr const char* kAmbientLine = "motor: luz alem da ultima reflexao calcula
 // Groups of a run named one by one in its report line; beyond this, their range.
 constexpr std::size_t kAmbientGroupsNamed = 4;
 
+// The rtrace values as the user reads them, with decimal commas.
 std::string AmbientArguments(const AmbientValue& v) {
-    return "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
+    std::string text = "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
+    std::replace(text.begin(), text.end(), '.', ',');
+    return text;
 }
 
 // The reflected illuminance the value stands for, in lux with one decimal and a decimal comma, as the user reads it.
@@ -459,7 +462,7 @@ std::string Run::TraceLoosePointsByGroup(const EnclosureGroups& groups, std::int
     const std::vector<std::string> loose = NonEmptyLines(Radiance::WriteLoosePoints(scene));
     const std::size_t looseCount = scene.loosePoints.size();
     if (loose.size() != looseCount || groups.looseGroup.size() != looseCount)
-        return {};
+        return "nao foi possivel gravar os pontos avulsos";
     std::vector<std::vector<std::size_t>> of(groups.luminaires.size());
     for (std::size_t k = 0; k < looseCount; ++k)
         of[groups.looseGroup[k]].push_back(k);

@@ -439,9 +439,9 @@ protected:
         return ref;
     }
 
-    // Each room's work plane, wall and ceiling and its observers against the reference: the mean and least of the
-    // work plane within `plane`, walls and ceiling within `surfaces` (fractions of the reference), observers' UGR
-    // within 0.3 when `observers` is set.
+    // Each room's work plane, wall and ceiling and its observers against the reference: the mean of the work plane
+    // within `plane` (its least point 2 % more), walls and ceiling within `surfaces` (fractions of the reference),
+    // observers' UGR within 0.3 when `observers` is set.
     void Compare(const SimulationResult& got, const Reference& ref, std::size_t rooms, double plane, double surfaces,
                  bool observers, const std::string& what) const {
         std::size_t first = 0;
@@ -452,7 +452,9 @@ protected:
             const std::size_t c = got.zones[3 * r + 2].illuminance.size();
             const std::vector<double> v = AllPoints(got, 3 * r, 3);
             EXPECT_NEAR(Mean(v, 0, p), Mean(ref.points, first, p), plane * Mean(ref.points, first, p)) << "Em";
-            EXPECT_NEAR(Min(v, 0, p), Min(ref.points, first, p), plane * Min(ref.points, first, p)) << "Emin";
+            // The least point is one point: it also carries the sampling noise of the reflected light at a single
+            // point, up to about 2.5 % between two runs of the Design profile.
+            EXPECT_NEAR(Min(v, 0, p), Min(ref.points, first, p), (plane + 0.02) * Min(ref.points, first, p)) << "Emin";
             EXPECT_NEAR(Mean(v, p, w), Mean(ref.points, first + p, w), surfaces * Mean(ref.points, first + p, w))
                 << "walls";
             EXPECT_NEAR(Mean(v, p + w, c), Mean(ref.points, first + p + w, c),
@@ -537,6 +539,7 @@ TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
     const std::size_t second = text.find(" lx (-av ");
     ASSERT_NE(second, std::string::npos) << *line;
     EXPECT_NE(text.find("); sala 2 plano: ", second), std::string::npos) << *line;
+    EXPECT_EQ(text.find('.'), std::string::npos) << "decimal commas, as the user reads them: " << *line;
     Compare(design, ref, 2, 0.03, 0.05, true, "Projeto");
 }
 
