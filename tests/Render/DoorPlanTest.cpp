@@ -1,8 +1,8 @@
 // A door in the plan: the opening it cuts in its wall, its leaf standing open and the arc of its swing.
 
+#include "Support/Picture.hpp"
 #include "Support/TempEnv.hpp"
 
-#include "api/Image.hpp"
 #include "render/Render.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
@@ -35,16 +35,12 @@ TEST(DoorPlan, CutsItsOpeningAndShowsItsSwing) {
     request.pixelsPerMillimetre = PixelsPerMm;
     std::string error;
     ASSERT_TRUE(Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) << error;
-    GX::Image* image = nullptr;
-    ASSERT_EQ(GX::ImageFromFile(file, image), NoError);
-    GX::PixMap* pixels = GX::ImageToPixMap(image);
-    GX::DeleteImage(image);
+    const TestSupport::Picture plan(file);
+    ASSERT_NE(plan.pixels, nullptr);
     // The drawing spans x 0..4 m and y -0.1..1.0 m (the leaf), 10 mm of paper per metre, a 10 mm margin.
     auto at = [&](double x, double y) {
-        GX::Pixel p;
-        GX::GetPixel(pixels, int(std::lround((x * 10 + 10) * PixelsPerMm)),
-                     int(std::lround(((1.0 - y) * 10 + 10) * PixelsPerMm)), p);
-        return std::array<int, 3>{p.red, p.green, p.blue};
+        return plan.At(int(std::lround((x * 10 + 10) * PixelsPerMm)),
+                       int(std::lround(((1.0 - y) * 10 + 10) * PixelsPerMm)));
     };
     EXPECT_EQ(at(0.8, 0.0), (std::array<int, 3>{115, 115, 115})); // the wall beside the door
     EXPECT_EQ(at(2.0, 0.0), (std::array<int, 3>{255, 255, 255})); // the opening
@@ -52,7 +48,6 @@ TEST(DoorPlan, CutsItsOpeningAndShowsItsSwing) {
     const double a = 3.141592653589793 / 4;                       // the swing, halfway
     EXPECT_LT(at(1.55 + 0.9 * std::cos(a), 0.1 + 0.9 * std::sin(a))[0], 100);
     EXPECT_EQ(at(2.2, 0.5), (std::array<int, 3>{255, 255, 255})); // inside the swing
-    GX::DeletePixMap(pixels);
 }
 
 } // namespace

@@ -4,11 +4,11 @@
 
 #include "Support/FileSizeLimit.hpp"
 #include "Support/Files.hpp"
+#include "Support/Picture.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "api/DrawingFields.hpp"
-#include "api/Image.hpp"
 #include "project/Project.hpp"
 #include "render/ModelPicture.hpp"
 #include "testing/HostFixture.hpp"
@@ -25,28 +25,9 @@ using V3 = std::array<double, 3>;
 
 namespace {
 
-constexpr double PixelsPerMm = 4.0;
+using TestSupport::Picture;
 
-struct Picture {
-    GX::PixMap* pixels = nullptr;
-    explicit Picture(const std::filesystem::path& file) {
-        GX::Image* image = nullptr;
-        if (GX::ImageFromFile(file, image) == NoError) {
-            pixels = GX::ImageToPixMap(image);
-            GX::DeleteImage(image);
-        }
-    }
-    ~Picture() { GX::DeletePixMap(pixels); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    int Width() const { return GX::PixMapWidth(pixels); }
-    int Height() const { return GX::PixMapHeight(pixels); }
-    std::array<int, 3> At(int x, int y) const {
-        GX::Pixel p;
-        GX::GetPixel(pixels, x, y, p);
-        return {p.red, p.green, p.blue};
-    }
-};
+constexpr double PixelsPerMm = 4.0;
 
 Value Point(double x, double y) {
     return Value(Value::Array{x, y});

@@ -1,10 +1,10 @@
 #include "Support/FileSizeLimit.hpp"
 #include "Support/Files.hpp"
+#include "Support/Picture.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "api/DrawingFields.hpp"
-#include "api/Image.hpp"
 #include "api/ToolDefaults.hpp"
 #include "api/Undo.hpp"
 #include "api/Windows.hpp"
@@ -21,29 +21,10 @@ namespace Fixture = Host::Fixture;
 
 namespace {
 
+using TestSupport::Picture;
+
 const std::string Program = std::string(SOLVANE_BINARY_DIR) + "/solvane";
 constexpr double PixelsPerMm = 20.0;
-
-struct Picture {
-    GX::PixMap* pixels = nullptr;
-    explicit Picture(const std::filesystem::path& file) {
-        GX::Image* image = nullptr;
-        if (GX::ImageFromFile(file, image) == NoError) {
-            pixels = GX::ImageToPixMap(image);
-            GX::DeleteImage(image);
-        }
-    }
-    ~Picture() { GX::DeletePixMap(pixels); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    int Width() const { return GX::PixMapWidth(pixels); }
-    int Height() const { return GX::PixMapHeight(pixels); }
-    std::array<int, 3> At(int x, int y) const {
-        GX::Pixel p;
-        GX::GetPixel(pixels, x, y, p);
-        return {p.red, p.green, p.blue};
-    }
-};
 
 // A worksheet at 1:100 whose drawing spans x 0..3 m and y 0..8 m: a fill, a fill on a hidden layer, a red
 // polyline and a green text. Paper: 10 mm per metre and a 10 mm margin.

@@ -4,9 +4,9 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "Commands/CommandsTestSupport.hpp"
+#include "Support/Picture.hpp"
 
 #include "api/Attributes.hpp"
-#include "api/Image.hpp"
 #include "project/ProjectFile.hpp"
 #include "render/Render.hpp"
 #include "testing/LibraryFixture.hpp"
@@ -136,15 +136,13 @@ TEST_F(SampleLegendsTest, TheSimulationViewShowsTheDoor) {
     const auto file = temp.root / "simulacao.png";
     std::string error;
     ASSERT_TRUE(Host::Render::RenderToFile(request, file, Host::Render::Format::Png, error)) << error;
-    GX::Image* image = nullptr;
-    ASSERT_EQ(GX::ImageFromFile(file, image), NoError);
-    GX::PixMap* pixels = GX::ImageToPixMap(image);
-    GX::DeleteImage(image);
+    const TestSupport::Picture view(file);
+    ASSERT_NE(view.pixels, nullptr);
     auto pixel = [&](double x, double y, int dx = 0, int dy = 0) {
-        GX::Pixel p;
-        EXPECT_TRUE(GX::GetPixel(pixels, int(std::lround(((x - extent.minX) * 40 + 10) * 10.0)) + dx,
-                                 int(std::lround(((extent.maxY - y) * 40 + 10) * 10.0)) + dy, p));
-        return std::array<int, 3>{p.red, p.green, p.blue};
+        const int px = int(std::lround(((x - extent.minX) * 40 + 10) * 10.0)) + dx;
+        const int py = int(std::lround(((extent.maxY - y) * 40 + 10) * 10.0)) + dy;
+        EXPECT_TRUE(px >= 0 && py >= 0 && px < view.Width() && py < view.Height()) << px << ", " << py;
+        return view.At(px, py);
     };
     auto at = [&](double x, double y) { return pixel(x, y); };
     // The brightest channel of the darkest pixel within 2 pixels (0.2 mm of paper) of a point on a thin line.
@@ -164,7 +162,6 @@ TEST_F(SampleLegendsTest, TheSimulationViewShowsTheDoor) {
     for (auto [x, y] : {std::pair{12.45, 2.45}, {12.0 + 0.9 * std::cos(a), 2.45 + 0.9 * std::sin(a)}})
         EXPECT_LT(lineAt(x, y), 80) << x << " " << y;
     EXPECT_GT(lineAt(12.0 + 0.6 * std::cos(a), 2.45 + 0.6 * std::sin(a)), 150); // inside the swing
-    GX::DeletePixMap(pixels);
 }
 
 } // namespace
