@@ -501,16 +501,8 @@ private:
             return values;
         while (true) {
             if (IsName("GET")) {
-                ++at;
-                Expect("(");
-                const long n = std::lround(NumberOf(Expression()));
-                Expect(")");
-                if (n < 0 || static_cast<size_t>(n) > buffer.size())
-                    Fail("GET pede mais valores do que ha no buffer");
-                for (long k = 0; k < n; ++k) {
-                    values.push_back(buffer.front());
-                    buffer.pop_front();
-                }
+                const std::vector<double> taken = CommandArgumentsOfGet();
+                values.insert(values.end(), taken.begin(), taken.end());
             } else {
                 values.push_back(NumberOf(Expression()));
             }
