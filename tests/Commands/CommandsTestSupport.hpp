@@ -54,6 +54,20 @@ inline std::vector<DrawnText> TextsInCurrentDatabase() {
     return texts;
 }
 
+// The texts of the current window's database on the named layer; none when the layer does not exist.
+inline std::vector<DrawnText> TextsOnLayerInCurrentDatabase(const char* layerName) {
+    std::vector<DrawnText> texts;
+    API_Attribute layer;
+    layer.header.typeID = API_LayerID;
+    layer.header.name = layerName;
+    if (HostSearchAttribute(&layer.header) != NoError)
+        return texts;
+    for (const DrawnText& text : TextsInCurrentDatabase())
+        if (text.layer == layer.header.index)
+            texts.push_back(text);
+    return texts;
+}
+
 inline bool AnyTextContains(const std::vector<DrawnText>& texts, const std::string& part) {
     for (const DrawnText& text : texts)
         if (text.text.find(part) != std::string::npos)

@@ -6,6 +6,7 @@
 #include "Analysis/UgrFormulas.hpp"
 #include "Analysis/ZoneTaskStorage.hpp"
 #include "Commands/CommandsTestSupport.hpp"
+#include "Commands/UgrPeers.hpp"
 #include "LibraryParts/ParameterLists.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
@@ -70,18 +71,6 @@ double DirectIlluminance(const S::Luminaire& luminaire, S::Point3D p, S::Point3D
            (r * r);
 }
 
-P::IesPhotometry IesAt(const std::string& path) {
-    P::IesPhotometry ies;
-    EXPECT_TRUE(P::ReadIesText(SceneTest::ReadText(path), ies).ok) << path;
-    return ies;
-}
-
-std::vector<P::ContractParameter> PeerLuminaire(const std::string& name) {
-    P::LuminaireSettings settings;
-    settings.iesFileName = name;
-    return P::WriteContractParameters(IesAt(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/" + name), settings);
-}
-
 // A UGR observer part placed at (x, y), looking along the angle, its eye the given height above its level.
 API_Guid PlaceObserver(const std::string& name, double x, double y, double level, double eyeHeight, double angle) {
     std::vector<P::ContractParameter> parameters = {
@@ -130,16 +119,7 @@ protected:
         return luminaires.empty() ? S::Luminaire{} : luminaires[0];
     }
     static std::vector<CommandsTest::DrawnText> ValuesDrawn() {
-        std::vector<CommandsTest::DrawnText> values;
-        API_Attribute layer;
-        layer.header.typeID = API_LayerID;
-        layer.header.name = "Solvane - Valores";
-        if (HostSearchAttribute(&layer.header) != NoError)
-            return values;
-        for (const CommandsTest::DrawnText& text : CommandsTest::TextsInCurrentDatabase())
-            if (text.layer == layer.header.index)
-                values.push_back(text);
-        return values;
+        return CommandsTest::TextsOnLayerInCurrentDatabase("Solvane - Valores");
     }
     static double Number(const std::string& text) {
         std::string s = text;
@@ -166,17 +146,9 @@ protected:
     // A section along y = 2 looking towards +y (its depth at y = 5), drawn as seen: drawn x is the model's x,
     // drawn y the height.
     static void OpenSection() {
-        Host::Fixture::ElementSpec marker;
-        marker.type = API_ViewMarkerID;
-        marker.memo = Host::Value::MakeObject();
-        marker.memo["markerData"] = Host::Value::MakeObject();
-        marker.memo["markerData"]["line"] = SceneTest::Array({SceneTest::Point(-1, 2), SceneTest::Point(5, 2)});
-        marker.memo["markerData"]["depth"] = SceneTest::Array({SceneTest::Point(-1, 5), SceneTest::Point(5, 5)});
-        const API_Guid markerGuid = Host::Fixture::AddElement(marker);
-        const std::int32_t id = Host::Fixture::AddDatabase(APIWind_SectionID, "Corte A", markerGuid);
-        for (auto& d : Host::TheProject().databases)
-            if (d.id == id)
-                d.drawingSign = 1.0;
+        const std::int32_t id = SceneTest::AddView(APIWind_SectionID, "Corte A", SceneTest::Points({{-1, 2}, {5, 2}}),
+                                                   SceneTest::Points({{-1, 5}, {5, 5}}));
+        SceneTest::Database(id).drawingSign = 1.0;
         Host::Fixture::SetCurrentWindow(APIWind_SectionID, id);
     }
     static void Run(bool facesViewer) {
@@ -250,22 +222,8 @@ TEST_F(SectionPlaneTest, PlaneStopsAtTheCeilingFoundAboveTheZone) {
 
 // ---- the plan calculation: glare and the check against the standard
 
-// One row of a peer's UGR table (19 rooms x 10 columns: crosswise then endwise for the five reflectance sets).
-std::vector<std::vector<double>> PeerTable(const std::string& name) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream text(SceneTest::ReadText(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/" + name));
-    std::string line;
-    while (std::getline(text, line)) {
-        std::vector<double> row;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, ','))
-            row.push_back(std::stod(cell));
-        if (row.size() == 10)
-            rows.push_back(row);
-    }
-    return rows;
-}
+using CommandsTest::PeerLuminaire;
+using CommandsTest::PeerTable;
 
 class PlanGlareTest : public KnownAnswerTest {
 protected:
@@ -473,21 +431,11 @@ TEST_F(KnownAnswerTest, WallSeenInAnInteriorElevationGetsTheDirectLightOneCentim
     SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 3.0, 2.6);
     const S::Luminaire luminaire = OnlyLuminaire();
 
-    Host::Fixture::ElementSpec marker;
-    marker.type = API_ViewMarkerID;
-    marker.memo = Host::Value::MakeObject();
-    marker.memo["markerData"] = Host::Value::MakeObject();
-    marker.memo["markerData"]["line"] = SceneTest::Array({SceneTest::Point(0, 1), SceneTest::Point(4, 1)});
-    marker.memo["markerData"]["depth"] = SceneTest::Array({SceneTest::Point(0, 4.5), SceneTest::Point(4, 4.5)});
-    const API_Guid markerGuid = Host::Fixture::AddElement(marker);
-    const std::int32_t id = Host::Fixture::AddDatabase(APIWind_InteriorElevationID, "Sala - parede norte", markerGuid);
-    Host::Value segment = Host::Value::MakeObject();
-    segment["database"] = id;
-    segment["points"] = 2;
-    Host::TheProject().model.elements.at(markerGuid).memo["markerData"]["segments"] = SceneTest::Array({segment});
-    for (auto& d : Host::TheProject().databases)
-        if (d.id == id)
-            d.drawingSign = 1.0;
+    const std::int32_t id =
+        SceneTest::AddView(APIWind_InteriorElevationID, "Sala - parede norte", SceneTest::Points({{0, 1}, {4, 1}}),
+                           SceneTest::Points({{0, 4.5}, {4, 4.5}}));
+    SceneTest::AddOwnSegment(id);
+    SceneTest::Database(id).drawingSign = 1.0;
     Host::Fixture::SetCurrentWindow(APIWind_InteriorElevationID, id);
 
     Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},

@@ -70,16 +70,7 @@ protected:
         K::Commands::CalculateLighting();
     }
     static std::vector<CommandsTest::DrawnText> Values() {
-        std::vector<CommandsTest::DrawnText> values;
-        API_Attribute layer;
-        layer.header.typeID = API_LayerID;
-        layer.header.name = "Solvane - Valores";
-        if (HostSearchAttribute(&layer.header) != NoError)
-            return values;
-        for (const CommandsTest::DrawnText& text : CommandsTest::TextsInCurrentDatabase())
-            if (text.layer == layer.header.index)
-                values.push_back(text);
-        return values;
+        return CommandsTest::TextsOnLayerInCurrentDatabase("Solvane - Valores");
     }
 };
 

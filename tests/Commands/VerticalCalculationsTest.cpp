@@ -36,30 +36,10 @@ protected:
     }
     std::int32_t View(API_WindowTypeID type, const char* name, std::vector<std::pair<double, double>> line,
                       std::vector<std::pair<double, double>> depth, double sign) {
-        auto points = [](const std::vector<std::pair<double, double>>& ps) {
-            Host::Value v = Host::Value::MakeArray();
-            for (auto [x, y] : ps)
-                v.MutableArray().push_back(SceneTest::Point(x, y));
-            return v;
-        };
-        Host::Fixture::ElementSpec marker;
-        marker.type = API_ViewMarkerID;
-        marker.memo = Host::Value::MakeObject();
-        marker.memo["markerData"] = Host::Value::MakeObject();
-        marker.memo["markerData"]["line"] = points(line);
-        marker.memo["markerData"]["depth"] = points(depth);
-        const API_Guid markerGuid = Host::Fixture::AddElement(marker);
-        const std::int32_t id = Host::Fixture::AddDatabase(type, name, markerGuid);
-        if (type == APIWind_InteriorElevationID) {
-            Host::Value segment = Host::Value::MakeObject();
-            segment["database"] = id;
-            segment["points"] = 2;
-            Host::TheProject().model.elements.at(markerGuid).memo["markerData"]["segments"] =
-                SceneTest::Array({segment});
-        }
-        for (auto& d : Host::TheProject().databases)
-            if (d.id == id)
-                d.drawingSign = sign;
+        const std::int32_t id = SceneTest::AddView(type, name, SceneTest::Points(line), SceneTest::Points(depth));
+        if (type == APIWind_InteriorElevationID)
+            SceneTest::AddOwnSegment(id);
+        SceneTest::Database(id).drawingSign = sign;
         for (const API_Guid& object : shown)
             Host::Fixture::AddSectionElement(object, id);
         Host::Fixture::SetCurrentWindow(type, id);

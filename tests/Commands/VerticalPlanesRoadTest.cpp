@@ -67,28 +67,10 @@ protected:
     // A view marker on the storey and its database, made the active window.
     static std::int32_t View(API_WindowTypeID type, const char* name, std::vector<std::pair<double, double>> line,
                              std::vector<std::pair<double, double>> depth, std::int16_t storey) {
-        auto points = [](const std::vector<std::pair<double, double>>& ps) {
-            Host::Value v = Host::Value::MakeArray();
-            for (auto [x, y] : ps)
-                v.MutableArray().push_back(SceneTest::Point(x, y));
-            return v;
-        };
-        Host::Fixture::ElementSpec marker;
-        marker.type = API_ViewMarkerID;
-        marker.storey = storey;
-        marker.memo = Host::Value::MakeObject();
-        marker.memo["markerData"] = Host::Value::MakeObject();
-        marker.memo["markerData"]["line"] = points(line);
-        marker.memo["markerData"]["depth"] = points(depth);
-        const API_Guid markerGuid = Host::Fixture::AddElement(marker);
-        const std::int32_t id = Host::Fixture::AddDatabase(type, name, markerGuid);
-        if (type == APIWind_InteriorElevationID) {
-            Host::Value segment = Host::Value::MakeObject();
-            segment["database"] = id;
-            segment["points"] = 2;
-            Host::TheProject().model.elements.at(markerGuid).memo["markerData"]["segments"] =
-                SceneTest::Array({segment});
-        }
+        const std::int32_t id =
+            SceneTest::AddView(type, name, SceneTest::Points(line), SceneTest::Points(depth), {}, storey);
+        if (type == APIWind_InteriorElevationID)
+            SceneTest::AddOwnSegment(id);
         Host::Fixture::SetCurrentWindow(type, id);
         return id;
     }

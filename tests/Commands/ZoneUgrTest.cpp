@@ -5,6 +5,7 @@
 #include "Analysis/RequirementRows.hpp"
 #include "Analysis/UgrFormulas.hpp"
 #include "Commands/CommandsTestSupport.hpp"
+#include "Commands/UgrPeers.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
@@ -18,30 +19,8 @@ namespace P = Kandelor::Photometry;
 
 namespace {
 
-std::vector<P::ContractParameter> PeerLuminaire() {
-    P::IesPhotometry ies;
-    EXPECT_TRUE(
-        P::ReadIesText(SceneTest::ReadText(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/sample-01.ies"), ies).ok);
-    P::LuminaireSettings settings;
-    settings.iesFileName = "sample-01.ies";
-    return P::WriteContractParameters(ies, settings);
-}
-
-std::vector<std::vector<double>> PeerTable(const std::string& name) {
-    std::vector<std::vector<double>> rows;
-    std::istringstream text(SceneTest::ReadText(std::string(SOLVANE_TESTDATA_DIR) + "/ugr-peers/" + name));
-    std::string line;
-    while (std::getline(text, line)) {
-        std::vector<double> row;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, ','))
-            row.push_back(std::stod(cell));
-        if (row.size() == 10)
-            rows.push_back(row);
-    }
-    return rows;
-}
+using CommandsTest::PeerLuminaire;
+using CommandsTest::PeerTable;
 
 // An 8 x 16 m Zone on the upper storey (floor 3 m up, 3.4 m high).
 class ZoneUgrTest : public CommandsTest::HostTest {

@@ -482,13 +482,9 @@ TEST_F(CutAwayTest, SvgAndPdfCarryThePictureUnderTheOutlines) {
 
     Picture direct(png);
     ASSERT_NE(direct.pixels, nullptr);
-    const auto converted = temp.root / "rsvg.png";
-    const auto result = TestSupport::RunProgram({"/usr/bin/rsvg-convert", "-w", std::to_string(direct.Width()), "-h",
-                                                 std::to_string(direct.Height()), "-b", "white", "-o",
-                                                 converted.string(), svg.string()},
-                                                temp.root / "rsvg");
+    const auto result = TestSupport::DrawSvgLike(direct, svg, temp.root);
     ASSERT_EQ(result.status, 0) << result.err;
-    Picture drawn(converted);
+    Picture drawn(temp.root / "rsvg.png");
     ASSERT_NE(drawn.pixels, nullptr);
     ASSERT_EQ(drawn.Width(), direct.Width());
     double difference = 0.0, samples = 0.0;

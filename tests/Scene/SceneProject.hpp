@@ -35,6 +35,13 @@ inline Value Point(double x, double y) {
     return Array({x, y});
 }
 
+inline Value Points(const std::vector<std::pair<double, double>>& points) {
+    Value v = Value::MakeArray();
+    for (auto [x, y] : points)
+        v.MutableArray().push_back(Point(x, y));
+    return v;
+}
+
 // A memo polygon of one outline (and holes), each ring closed by repeating its first point.
 inline Value MemoPolygon(const std::vector<std::vector<std::pair<double, double>>>& rings) {
     Value coords = Value::MakeArray(), pends = Array({0});
@@ -213,11 +220,13 @@ inline API_Guid AddBoxObject(double x, double y, double level, double size = 0.4
     return Fixture::AddElement(spec);
 }
 
-// A view marker and its database: the cut line, the depth points and, for interior elevations, the segments.
+// A view marker on a storey and its database: the cut line, the depth points and, for interior elevations, the
+// segments.
 inline std::int32_t AddView(API_WindowTypeID type, const std::string& name, Value line, Value depth,
-                            Value segments = {}) {
+                            Value segments = {}, std::int16_t storey = 0) {
     Fixture::ElementSpec marker;
     marker.type = API_ViewMarkerID;
+    marker.storey = storey;
     marker.memo = Value::MakeObject();
     marker.memo["markerData"]["line"] = std::move(line);
     marker.memo["markerData"]["depth"] = std::move(depth);
@@ -232,6 +241,14 @@ inline Host::DatabaseRecord& Database(std::int32_t id) {
         if (d.id == id)
             return d;
     throw std::runtime_error("no database");
+}
+
+// An interior elevation's marker given a single segment, its two points, drawn in the elevation's own database.
+inline void AddOwnSegment(std::int32_t id) {
+    Value segment = Value::MakeObject();
+    segment["database"] = id;
+    segment["points"] = 2;
+    Host::TheProject().model.elements.at(Database(id).linkedElement).memo["markerData"]["segments"] = Array({segment});
 }
 
 } // namespace SceneTest

@@ -2,10 +2,13 @@
 // A PNG the renderer wrote, read back through the host's image functions for pixel checks. A file that cannot be
 // read gives no pixels (null), so the check that follows fails.
 
+#include "Support/RunProgram.hpp"
+
 #include "api/Image.hpp"
 
 #include <array>
 #include <filesystem>
+#include <string>
 
 namespace TestSupport {
 
@@ -30,5 +33,13 @@ struct Picture {
         return {p.red, p.green, p.blue};
     }
 };
+
+// An SVG drawn by rsvg on white at the size of the PNG it is compared with, written as "rsvg.png" in the folder.
+inline ProgramResult DrawSvgLike(const Picture& png, const std::filesystem::path& svg,
+                                 const std::filesystem::path& folder) {
+    return RunProgram({"/usr/bin/rsvg-convert", "-w", std::to_string(png.Width()), "-h", std::to_string(png.Height()),
+                       "-b", "white", "-o", (folder / "rsvg.png").string(), svg.string()},
+                      folder / "rsvg");
+}
 
 } // namespace TestSupport
