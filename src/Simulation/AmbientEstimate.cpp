@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Simulation/EngineSettings.hpp"
+#include "Simulation/RadianceOutput.hpp"
 #include "Simulation/SceneFiles.hpp"
 #include "Simulation/ToolInvocation.hpp"
 
@@ -27,28 +28,10 @@ constexpr double kLeastCosine = 0.25;
 // rtrace's distance for a ray that meets nothing is huge; anything beyond this is taken as such.
 constexpr double kFarAway = 1e9;
 
-struct Origin {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-};
-
-bool ReadNumber(std::string_view& rest, double& value) {
-    const std::size_t start = rest.find_first_not_of(" \t\r");
-    if (start == std::string_view::npos)
-        return false;
-    rest.remove_prefix(start);
-    const auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-    if (ec != std::errc() || !std::isfinite(value))
-        return false;
-    rest.remove_prefix(static_cast<std::size_t>(ptr - rest.data()));
-    return true;
-}
-
 bool ReadPoint(const std::string& line, double (&numbers)[6]) {
     std::string_view rest(line);
     for (double& n : numbers) {
-        if (!ReadNumber(rest, n))
+        if (!Radiance::ReadNumber(rest, n))
             return false;
     }
     return true;
@@ -68,7 +51,7 @@ std::int64_t PolygonIndex(std::string_view name, std::size_t polygons) {
 } // namespace
 
 std::string AmbientProbeRays(const std::string& pointsText, std::size_t rayCount) {
-    std::vector<Origin> all;
+    std::vector<Point3D> all;
     for (const std::string& line : NonEmptyLines(pointsText)) {
         double p[6];
         if (!ReadPoint(line, p))
@@ -80,7 +63,7 @@ std::string AmbientProbeRays(const std::string& pointsText, std::size_t rayCount
     if (all.empty() || rayCount == 0)
         return {};
     const std::size_t wanted = std::max<std::size_t>(rayCount / kRaysPerOrigin, 1);
-    std::vector<Origin> origins;
+    std::vector<Point3D> origins;
     if (all.size() <= wanted) {
         origins = std::move(all);
     } else {
@@ -96,7 +79,7 @@ std::string AmbientProbeRays(const std::string& pointsText, std::size_t rayCount
         const double dz = 1.0 - (2.0 * static_cast<double>(k) + 1.0) / static_cast<double>(rayCount);
         const double radius = std::sqrt(std::max(0.0, 1.0 - dz * dz));
         const double angle = golden * static_cast<double>(k);
-        const Origin& o = origins[k % origins.size()];
+        const Point3D& o = origins[k % origins.size()];
         for (double v : {o.x, o.y, o.z, radius * std::cos(angle), radius * std::sin(angle)})
             text += Radiance::FormatNumber(v, 6) + " ";
         text += Radiance::FormatNumber(dz, 6) + "\n";
@@ -143,7 +126,7 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
         std::string_view rest(lines[k]);
         double hit[7]; // r g b, distance, normal
         for (double& h : hit) {
-            if (!ReadNumber(rest, h))
+            if (!Radiance::ReadNumber(rest, h))
                 return false;
         }
         const std::size_t start = rest.find_first_not_of(" \t");
@@ -188,7 +171,7 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
 }
 
 double AmbientIlluminance(const AmbientValue& value) {
-    return std::numbers::pi * 179.0 * (0.265 * value.r + 0.67 * value.g + 0.065 * value.b);
+    return std::numbers::pi * Radiance::IlluminanceFromRgb(value.r, value.g, value.b);
 }
 
 std::vector<std::string> WithAmbientValue(std::vector<std::string> arguments, const AmbientValue& value) {

@@ -7,8 +7,6 @@
 
 namespace Kandelor::Radiance {
 
-namespace {
-
 bool ReadNumber(std::string_view& rest, double& value) {
     std::size_t start = 0;
     while (start < rest.size() && (rest[start] == ' ' || rest[start] == '\t' || rest[start] == '\r' ||
@@ -24,8 +22,6 @@ bool ReadNumber(std::string_view& rest, double& value) {
     rest.remove_prefix(static_cast<std::size_t>(ptr - rest.data()));
     return true;
 }
-
-} // namespace
 
 double IlluminanceFromRgb(double r, double g, double b) {
     // Radiance's luminous efficacy of its white (179 lm/W) and the weights of its RGB primaries.
