@@ -66,8 +66,18 @@ std::string RefusedPointCount(const Scene& scene) {
         return {};
     if (largestCount > kMaxCalculationPoints)
         return largest->name + ": " + Decimal(largestCount) + limit + "; divida a Zona em partes menores";
+    // Fewer Zones at a time helps only when there are several (a plane of no Zone counts as one of its own); one
+    // Zone's work plane comes with its walls and ceiling only when they were asked for.
+    bool severalZones = false, horizontal = false;
+    for (const CalculationPlane& plane : scene.planes) {
+        severalZones = severalZones || plane.zone < 0 || plane.zone != scene.planes.front().zone;
+        horizontal = horizontal || !plane.vertical;
+    }
+    const char* remedy = severalZones ? "calcule menos Zonas de cada vez"
+                         : horizontal ? "divida a Zona em partes menores ou calcule-a sem as paredes e o teto"
+                                      : "divida a Zona em partes menores";
     return "o calculo somaria " + Decimal(total) + limit + " (a maior malha, " + largest->name + ", tem " +
-           Decimal(largestCount) + "); calcule menos Zonas de cada vez";
+           Decimal(largestCount) + "); " + remedy;
 }
 
 struct Run {
@@ -551,7 +561,7 @@ SimulationResult Run::Execute() {
 
     // Number of rtrace processes, also the number of preparing programs run at a time. Direct light only costs a
     // fraction of a reflected-light run per point and has nothing to seed.
-    rtrace = Radiance::RtraceOptions(options);
+    rtrace = Radiance::RtraceOptions(options, Radiance::LightSourceCount(scene));
     const bool direct = DirectLightOnly(rtrace);
     const unsigned hardwareThreads = std::thread::hardware_concurrency();
     std::int32_t processes = 0;
@@ -781,7 +791,7 @@ SimulationResult Run::Execute() {
         if (!Write("points.pts", Radiance::WriteLoosePoints(scene)))
             return Fail("nao foi possivel gravar os pontos avulsos");
         // Direct light alone: no bounce and no ambient value.
-        std::vector<std::string> directArgs = Radiance::RtraceOptions(options);
+        std::vector<std::string> directArgs = Radiance::RtraceOptions(options, Radiance::LightSourceCount(scene));
         for (std::size_t i = 0; i + 1 < directArgs.size(); ++i) {
             if (directArgs[i] == "-ab")
                 directArgs[i + 1] = "0";
