@@ -384,7 +384,7 @@ TEST_F(ProgramRoadTest, ControlSequencesFromFilesReachTheTerminalEscaped) {
     const auto clean = [](const TestSupport::ProgramResult& r) {
         const std::string all = r.out + r.err;
         return all.find('\x1B') == std::string::npos && all.find('\x07') == std::string::npos &&
-               all.find("\xC2\x9B") == std::string::npos;
+               all.find('\x9B') == std::string::npos;
     };
 
     // A Zone name: the distribution dialog shows it, the report line of the luminaires placed names it.
@@ -437,11 +437,12 @@ TEST_F(ProgramRoadTest, ControlSequencesFromFilesReachTheTerminalEscaped) {
         EXPECT_NE(dump.out.find(shown), std::string::npos) << view << "\n" << dump.out;
         EXPECT_TRUE(clean(dump)) << view << "\n" << dump.out;
     }
-    const fs::path named = temp.root / ("nome" + hostile + ".gsm");
+    // A lone 0x9B, not UTF-8, is the sequence introducer of an 8-bit terminal.
+    const fs::path named = temp.root / ("nome" + hostile + "\x9B.gsm");
     std::ofstream(named) << "nao e uma peca";
     const auto complaint = Run({"part", named.string()});
     EXPECT_EQ(complaint.status, 1);
-    EXPECT_NE(complaint.err.find("nomeSala\\x1B]0;tomada\\x07\\x1B[2J\\u009B6n\\x09fim.gsm"), std::string::npos)
+    EXPECT_NE(complaint.err.find("nomeSala\\x1B]0;tomada\\x07\\x1B[2J\\u009B6n\\x09fim\\x9B.gsm"), std::string::npos)
         << complaint.err;
     EXPECT_TRUE(clean(complaint)) << complaint.err;
 }
