@@ -203,6 +203,34 @@ TEST(UgrAtObserver, LuminanceAndUpwardLight) {
     EXPECT_EQ(azimuth, 0.0);
 }
 
+// A luminaire twice as bright towards C0 as sideways and dark towards C180, turned 60 degrees with its C0 rotated
+// 30 more: the highest luminance above the cut-off is seen along its own C0, 90 degrees from x, at gamma 85, where
+// the flat 0.6 x 0.6 m opening shows its smallest area, 0.36 cos 85.
+TEST(UgrAtObserver, HighestLuminanceIsFoundAlongTheTurnedLuminairesOwnC0) {
+    std::vector<double> planes;
+    for (double c = 0; c <= 360; c += 15)
+        planes.push_back(c);
+    auto lopsided =
+        PhotometryOf([](double g, double c) { return g < 90 ? 100 * (1 + std::cos(c * kPi / 180)) : 0.0; }, planes);
+    lopsided.width = 0.6;
+    lopsided.length = 0.6;
+    Luminaire turned = LuminaireAt(lopsided, 1, 2, 3);
+    turned.rotation = 60 * kPi / 180;
+    turned.settings.c0Rotation = 30;
+    double gamma = -1, azimuth = -1;
+    const double L = MaxLuminanceAboveCutoff(turned, &gamma, &azimuth);
+    EXPECT_NEAR(L, 200 / (0.36 * std::cos(85 * kPi / 180)), 1e-6 * L);
+    EXPECT_EQ(gamma, 85.0);
+    EXPECT_EQ(azimuth, 0.0) << "counted from the luminaire's own C0";
+    // Its intensity and area towards an eye 2 m along world y and 1 m below: C0, gamma atan(2).
+    double area = 0;
+    const double I = IntensityAndAreaTowardEye(turned, {1, 4, 2}, area);
+    EXPECT_NEAR(I, 200, 1e-9);
+    EXPECT_NEAR(area, 0.36 / std::sqrt(5.0), 1e-12);
+    // Towards the same eye placed along world -y: C180, no light.
+    EXPECT_NEAR(IntensityAndAreaTowardEye(turned, {1, 0, 2}, area), 0, 1e-9);
+}
+
 TEST(StandardRooms, LayoutAndObservers) {
     const double H = 2.0;
     const auto down = Downlight(1000, 0.3, 0.3);
