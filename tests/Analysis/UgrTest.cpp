@@ -231,6 +231,24 @@ TEST(UgrAtObserver, HighestLuminanceIsFoundAlongTheTurnedLuminairesOwnC0) {
     EXPECT_NEAR(IntensityAndAreaTowardEye(turned, {1, 0, 2}, area), 0, 1e-9);
 }
 
+// The ballast factor of the IES file and the luminaire's dimming scale its intensity towards the eye, and the UGR
+// by 8 log10 of the square of their product: 0.8 x 0.5 = 0.4 takes 8 log10(0.16) = -6.3670 off.
+TEST(UgrAtObserver, BallastFactorAndDimmingScaleTheIntensityAndTheRating) {
+    const ObserverPoint eye{0, 0, 1.2, 1, 0, ""};
+    const Luminaire full = LuminaireAt(Downlight(2000, 0.6, 0.6), 3, 1, 3.2);
+    Luminaire scaled = full;
+    scaled.photometry.ballastFactor = 0.8;
+    scaled.dimming = 0.5;
+    double area = 0;
+    // Towards the eye: gamma with cos = 2 / sqrt(14).
+    EXPECT_NEAR(IntensityAndAreaTowardEye(full, {0, 0, 1.2}, area), 2000 * 2 / std::sqrt(14.0), 2.0);
+    const double I = IntensityAndAreaTowardEye(scaled, {0, 0, 1.2}, area);
+    EXPECT_NEAR(I / IntensityAndAreaTowardEye(full, {0, 0, 1.2}, area), 0.4, 1e-12);
+    const UgrObserverResult a = ComputeUgrAtObserver(eye, {full}, 200, UgrOptions{});
+    const UgrObserverResult b = ComputeUgrAtObserver(eye, {scaled}, 200, UgrOptions{});
+    EXPECT_NEAR(b.ugr - a.ugr, -6.3670, 1e-4);
+}
+
 TEST(StandardRooms, LayoutAndObservers) {
     const double H = 2.0;
     const auto down = Downlight(1000, 0.3, 0.3);
