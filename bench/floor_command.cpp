@@ -2,8 +2,8 @@
 // generated floors of N offices in a row: walls, a floor and a ceiling slab, a Zone and 5 of the calculable
 // sample's downlights each; quick profile, 4 processes, every dialog answered with its defaults. The time outside
 // Radiance is this process's own CPU time (the add-on and the host run on one thread; the rtrace children are
-// other processes); against the 2-office floor it gives the ratio (goal: 128 offices in at most about 80 x the
-// 2-office time, for 64 x the points). Peak resident memory is this process's only, measured per run.
+// other processes); against the 2-office floor it gives the ratio of that time and of the whole time (goal: 128
+// offices, observers included, in at most 40 x the 2-office time, for 64 x the points). Peak resident memory is this process's only, measured per run.
 
 #include <benchmark/benchmark.h>
 
@@ -177,7 +177,7 @@ void BM_FloorCommand(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    static double twoOffices[2] = {0.0, 0.0};
+    static double twoOffices[2] = {0.0, 0.0}, twoOfficesTotal[2] = {0.0, 0.0};
     for (auto _ : state) {
         Host::Fixture::ResetHost();
         Simulation::EngineSettings engine = Simulation::ProfilePreset(Simulation::QuickStudy);
@@ -227,10 +227,14 @@ void BM_FloorCommand(benchmark::State& state) {
         state.counters["in_radiance_s"] = total - outside;
         state.counters["outside_radiance_s"] = outside;
         state.counters["peak_rss_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
-        if (offices == 2)
+        if (offices == 2) {
             twoOffices[wholeFloor] = outside;
+            twoOfficesTotal[wholeFloor] = total;
+        }
         if (twoOffices[wholeFloor] > 0.0)
             state.counters["outside_ratio_to_2"] = outside / twoOffices[wholeFloor];
+        if (twoOfficesTotal[wholeFloor] > 0.0)
+            state.counters["ratio_to_2"] = total / twoOfficesTotal[wholeFloor];
     }
     Host::Fixture::ResetHost();
     std::error_code ec;

@@ -2,6 +2,7 @@
 #include "app/ViewCommand.hpp"
 
 #include "app/Runner.hpp"
+#include "app/Terminal.hpp"
 
 #include "api/Attributes.hpp"
 #include "api/DrawingFields.hpp"
@@ -206,8 +207,10 @@ void PrintDemoSummary(std::size_t calculationFrom) {
     if (zones.empty())
         std::cout << "  nenhuma Zona calculada (veja o relatório)" << std::endl;
     for (const ZoneLine& z : zones)
-        std::cout << "  " << z.name << ": Em " << z.em << " lx, Emin " << z.emin << " lx, U0 " << z.u0 << ", UGR "
-                  << z.ugr << " | " << z.activity << " | " << z.verdict << std::endl;
+        std::cout << Printable("  " + z.name + ": Em " + z.em + " lx, Emin " + z.emin + " lx, U0 " + z.u0 + ", UGR " +
+                                   z.ugr + " | " + z.activity + " | " + z.verdict,
+                               false)
+                  << std::endl;
 }
 
 } // namespace App

@@ -1,6 +1,7 @@
 #include "app/PartCommand.hpp"
 
 #include "app/Runner.hpp"
+#include "app/Terminal.hpp"
 #include "library/PartDump.hpp"
 
 #include <iostream>
@@ -17,7 +18,7 @@ int PartCommand(const std::vector<std::string>& args) {
         Complain(error);
         return error.rfind("vista de objeto desconhecida", 0) == 0 ? ExitUsage : ExitInput;
     }
-    std::cout << out;
+    std::cout << Printable(out, true);
     return ExitOk;
 }
 

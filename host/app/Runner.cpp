@@ -41,34 +41,44 @@ std::filesystem::path SampleProject() {
     return std::filesystem::path(SOLVANE_SAMPLES_DIR) / "projeto-luminotecnico.json";
 }
 
-// Report lines as they come: plain lines on standard output, alerts on standard error.
+// Report lines as they come: plain lines on standard output, alerts on standard error. They quote names from the
+// project and its files, so they reach the terminal only as printable text.
 void ShowReportLines() {
     InstallProgressDisplay();
     Host::TheReportWindow().sink = [](const Host::ReportLine& line) {
         if (line.alert)
-            std::cerr << line.text << std::endl;
+            std::cerr << Printable(line.text, true) << std::endl;
         else
-            std::cout << line.text << std::endl;
+            std::cout << Printable(line.text, true) << std::endl;
         if (!line.fault.empty())
-            std::cerr << "solvane: aviso: linha do relatório com formato inválido (" << line.fault << ")" << std::endl;
+            std::cerr << "solvane: aviso: linha do relatório com formato inválido (" << Printable(line.fault, false)
+                      << ")" << std::endl;
     };
 }
 
 void ShowScriptFaults() {
     for (const auto& fault : Host::TheScriptedUser().faults)
-        std::cerr << "solvane: aviso: " << fault << std::endl;
+        std::cerr << "solvane: aviso: " << Printable(fault, false) << std::endl;
     Host::TheScriptedUser().faults.clear();
 }
 
 // Answers the run never used say that the answers file and the run disagree; the status is not changed by them.
 void ShowUnusedAnswers() {
     for (const auto& line : Host::UnusedAnswers())
-        std::cerr << "solvane: aviso: " << line << std::endl;
+        std::cerr << "solvane: aviso: " << Printable(line, false) << std::endl;
+}
+
+// Settings that could not be stored leave the command's work as it is: a warning, never the command's failure.
+void ShowPreferenceFault() {
+    std::string& why = Host::ThePreferenceKeeper().writeError;
+    if (!why.empty())
+        std::cerr << "solvane: aviso: as preferências não foram gravadas: " << Printable(why, false) << std::endl;
+    why.clear();
 }
 
 // The scripted user reads each dialog as it opens: its title and what the add-on wrote in it.
 void ShowDialogTexts() {
-    Host::TheScriptedUser().show = [](const std::string& line) { std::cout << line << std::endl; };
+    Host::TheScriptedUser().show = [](const std::string& line) { std::cout << Printable(line, true) << std::endl; };
 }
 
 } // namespace
@@ -162,6 +172,36 @@ bool HoldProject(const std::filesystem::path& file, ProjectHold& hold) {
     return true;
 }
 
+// A --save-as target is written only as itself: a symbolic link there would carry the save onto the file it names.
+bool RefuseLinkedTarget(const std::filesystem::path& target) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    Complain("não foi possível gravar o projeto " + target.string() +
+             " (é uma ligação simbólica; dê em --save-as o caminho do próprio arquivo): nada foi gravado");
+    return true;
+}
+
+// The --save-as target, when it exists, is held as the input project is: a run that has it open (as its project
+// or its own target) keeps this one from writing over it. false after one line when it cannot be written.
+bool HoldSaveAsTarget(const std::filesystem::path& target, const std::filesystem::path& project, ProjectHold& hold) {
+    if (RefuseLinkedTarget(target))
+        return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(target, project, ec))
+        return true; // already held as the project
+    hold.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (hold.fd < 0)
+        return true; // absent, or not a file: the save says why
+    if (::flock(hold.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        Complain("o arquivo " + target.string() +
+                 " de --save-as está aberto por outra execução do solvane; espere ela terminar e repita (nada foi "
+                 "alterado)");
+        return false;
+    }
+    return true;
+}
+
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -239,28 +279,13 @@ int Stopped() {
 } // namespace
 
 void Complain(const std::string& line) {
-    // Scripts read one line per complaint: a line end or other control character quoted from a file name or a
-    // project file is shown as an escape.
-    std::string shown;
-    for (unsigned char c : line) {
-        if (c == '\n')
-            shown += "\\n";
-        else if (c == '\r')
-            shown += "\\r";
-        else if (c < 0x20 || c == 0x7F) {
-            const char digits[] = "0123456789ABCDEF";
-            shown += "\\x";
-            shown += digits[c >> 4];
-            shown += digits[c & 0xF];
-        } else
-            shown += char(c);
-    }
-    std::cerr << "solvane: " << shown << std::endl;
+    // Scripts read one line per complaint: a line end quoted from a file name or a project file is an escape too.
+    std::cerr << "solvane: " << Printable(line, false) << std::endl;
 }
 
 int Run(const Options& o) {
-    ProjectHold hold;
-    if (!HoldProject(o.project, hold))
+    ProjectHold hold, saveAsHold;
+    if (!HoldProject(o.project, hold) || (o.saveAs && !HoldSaveAsTarget(*o.saveAs, o.project, saveAsHold)))
         return ExitInput;
     Host::Project project;
     std::string error;
@@ -348,6 +373,7 @@ int Run(const Options& o) {
     const bool failed = AlertsSince(watch) || !placedAll;
     const std::string cancelled = CancelSince(watch);
     Host::UnloadAddOn();
+    ShowPreferenceFault();
     if (status != ExitOk)
         return status;
     if (StopSignal() != 0)
@@ -372,6 +398,8 @@ int Run(const Options& o) {
             return ExitInput;
         }
     }
+    if (o.saveAs && RefuseLinkedTarget(target))
+        return ExitInput;
     if (!Host::ProjectFile::Save(session.project, target, error)) {
         Complain(error);
         return ExitInput;
@@ -430,6 +458,7 @@ int Demo(const Options& o) {
         RunDemoCommand("Gerar vistas (Simulacao e Projeto)", 32518);
     ShowScriptFaults();
     Host::UnloadAddOn();
+    ShowPreferenceFault();
     if (StopSignal() != 0)
         return Stopped();
     session.project.currentWindow = API_WindowInfo{APIWind_FloorPlanID, 0, {}};

@@ -1,5 +1,6 @@
 #include "app/Terminal.hpp"
 
+#include "gs/Utf8.hpp"
 #include "project/ProgressWindow.hpp"
 
 #include <csignal>
@@ -30,10 +31,10 @@ void Draw(const Host::ProgressWindow& w) {
     if (w.runs.empty())
         return;
     const Host::ProgressRun& run = w.runs.back();
-    std::string line = run.title;
+    std::string line = Printable(run.title, false);
     if (!run.phases.empty()) {
         const Host::ProgressPhase& phase = run.phases.back();
-        line += " - " + phase.text;
+        line += " - " + Printable(phase.text, false);
         if (phase.showPercent && phase.maxValue > 0 && !phase.values.empty()) {
             int percent = int(100.0 * double(phase.values.back()) / double(phase.maxValue) + 0.5);
             percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
@@ -58,13 +59,50 @@ void PrintPhases(const Host::ProgressWindow& w) {
         shownPhases = 0;
     }
     while (shownPhases < run.phases.size()) {
-        std::printf("%s - %s\n", run.title.c_str(), run.phases[shownPhases].text.c_str());
+        std::printf("%s - %s\n", Printable(run.title, false).c_str(),
+                    Printable(run.phases[shownPhases].text, false).c_str());
         ++shownPhases;
     }
     std::fflush(stdout);
 }
 
 } // namespace
+
+std::string Printable(std::string_view text, bool severalLines) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        const std::size_t length = GS::Utf8SequenceLength(text, at);
+        if (length > 1) {
+            const auto second = static_cast<unsigned char>(text[at + 1]);
+            if (c == 0xC2 && second < 0xA0) { // U+0080..U+009F: CSI and its kin for some terminals
+                shown += "\\u00";
+                shown += digits[second >> 4];
+                shown += digits[second & 0xF];
+            } else {
+                shown.append(text, at, length);
+            }
+            at += length;
+            continue;
+        }
+        if (severalLines && (c == '\n' || c == '\t'))
+            shown += char(c);
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c == '\r')
+            shown += "\\r";
+        else if (length == 0 || c < 0x20 || c == 0x7F) {
+            shown += "\\x";
+            shown += digits[c >> 4];
+            shown += digits[c & 0xF];
+        } else
+            shown += char(c);
+        ++at;
+    }
+    return shown;
+}
 
 int StopSignal() {
     return stopSignal;

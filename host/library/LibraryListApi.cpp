@@ -110,6 +110,15 @@ GSErrCode HostCopyFilesIntoLibrary(const IO::Location& folder, const GS::Array<I
         return APIERR_BADPARS;
     if (embedded && Host::SwitchedOff("LibraryReserved"))
         return APIERR_NOTMINE;
+    // A part the library would not take is refused before anything is copied: no stray file stays behind.
+    for (const IO::Location& file : files) {
+        std::filesystem::path source;
+        PartFile part;
+        std::string error;
+        if (file.ToPath(&source) != NoError ||
+            (source.extension() == ".gsm" && !ReadLibraryPartFile(source, part, error)))
+            return APIERR_BADPARS;
+    }
     for (const IO::Location& file : files) {
         std::filesystem::path source;
         if (file.ToPath(&source) != NoError)

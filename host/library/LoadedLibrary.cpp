@@ -1,5 +1,6 @@
 #include "library/LoadedLibrary.hpp"
 
+#include "library/ParameterSection.hpp"
 #include "project/Project.hpp"
 
 #include <algorithm>
@@ -21,6 +22,22 @@ LoadedPart* Loaded(LoadedLibrary& library, const std::filesystem::path& file) {
 }
 
 } // namespace
+
+bool ReadLibraryPartFile(const std::filesystem::path& file, PartFile& part, std::string& error) {
+    PartFile read;
+    if (!ReadPartFile(file, read, error))
+        return false;
+    if (const PartSection* pard = FindSection(read, FourCC("PARD"))) {
+        ParameterSection section;
+        if (!DecodeParameterSection(pard->data, section, error)) {
+            error = file.string() + ": " + error;
+            return false;
+        }
+        HostDisposeAddPars(&section.addPars);
+    }
+    part = std::move(read);
+    return true;
+}
 
 void ReloadLibrary(LoadedLibrary& library) {
     Host::NoteProjectChange(); // parts may have come, gone or changed: what the model shows of them with them
@@ -48,7 +65,7 @@ void ReloadLibrary(LoadedLibrary& library) {
 
 int LoadPartFile(LoadedLibrary& library, const std::filesystem::path& file, std::string& error) {
     PartFile part;
-    if (!ReadPartFile(file, part, error))
+    if (!ReadLibraryPartFile(file, part, error))
         return 0;
     Host::NoteProjectChange();
     if (LoadedPart* loaded = Loaded(library, file)) {

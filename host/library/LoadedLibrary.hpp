@@ -24,6 +24,11 @@ struct LoadedLibrary {
     std::vector<std::string> loadErrors;        // files that are not readable parts, from the last reload
 };
 
+// Reads a part file as a library takes it: a readable container whose parameter section, when it has one, reads
+// whole. A part refused here is neither listed nor copied into a library, so no project that places it is left
+// unable to save.
+bool ReadLibraryPartFile(const std::filesystem::path& file, PartFile& part, std::string& error);
+
 // Reads every "*.gsm" file under the embedded library and every listed folder (in list order, files by path within
 // a folder).
 void ReloadLibrary(LoadedLibrary& library);

@@ -142,9 +142,16 @@ bool DecodeParameterSection(std::string_view bytes, ParameterSection& section, s
         }
         std::memcpy(&record, bytes.data() + at, kRecordSize);
         at += kRecordSize;
+        if (record.typeMod == API_ParArray)
+            record.value.array = nullptr; // owned from here on, so a failure below frees only what was read
+        // A name goes into every project that places the part, and a project holds only UTF-8.
+        if (!GS::IsValidUtf8(std::string_view(record.name, strnlen(record.name, API_NameLen)))) {
+            error = "o nome do parâmetro " + std::to_string(i + 1) + " não é UTF-8 válido";
+            HostDisposeAddPars(&addPars);
+            return false;
+        }
         if (record.typeMod != API_ParArray)
             continue;
-        record.value.array = nullptr; // owned from here on, so a failure below frees only what was read
         std::uint64_t size = 0;
         if (!Get(bytes, at, size) || size > bytes.size() - at) {
             error = "um valor de matriz passa do fim da seção";

@@ -139,9 +139,15 @@ GSErrCode HostSetPreferences(std::int32_t version, std::int32_t nByte, const voi
                 continue;
             kept = ::rename(keeper.file.c_str(), aside.c_str()) == 0;
         }
-        if (!kept)
+        if (!kept) {
+            keeper.writeError = "o arquivo ilegível " + keeper.file.string() + " não pôde ser posto de lado";
             return APIERR_GENERAL;
+        }
     }
     std::string error;
-    return Host::WriteFileAtomically(keeper.file, content, error) ? NoError : APIERR_GENERAL;
+    if (!Host::WriteFileAtomically(keeper.file, content, error)) {
+        keeper.writeError = error;
+        return APIERR_GENERAL;
+    }
+    return NoError;
 }

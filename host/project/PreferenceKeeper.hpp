@@ -14,7 +14,8 @@ struct PreferenceKeeper {
     bool stored = false;        // memory mode: whether a block was ever set
     std::int32_t version = 0;
     std::vector<std::uint8_t> bytes;
-    bool failGet = false; // test switches
+    std::string writeError; // why the last write to the file failed ("" when none failed)
+    bool failGet = false;   // test switches
     bool failSet = false;
 };
 

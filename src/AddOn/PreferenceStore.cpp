@@ -83,8 +83,14 @@ std::size_t TagLength(const char* tag) {
     return n;
 }
 
+// What befalls the stored settings is said in plain lines, never alerts: the command that wrote them did its work,
+// and an alert would read as its failure. Settings that could not be stored are said once until a write succeeds.
+bool failureReported = false;
+
 bool Fail(const std::string& why) {
-    Log::ReportAlert("as preferências não foram gravadas: " + why);
+    if (!failureReported)
+        Log::Report("as preferências não foram gravadas: " + why);
+    failureReported = true;
     return false;
 }
 
@@ -148,7 +154,7 @@ bool WritePreferenceRecord(const char* tag, const std::vector<std::uint8_t>& byt
     RawBlock block = ReadRawBlock();
     if (!block.readable) {
         if (!unreadableReported)
-            Log::ReportAlert("o bloco de preferências guardado não pôde ser lido; um bloco novo é começado.");
+            Log::Report("o bloco de preferências guardado não pôde ser lido; um bloco novo é começado.");
         unreadableReported = true;
         block = RawBlock{true, PreferenceVersion, {}};
     } else {
@@ -160,8 +166,8 @@ bool WritePreferenceRecord(const char* tag, const std::vector<std::uint8_t>& byt
         if (!BackUpBlock(block, copy, error))
             return Fail("o bloco guardado é de outra versão (" + std::to_string(block.version) +
                         "), não pôde ser copiado (" + error + ") e foi mantido como estava.");
-        Log::ReportAlert("o bloco de preferências de outra versão (" + std::to_string(block.version) +
-                         ") foi copiado para " + copy.string() + "; um bloco novo é começado.");
+        Log::Report("o bloco de preferências de outra versão (" + std::to_string(block.version) +
+                    ") foi copiado para " + copy.string() + "; um bloco novo é começado.");
         block = RawBlock{true, PreferenceVersion, {}};
     }
     PreferenceRecords records;
@@ -180,6 +186,7 @@ bool WritePreferenceRecord(const char* tag, const std::vector<std::uint8_t>& byt
     GSErrCode err = HostSetPreferences(PreferenceVersion, std::int32_t(out.size()), out.data());
     if (err != NoError)
         return Fail("a gravação falhou (" + Log::ApiErrorName(err) + ").");
+    failureReported = false;
     return true;
 }
 

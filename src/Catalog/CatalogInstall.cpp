@@ -10,6 +10,9 @@
 #include "api/LibraryParts.hpp"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 namespace Kandelor::Commands {
 
@@ -37,6 +40,24 @@ std::string TypeName(std::int32_t type) {
         return "Objeto";
     return std::to_string(type);
 }
+
+// Folders made for a copy that then failed go again, each only while it is empty: a refused block leaves nothing in
+// the project's library.
+struct MadeFolders {
+    std::vector<std::filesystem::path> paths;
+    void Note(const IO::Location& folder) {
+        std::filesystem::path path;
+        std::error_code ec;
+        if (folder.ToPath(&path) == NoError && !std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            paths.push_back(path);
+    }
+    void RemoveEmpty() const {
+        std::error_code ec;
+        for (auto it = paths.rbegin(); it != paths.rend(); ++it)
+            if (std::filesystem::is_empty(*it, ec))
+                std::filesystem::remove(*it, ec);
+    }
+};
 
 bool ReadLocationBytes(const IO::Location& location, std::string& data) {
     std::filesystem::path path;
@@ -239,9 +260,12 @@ std::int32_t InstallProduct(const std::string& base, const Catalog::Product& pro
         } else {
             std::string existing;
             const bool existed = ReadLocationBytes(target, existing);
+            MadeFolders made;
             for (const IO::Location& folder :
                  {AppendToLocation(embedded, CatalogLibraryFolder), ProductLibraryFolder(embedded, product)}) {
+                made.Note(folder);
                 if (GSErrCode error = HostCreateFolderInLibrary(folder); error != NoError) {
+                    made.RemoveEmpty();
                     Log::CheckApiError("ACAPI_LibraryManagement_CreateFolderInLibrary", error);
                     return fail(std::string("Nao foi possivel criar a pasta na biblioteca incorporada") +
                                 (error == TeamworkNotReserved ? " (Teamwork: reserve a biblioteca primeiro)." : "."));
@@ -251,6 +275,7 @@ std::int32_t InstallProduct(const std::string& base, const Catalog::Product& pro
             files.Push(preparedLocation);
             if (GSErrCode error = HostCopyFilesIntoLibrary(ProductLibraryFolder(embedded, product), files, true);
                 error != NoError) {
+                made.RemoveEmpty();
                 Log::CheckApiError("ACAPI_LibraryManagement_CopyFilesIntoLibrary", error);
                 return fail("Nao foi possivel copiar o bloco para a biblioteca incorporada.");
             }

@@ -34,7 +34,8 @@ Radiance::ProcessJob ToolJob(const ToolContext& context, const std::string& tool
     return job;
 }
 
-// Empty when the program ran and exited with code 0.
+} // namespace
+
 std::string ToolError(const ToolContext& context, const std::string& tool, const Radiance::ProcessResult& r) {
     if (r.cancelled) {
         context.result.cancelled = true;
@@ -49,8 +50,6 @@ std::string ToolError(const ToolContext& context, const std::string& tool, const
         error += ": " + FirstLine(r.errorText);
     return error;
 }
-
-} // namespace
 
 bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,
              const std::filesystem::path& inputFile, const std::filesystem::path& outputFile, std::string& error) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Simulation/ProcessRunner.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 namespace Kandelor::Simulation {
@@ -21,6 +22,10 @@ struct ToolContext {
     const std::function<bool()>& cancel;
     SimulationResult& result; // its `cancelled` is set when a program was cancelled
 };
+
+// Empty when the program ran and exited with code 0; else what RunTool says. A cancelled program sets the result's
+// `cancelled`.
+std::string ToolError(const ToolContext& context, const std::string& tool, const Radiance::ProcessResult& r);
 
 // True when the program ran and exited with code 0; otherwise `error` says why.
 bool RunTool(const ToolContext& context, const std::string& tool, const std::vector<std::string>& arguments,

@@ -113,6 +113,78 @@ TEST(UgrAtObserver, SmallSourceAndNormalTermsMeetAtTheLimit) {
     EXPECT_LT(ruleOn.ugr, ruleOff.ugr) << "below 0.005 m2 the small-source term is the smaller";
 }
 
+// A box of 1.2 m (length, along C0) x 0.3 m (width) x 0.1 m (height): each face shows in proportion to the cosine
+// between its normal and the line of sight; seen from above only the sides show.
+TEST(UgrAtObserver, ProjectedAreaOfABoxIsTheSumOfItsFacesSeenAlongTheDirection) {
+    const double s = 1 / std::sqrt(3.0), h = 1 / std::sqrt(2.0);
+    struct Case {
+        const char* what;
+        double width, length, height;
+        int unitsType;
+        Point3D direction;
+        double area;
+    } const cases[] = {
+        {"along x: the 0.3 x 0.1 end", 0.3, 1.2, 0.1, 2, {1, 0, 0}, 0.03},
+        {"along -x", 0.3, 1.2, 0.1, 2, {-1, 0, 0}, 0.03},
+        {"along y: the 1.2 x 0.1 side", 0.3, 1.2, 0.1, 2, {0, 1, 0}, 0.12},
+        {"along -y", 0.3, 1.2, 0.1, 2, {0, -1, 0}, 0.12},
+        {"from below: the 1.2 x 0.3 opening", 0.3, 1.2, 0.1, 2, {0, 0, -1}, 0.36},
+        {"from above: nothing", 0.3, 1.2, 0.1, 2, {0, 0, 1}, 0.0},
+        {"obliquely from below", 0.3, 1.2, 0.1, 2, {s, -s, -s}, (0.36 + 0.03 + 0.12) * s},
+        {"obliquely in the x-z plane", 0.3, 1.2, 0.1, 2, {-h, 0, -h}, (0.36 + 0.03) * h},
+        {"obliquely in the y-z plane", 0.3, 1.2, 0.1, 2, {0, h, -h}, (0.36 + 0.12) * h},
+        {"obliquely from above: the sides only", 0.3, 1.2, 0.1, 2, {s, s, s}, (0.03 + 0.12) * s},
+        {"in feet: 1 x 4 x 0.5 ft along x", 1, 4, 0.5, 1, {1, 0, 0}, 0.3048 * 0.1524},
+        {"in feet, along y", 1, 4, 0.5, 1, {0, 1, 0}, 1.2192 * 0.1524},
+        {"round, 0.3 m across, 0.1 m high, along y", -0.3, 0, 0.1, 2, {0, 1, 0}, 0.03},
+        {"round from below", -0.3, 0, 0.1, 2, {0, 0, -1}, kPi * 0.09 / 4},
+        {"round obliquely", -0.3, 0, 0.1, 2, {h, 0, -h}, (0.03 + kPi * 0.09 / 4) * h},
+    };
+    for (const Case& c : cases) {
+        Photometry::IesPhotometry p = Downlight(1000, c.width, c.length, c.height);
+        p.unitsType = c.unitsType;
+        EXPECT_NEAR(ProjectedLuminousArea(p, c.direction), c.area, 1e-12) << c.what;
+    }
+}
+
+// The same box 2 m above the eye and 4 m ahead, with a constant intensity of 1000 cd below the horizontal, seen
+// along its length (C0 along the line of sight) and across it. From the eye, down = 2 / sqrt(20) and the horizontal
+// component 4 / sqrt(20), so the area is 0.36 down + 0.03 * 2 down = 0.42 down along the length and
+// 0.36 down + 0.12 * 2 down = 0.60 down across it. With tau = 0 and sigma = atan(2 / 4) = 26.565 degrees, the
+// position index is exp(33.98e-3 sigma + 21e-5 sigma^2) = 2.86016; Lb = 100 / pi; the CIE formula
+// 8 log10(0.25 / Lb * I^2 / (A r^2) / p^2) gives 19.2601 along the length and 18.0209 across it.
+TEST(UgrAtObserver, LookingAlongTheLengthOfABoxAgainstAcrossIt) {
+    auto box = PhotometryOf([](double g, double) { return g < 90 ? 1000.0 : 0.0; });
+    box.width = 0.3;
+    box.length = 1.2;
+    box.height = 0.1;
+    const ObserverPoint eye{0, 0, 1.2, 1, 0, ""};
+    const Luminaire alongLength = LuminaireAt(box, 4, 0, 3.2);
+    Luminaire acrossLength = alongLength;
+    acrossLength.rotation = kPi / 2;
+    Luminaire aimedAcross = alongLength;
+    aimedAcross.settings.c0Rotation = 90;
+
+    double area = 0;
+    IntensityAndAreaTowardEye(alongLength, {0, 0, 1.2}, area);
+    EXPECT_NEAR(area, 0.42 * 2 / std::sqrt(20.0), 1e-9);
+    IntensityAndAreaTowardEye(acrossLength, {0, 0, 1.2}, area);
+    EXPECT_NEAR(area, 0.60 * 2 / std::sqrt(20.0), 1e-9);
+
+    const UgrObserverResult c0 = ComputeUgrAtObserver(eye, {alongLength}, 100, UgrOptions{});
+    const UgrObserverResult c90 = ComputeUgrAtObserver(eye, {acrossLength}, 100, UgrOptions{});
+    const UgrObserverResult aimed = ComputeUgrAtObserver(eye, {aimedAcross}, 100, UgrOptions{});
+    ASSERT_TRUE(c0.valid && c90.valid && aimed.valid);
+    EXPECT_NEAR(c0.ugr, 19.2601, 0.001);
+    EXPECT_NEAR(c90.ugr, 18.0209, 0.001);
+    EXPECT_NEAR(aimed.ugr, 18.0209, 0.001) << "a C0 rotation of 90 degrees turns the box as the placement does";
+
+    // Looking along y at the box turned across: the eye sees its length, as along x at the unturned one.
+    const ObserverPoint north{4, -4, 1.2, 0, 1, ""};
+    const UgrObserverResult turned = ComputeUgrAtObserver(north, {acrossLength}, 100, UgrOptions{});
+    EXPECT_NEAR(turned.ugr, 19.2601, 0.001);
+}
+
 TEST(UgrAtObserver, LuminanceAndUpwardLight) {
     const auto isotropic = PhotometryOf([](double, double) { return 100.0; });
     EXPECT_NEAR(UpwardLightFraction(isotropic), 0.5, 1e-9);

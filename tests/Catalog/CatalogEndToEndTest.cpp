@@ -35,6 +35,7 @@
 #include "library/ParameterSection.hpp"
 #include "library/ParameterValues.hpp"
 #include "project/Project.hpp"
+#include "project/ProjectFile.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/LibraryFixture.hpp"
@@ -42,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <unistd.h>
 
@@ -371,6 +373,41 @@ TEST_F(CatalogEndToEnd, AlteredPackageIsRefusedAndNothingIsCachedOrInstalled) {
     EXPECT_FALSE(fs::exists(cache / "pacotes"));
     EXPECT_FALSE(fs::exists(folder_ / "projeto/projeto-exemplo - Biblioteca Inserida/Kandelor Catalogo"));
     EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
+}
+
+// A block from a folder catalog whose digest matches but whose parameter name is not UTF-8: refused before it
+// reaches the project's library, which keeps nothing of it, and the project still saves.
+TEST_F(CatalogEndToEnd, ABlockWithAParameterNameThatIsNotUtf8IsRefusedAndLeavesNothing) {
+    HostLibrary::PartFile part = LampSource();
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(GSSize(sizeof(API_AddParType)), ALLOCATE_CLEAR, 0));
+    std::strcpy((*list)[0].name, "larg\xFFura");
+    (*list)[0].value.real = 0.2;
+    part.sections.back().data = HostLibrary::EncodeParameterSection(list, 0.2, 0.2, API_LibPartDetails{});
+    HostDisposeAddPars(&list);
+    HandCatalog catalog;
+    catalog.block = HostLibrary::EncodePartFile(part);
+    catalog.product.gsm = {catalog.product.gsm.caminho, static_cast<std::int64_t>(catalog.block.size()),
+                           Sha256Hex(catalog.block)};
+    const fs::path root = folder_ / "catalogo";
+    fs::create_directories(root / "pacotes/lumi-co/spot");
+    WriteText(root / "catalogo.json", Json::Serialize(Catalog::WriteCatalogIndex({catalog.product}, "2026-12-01")));
+    WriteText(root / catalog.product.gsm.caminho, catalog.block);
+
+    Commands::ShowCatalogPalette();
+    Host::PanelState& palette = Palette();
+    ASSERT_TRUE(Host::UserType(palette, 3, root.string()));
+    ASSERT_TRUE(Host::UserPress(palette, 5));
+    ASSERT_TRUE(Host::UserSelect(palette, 11, 1));
+    ASSERT_TRUE(Host::UserPress(palette, 16));
+    EXPECT_EQ(ItemText(15), "Nao foi possivel copiar o bloco para a biblioteca incorporada.")
+        << ::testing::PrintToString(Report());
+    EXPECT_TRUE(palette.visible);
+    const fs::path embedded = folder_ / "projeto/projeto-exemplo - Biblioteca Inserida";
+    EXPECT_TRUE(fs::is_empty(embedded)) << "nothing of the block, not even its folders";
+    EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
+    std::string error;
+    EXPECT_TRUE(Host::ProjectFile::Save(Host::TheProject(), folder_ / "projeto" / "projeto-exemplo.json", error))
+        << error;
 }
 
 TEST_F(CatalogEndToEnd, OfflineLoadShowsTheSavedCopy) {

@@ -103,6 +103,37 @@ TEST_F(CatalogFetch, ChecksRefuseBeforeAnythingIsCached) {
               std::vector<std::string>{(Commands::CatalogCacheRelative(base) / "pacotes/a/b/curto.gsm").string()});
 }
 
+// A listed digest that differs from the file's only in its last character: refused online, from a folder catalog
+// and from the cache, and nothing is cached.
+TEST_F(CatalogFetch, DigestDifferingOnlyInItsLastCharacterIsRefused) {
+    const std::string block = "bloco " + std::string(100, 'c');
+    const std::string path = "pacotes/lumi-co/spot/spot.gsm";
+    Catalog::PackageFile listed = Entry(path, block);
+    listed.sha256.back() = listed.sha256.back() == '0' ? '1' : '0';
+    const std::string refused =
+        path + " nao confere com o catalogo (SHA-256 diferente): o arquivo foi trocado sem reexportar o catalogo";
+
+    auto server = std::make_unique<LoopbackServer>(&Authority());
+    server->Serve("/" + path, 200, block);
+    const auto root = folder_ / "catalogo";
+    std::filesystem::create_directories(root / "pacotes/lumi-co/spot");
+    std::ofstream(root / path, std::ios::binary) << block;
+    for (const std::string& base : {server->Url("/"), root.string()}) {
+        Commands::FetchResult r = Commands::FetchPackageFile(base, listed);
+        EXPECT_FALSE(r.ok) << base;
+        EXPECT_EQ(r.error, refused) << base;
+        EXPECT_TRUE(r.data.empty()) << base;
+        EXPECT_TRUE(FilesBelow(Commands::CatalogCacheFolder(base)).empty()) << base;
+    }
+
+    // A copy cached under the right digest is not taken for the altered one, online or not.
+    const std::string base = server->Url("/");
+    ASSERT_TRUE(Commands::FetchPackageFile(base, Entry(path, block)).ok);
+    server.reset();
+    EXPECT_FALSE(Commands::FetchPackageFile(base, listed).ok);
+    EXPECT_TRUE(Commands::FetchPackageFile(base, Entry(path, block)).ok);
+}
+
 TEST_F(CatalogFetch, IndexLoadsOnlineThenFromTheCache) {
     const std::string block = "b";
     auto server = std::make_unique<LoopbackServer>(&Authority());

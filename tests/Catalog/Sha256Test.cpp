@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -86,6 +87,24 @@ TEST(Sha256, DigestsCompareWithoutRegardToCase) {
     EXPECT_FALSE(SameDigest("ab12", "ab13"));
     EXPECT_FALSE(SameDigest("", "ab"));
     EXPECT_TRUE(SameDigest("", ""));
+}
+
+// Whole digests: every one of the 64 characters counts, wherever the difference lies.
+TEST(Sha256, FullDigestsDifferingInOneCharacterAreDifferent) {
+    const std::string digest = Sha256Hex("bloco");
+    ASSERT_EQ(digest.size(), 64u);
+    std::string upper = digest;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(SameDigest(digest, upper));
+    for (std::size_t at : {std::size_t(0), std::size_t(15), std::size_t(16), std::size_t(32), std::size_t(63)}) {
+        std::string other = digest;
+        other[at] = other[at] == '0' ? '1' : '0';
+        EXPECT_FALSE(SameDigest(digest, other)) << "difference at " << at;
+        EXPECT_FALSE(SameDigest(upper, other)) << "difference at " << at;
+    }
+    EXPECT_FALSE(SameDigest(digest, digest.substr(0, 63)));
+    EXPECT_FALSE(SameDigest(digest.substr(0, 16), digest));
 }
 
 // A buffer of several hundred megabytes: block counts beyond 32 bits of bit length and the final block far from

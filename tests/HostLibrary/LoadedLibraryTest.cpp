@@ -1,7 +1,10 @@
 #include "library/LoadedLibrary.hpp"
+#include "api/Memory.hpp"
+#include "library/ParameterSection.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -61,6 +64,36 @@ TEST_F(LoadedLibraryTest, UnreadableFilesAreListedNotLoaded) {
     EXPECT_EQ(library.parts.size(), 1u);
     ASSERT_EQ(library.loadErrors.size(), 1u);
     EXPECT_NE(library.loadErrors[0].find("broken.gsm"), std::string::npos);
+}
+
+// A part whose parameter section does not read whole is not a part the library takes: listed as a load error,
+// never loaded, so that no project places it.
+TEST_F(LoadedLibraryTest, PartsWhoseParametersDoNotReadAreListedNotLoaded) {
+    auto withParameter = [](const char* name) {
+        API_AddParType** list = HandleAsAddPars(BMAllocateHandle(GSSize(sizeof(API_AddParType)), ALLOCATE_CLEAR, 0));
+        std::strcpy((*list)[0].name, name);
+        PartFile part;
+        part.sections = {{FourCC("PARD"), 0, EncodeParameterSection(list, 1, 1, API_LibPartDetails{})}};
+        HostDisposeAddPars(&list);
+        return part;
+    };
+    std::string error;
+    PartFile good = withParameter("\xC3\xA2ngulo");
+    good.name = u"Bom";
+    PartFile bad = withParameter("\xC3(");
+    bad.name = u"Ruim";
+    ASSERT_TRUE(WritePartFile(folder / "bom.gsm", good, error)) << error;
+    ASSERT_TRUE(WritePartFile(folder / "ruim.gsm", bad, error)) << error;
+    LoadedLibrary library;
+    library.folders = {folder};
+    ReloadLibrary(library);
+    ASSERT_EQ(library.parts.size(), 1u);
+    EXPECT_EQ(library.parts[0].part.name, u"Bom");
+    ASSERT_EQ(library.loadErrors.size(), 1u);
+    EXPECT_EQ(library.loadErrors[0], (folder / "ruim.gsm").string() + ": o nome do parâmetro 1 não é UTF-8 válido");
+    PartFile read;
+    EXPECT_FALSE(ReadLibraryPartFile(folder / "ruim.gsm", read, error));
+    EXPECT_TRUE(ReadPartFile(folder / "ruim.gsm", read, error)) << "the container itself reads, for the dump";
 }
 
 } // namespace

@@ -281,6 +281,37 @@ TEST(ParameterSection, UnpairedSurrogateIsShownAsReplacementCharacter) {
     HostDisposeAddPars(&list);
 }
 
+// A parameter name goes into every project that places the part: one that is not UTF-8 refuses the section, on a
+// simple record as on an array, and frees what was read.
+TEST(ParameterSection, NamesThatAreNotUtf8AreRefused) {
+    const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
+    const struct {
+        const char* name;
+        bool ok;
+    } names[] = {
+        {"\xC3\xA2ngulo", true}, {"\xFF\xFE", false},     {"kd\xC3(", false},
+        {"\xC0\xAF", false},     {"\xED\xA0\x80", false}, {"kdAngulo\xE2\x82", false},
+    };
+    for (const auto& n : names)
+        for (std::size_t record : {std::size_t(0), std::size_t(1)}) {
+            API_AddParType** list = SampleParameters();
+            std::memset((*list)[record].name, 0, sizeof((*list)[record].name));
+            std::strcpy((*list)[record].name, n.name);
+            const std::string bytes = EncodeParameterSection(list, 1, 1, API_LibPartDetails{});
+            HostDisposeAddPars(&list);
+            ParameterSection section;
+            std::string error;
+            EXPECT_EQ(DecodeParameterSection(bytes, section, error), n.ok) << n.name << " in record " << record;
+            if (n.ok) {
+                HostDisposeAddPars(&section.addPars);
+                continue;
+            }
+            EXPECT_EQ(section.addPars, nullptr);
+            EXPECT_EQ(error, "o nome do parâmetro " + std::to_string(record + 1) + " não é UTF-8 válido");
+        }
+    EXPECT_EQ(Host::Fixture::LiveHandleCount(), liveBefore);
+}
+
 TEST(ParameterSection, TruncationsFreeWhatWasRead) {
     const std::size_t liveBefore = Host::Fixture::LiveHandleCount();
     API_AddParType** list = SampleParameters();

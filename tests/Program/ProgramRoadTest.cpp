@@ -5,11 +5,16 @@
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/ElementFields.hpp"
+#include "api/GSUniString.hpp"
+#include "api/Memory.hpp"
+#include "library/ParameterSection.hpp"
+#include "library/PartFile.hpp"
 #include "project/Json.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
@@ -299,6 +304,147 @@ TEST_F(ProgramRoadTest, ARefusedSaveAsTouchesNeitherTheTargetNorItsLibrary) {
     EXPECT_EQ(TestSupport::ReadFile(b), "{}");
     EXPECT_EQ(TestSupport::ReadFile(Library(b) / "SV-DL-25.gsm"), "a peca do B");
     EXPECT_FALSE(fs::exists(Library(folder))) << "no library folder for a project that was not written";
+}
+
+// --save-as holds its target as the project is held: a target another run has open is refused before the add-on
+// starts, and a symbolic link is never written through, whether it leads to a file or nowhere.
+TEST_F(ProgramRoadTest, SaveAsRefusesATargetAnotherRunHoldsAndALink) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    const std::string projectBefore = TestSupport::ReadFile(project);
+    const fs::path held = CopyCalculable(temp.root / "b" / "B.json");
+    const std::string heldBefore = TestSupport::ReadFile(held);
+    const int other = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const auto refused = Run({"run", project.string(), "--command", "32512", "--save-as", held.string()});
+    ::close(other);
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("de --save-as está aberto por outra execução do solvane"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.out, "") << "the add-on did not even start";
+    EXPECT_TRUE(TestSupport::ReadFile(held) == heldBefore) << "the held target is left as it was";
+
+    const fs::path elsewhere = temp.root / "c" / "outro.json";
+    fs::create_directories(elsewhere.parent_path());
+    std::ofstream(elsewhere) << "{}";
+    const fs::path link = temp.root / "b" / "ligacao.json";
+    const fs::path dangling = temp.root / "b" / "solta.json";
+    fs::create_symlink(elsewhere, link);
+    fs::create_symlink(temp.root / "c" / "nao-existe.json", dangling);
+    for (const fs::path& target : {link, dangling}) {
+        const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+        EXPECT_EQ(r.status, 1) << target << "\n" << r.err;
+        EXPECT_NE(r.err.find("é uma ligação simbólica"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << target;
+        EXPECT_TRUE(fs::is_symlink(target));
+        EXPECT_FALSE(fs::exists(Library(target))) << target;
+    }
+    EXPECT_EQ(TestSupport::ReadFile(elsewhere), "{}");
+    EXPECT_FALSE(fs::exists(temp.root / "c" / "nao-existe.json"));
+    EXPECT_FALSE(fs::exists(Library(elsewhere)));
+    EXPECT_TRUE(TestSupport::ReadFile(project) == projectBefore);
+
+    // Once the other run has ended, the same save goes through.
+    const auto saved = Run({"run", project.string(), "--command", "32512", "--save-as", held.string()});
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_FALSE(TestSupport::ReadFile(held) == heldBefore);
+}
+
+// Settings that cannot be stored do not undo a calculation: the project is saved with its results, the status is
+// 0, and a warning says what was not stored.
+TEST_F(ProgramRoadTest, ACalculationWhoseSettingsCannotBeStoredSucceedsWithAWarning) {
+    const fs::path project = CopyCalculable(temp.root / "projeto.json");
+    const auto draft =
+        Answers("motor.json", R"({"dialogs": [{"dialog": 32650, "actions": [{"item": 4, "select": 1}]}]})");
+    ASSERT_EQ(Run({"run", project.string(), "--command", "32508", "--answers", draft.string()}).status, 0);
+    // A settings file closed to writing refuses the write even for the superuser, as a read-only folder does.
+    const fs::path settings = temp.root / "config" / "preferencias-Solvane.bin";
+    const std::string settingsBefore = TestSupport::ReadFile(settings);
+    ASSERT_FALSE(settingsBefore.empty());
+    fs::permissions(settings, fs::perms::owner_read);
+    const std::size_t elementsBefore = Parse(project)["elements"].Size();
+
+    const auto r = Run({"run", project.string(), "--command", "32505"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(CountOf(r.err, "solvane: aviso: as preferências não foram gravadas: "), 1u) << r.err;
+    EXPECT_NE(r.err.find("somente leitura"), std::string::npos) << r.err;
+    EXPECT_EQ(CountOf(r.out, "as preferências não foram gravadas"), 1u) << r.out;
+    EXPECT_NE(r.out.find("calculo: 2 zona(s)"), std::string::npos) << r.out;
+    EXPECT_GT(Parse(project)["elements"].Size(), elementsBefore) << "the results are drawn into the saved project";
+    EXPECT_EQ(TestSupport::ReadFile(settings), settingsBefore);
+}
+
+// Names from files reach the terminal as printable text: a Zone name, an IES luminaire name and a part's texts
+// holding a title change (OSC), a bell, a screen clear and a C1 control sequence introducer are shown escaped in
+// report lines, in dialog texts and by `solvane part`, on both outputs.
+TEST_F(ProgramRoadTest, ControlSequencesFromFilesReachTheTerminalEscaped) {
+    const std::string hostile = "Sala\x1B]0;tomada\x07\x1B[2J\xC2\x9B"
+                                "6n\tfim";
+    const std::string shown = "Sala\\x1B]0;tomada\\x07\\x1B[2J\\u009B6n\tfim";
+    const auto clean = [](const TestSupport::ProgramResult& r) {
+        const std::string all = r.out + r.err;
+        return all.find('\x1B') == std::string::npos && all.find('\x07') == std::string::npos &&
+               all.find('\x9B') == std::string::npos;
+    };
+
+    // A Zone name: the distribution dialog shows it, the report line of the luminaires placed names it.
+    const fs::path project = CopyCalculable(temp.root / "projeto.json");
+    std::string text = TestSupport::ReadFile(project);
+    const std::string office = "\"name\": \"Escritório\"";
+    ASSERT_NE(text.find(office), std::string::npos);
+    text.replace(text.find(office), office.size(),
+                 "\"name\": \"Sala\\u001b]0;tomada\\u0007\\u001b[2J\\u009b6n\\tfim\"");
+    std::ofstream(project, std::ios::binary | std::ios::trunc) << text;
+    const auto zone = Run({"run", project.string(), "--command", "32521", "--select",
+                           "11E9E47D-70D8-4EB4-9A69-E856679510F5," + OfficeLamp});
+    EXPECT_EQ(zone.status, 0) << zone.err;
+    EXPECT_NE(zone.out.find("  Zona " + shown + ": 6,00 x 4,00 m"), std::string::npos) << zone.out;
+    EXPECT_NE(zone.out.find("na zona " + shown + ", grade"), std::string::npos) << zone.out;
+    EXPECT_TRUE(clean(zone)) << zone.out << zone.err;
+
+    // An IES luminaire name in the placement dialog, on a project whose luminaires were not replaced.
+    std::string ies = TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies");
+    ies.insert(ies.find("TILT="), "[LUMINAIRE] " + hostile + "\r\n");
+    const fs::path iesFile = temp.root / "hostil.ies";
+    std::ofstream(iesFile, std::ios::binary) << ies;
+    const auto answers = Answers("ies.json", R"({"files": [")" + iesFile.string() +
+                                                 R"("], "dialogs": [{"dialog": 32600, "actions": [{"press": 36}]}]})");
+    const fs::path fresh = CopyCalculable(temp.root / "ies" / "projeto.json");
+    const auto dialog =
+        Run({"run", fresh.string(), "--command", "32503", "--select", OfficeLamp, "--answers", answers.string()});
+    EXPECT_EQ(dialog.status, 3) << dialog.err;
+    EXPECT_NE(dialog.out.find(": \"" + shown + "\""), std::string::npos) << dialog.out;
+    EXPECT_TRUE(clean(dialog)) << dialog.out << dialog.err;
+
+    // A part's script and text parameter, and a part file's own name in a complaint.
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(GSSize(sizeof(API_AddParType)), ALLOCATE_CLEAR, 0));
+    (*list)[0].typeID = APIParT_CString;
+    std::strcpy((*list)[0].name, "kdName");
+    const std::u16string value = GS::Utf8ToUtf16(hostile);
+    std::copy(value.begin(), value.end(), (*list)[0].value.uStr);
+    HostLibrary::PartFile part;
+    part.name = u"Hostil";
+    part.sections = {
+        {HostLibrary::FourCC("2DSC"), 0, "! " + hostile + "\r\nLINE2 0, 0, 1, 1\r\n"},
+        {HostLibrary::FourCC("PARD"), 0, HostLibrary::EncodeParameterSection(list, 1, 1, API_LibPartDetails{})}};
+    HostDisposeAddPars(&list);
+    const fs::path partFile = temp.root / "hostil.gsm";
+    std::string error;
+    ASSERT_TRUE(HostLibrary::WritePartFile(partFile, part, error)) << error;
+    for (const char* view : {"2d", "parameters"}) {
+        const auto dump = Run({"part", partFile.string(), view});
+        EXPECT_EQ(dump.status, 0) << view << "\n" << dump.err;
+        EXPECT_NE(dump.out.find(shown), std::string::npos) << view << "\n" << dump.out;
+        EXPECT_TRUE(clean(dump)) << view << "\n" << dump.out;
+    }
+    // A lone 0x9B, not UTF-8, is the sequence introducer of an 8-bit terminal.
+    const fs::path named = temp.root / ("nome" + hostile + "\x9B.gsm");
+    std::ofstream(named) << "nao e uma peca";
+    const auto complaint = Run({"part", named.string()});
+    EXPECT_EQ(complaint.status, 1);
+    EXPECT_NE(complaint.err.find("nomeSala\\x1B]0;tomada\\x07\\x1B[2J\\u009B6n\\x09fim\\x9B.gsm"), std::string::npos)
+        << complaint.err;
+    EXPECT_TRUE(clean(complaint)) << complaint.err;
 }
 
 // A project saved under another name and moved with its folder, the original gone, opens with its library whole;

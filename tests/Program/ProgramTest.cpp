@@ -287,8 +287,9 @@ TEST_F(ProgramTest, TerminationRequestCancelsTheCalculationAndLeavesTheProject) 
     std::vector<pid_t> rtrace;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (rtrace.empty() && std::chrono::steady_clock::now() < deadline) {
-        // The calculation's rtrace, not the version probe that runs before the progress window opens.
-        rtrace = ChildrenRunning(pid, "rtrace", "scene.oct");
+        // The calculation's rtrace, flushing every point (in whichever scene its points are traced), not the version
+        // probe that runs before the progress window opens.
+        rtrace = ChildrenRunning(pid, "rtrace", "-x 1");
         if (rtrace.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

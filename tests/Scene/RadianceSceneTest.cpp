@@ -73,49 +73,80 @@ protected:
         return o;
     }
 
+    // The area-weighted mean illuminance over the six inner faces of the closed room, all of reflectance rho, lit
+    // by a 400 cd isotropic source, and the integrating-cavity value flux / (area (1 - rho)) it must reach.
+    struct Cavity {
+        double mean = 0.0, expected = 0.0;
+    };
+    Cavity ClosedRoomMean(double rho, int bounces) {
+        Fixture::NewProject();
+        Fixture::AddStorey(0, 0.0, "Térreo");
+        AddZone("Sala", {Rect(0, 0, 4, 3)}, 2.8);
+        BuildClosedRoom();
+        const double candela = 400.0;
+        S::Scene scene = CollectScene(rho);
+        scene.luminaires.push_back(SimulationTest::IsotropicSource("fonte", candela, 2.0, 1.5, 1.4));
+        const auto panels = S::ZoneSurfacePanels(zones.front().outline, zones.front().floorLevel, zones.front().height);
+        EXPECT_EQ(panels.size(), 6u);
+        std::vector<double> areas;
+        for (size_t k = 0; k < panels.size(); ++k) {
+            S::CalculationPlane plane = S::PanelCalculationPlane(panels[k], "painel " + std::to_string(k), 0.05);
+            scene.planes.push_back(plane);
+            const auto& ring = panels[k].outline.outer;
+            double area = 0;
+            for (size_t i = 0; i < ring.size(); ++i)
+                area += ring[i].x * ring[(i + 1) % ring.size()].y - ring[i].y * ring[(i + 1) % ring.size()].x;
+            areas.push_back(std::abs(area) / 2);
+        }
+        S::SimulationOptions options = Options(bounces);
+        options.workFolder = folder.path / ("calculo_" + std::to_string(int(std::lround(rho * 100))));
+        options.engine.ambientDivisions = 512;
+        options.engine.ambientSupersamples = 256;
+        options.engine.ambientAccuracy = 0.15;
+        const S::SimulationResult r = S::RunSimulation(scene, options, {}, {}, {});
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.zones.size(), panels.size());
+        Cavity result;
+        if (!r.ok || r.zones.size() != panels.size())
+            return result;
+        double weighted = 0;
+        for (size_t k = 0; k < panels.size(); ++k) {
+            const auto& values = r.zones[k].illuminance;
+            EXPECT_FALSE(values.empty());
+            if (!values.empty())
+                weighted += std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()) * areas[k];
+        }
+        const double totalArea = std::accumulate(areas.begin(), areas.end(), 0.0);
+        EXPECT_NEAR(totalArea, 2 * 12 + 2 * 11.2 + 2 * 8.4, 1e-9);
+        result.mean = weighted / totalArea;
+        result.expected = 4 * std::numbers::pi * candela / (totalArea * (1 - rho));
+        return result;
+    }
+
     Kandelor::Radiance::Installation radiance;
     SimulationTest::TestFolder folder;
     std::vector<A::ProjectZone> zones;
 };
 
 TEST_F(RadianceSceneTest, ClosedRoomReachesTheIntegratingCavityIlluminance) {
-    BuildClosedRoom();
-    const double rho = 0.5, candela = 400.0;
-    S::Scene scene = CollectScene(rho);
-    scene.luminaires.push_back(SimulationTest::IsotropicSource("fonte", candela, 2.0, 1.5, 1.4));
-    const auto panels = S::ZoneSurfacePanels(zones.front().outline, zones.front().floorLevel, zones.front().height);
-    ASSERT_EQ(panels.size(), 6u);
-    std::vector<double> areas;
-    for (size_t k = 0; k < panels.size(); ++k) {
-        S::CalculationPlane plane = S::PanelCalculationPlane(panels[k], "painel " + std::to_string(k), 0.05);
-        scene.planes.push_back(plane);
-        const auto& ring = panels[k].outline.outer;
-        double area = 0;
-        for (size_t i = 0; i < ring.size(); ++i)
-            area += ring[i].x * ring[(i + 1) % ring.size()].y - ring[i].y * ring[(i + 1) % ring.size()].x;
-        areas.push_back(std::abs(area) / 2);
-    }
     // -ab 8 leaves out rho^9 of the light, 0.2 %.
-    S::SimulationOptions options = Options(8);
-    options.engine.ambientDivisions = 512;
-    options.engine.ambientSupersamples = 256;
-    options.engine.ambientAccuracy = 0.15;
-    const S::SimulationResult r = S::RunSimulation(scene, options, {}, {}, {});
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.zones.size(), panels.size());
-    double weighted = 0;
-    for (size_t k = 0; k < panels.size(); ++k) {
-        const auto& values = r.zones[k].illuminance;
-        ASSERT_FALSE(values.empty());
-        weighted += std::accumulate(values.begin(), values.end(), 0.0) / double(values.size()) * areas[k];
+    const Cavity room = ClosedRoomMean(0.5, 8);
+    RecordProperty("mean", std::to_string(room.mean));
+    RecordProperty("cavity", std::to_string(room.expected));
+    EXPECT_NEAR(room.mean, room.expected, 0.03 * room.expected);
+}
+
+// The project's reflectance, not a default, reaches the interreflection: a dark and a light room. Past the last
+// bounce (0.3^6 = 0.07 % of the light, 0.7^9 = 4 %) the run's ambient value stands in.
+TEST_F(RadianceSceneTest, ClosedRoomsOfOtherReflectancesReachTheirCavityIlluminance) {
+    struct Case {
+        double rho;
+        int bounces;
+    } const cases[] = {{0.3, 5}, {0.7, 8}};
+    for (const Case& c : cases) {
+        const Cavity room = ClosedRoomMean(c.rho, c.bounces);
+        EXPECT_NEAR(room.mean, room.expected, 0.03 * room.expected) << "rho " << c.rho;
     }
-    const double totalArea = std::accumulate(areas.begin(), areas.end(), 0.0);
-    EXPECT_NEAR(totalArea, 2 * 12 + 2 * 11.2 + 2 * 8.4, 1e-9);
-    const double flux = 4 * std::numbers::pi * candela;
-    const double expected = flux / (totalArea * (1 - rho));
-    RecordProperty("mean", std::to_string(weighted / totalArea));
-    RecordProperty("cavity", std::to_string(expected));
-    EXPECT_NEAR(weighted / totalArea, expected, 0.03 * expected);
 }
 
 TEST_F(RadianceSceneTest, BlackRoomFloorFollowsTheCosineCubedLaw) {

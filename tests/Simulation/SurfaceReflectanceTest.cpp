@@ -1,6 +1,7 @@
 // Surface reflectances: colour estimates, the stored table and the Radiance materials.
 
 #include "Simulation/SurfaceReflectance.hpp"
+#include "Simulation/SceneFiles.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,68 @@ TEST(SurfaceReflectanceTest, GlassMaterialsPassTheSquareRootPerFace) {
     const auto coloured = S::SceneMaterials({black}, true);
     EXPECT_DOUBLE_EQ(coloured[0].r, 0.02);
     EXPECT_DOUBLE_EQ(coloured[0].b, 0.02);
+}
+
+// The reflectance the project gives an opaque surface is the one the material carries, whatever its origin, and
+// the material file says it; 0.5 is the record's default and must not stand in for it.
+TEST(SurfaceReflectanceTest, OpaqueMaterialsCarryTheUsedReflectance) {
+    S::SurfaceReflectance floor = S::SurfaceReflectanceByOrientation("orientacao:piso", "(sem Superficie) piso", 0.2);
+    S::SurfaceReflectance ceiling = S::SurfaceReflectanceByOrientation("orientacao:teto", "(sem Superficie) teto", 0.7);
+    S::SurfaceReflectance grey = S::SurfaceReflectanceFromColour("sup:cinza", "Cinza", Colour(0.5, 0.5, 0.5));
+    S::SurfaceReflectance corrected = grey;
+    corrected.key = "sup:clara";
+    corrected.name = "Clara";
+    corrected.used.reflectance = 0.8;
+    corrected.origin = S::OriginCorrectedNow;
+    S::SurfaceReflectance stored = S::SurfaceReflectanceByOrientation("orientacao:parede", "Parede", 0.5);
+    S::ReflectanceTable table;
+    table["orientacao:parede"].reflectance = 0.3;
+    std::vector<S::SurfaceReflectance> rows{floor, ceiling, grey, corrected, stored};
+    S::ApplyReflectanceTable(rows, table);
+    ASSERT_EQ(rows[4].origin, S::OriginStored);
+
+    // sRGB 0.5 decodes to ((0.5 + 0.055) / 1.055)^2.4 = 0.21404.
+    const double expected[] = {0.2, 0.7, 0.21404, 0.8, 0.3};
+    for (bool coloured : {false, true}) {
+        S::Scene scene;
+        scene.materials = S::SceneMaterials(rows, coloured);
+        ASSERT_EQ(scene.materials.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const S::Material& m = scene.materials[i];
+            EXPECT_EQ(m.name, rows[i].name);
+            EXPECT_FALSE(m.glass);
+            // A grey colour tinted to its reflectance stays grey.
+            for (double channel : {m.r, m.g, m.b})
+                EXPECT_NEAR(channel, expected[i], 1e-5) << rows[i].name << (coloured ? " coloured" : " grey");
+        }
+        const std::string text = Kandelor::Radiance::WriteMaterials(scene);
+        EXPECT_NE(text.find("void plastic m0_"), std::string::npos);
+        EXPECT_NE(text.find("\n5 0.2000 0.2000 0.2000 0 0\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n5 0.7000 0.7000 0.7000 0 0\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n5 0.8000 0.8000 0.8000 0 0\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("\n5 0.3000 0.3000 0.3000 0 0\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("0.5000"), std::string::npos) << text;
+    }
+}
+
+// With coloured reflection an opaque surface keeps its hue and reaches the used reflectance as its luminance: red
+// (1, 0.5, 0.5) decodes to (1, 0.21404, 0.21404) of luminance 0.2126 + 0.7874 * 0.21404 = 0.38114; tinted to 0.3
+// that is (0.78712, 0.16848, 0.16848). A saturated colour stops at 0.95 in its strongest channel.
+TEST(SurfaceReflectanceTest, ColouredOpaqueMaterialsKeepTheirHueAtTheUsedReflectance) {
+    S::SurfaceReflectance red = S::SurfaceReflectanceFromColour("sup:v", "Vermelho", Colour(1, 0.5, 0.5));
+    red.used.reflectance = 0.3;
+    S::SurfaceReflectance saturated = S::SurfaceReflectanceFromColour("sup:s", "Saturado", Colour(1, 0.2, 0.2));
+    saturated.used.reflectance = 0.8;
+    const auto coloured = S::SceneMaterials({red, saturated}, true);
+    EXPECT_NEAR(coloured[0].r, 0.78712, 1e-4);
+    EXPECT_NEAR(coloured[0].g, 0.16848, 1e-4);
+    EXPECT_NEAR(coloured[0].b, 0.16848, 1e-4);
+    EXPECT_NEAR(S::Luminance709(coloured[0].r, coloured[0].g, coloured[0].b), 0.3, 1e-12);
+    EXPECT_DOUBLE_EQ(coloured[1].r, 0.95);
+    const auto grey = S::SceneMaterials({red, saturated}, false);
+    EXPECT_DOUBLE_EQ(grey[0].r, 0.3);
+    EXPECT_DOUBLE_EQ(grey[0].g, 0.3);
+    EXPECT_DOUBLE_EQ(grey[1].b, 0.8);
 }
 
 } // namespace
