@@ -7,6 +7,7 @@
 
 #include "project/Project.hpp"
 #include "render/ModelPicture.hpp"
+#include "render/Render.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 

@@ -43,7 +43,7 @@ template <class F> SUResult Guarded(F&& body) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
-        return SU_ERROR_TOO_LARGE;
+        return SU_ERROR_OUT_OF_MEMORY;
     } catch (...) {
         return SU_ERROR_GENERIC;
     }

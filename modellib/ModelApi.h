@@ -35,7 +35,8 @@ enum {
     SU_ERROR_INSUFFICIENT_SIZE = 10, /* an output buffer is too small */
     SU_ERROR_OVERWRITE_VALID = 11,   /* an output handle that must be empty was not */
     SU_ERROR_INVALID_DATA = 12,      /* values in the model are unusable (not finite, indices out of range) */
-    SU_ERROR_GENERIC = 13
+    SU_ERROR_GENERIC = 13,
+    SU_ERROR_OUT_OF_MEMORY = 14 /* memory ran out while reading (a limit the caller set, or the machine's) */
 };
 
 #define SU_DECLARE_REF(name)                                                                                           \

@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <set>
 #include <sstream>
@@ -307,6 +308,15 @@ SUResult LoadModel(const std::filesystem::path& file, std::unique_ptr<Model>& re
     // the faces are made. (Sorting by primitive type is left out: it crashes on some damaged PLY files.)
     const aiScene* scene =
         importer->ReadFile(absolute.string(), aiProcess_ValidateDataStructure | aiProcess_Triangulate);
+    // The importer keeps what stopped it: memory that ran out is passed on as such, not as an unreadable file.
+    if (scene == nullptr && importer->GetException()) {
+        try {
+            std::rethrow_exception(importer->GetException());
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+        }
+    }
     if (scene == nullptr || scene->mRootNode == nullptr || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE))
         return SU_ERROR_UNREADABLE;
 

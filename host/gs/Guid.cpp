@@ -1,5 +1,6 @@
+#include "gs/Guid.hpp"
+
 #include "api/GSGuid.hpp"
-#include "testing/HostFixture.hpp"
 
 #include <mutex>
 #include <random>
@@ -108,10 +109,10 @@ Guid NewGuid() {
 
 } // namespace GS
 
-namespace Host::Fixture {
+namespace Host {
 void SeedGuids(std::uint64_t seed) {
     auto& generator = GS::TheGenerator();
     std::lock_guard guard(generator.lock);
     generator.engine.seed(seed);
 }
-} // namespace Host::Fixture
+} // namespace Host

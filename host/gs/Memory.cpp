@@ -1,5 +1,6 @@
+#include "gs/Memory.hpp"
+
 #include "api/Memory.hpp"
-#include "testing/HostFixture.hpp"
 
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +118,7 @@ void BMKillHandle(GSHandle* handle) {
     *handle = nullptr;
 }
 
-namespace Host::Fixture {
+namespace Host {
 std::size_t LiveHandleCount() {
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
@@ -128,4 +129,4 @@ void FailAllocationAfter(int allocations) {
     std::lock_guard guard(r.lock);
     r.failAfter = allocations;
 }
-} // namespace Host::Fixture
+} // namespace Host

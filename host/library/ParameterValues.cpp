@@ -74,21 +74,21 @@ Host::Value AddParsToValue(API_AddParType** addPars) {
     return list;
 }
 
-bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
+GSErrCode LoadAddPars(const Host::Value& value, API_AddParType**& addPars) {
     addPars = nullptr;
     if (!value.IsArray())
-        return false;
+        return APIERR_BADPARS;
     const Host::Value::Array& items = value.AsArray();
     API_AddParType** list =
         HandleAsAddPars(BMAllocateHandle(GSSize(items.size() * sizeof(API_AddParType)), ALLOCATE_CLEAR, 0));
     if (list == nullptr)
-        return false;
+        return APIERR_MEMFULL;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Host::Value& p = items[i];
         API_AddParType& record = (*list)[i];
         if (!p.IsObject() || !p["name"].IsString()) {
             HostDisposeAddPars(&list);
-            return false;
+            return APIERR_BADPARS;
         }
         const std::string name = p["name"].AsString();
         std::memcpy(record.name, name.data(), std::min(name.size(), sizeof(record.name) - 1));
@@ -102,7 +102,7 @@ bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
             const auto dim1 = p["dim1"].AsInt(), dim2 = p["dim2"].AsInt();
             if (dim1 < 0 || dim2 < 0 || dim1 > INT32_MAX || dim2 > INT32_MAX) {
                 HostDisposeAddPars(&list);
-                return false;
+                return APIERR_BADPARS;
             }
             record.dim1 = static_cast<std::int32_t>(dim1);
             record.dim2 = static_cast<std::int32_t>(dim2);
@@ -111,7 +111,7 @@ bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
             const Host::Value::Array& values = p["values"].AsArray();
             if (values.size() != static_cast<std::uint64_t>(DeclaredArrayValues(record.dim1, record.dim2))) {
                 HostDisposeAddPars(&list);
-                return false;
+                return APIERR_BADPARS;
             }
             std::u16string units;
             if (record.typeID == APIParT_CString) {
@@ -122,7 +122,7 @@ bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
             record.value.array = BMAllocateHandle(size, ALLOCATE_CLEAR, 0);
             if (record.value.array == nullptr) {
                 HostDisposeAddPars(&list);
-                return false;
+                return APIERR_MEMFULL;
             }
             if (record.typeID == APIParT_CString) {
                 std::memcpy(*record.value.array, units.data(), units.size() * 2);
@@ -135,7 +135,7 @@ bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
             // A text holding a 0 would read back as two.
             if (!ArrayValuesFit(record)) {
                 HostDisposeAddPars(&list);
-                return false;
+                return APIERR_BADPARS;
             }
         } else if (record.typeID == APIParT_CString) {
             PutUnits(p["text"].AsString(), record.value.uStr, API_UAddParStrLen);
@@ -144,7 +144,11 @@ bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
         }
     }
     addPars = list;
-    return true;
+    return NoError;
+}
+
+bool AddParsFromValue(const Host::Value& value, API_AddParType**& addPars) {
+    return LoadAddPars(value, addPars) == NoError;
 }
 
 void RegisterParameterMemoCodec() {
@@ -153,8 +157,8 @@ void RegisterParameterMemoCodec() {
     codec.name = "params";
     codec.load = [](const Host::Value& stored, API_ElementMemo& memo) -> GSErrCode {
         API_AddParType** list = nullptr;
-        if (!AddParsFromValue(stored, list))
-            return APIERR_MEMFULL;
+        if (const GSErrCode err = LoadAddPars(stored, list); err != NoError)
+            return err;
         memo.params = list;
         return NoError;
     };

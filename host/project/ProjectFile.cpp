@@ -230,6 +230,87 @@ bool CheckElementFields(const Value& fields, const std::string& where, Checker& 
     return true;
 }
 
+// A list of points, each 2 or 3 numbers (x, y and a height where the element has one): a text or a missing value
+// read as 0 would put the element somewhere else without a word.
+bool CheckPoints(const Value& points, const std::string& where, Checker& c) {
+    if (points.IsNull())
+        return true;
+    if (!c.Array(points, where))
+        return false;
+    for (std::size_t i = 0; i < points.Size(); ++i) {
+        const Value& point = points.At(i);
+        const std::string at = At(where, i);
+        if (!point.IsArray() || point.Size() < 2 || point.Size() > 3)
+            return c.Fail(at, "deve ser uma lista de 2 ou 3 números");
+        double number = 0.0;
+        for (std::size_t k = 0; k < point.Size(); ++k)
+            if (!c.Number(point.At(k), At(at, k), number))
+                return false;
+    }
+    return true;
+}
+
+bool CheckIntegers(const Value& list, const std::string& where, Checker& c) {
+    if (list.IsNull())
+        return true;
+    if (!c.Array(list, where))
+        return false;
+    std::int64_t integer = 0;
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        if (!c.Int(list.At(i), At(where, i), INT32_MIN, INT32_MAX, integer))
+            return false;
+    return true;
+}
+
+// The geometry an element keeps in its memo and its own body: the places the host and the add-on take
+// coordinates from.
+bool CheckElementGeometry(const Value& e, const std::string& where, Checker& c) {
+    const Value& memo = e["memo"];
+    const Value& polygon = memo["polygon"];
+    if (!polygon.IsNull()) {
+        const std::string at = where + ".memo.polygon";
+        if (!c.Object(polygon, at) || !CheckPoints(polygon["coords"], at + ".coords", c) ||
+            !CheckIntegers(polygon["pends"], at + ".pends", c))
+            return false;
+        const Value& arcs = polygon["parcs"];
+        if (!arcs.IsNull() && !c.Array(arcs, at + ".parcs"))
+            return false;
+        for (std::size_t i = 0; i < arcs.Size(); ++i) {
+            const Value& arc = arcs.At(i);
+            const std::string arcAt = At(at + ".parcs", i);
+            std::int64_t index = 0;
+            double angle = 0.0;
+            if (!arc.IsArray() || arc.Size() != 3)
+                return c.Fail(arcAt, "deve ser uma lista de dois índices e um ângulo");
+            if (!c.Int(arc.At(0), At(arcAt, 0), INT32_MIN, INT32_MAX, index) ||
+                !c.Int(arc.At(1), At(arcAt, 1), INT32_MIN, INT32_MAX, index) ||
+                !c.Number(arc.At(2), At(arcAt, 2), angle))
+                return false;
+        }
+    }
+    if (!memo["allData"].IsNull() && (!c.Object(memo["allData"], where + ".memo.allData") ||
+                                      !CheckPoints(memo["allData"]["coords"], where + ".memo.allData.coords", c)))
+        return false;
+    if (!memo["body"].IsNull() && (!c.Object(memo["body"], where + ".memo.body") ||
+                                   !CheckPoints(memo["body"]["vertices"], where + ".memo.body.vertices", c)))
+        return false;
+    const Value& marker = memo["markerData"];
+    if (!marker.IsNull() && (!c.Object(marker, where + ".memo.markerData") ||
+                             !CheckPoints(marker["line"], where + ".memo.markerData.line", c) ||
+                             !CheckPoints(marker["depth"], where + ".memo.markerData.depth", c)))
+        return false;
+    // An object's own body: one mesh, or a list of them.
+    const Value& mesh = e["fields"]["mesh3d"];
+    if (mesh.IsObject())
+        return CheckPoints(mesh["vertices"], where + ".fields.mesh3d.vertices", c);
+    for (std::size_t i = 0; mesh.IsArray() && i < mesh.Size(); ++i) {
+        const std::string at = At(where + ".fields.mesh3d", i);
+        if (!c.Object(mesh.At(i), at) || !CheckPoints(mesh.At(i)["vertices"], at + ".vertices", c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -584,7 +665,7 @@ bool FromJson(Value document, Project& out, std::string& error) {
         if (!e["fields"].IsNull() &&
             (!c.Object(e["fields"], where + ".fields") || !CheckElementFields(e["fields"], where + ".fields", c)))
             return done(false);
-        if (!e["memo"].IsNull() && !c.Object(e["memo"], where + ".memo"))
+        if ((!e["memo"].IsNull() && !c.Object(e["memo"], where + ".memo")) || !CheckElementGeometry(e, where, c))
             return done(false);
         if (!p.storeys.empty() && !storeyIndices.contains(storey))
             return done(c.Fail(where + ".storey", "não há pavimento com esse índice"));

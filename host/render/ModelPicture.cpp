@@ -1,4 +1,5 @@
 #include "render/ModelPicture.hpp"
+#include "render/DrawingAttributes.hpp"
 #include "render/PictureFile.hpp"
 
 #include "api/DrawingFields.hpp"
@@ -23,7 +24,6 @@ namespace Host::Render {
 namespace {
 
 using V3 = std::array<double, 3>;
-using Rgb = std::array<double, 3>;
 
 constexpr double Margin = 10.0;         // mm around the model
 constexpr double ModelAcrossMm = 250.0; // the model's larger side on paper
@@ -123,41 +123,6 @@ struct LegendRow {
 
 // ---- what is drawn
 
-// The project's surfaces and layers as the picture needs them.
-struct Attributes {
-    std::map<std::int32_t, Rgb> colour;
-    std::map<std::int32_t, std::string> name;
-    std::map<std::string, std::int32_t> byName;
-    std::map<std::int32_t, std::int32_t> layerFlags;
-};
-
-Attributes ReadAttributes() {
-    Attributes s;
-    for (const auto& r : TheProject().model.attributes) {
-        if (r.type == API_LayerID)
-            s.layerFlags[r.index] = std::int32_t(r.fields["flags"].AsInt());
-        if (r.type != API_MaterialID)
-            continue;
-        const Value& c = r.fields["surfaceRGB"];
-        s.colour[r.index] = {c.At(0).AsNumber(0.7), c.At(1).AsNumber(0.7), c.At(2).AsNumber(0.7)};
-        s.name[r.index] = r.name;
-        s.byName.emplace(r.name, r.index);
-    }
-    return s;
-}
-
-bool LayerShown(const Request& request, const Attributes& s, std::int32_t layer) {
-    if (layer <= 0)
-        return true;
-    if (request.layerStates) {
-        auto it = request.layerStates->find(layer);
-        if (it != request.layerStates->end())
-            return (it->second.lFlags & 1) == 0;
-    }
-    auto it = s.layerFlags.find(layer);
-    return it == s.layerFlags.end() || (it->second & 1) == 0;
-}
-
 // Lamps and objects stay whole in the cut-away; maps are the false-colour faces.
 enum class Kind { Building, Object, Map };
 
@@ -208,12 +173,12 @@ V3 NewellNormal(const std::vector<V3>& ring) {
     return n;
 }
 
-bool IsFalseColour(const Attributes& s, std::int32_t surface) {
-    auto it = s.name.find(surface);
-    return it != s.name.end() && (it->second == IsolineSurface || BandOfSurfaceName(it->second).has_value());
+bool IsFalseColour(const DrawingAttributes& s, std::int32_t surface) {
+    auto it = s.surfaceNames.find(surface);
+    return it != s.surfaceNames.end() && (it->second == IsolineSurface || BandOfSurfaceName(it->second).has_value());
 }
 
-std::vector<Face> ModelFaces(const Request& request, const Attributes& surfaces) {
+std::vector<Face> ModelFaces(const DrawingAttributes& surfaces) {
     const std::shared_ptr<const Model3D::Model> model = Model3D::CurrentModel(true);
     struct Owner {
         bool shown = false;
@@ -228,7 +193,7 @@ std::vector<Face> ModelFaces(const Request& request, const Attributes& surfaces)
         if (element == nullptr || range.fbody < 1)
             continue;
         const API_ElemTypeID type = element->head.typeID;
-        const Owner owner{LayerShown(request, surfaces, element->head.layer),
+        const Owner owner{surfaces.LayerShown(element->head.layer),
                           type == API_LampID || type == API_ObjectID ? Kind::Object : Kind::Building, ++elementCount,
                           type};
         for (std::int32_t b = range.fbody; b <= range.lbody && std::size_t(b) < owners.size(); ++b)
@@ -288,7 +253,7 @@ std::vector<Face> ModelFaces(const Request& request, const Attributes& surfaces)
                 const API_UmatType& m = model->materials[std::size_t(material) - 1];
                 face.colour = m.surfaceRGB;
                 // A surface of the project gives its own colour, as the 3D window shows it.
-                if (auto surface = surfaces.colour.find(m.surfaceIndex); surface != surfaces.colour.end())
+                if (auto surface = surfaces.surfaces.find(m.surfaceIndex); surface != surfaces.surfaces.end())
                     face.colour = surface->second;
                 face.surface = m.surfaceIndex;
                 face.alpha = 1.0 - std::clamp(m.transparencyPercent, 0.0, 100.0) / 100.0 * 0.8;
@@ -619,17 +584,17 @@ std::vector<LegendRow> PlanLegend() {
 
 // The legend of the maps shown: the plan's when it names every band the maps use (the same scale and texts);
 // otherwise the bands the maps use, from their surfaces' names, the highest first.
-std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Attributes& surfaces) {
+std::vector<LegendRow> Legend(const std::vector<Face>& faces, const DrawingAttributes& surfaces) {
     std::map<std::pair<double, double>, LegendRow> used;
     for (const Face& f : faces) {
         if (f.kind != Kind::Map)
             continue;
-        auto name = surfaces.name.find(f.surface);
-        if (name == surfaces.name.end())
+        auto name = surfaces.surfaceNames.find(f.surface);
+        if (name == surfaces.surfaceNames.end())
             continue;
         if (const std::optional<Band> band = BandOfSurfaceName(name->second))
             used.emplace(std::pair{band->low, band->high},
-                         LegendRow{BandLabel(band->lowText, band->highText), surfaces.colour.at(f.surface)});
+                         LegendRow{BandLabel(band->lowText, band->highText), surfaces.surfaces.at(f.surface)});
     }
     if (used.empty())
         return {};
@@ -647,8 +612,8 @@ std::vector<LegendRow> Legend(const std::vector<Face>& faces, const Attributes& 
 
 Scene BuildScene(const Request& request, const View& view) {
     Scene scene;
-    const Attributes surfaces = ReadAttributes();
-    scene.faces = ModelFaces(request, surfaces);
+    const DrawingAttributes surfaces = ReadDrawingAttributes(request);
+    scene.faces = ModelFaces(surfaces);
     scene.empty = scene.faces.empty();
     scene.legend = Legend(scene.faces, surfaces);
     CutAway(scene, view);

@@ -8,7 +8,7 @@
 // rooms) is cut by a horizontal plane just above the highest map, its cut faces shown dark as in a plan; lamps and
 // objects stay whole. The colour legend of the maps is drawn beside the model.
 
-#include "render/Render.hpp"
+#include "render/Request.hpp"
 
 #include <array>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // A picture's bytes on their way to the file: gathered in memory while cairo draws, then put in place whole, so
 // that a write that fails (a full disk, a file-size limit) leaves an older picture at the path as it was.
 
-#include "render/Render.hpp"
+#include "render/Request.hpp"
 
 #include <cairo.h>
 

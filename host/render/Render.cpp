@@ -1,4 +1,5 @@
 #include "render/Render.hpp"
+#include "render/DrawingAttributes.hpp"
 #include "render/ModelPicture.hpp"
 #include "render/PictureFile.hpp"
 
@@ -34,76 +35,9 @@ constexpr double Margin = 10.0;      // mm around the drawing
 constexpr double MaxPixels = 8000.0; // a side of a PNG
 constexpr double PointsPerMm = 72.0 / 25.4;
 
-using Rgb = std::array<double, 3>;
 struct P {
     double x = 0.0, y = 0.0;
 };
-
-// ---- the project's attributes as the drawing needs them
-
-struct Attributes {
-    std::map<std::int32_t, Rgb> pens;
-    std::map<std::int32_t, std::vector<double>> dashes; // line type -> dash, gap, ... (mm)
-    std::map<std::int32_t, bool> solidFills;
-    std::map<std::int32_t, Rgb> surfaces;
-    std::vector<std::string> fonts;
-    std::optional<GS::HashTable<API_AttributeIndex, API_LayerStat>> layerStates;
-    std::map<std::int32_t, std::int32_t> layerFlags;
-
-    Rgb Pen(std::int32_t index) const {
-        auto it = pens.find(index);
-        return it != pens.end() ? it->second : Rgb{0, 0, 0};
-    }
-    bool LayerShown(std::int32_t layer) const {
-        if (layer <= 0)
-            return true;
-        if (layerStates) {
-            auto it = layerStates->find(layer);
-            if (it != layerStates->end())
-                return (it->second.lFlags & 1) == 0;
-        }
-        auto it = layerFlags.find(layer);
-        return it == layerFlags.end() || (it->second & 1) == 0;
-    }
-};
-
-Attributes ReadAttributes(const Request& request) {
-    Attributes a;
-    const Project& project = TheProject();
-    for (const auto& r : project.model.attributes) {
-        switch (r.type) {
-        case API_LayerID:
-            a.layerFlags[r.index] = std::int32_t(r.fields["flags"].AsInt());
-            break;
-        case API_LinetypeID:
-            if (r.fields["kind"].AsInt() == 1)
-                for (const auto& item : r.defs["ltypeItems"].AsArray()) {
-                    a.dashes[r.index].push_back(std::max(item.At(0).AsNumber(), 0.05));
-                    a.dashes[r.index].push_back(std::max(item.At(1).AsNumber(), 0.05));
-                }
-            break;
-        case API_FilltypeID:
-            a.solidFills[r.index] = r.fields["subType"].AsInt() == 2;
-            break;
-        case API_MaterialID: {
-            const Value& c = r.fields["surfaceRGB"];
-            a.surfaces[r.index] = {c.At(0).AsNumber(0.7), c.At(1).AsNumber(0.7), c.At(2).AsNumber(0.7)};
-            break;
-        }
-        case API_PenTableID:
-            if (r.fields["inEffect"].AsBool() && a.pens.empty())
-                for (const auto& p : r.defs["pens"].AsArray())
-                    a.pens[std::int32_t(p.At(0).AsInt())] = {p.At(1).AsNumber(), p.At(2).AsNumber(),
-                                                             p.At(3).AsNumber()};
-            break;
-        default:
-            break;
-        }
-    }
-    a.fonts = project.fonts;
-    a.layerStates = request.layerStates;
-    return a;
-}
 
 // ---- text layout
 
@@ -180,7 +114,7 @@ std::vector<TextLine> Wrap(cairo_t* cr, const TextLine& line, double width) {
 }
 
 std::vector<TextLine> TextLines(cairo_t* cr, const ElementRecord& record, const API_TextType& text,
-                                const Attributes& attributes) {
+                                const DrawingAttributes& attributes) {
     const API_ParagraphsMemo memo = ElementFields::GetParagraphs(record.memo);
     std::vector<TextLine> lines;
     auto fontIsMono = [&](std::int32_t font) {
@@ -264,7 +198,7 @@ void Path(cairo_t* cr, const Page& page, const std::vector<P>& points, bool clos
         cairo_close_path(cr);
 }
 
-void Stroke(cairo_t* cr, const Attributes& attributes, std::int32_t pen, std::int32_t lineType) {
+void Stroke(cairo_t* cr, const DrawingAttributes& attributes, std::int32_t pen, std::int32_t lineType) {
     SetColour(cr, attributes.Pen(pen));
     cairo_set_line_width(cr, LineWidth);
     auto dashes = attributes.dashes.find(lineType);
@@ -281,7 +215,7 @@ struct Item {
     std::int64_t drawingOrder = 0;
 };
 
-std::vector<Item> ItemsToDraw(const Request& request, const Attributes& attributes) {
+std::vector<Item> ItemsToDraw(const Request& request, const DrawingAttributes& attributes) {
     std::vector<Item> items;
     for (const auto& [guid, record] : TheProject().model.elements) {
         if (record.database != request.database)
@@ -503,7 +437,7 @@ void ArcPath(cairo_t* cr, const Page& page, const API_ArcType& arc) {
     cairo_restore(cr);
 }
 
-void DrawText(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes,
+void DrawText(cairo_t* cr, const Page& page, const ElementRecord& record, const DrawingAttributes& attributes,
               Bounds* measure) {
     const API_Element e{record.head, record.fields};
     const API_TextType text = ElementFields::GetText(e);
@@ -547,7 +481,7 @@ void DrawText(cairo_t* cr, const Page& page, const ElementRecord& record, const 
     cairo_restore(cr);
 }
 
-void DrawFill(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes) {
+void DrawFill(cairo_t* cr, const Page& page, const ElementRecord& record, const DrawingAttributes& attributes) {
     const API_Element e{record.head, record.fields};
     const API_HatchType hatch = ElementFields::GetHatch(e);
     const auto rings = Rings(record.memo);
@@ -593,7 +527,7 @@ void DrawFill(cairo_t* cr, const Page& page, const ElementRecord& record, const 
 }
 
 void DrawPart(cairo_t* cr, const Page& page, const std::vector<PartPrimitive>& primitives,
-              const Attributes& attributes) {
+              const DrawingAttributes& attributes) {
     for (const PartPrimitive& part : primitives) {
         const API_Primitive& p = part.primitive;
         switch (p.typeID) {
@@ -697,7 +631,7 @@ void MeasurePart(const std::vector<PartPrimitive>& primitives, Bounds& bounds) {
 
 // A linear dimension: its line through the points' positions, a witness line from each measured point, a tick at
 // each position and the length of each piece in metres above its middle.
-void DrawDimension(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes) {
+void DrawDimension(cairo_t* cr, const Page& page, const ElementRecord& record, const DrawingAttributes& attributes) {
     std::vector<P> positions;
     std::vector<P> bases;
     for (const Value& v : record.memo["dimensionPoints"]["points"].AsArray()) {
@@ -739,7 +673,7 @@ void DrawDimension(cairo_t* cr, const Page& page, const ElementRecord& record, c
     }
 }
 
-void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const Attributes& attributes) {
+void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const DrawingAttributes& attributes) {
     const API_Element e{record.head, record.fields};
     switch (record.head.typeID) {
     case API_HatchID:
@@ -883,7 +817,7 @@ void DrawItem(cairo_t* cr, const Page& page, const ElementRecord& record, const 
 }
 
 void MeasureItem(cairo_t* cr, const Page& page, const ElementRecord& record, Bounds& bounds,
-                 const Attributes& attributes) {
+                 const DrawingAttributes& attributes) {
     const API_Element e{record.head, record.fields};
     switch (record.head.typeID) {
     case API_HatchID:
@@ -1014,7 +948,7 @@ std::int32_t DrawingScale(const Request& request) {
 
 // The model elements of a section-type view: the faces seen behind the cut, farthest first, in a light tone with
 // their edges, then what the cut plane cuts, filled dark as walls are in plan.
-void DrawSectionModel(cairo_t* cr, const Page& page, const SectionModel& model, const Attributes& attributes) {
+void DrawSectionModel(cairo_t* cr, const Page& page, const SectionModel& model, const DrawingAttributes& attributes) {
     auto path = [&](const std::vector<SectionLoop>& loops) {
         cairo_new_path(cr);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -1048,7 +982,7 @@ void DrawSectionModel(cairo_t* cr, const Page& page, const SectionModel& model, 
 
 // What a drawing shows and where its page lies.
 struct Layout {
-    Attributes attributes;
+    DrawingAttributes attributes;
     Page page;
     SectionModel section;
     std::vector<Item> items;
@@ -1056,8 +990,8 @@ struct Layout {
 };
 
 Layout LayOut(const Request& request) {
-    Layout layout{ReadAttributes(request), {}, {}, {}, {}};
-    const Attributes& attributes = layout.attributes;
+    Layout layout{ReadDrawingAttributes(request), {}, {}, {}, {}};
+    const DrawingAttributes& attributes = layout.attributes;
     Page& page = layout.page;
     page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
     // A section-type view shows the model as it is now: its section elements follow the model first, as when the
@@ -1121,19 +1055,6 @@ bool RenderDrawing(const Request& request, const std::filesystem::path& file, Fo
 
 } // namespace
 
-std::optional<Format> FormatForPath(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".png")
-        return Format::Png;
-    if (extension == ".svg")
-        return Format::Svg;
-    if (extension == ".pdf")
-        return Format::Pdf;
-    return std::nullopt;
-}
-
 bool RenderToFile(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
     HandBackFontCachesAtExit();
     if (!request.model3D && request.database != 0 && FindDatabase(request.database) == nullptr) {
@@ -1154,7 +1075,7 @@ std::optional<Box> DrawnBox(const Request& request, const API_Guid& element) {
     if (record == nullptr || record->database != request.database)
         return std::nullopt;
     HandBackFontCachesAtExit();
-    const Attributes attributes = ReadAttributes(request);
+    const DrawingAttributes attributes = ReadDrawingAttributes(request);
     Page page;
     page.mmPerMetre = 1000.0 / std::max(DrawingScale(request), 1);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);

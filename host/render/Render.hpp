@@ -3,6 +3,8 @@
 // interior elevation, a worksheet) or the 3D model drawn into PNG, SVG or PDF with cairo. Layers are shown as the
 // project has them, or as a layer combination or a saved view sets them.
 
+#include "render/Request.hpp"
+
 #include "api/Attributes.hpp"
 
 #include <cstdint>
@@ -11,21 +13,6 @@
 #include <string>
 
 namespace Host::Render {
-
-enum class Format { Png, Svg, Pdf };
-
-// By the file's extension (".png", ".svg", ".pdf", any case); none for another.
-std::optional<Format> FormatForPath(const std::filesystem::path& file);
-
-struct Request {
-    bool model3D = false;      // the 3D model as an axonometry instead of a drawing database
-    std::int32_t database = 0; // 0: the floor plan
-    std::int16_t storey = 0;   // floor plan: the storey shown
-    // Layer states: of this combination when given, else of the layers themselves.
-    std::optional<GS::HashTable<API_AttributeIndex, API_LayerStat>> layerStates;
-    double pixelsPerMillimetre = 6.0; // PNG resolution on paper
-    std::int32_t scale = 0;           // 0: the database's drawing scale
-};
 
 // Draws and writes the file (never through a link at its last component). False with a one-line error.
 bool RenderToFile(const Request& request, const std::filesystem::path& file, Format format, std::string& error);

@@ -1,6 +1,8 @@
 #include "testing/HostFixture.hpp"
 #include "dg/PanelState.hpp"
 #include "dg/ScriptedUser.hpp"
+#include "gs/Guid.hpp"
+#include "gs/Memory.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
 #include "project/ProgressWindow.hpp"
@@ -18,6 +20,17 @@ void ResetHost() {
     TheProgressWindow() = ProgressWindow{};
     ResetParameterSessions();
     ItemChangesBeforeThrow() = -1;
+}
+
+void SeedGuids(std::uint64_t seed) {
+    Host::SeedGuids(seed);
+}
+
+std::size_t LiveHandleCount() {
+    return Host::LiveHandleCount();
+}
+void FailAllocationAfter(int allocations) {
+    Host::FailAllocationAfter(allocations);
 }
 
 void ThrowFromItemChangeAfter(int changes) {

@@ -57,50 +57,34 @@ void Calculate() {
         direction{view.nx, view.ny};
     std::vector<Archicad::ProjectZone> zones;
     std::vector<ElevationWall> walls;
-    std::set<short> storeys;
-    std::set<API_Guid> excluded;
-    std::vector<Simulation::Luminaire> luminaires;
-    {
-        FloorPlanGuard guard;
-        if (!guard.Switched()) {
-            Log::ReportAlert("Nao foi possivel ativar a Planta Baixa.");
-            return;
-        }
+    const SeeZones see = [&](std::vector<Archicad::ProjectZone>& read, VerticalSight& sight) {
         // The walls of other storeys lie on the same line in plan but out of the elevation's sight.
-        zones = Archicad::ReadAllZones();
         if (view.hasStorey)
-            zones = ZonesSeenFromStorey(zones, view.storey);
+            read = ZonesSeenFromStorey(read, view.storey);
         const Simulation::Point2D probe{(a.x + b.x) / 2.0 + 0.05 * direction.x, (a.y + b.y) / 2.0 + 0.05 * direction.y};
         const double depth = view.depth;
-        walls = FindElevationWalls(zones, a, b, axis, view.length, direction, probe, depth > 0.0 ? depth + 0.05 : 0.0);
+        walls = FindElevationWalls(read, a, b, axis, view.length, direction, probe, depth > 0.0 ? depth + 0.05 : 0.0);
         bool beyondDepth = false;
         if (walls.empty() && depth > 0.0) {
-            walls = FindElevationWalls(zones, a, b, axis, view.length, direction, probe, 0.0);
+            walls = FindElevationWalls(read, a, b, axis, view.length, direction, probe, 0.0);
             beyondDepth = !walls.empty();
         }
         if (walls.empty()) {
             Log::ReportAlert("Nenhuma parede de Zona de frente para esta Elevacao Interior. As paredes calculadas sao "
                              "os lados das Zonas em que a linha da elevacao esta, paralelos a ela.");
-            return;
+            return false;
         }
         for (const ElevationWall& wall : walls)
-            storeys.insert(zones[wall.zone].storey);
-        std::vector<Simulation::UgrObserver> observers; // not used on a vertical plane
-        luminaires = CollectLuminairesAndObservers(storeys, excluded, observers, log);
+            sight.zones.insert(wall.zone);
         if (beyondDepth)
-            log.push_back("a linha de profundidade da elevacao fica antes da parede: considerada a parede mesmo assim");
-    }
-    if (luminaires.empty()) {
-        Log::ReportAlert("Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas desta elevacao.");
-        return;
-    }
-    std::set<std::uint64_t> seenZones;
-    for (const ElevationWall& wall : walls)
-        seenZones.insert(wall.zone);
+            sight.notes.push_back(
+                "a linha de profundidade da elevacao fica antes da parede: considerada a parede mesmo assim");
+        sight.prompt = "Elevacao Interior " + view.name + ": " + std::to_string(walls.size()) + " parede(s) vista(s), ";
+        return true;
+    };
     VerticalScene prepared;
-    if (!PrepareVerticalScene("Elevacao Interior " + view.name + ": " + std::to_string(walls.size()) +
-                                  " parede(s) vista(s), ",
-                              true, zones, seenZones, std::move(luminaires), excluded, prepared, log))
+    if (!PrepareVerticalPlanes(see, "Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas desta elevacao.",
+                               true, zones, prepared, log))
         return;
     const std::size_t luminaireCount = prepared.scene.luminaires.size();
     const Radiance::Installation& installation = prepared.installation;

@@ -71,42 +71,25 @@ void Calculate() {
     }
     std::vector<Archicad::ProjectZone> zones;
     std::vector<SectionSegment> segments;
-    std::set<short> storeys;
-    std::set<API_Guid> excluded;
-    std::vector<Simulation::Luminaire> luminaires;
     const Simulation::Point2D a{view.x1, view.y1}, b{view.x2, view.y2};
-    {
-        FloorPlanGuard guard;
-        if (!guard.Switched()) {
-            Log::ReportAlert("Nao foi possivel ativar a Planta Baixa.");
-            return;
-        }
-        zones = Archicad::ReadAllZones();
-        for (std::size_t i = 0; i < zones.size(); ++i)
-            for (const auto& [start, end] : Simulation::LineIntervalsInside(zones[i].outline, a, b))
+    const SeeZones see = [&](std::vector<Archicad::ProjectZone>& read, VerticalSight& sight) {
+        for (std::size_t i = 0; i < read.size(); ++i)
+            for (const auto& [start, end] : Simulation::LineIntervalsInside(read[i].outline, a, b))
                 if (end - start >= 0.2) {
                     segments.push_back({i, start, end});
-                    storeys.insert(zones[i].storey);
+                    sight.zones.insert(i);
                 }
         if (segments.empty()) {
             Log::ReportAlert("A linha deste corte nao atravessa nenhuma Zona. O plano vertical e calculado dentro das "
                              "Zonas que o corte cruza.");
-            return;
+            return false;
         }
-        std::vector<Simulation::UgrObserver> observers; // not used on a vertical plane
-        luminaires = CollectLuminairesAndObservers(storeys, excluded, observers, log);
-    }
-    if (luminaires.empty()) {
-        Log::ReportAlert("Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas cortadas.");
-        return;
-    }
-    std::set<std::uint64_t> seenZones;
-    for (const SectionSegment& s : segments)
-        seenZones.insert(s.zone);
+        sight.prompt = "Corte " + view.name + ": " + std::to_string(segments.size()) + " trecho(s) dentro de Zonas, ";
+        return true;
+    };
     VerticalScene prepared;
-    if (!PrepareVerticalScene("Corte " + view.name + ": " + std::to_string(segments.size()) +
-                                  " trecho(s) dentro de Zonas, ",
-                              false, zones, seenZones, std::move(luminaires), excluded, prepared, log))
+    if (!PrepareVerticalPlanes(see, "Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas cortadas.", false,
+                               zones, prepared, log))
         return;
     const std::size_t luminaireCount = prepared.scene.luminaires.size();
     const Radiance::Installation& installation = prepared.installation;

@@ -184,4 +184,33 @@ bool PrepareVerticalScene(const std::string& prompt, bool wallsMode, std::vector
     return ReviewReflectances(rows, out.settings, out.scene, log);
 }
 
+bool PrepareVerticalPlanes(const SeeZones& see, const std::string& noLuminaires, bool wallsMode,
+                           std::vector<Archicad::ProjectZone>& zones, VerticalScene& out,
+                           std::vector<std::string>& log) {
+    VerticalSight sight;
+    std::set<API_Guid> excluded;
+    std::vector<Simulation::Luminaire> luminaires;
+    {
+        FloorPlanGuard guard;
+        if (!guard.Switched()) {
+            Log::ReportAlert("Nao foi possivel ativar a Planta Baixa.");
+            return false;
+        }
+        zones = Archicad::ReadAllZones();
+        if (!see(zones, sight))
+            return false;
+        std::set<short> storeys;
+        for (std::uint64_t i : sight.zones)
+            storeys.insert(zones[i].storey);
+        std::vector<Simulation::UgrObserver> observers; // not used on a vertical plane
+        luminaires = CollectLuminairesAndObservers(storeys, excluded, observers, log);
+        log.insert(log.end(), sight.notes.begin(), sight.notes.end());
+    }
+    if (luminaires.empty()) {
+        Log::ReportAlert(noLuminaires);
+        return false;
+    }
+    return PrepareVerticalScene(sight.prompt, wallsMode, zones, sight.zones, std::move(luminaires), excluded, out, log);
+}
+
 } // namespace Kandelor::Commands

@@ -13,6 +13,7 @@
 #include "Simulation/SurfaceReflectance.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,5 +80,20 @@ struct VerticalScene {
 bool PrepareVerticalScene(const std::string& prompt, bool wallsMode, std::vector<Archicad::ProjectZone>& zones,
                           const std::set<std::uint64_t>& seenZones, std::vector<Simulation::Luminaire> luminaires,
                           const std::set<API_Guid>& excluded, VerticalScene& out, std::vector<std::string>& log);
+
+// What the view of a section-plane or walls command sees of the project's Zones.
+struct VerticalSight {
+    std::set<std::uint64_t> zones;  // indices into the Zones as `see` left them
+    std::string prompt;             // the calculation dialog's text before the luminaire count
+    std::vector<std::string> notes; // log lines that follow those of the luminaires
+};
+using SeeZones = std::function<bool(std::vector<Archicad::ProjectZone>& zones, VerticalSight& sight)>;
+
+// The whole preparation of both commands: with the floor plan active, the Zones read and `see` choosing those the
+// view sees (false when it reported why the command ends), the luminaires of their storeys (none: the alert
+// noLuminaires), then PrepareVerticalScene. False when the command ends there.
+bool PrepareVerticalPlanes(const SeeZones& see, const std::string& noLuminaires, bool wallsMode,
+                           std::vector<Archicad::ProjectZone>& zones, VerticalScene& out,
+                           std::vector<std::string>& log);
 
 } // namespace Kandelor::Commands

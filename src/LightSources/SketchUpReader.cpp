@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <set>
 
 namespace Kandelor::Archicad {
@@ -607,6 +608,11 @@ GSErrCode ReadWithLibrary(const std::filesystem::path& path, const IO::Location&
     api.version(&major, &minor);
     SUModelRef handle{nullptr};
     const SUResult opened = api.modelCreate(&handle, path.string().c_str());
+    if (opened == SU_ERROR_OUT_OF_MEMORY) {
+        // Reported by the reading process as the memory limit it is.
+        api.terminate();
+        throw std::bad_alloc();
+    }
     if (opened == SU_ERROR_FILE_NOT_FOUND || opened == SU_ERROR_TOO_LARGE) {
         api.terminate();
         model.error =

@@ -54,6 +54,10 @@ struct IesTokenCursor {
 };
 
 // ---- reader
+// The header lines kept before the TILT line (keywords, their continuations and other lines), in bytes once
+// trimmed. Real files hold a few kilobytes; a file beyond this is refused before its lines become records.
+constexpr std::size_t kMaxIesHeaderBytes = 256 * 1024;
+
 IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry);
 
 std::vector<std::string_view> SplitIesLines(std::string_view text);

@@ -25,10 +25,44 @@ const Identification kKnownIdentifications[] = {
     {"IESNA:LM-63-1995", 2}, {"IESNA:LM-63-2002", 3}, {"IES:LM-63-2019", 4}, {"IESNA91", 1}, {"IESNA:LM-63-1991", 1},
 };
 
-bool ReadHeaderLines(const std::vector<std::string_view>& lines, std::size_t start, IesPhotometry& photometry,
-                     IesReadResult& result, std::size_t& dataStart) {
-    for (std::size_t i = start; i < lines.size(); ++i) {
-        std::string t = TrimSpaces(lines[i]);
+// One line at a time from `at` on, with the breaks of SplitIesLines; false when the text is used up. Walking the
+// text keeps a file of millions of short lines from becoming as many views at once.
+bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+    if (at >= text.size())
+        return false;
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    line = text.substr(at, end - at);
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        ++end;
+    at = end < text.size() ? end + 1 : end;
+    return true;
+}
+
+std::string_view TrimmedView(std::string_view text) {
+    while (!text.empty() && IsIesSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsIesSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string HeaderTooLongError() {
+    return "cabecalho antes da linha TILT= com mais de " + std::to_string(kMaxIesHeaderBytes) +
+           " bytes - nao parece um arquivo IES";
+}
+
+// Reads the header lines from `at` on; on success `at` is where the data after the TILT line begin.
+// `keptBytes` counts what the header already keeps (an identification quoted in a warning).
+bool ReadHeaderLines(std::string_view text, std::size_t& at, std::size_t keptBytes, IesPhotometry& photometry,
+                     IesReadResult& result) {
+    std::string_view line;
+    while (NextLine(text, at, line)) {
+        const std::string_view trimmed = TrimmedView(line);
+        if (trimmed.empty())
+            continue;
+        std::string t(trimmed);
         std::string u = UpperCaseText(t);
         if (StartsWithText(u, "TILT")) {
             std::size_t eq = t.find('=');
@@ -48,11 +82,13 @@ bool ReadHeaderLines(const std::vector<std::string_view>& lines, std::size_t sta
                 result.warnings.push_back("TILT aponta para arquivo externo (" + std::string(1, kQuote) + mode +
                                           kQuote + "), que nao e lido");
             }
-            dataStart = i + 1;
             return true;
         }
-        if (t.empty())
-            continue;
+        keptBytes += trimmed.size();
+        if (keptBytes > kMaxIesHeaderBytes) {
+            result.error = HeaderTooLongError();
+            return false;
+        }
         std::size_t close = t.find(']');
         if (t[0] == '[' && close != std::string::npos) {
             std::string name = UpperCaseText(TrimSpaces(std::string_view(t).substr(1, close - 1)));
@@ -114,32 +150,15 @@ void AddWarnings(const IesTokenCursor& cursor, const IesPhotometry& photometry, 
 
 std::vector<std::string_view> SplitIesLines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char ch = text[i];
-        if (ch == '\r' || ch == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
+    std::size_t at = 0;
+    std::string_view line;
+    while (NextLine(text, at, line))
+        lines.push_back(line);
     return lines;
 }
 
 std::string TrimSpaces(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && IsIesSpace(text[begin]))
-        ++begin;
-    while (end > begin && IsIesSpace(text[end - 1]))
-        --end;
-    return std::string(text.substr(begin, end - begin));
+    return std::string(TrimmedView(text));
 }
 
 std::string UpperCaseText(std::string_view text) {
@@ -244,12 +263,18 @@ IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
 
     if (StartsWithText(text, "\xEF\xBB\xBF"))
         text.remove_prefix(3);
-    std::vector<std::string_view> lines = SplitIesLines(text);
-
     photometry.formatVersion = 0;
-    std::size_t start = 0;
-    if (!lines.empty()) {
-        std::string first = TrimSpaces(lines[0]);
+    std::size_t at = 0;
+    std::size_t keptBytes = 0;
+    std::string_view firstLine;
+    std::size_t afterFirst = 0;
+    if (NextLine(text, afterFirst, firstLine)) {
+        const std::string_view trimmedFirst = TrimmedView(firstLine);
+        if (trimmedFirst.size() > kMaxIesHeaderBytes) {
+            result.error = HeaderTooLongError();
+            return result;
+        }
+        std::string first(trimmedFirst);
         std::string upper = UpperCaseText(first);
         bool matched = false;
         for (const auto& known : kKnownIdentifications) {
@@ -263,19 +288,19 @@ IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
             photometry.formatVersion = 3;
             result.warnings.push_back("versao do formato nao reconhecida (" + std::string(1, kQuote) + first + kQuote +
                                       "), lido como LM-63-2002");
+            keptBytes = first.size();
             matched = true;
         }
         if (matched || StartsWithText(upper, "IES"))
-            start = 1;
+            at = afterFirst;
     }
 
-    std::size_t dataStart = 0;
-    if (!ReadHeaderLines(lines, start, photometry, result, dataStart))
+    if (!ReadHeaderLines(text, at, keptBytes, photometry, result))
         return result;
 
-    std::vector<std::string_view> dataLines(lines.begin() + static_cast<std::ptrdiff_t>(dataStart), lines.end());
+    // Line breaks carry no meaning in the data: the rest of the text is cut into tokens as one piece.
     IesTokenCursor cursor;
-    cursor.tokens = SplitTokens(dataLines);
+    cursor.tokens = SplitTokens({text.substr(at)});
     std::string& error = result.error;
 
     if (photometry.tiltMode == 1 && !ReadTiltData(cursor, photometry, error))

@@ -4,6 +4,7 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "LibraryParts/ParameterLists.hpp"
+#include "LibraryParts/UnreadableParts.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/ContractReader.hpp"
 #include "Photometry/LuminaireTypeKey.hpp"
@@ -12,6 +13,7 @@
 
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
+#include "api/LibraryParts.hpp"
 #include "api/Memory.hpp"
 
 #include <algorithm>
@@ -22,10 +24,6 @@ namespace Kandelor::Archicad {
 
 namespace {
 
-// Far beyond any building, survey coordinates included (a UTM northing stays below 10 000 km): a luminaire placed
-// further out comes from a damaged file, and its body would vanish in the scene's rounding.
-constexpr double kMaxLuminaireCoordinate = 1.0e7;
-
 struct LuminaireElement {
     API_Element element;
     API_ObjectType placement;
@@ -33,8 +31,34 @@ struct LuminaireElement {
     std::vector<Photometry::ContractParameter> linear;
 };
 
-// Steps shared by both readers: the element on one of the storeys, with the add-on's contract. A Lamp whose
-// parameter list cannot be read is named in `missing`: it is placed as a light but cannot be calculated.
+// An Object is one of the add-on's luminaires when its library part's own list carries the contract: what decides
+// when the element's list cannot be read.
+bool PartCarriesContract(std::int32_t partIndex) {
+    double a = 0, b = 0;
+    API_AddParType** defaults = nullptr;
+    if (partIndex <= 0 || HostGetLibraryPartParams(partIndex, &a, &b, &defaults) != NoError)
+        return false;
+    const bool carries = FindAddParByName(defaults, "kdContractVersion") != nullptr;
+    HostDisposeAddPars(&defaults);
+    return carries;
+}
+
+// Why an element's parameter list could not be taken, for the line that leaves its luminaire out.
+std::string UnreadableListReason(const API_Element& element, GSErrCode memoError) {
+    const std::string kind = element.header.typeID == API_LampID ? "da Lampada" : "do Objeto";
+    if (memoError == NoError)
+        return "a Lampada nao tem lista de parametros (memo) e nao entra no calculo";
+    // The host refuses a list whose tables disagree with their own sizes (a damaged project file).
+    if (memoError == APIERR_BADPARS)
+        return "a lista de parametros (memo) " + kind + " esta danificada no projeto (" + Log::ApiErrorName(memoError) +
+               ") e ela nao entra no calculo";
+    return "a lista de parametros (memo) " + kind + " nao pode ser lida (" + Log::ApiErrorName(memoError) +
+           ") e ela nao entra no calculo";
+}
+
+// Steps shared by both readers: the element on one of the storeys, with the add-on's contract. A luminaire whose
+// parameter list cannot be read (any Lamp, or an Object of one of the add-on's parts) is named in `missing`: it is
+// placed as a light but cannot be calculated.
 bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, LuminaireElement& out,
                           std::string* missing = nullptr) {
     out.element.header.guid = guid;
@@ -45,13 +69,10 @@ bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, 
     if (memoError != NoError || BMGetHandleSize(reinterpret_cast<GSHandle>(memo.params)) == 0) {
         HostDisposeElementMemo(&memo);
         // A list the host could not hand over (a damaged file's array sizes) is told apart from one never written.
-        if (missing != nullptr && out.element.header.typeID == API_LampID)
-            *missing =
-                "luminaria " + GuidToUtf8(guid) +
-                (memoError != NoError ? " ignorada: a lista de parametros (memo) da Lampada nao pode ser lida (" +
-                                            Log::ApiErrorName(memoError) + ") e ela nao entra no calculo"
-                                      : " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no "
-                                        "calculo");
+        const bool lamp = out.element.header.typeID == API_LampID;
+        if (missing != nullptr &&
+            (lamp || (memoError != NoError && PartCarriesContract(ElementFields::GetObject(out.element).libInd))))
+            *missing = "luminaria " + GuidToUtf8(guid) + " ignorada: " + UnreadableListReason(out.element, memoError);
         return false;
     }
     out.parameters = FromAddPars(memo.params);
@@ -116,6 +137,7 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                                                      std::vector<std::string>& log) {
     std::vector<Simulation::Luminaire> result;
     int linearCount = 0, pieceCount = 0, switchedOff = 0, unreadable = 0;
+    UnreadableParts unreadableParts;
     double stripLength = 0.0;
     for (const API_ElemTypeID type : {API_LampID, API_ObjectID}) {
         std::vector<API_Guid> guids;
@@ -148,6 +170,8 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                     log.push_back("luminaria " + guidText + " ignorada: " + photometry.error);
                     continue;
                 }
+                // Its own parameters carry the photometry; a part file that could not be read is named all the same.
+                NoteUnreadablePart(read.placement.libInd, unreadableParts);
                 const auto& p = read.parameters;
                 luminaire.settings = Photometry::ReadLuminaireSettings(p);
                 if (const auto* dimming = Photometry::FindContractParameter(p, "kdDimming"))
@@ -180,7 +204,7 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                     continue;
                 }
                 if (std::max({std::abs(luminaire.x), std::abs(luminaire.y), std::abs(luminaire.z)}) >
-                    kMaxLuminaireCoordinate) {
+                    Simulation::kMaxModelCoordinate) {
                     ++unreadable;
                     log.push_back(
                         "luminaria " + guidText +
@@ -226,6 +250,9 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
             }
         }
     }
+    for (std::string& line :
+         UnreadablePartLines(unreadableParts, "luminaria(s) calculada(s) so com os parametros guardados nelas"))
+        log.push_back(std::move(line));
     if (linearCount > 0)
         log.push_back(std::to_string(linearCount) + " fita(s) / linear(es), " +
                       std::to_string(static_cast<long long>(std::round(stripLength * 100.0))) + " cm em " +

@@ -2,6 +2,7 @@
 
 #include "AddOn/GuidText.hpp"
 #include "AddOn/HostReaders.hpp"
+#include "Simulation/SimulationRecords.hpp"
 
 #include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
@@ -29,7 +30,8 @@ bool ReadZoneRings(const Host::Value& polygon, ProjectZone& zone) {
         for (std::int64_t i = from + 1; i < to; ++i) {
             const Host::Value& c = coords.At(size_t(i - 1));
             const double x = c.At(0).AsNumber(), y = c.At(1).AsNumber();
-            if (!std::isfinite(x) || !std::isfinite(y))
+            if (!std::isfinite(x) || !std::isfinite(y) ||
+                std::max(std::abs(x), std::abs(y)) > Simulation::kMaxModelCoordinate)
                 return false;
             ring.push_back({x, y});
         }

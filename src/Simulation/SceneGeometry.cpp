@@ -2,12 +2,14 @@
 
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryParts/PolygonLoops.hpp"
+#include "LibraryParts/UnreadableParts.hpp"
 #include "Simulation/SolidBodies.hpp"
 
 #include "AddOn/GuidText.hpp"
 
 #include "api/Attributes.hpp"
 #include "api/ElementBounds.hpp"
+#include "api/ElementFields.hpp"
 #include "api/Elements.hpp"
 
 #include <algorithm>
@@ -50,6 +52,18 @@ bool InsideSomeZone(const std::vector<ProjectZone>& zones, const Point3D& p) {
 bool AllFinite(const std::vector<Point3D>& points) {
     return std::all_of(points.begin(), points.end(),
                        [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); });
+}
+
+// The element types placed from a library part.
+bool HasLibraryPart(API_ElemTypeID type) {
+    return type == API_ObjectID || type == API_LampID || type == API_WindowID || type == API_DoorID ||
+           type == API_SkylightID;
+}
+
+bool WithinModelBound(const std::vector<Point3D>& points) {
+    return std::all_of(points.begin(), points.end(), [](const Point3D& p) {
+        return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)}) <= Simulation::kMaxModelCoordinate;
+    });
 }
 
 // Counter-clockwise convex hull of the points' plan positions (monotone chain); fewer than three points give none.
@@ -183,6 +197,7 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
         registry.indexOf.emplace(materials[i].key, static_cast<int>(i));
     SceneMaterialContext context{registry, nullptr, {}, {}};
     Counts counts;
+    UnreadableParts unreadableParts;
 
     auto orientationRow = [&](const char* key, const char* name, double reflectance) {
         return RegisterSceneMaterial(registry, Simulation::SurfaceReflectanceByOrientation(key, name, reflectance));
@@ -204,8 +219,12 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                     ++counts.own;
                     continue;
                 }
+                // Without its part's file an object has no body, hence no box: that, not its layer, keeps it out.
+                const bool unreadablePart =
+                    HasLibraryPart(type) &&
+                    NoteUnreadablePart(ElementFields::GetObject(element).libInd, unreadableParts);
                 API_Box3D bounds;
-                if (HostCalcElementBounds(guid, &bounds) != NoError || !BoxesMeet(box, bounds))
+                if (unreadablePart || HostCalcElementBounds(guid, &bounds) != NoError || !BoxesMeet(box, bounds))
                     continue;
                 ElementMesh mesh;
                 MeshMaterials elementMaterials;
@@ -216,6 +235,11 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                 if (!AllFinite(mesh.points)) {
                     log.push_back("elemento " + GuidToUtf8(guid) +
                                   " fora da cena: coordenadas nao finitas no modelo 3D");
+                    continue;
+                }
+                if (!WithinModelBound(mesh.points)) {
+                    log.push_back("elemento " + GuidToUtf8(guid) +
+                                  " fora da cena: coordenadas a mais de 10000 km da origem do projeto no modelo 3D");
                     continue;
                 }
                 ++counts.elements;
@@ -318,6 +342,8 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                       " face(s) sem Superficie: refletancia pela orientacao (piso 20%, parede 50%, teto 70%)");
     if (counts.hidden > 0)
         log.push_back(std::to_string(counts.hidden) + " elemento(s) em camada oculta ou travada ficaram fora da cena");
+    for (std::string& line : UnreadablePartLines(unreadableParts, "elemento(s) sem corpo 3D fora da cena"))
+        log.push_back(std::move(line));
 }
 
 } // namespace Kandelor::Archicad

@@ -17,6 +17,11 @@
 
 namespace Kandelor::Simulation {
 
+// Far beyond any building, survey coordinates included (a UTM northing stays below 10 000 km): a luminaire or a
+// surface placed further out (metres from the project origin) comes from a damaged file, and would vanish in the
+// scene's rounding or swamp the room.
+constexpr double kMaxModelCoordinate = 1.0e7;
+
 struct Point3D {
     double x = 0.0;
     double y = 0.0;

@@ -145,6 +145,24 @@ TEST_F(ProjectFileTest, BadInputGivesOneClearErrorAndChangesNothing) {
         {with("\"height\": 2.8", "\"height\": 2.8, \"height\": 3"), "repetido"},
         {with("\"selection\": [", "\"selection\": [\"0-0\", "), "selection[0]: GUID inválido"},
         {with("\"base64\": \"AP8B\"", "\"base64\": \"A*8B\""), "base64 inválido"},
+        // Coordinates that are no numbers would be read as 0 and the element calculated somewhere else.
+        {with("\"coords\": [", "\"coords\": [[\"a\", \"b\"], "),
+         "elements[0].memo.polygon.coords[0][0]: deve ser um número"},
+        {with("\"coords\": [", "\"coords\": [\"a\", "),
+         "elements[0].memo.polygon.coords[0]: deve ser uma lista de 2 ou 3 números"},
+        {with("\"coords\": [", "\"coords\": [[1], "), "memo.polygon.coords[0]: deve ser uma lista de 2 ou 3 números"},
+        {with("\"coords\": [", "\"coords\": [[1, 2, 3, 4], "), "memo.polygon.coords[0]: deve ser uma lista"},
+        {with("\"coords\": [", "\"coords\": [[0, 0, null], "), "memo.polygon.coords[0][2]: deve ser um número"},
+        {with("\"coords\": [", "\"pends\": [0, \"x\"], \"coords\": ["),
+         "memo.polygon.pends[1]: deve ser um número inteiro"},
+        {with("\"coords\": [", "\"parcs\": [[0, 1, \"meia volta\"]], \"coords\": ["),
+         "memo.polygon.parcs[0][2]: deve ser um número"},
+        {with("\"polygon\": {", "\"body\": {\"vertices\": [[1, 2, \"z\"]]}, \"polygon\": {"),
+         "elements[0].memo.body.vertices[0][2]: deve ser um número"},
+        {with("\"height\": 2.8", "\"height\": 2.8, \"mesh3d\": {\"vertices\": [[0, 0, true]]}"),
+         "elements[0].fields.mesh3d.vertices[0][2]: deve ser um número"},
+        {with("\"height\": 2.8", "\"height\": 2.8, \"mesh3d\": [{\"vertices\": [[0, \"y\", 0]]}]"),
+         "elements[0].fields.mesh3d[0].vertices[0][1]: deve ser um número"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh host with an empty project, special folder 6 and TMPDIR inside a folder of the test's own.
 
+#include "Support/EnvironmentGuard.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "testing/HostFixture.hpp"
@@ -25,6 +26,9 @@ protected:
         special = env.root / "dados";
         std::filesystem::create_directories(special);
         Host::Fixture::SetSpecialFolder6(special);
+        // Where special folder 6 falls back to once a test forgets its own: a folder of this test, never the
+        // user's data folder that every test process shares.
+        environment.Set("SOLVANE_DATA_DIR", (env.root / "dados-do-usuario").c_str());
         liveHandles = Host::Fixture::LiveHandleCount();
     }
     void TearDown() override {
@@ -41,6 +45,7 @@ protected:
     }
 
     TestSupport::TempEnv env;
+    TestSupport::EnvironmentGuard environment;
     std::filesystem::path special;
     std::size_t liveHandles = 0;
 };

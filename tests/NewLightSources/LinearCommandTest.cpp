@@ -229,8 +229,10 @@ TEST_F(LinearCommandTest, PartIsReusedByAProjectThatHasNotLoadedTheLibrary) {
     ASSERT_GE(Lines().size(), 2u);
     EXPECT_EQ(Lines()[Lines().size() - 2].rfind("Solvane: peca criada: \"cu-3\"", 0), 0u)
         << Lines()[Lines().size() - 2];
-    // A second project of the same user: the add-on's library folder is not loaded yet.
+    // A second project of the same user: the add-on's library folder is not loaded yet. Forgetting the loaded
+    // library forgets the test's data folder too; without it again the part would be sought in another folder.
     Fixture::ResetLibrary();
+    Fixture::SetSpecialFolder6(special);
     Fixture::NewProject();
     Fixture::AddStorey(0, 0.0, "Terreo");
     Fixture::ClearReport();

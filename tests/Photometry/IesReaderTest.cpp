@@ -451,3 +451,51 @@ TEST(IesReader, TextOperations) {
     EXPECT_TRUE(IsAscending({5}));
     EXPECT_FALSE(IsAscending({1, 1}));
 }
+
+TEST(IesReader, HeaderTextBeyondItsBoundIsRefusedAndUpToItReadsWhole) {
+    const std::string refused = "cabecalho antes da linha TILT= com mais de 262144 bytes - nao parece um arquivo IES";
+    const std::string line = "[MORE] " + std::string(93, 'x') + "\r\n"; // 100 bytes kept a line
+    auto repeated = [](const std::string& piece, std::size_t times) {
+        std::string text;
+        text.reserve(piece.size() * times);
+        for (std::size_t i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    // "[TEST] a" keeps 8 bytes; continuations then fill the bound exactly (the last one keeps "[MORE] " and its
+    // fill), or pass it by one byte.
+    const std::size_t lines = (kMaxIesHeaderBytes - 8 - 7) / 100;
+    const std::string fill = std::string(kMaxIesHeaderBytes - 8 - lines * 100 - 7, 'y');
+    const std::string atBound = "IESNA:LM-63-2002\n[TEST] a\n" + repeated(line, lines) + "[MORE] " + fill + "\n";
+    const std::string pastBound = "IESNA:LM-63-2002\n[TEST] a\n" + repeated(line, lines) + "[MORE] " + fill + "z\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"continuations up to the bound", File(atBound), true},
+        {"continuations one byte past it", File(pastBound), false},
+        {"four megabytes of continuations", File(repeated(line, 40'000)), false},
+        {"empty keyword lines, each a record", File(repeated("[]\n", kMaxIesHeaderBytes / 2 + 1)), false},
+        {"other lines", File(repeated("label\n", kMaxIesHeaderBytes / 5 + 1)), false},
+        {"an unknown identification quoted in a warning",
+         File("IESNA:" + std::string(kMaxIesHeaderBytes, 'v') + "\n[TEST] a\n"), false},
+        {"blank lines are kept nowhere", File("IESNA:LM-63-2002\n" + repeated(" \n", 200'000) + "[TEST] a\n"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IesPhotometry p;
+        IesReadResult r = ReadIesText(c.text, p);
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.error, c.ok ? "" : refused);
+        if (c.ok) {
+            ASSERT_EQ(p.keywords.size(), 1u);
+            EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{100, 80, 50}}));
+        }
+    }
+    // The value at the bound keeps every continuation, each after its line feed.
+    IesPhotometry p;
+    ASSERT_TRUE(ReadIesText(File(atBound), p).ok);
+    EXPECT_EQ(p.keywords[0].value.size(), 1 + (lines + 1) + lines * 93 + fill.size());
+    EXPECT_EQ(p.keywords[0].value.substr(p.keywords[0].value.size() - fill.size() - 1), "\n" + fill);
+}

@@ -11,6 +11,7 @@
 #include "api/DrawingFields.hpp"
 #include "project/Project.hpp"
 #include "render/ModelPicture.hpp"
+#include "render/Render.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 

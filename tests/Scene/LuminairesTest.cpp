@@ -4,8 +4,11 @@
 
 #include "AddOn/GuidText.hpp"
 #include "AddOn/Log.hpp"
+#include "LibraryParts/LibraryPartWriter.hpp"
+#include "LibraryParts/LibraryTestFixture.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
+#include "Simulation/SceneGeometry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,109 @@ TEST_F(LuminairesTest, LampWhoseParameterListCannotBeReadIsNamedWithTheHostsAnsw
                            " ignorada: a lista de parametros (memo) da Lampada nao pode ser lida (" +
                            Kandelor::Log::ApiErrorName(APIERR_NOTOFFERED) + ") e ela nao entra no calculo",
                        "1 luminaria(s) com fotometria ilegivel fora do calculo"}));
+}
+
+// Luminaires placed from parts of the add-on's library folder.
+class LibraryLuminairesTest : public Kandelor::Testing::LibraryTest {};
+
+// A parameter list whose candela table lies about its sizes, or misses values, is refused by the host as damaged:
+// each luminaire holding one is named with that reason (never "memory full") and counted, a Lamp and an Object of
+// one of the add-on's parts alike; an Object of another part is no luminaire and is passed over.
+TEST_F(LibraryLuminairesTest, LuminairesWithADamagedCandelaTableAreNamedWithTheRealReasonAndCounted) {
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    const std::vector<P::ContractParameter> base = LuminaireParameters("cu-3.ies");
+    A::LibraryPartDefinition definition;
+    definition.name = GS::UniString("Downlight");
+    definition.parameters = base;
+    std::int32_t luminairePart = 0, otherPart = 0;
+    ASSERT_EQ(A::CreateLibraryPart(definition, luminairePart), NoError);
+    definition.name = GS::UniString("Mesa");
+    definition.parameters = {P::MakeParameter("width", Type::Length, 1, "", false)};
+    ASSERT_EQ(A::CreateLibraryPart(definition, otherPart), NoError);
+
+    auto damage = [](const API_Guid& guid, bool sizesLie) {
+        for (Value& p : Host::FindElement(guid)->memo["params"].MutableArray())
+            if (p["name"].AsString() == "kdCandela") {
+                if (sizesLie)
+                    p["dim1"] = p["dim1"].AsInt() + 1;
+                else
+                    p["values"].MutableArray().pop_back();
+            }
+    };
+    const API_Guid good = PlaceWithParameters(base, 3, 3, 2.6, 0, API_LampID);
+    const API_Guid lamp = PlaceWithParameters(base, 1, 1, 2.6, 0, API_LampID);
+    const API_Guid object = PlaceWithParameters(base, 2, 1, 2.6);
+    const API_Guid other = PlaceWithParameters(base, 2, 2, 2.6);
+    Host::FindElement(object)->fields["libInd"] = luminairePart;
+    Host::FindElement(other)->fields["libInd"] = otherPart;
+    damage(lamp, true);
+    damage(object, false);
+    damage(other, true);
+
+    std::set<API_Guid> guids;
+    std::vector<std::string> log;
+    const auto luminaires = A::CollectLuminaires({0}, guids, log);
+    ASSERT_EQ(luminaires.size(), 1u);
+    EXPECT_EQ(luminaires[0].guidText, A::GuidText(good));
+    const std::string why = " esta danificada no projeto (APIERR_BADPARS) e ela nao entra no calculo";
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "luminaria " + A::GuidText(lamp) + " ignorada: a lista de parametros (memo) da Lampada" + why,
+                       "luminaria " + A::GuidText(object) + " ignorada: a lista de parametros (memo) do Objeto" + why,
+                       "2 luminaria(s) com fotometria ilegivel fora do calculo"}));
+}
+
+// A part file of the library that cannot be read (cut short on disk): the luminaires of that part are still
+// calculated from the parameters they carry, an object whose body the part gives leaves the scene, and each part is
+// named with what it costs, never passed over or blamed on a hidden layer.
+TEST_F(LibraryLuminairesTest, UnreadablePartFilesAreNamedInTheCalculation) {
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    AddZone("Sala", {Rect(0, 0, 4, 3)}, 2.8);
+    A::LibraryPartDefinition definition;
+    definition.name = GS::UniString("Downlight");
+    definition.parameters = LuminaireParameters("cu-3.ies");
+    std::int32_t luminairePart = 0, tablePart = 0;
+    ASSERT_EQ(A::CreateLibraryPart(definition, luminairePart), NoError);
+    definition.name = GS::UniString("Mesa");
+    definition.parameters = {};
+    definition.script3D = "BLOCK 1, 1, 0.75\r\n";
+    ASSERT_EQ(A::CreateLibraryPart(definition, tablePart), NoError);
+    const API_Guid lamp = PlaceWithParameters(LuminaireParameters("cu-3.ies"), 1, 1, 2.6, 0, API_LampID);
+    Host::FindElement(lamp)->fields["libInd"] = luminairePart;
+    Fixture::ElementSpec table;
+    table.type = API_ObjectID;
+    table.fields["x"] = 2.0;
+    table.fields["y"] = 1.0;
+    table.fields["libInd"] = tablePart;
+    Fixture::AddElement(table);
+    const std::filesystem::path lampFile = Fixture::PartFileOf(luminairePart);
+    const std::filesystem::path tableFile = Fixture::PartFileOf(tablePart);
+
+    auto collect = [&](std::vector<std::string>& log) {
+        std::set<API_Guid> guids;
+        const auto luminaires = A::CollectLuminaires({0}, guids, log);
+        EXPECT_EQ(luminaires.size(), 1u);
+        S::Scene scene;
+        std::vector<S::SurfaceReflectance> rows;
+        A::CollectSceneGeometry(A::ReadAllZones(), guids, 0.75, scene, rows, log);
+    };
+    std::vector<std::string> whole;
+    collect(whole);
+    EXPECT_EQ(whole.front().rfind("geometria: 1 elemento(s), 6 face(s)", 0), 0u) << whole.front();
+
+    // Both files cut short, as a copy that stopped half-way leaves them; the project then opens again.
+    for (const std::filesystem::path& file : {lampFile, tableFile})
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    Fixture::ResetLibrary();
+    Fixture::SetSpecialFolder6(special);
+    std::vector<std::string> log;
+    collect(log);
+    const std::string unreadable = " nao pode ser lida (arquivo danificado ou incompleto): ";
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"peca de biblioteca \"" + lampFile.filename().string() + "\"" + unreadable +
+                                            "1 luminaria(s) calculada(s) so com os parametros guardados nelas",
+                                        "geometria: 0 elemento(s), 0 face(s) (0 com aberturas), 0 superficie(s)",
+                                        "peca de biblioteca \"" + tableFile.filename().string() + "\"" + unreadable +
+                                            "1 elemento(s) sem corpo 3D fora da cena"}));
 }
 
 // A luminaire placed thousands of kilometres out (a damaged or hostile file) would vanish in the scene's rounding and

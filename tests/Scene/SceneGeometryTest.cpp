@@ -148,6 +148,42 @@ TEST_F(SceneGeometryTest, ElementWithNonFiniteCoordinatesIsLeftOutAndNamed) {
     EXPECT_EQ(log[1], "geometria: 0 elemento(s), 0 face(s) (0 com aberturas), 0 superficie(s)");
 }
 
+TEST_F(SceneGeometryTest, SurfacesBeyondTenThousandKilometresAreLeftOutAndNamed) {
+    // A ceiling slab over the room with one far corner: its faces would reach into the room's box and take the
+    // light the real ceiling gets. Survey coordinates just inside the bound are geometry like any other.
+    struct Case {
+        const char* name;
+        double farCorner;
+        bool inScene;
+    } cases[] = {{"1e150 m", 1e150, false}, {"just past 10 000 km", 1.0000001e7, false}, {"9 000 km", 9e6, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        scene = {}, rows.clear(), log.clear();
+        const API_Guid slab = AddSlab({{0, 0}, {4, 0}, {c.farCorner, c.farCorner}, {0, 3}}, 2.8, 0.2);
+        Collect();
+        if (c.inScene) {
+            // The slab's top and bottom (ceiling) and its four sides (wall).
+            EXPECT_EQ(log[0], "geometria: 1 elemento(s), 6 face(s) (0 com aberturas), 2 superficie(s)");
+            EXPECT_EQ(scene.polygons.size(), 6u);
+            continue;
+        }
+        EXPECT_TRUE(scene.polygons.empty());
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[0], "elemento " + A::GuidText(slab) +
+                              " fora da cena: coordenadas a mais de 10000 km da origem do projeto no modelo 3D");
+        EXPECT_EQ(log[1], "geometria: 0 elemento(s), 0 face(s) (0 com aberturas), 0 superficie(s)");
+    }
+}
+
+TEST_F(SceneGeometryTest, AZoneBeyondTenThousandKilometresIsNamedAndLeftOut) {
+    const API_Guid far = AddZone("Longe", {{{0, 0}, {4, 0}, {4, 2e7}, {0, 3}}}, 2.8);
+    Fixture::Select({far});
+    std::vector<std::string> zoneLog;
+    EXPECT_TRUE(A::ZonesForCalculation(zoneLog).empty());
+    EXPECT_EQ(zoneLog, std::vector<std::string>{"zona " + A::GuidText(far) + " ignorada: poligono nao lido"});
+}
+
 TEST_F(SceneGeometryTest, NoZonesTouchesNothing) {
     AddWall(0, 0, 4, 0);
     A::CollectSceneGeometry({}, {}, 0.75, scene, rows, log);

@@ -1,8 +1,9 @@
+#include "library/ParameterSessionOps.hpp"
+
 #include "api/ElementFields.hpp"
 #include "api/ParameterSessions.hpp"
 #include "library/ParameterSection.hpp"
 #include "project/Project.hpp"
-#include "testing/ParameterSessionFixture.hpp"
 
 #include <cstring>
 #include <map>
@@ -23,8 +24,8 @@ OpenSession& OpenParameterSession() {
     return session;
 }
 
-std::map<std::int32_t, Host::Fixture::ParameterSizeRule>& SizeRules() {
-    static std::map<std::int32_t, Host::Fixture::ParameterSizeRule> rules;
+std::map<std::int32_t, Host::ParameterSizeRule>& SizeRules() {
+    static std::map<std::int32_t, Host::ParameterSizeRule> rules;
     return rules;
 }
 
@@ -135,7 +136,7 @@ GSErrCode HostCloseParameters() {
     return NoError;
 }
 
-namespace Host::Fixture {
+namespace Host {
 
 void SetParameterSizeRule(std::int32_t libInd, ParameterSizeRule rule) {
     SizeRules()[libInd] = std::move(rule);
@@ -150,4 +151,4 @@ void ResetParameterSessions() {
     SizeRules().clear();
 }
 
-} // namespace Host::Fixture
+} // namespace Host
