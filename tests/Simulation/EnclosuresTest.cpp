@@ -360,8 +360,7 @@ TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
         std::find_if(r.log.begin(), r.log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, r.log.end());
     // The dimmest room has one luminaire, the brightest five: about five times its reflected light.
-    std::string text = *line; // decimal commas, as the user reads them
-    std::replace(text.begin(), text.end(), ',', '.');
+    const std::string& text = *line;
     double low = 0.0, high = 0.0;
     ASSERT_EQ(std::sscanf(text.c_str() + prefix.size(), "%lf", &low), 1) << *line;
     const std::size_t to = text.find(" a ", prefix.size());
