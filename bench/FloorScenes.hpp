@@ -1,12 +1,19 @@
 // Generated scenes of the floor benchmarks: floors of offices in a row and open halls, with cu-3 downlights.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/EngineSettings.hpp"
+#include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 namespace Bench {
@@ -103,6 +110,27 @@ inline Kandelor::Simulation::Scene Hall(double length, double depth, double pitc
     plane.grid = CalculationGridFor(outline, 0.0, GridOptions{.spacing = spacing});
     scene.planes.push_back(plane);
     return scene;
+}
+
+// The options of a floor benchmark's run: the project's Radiance, the quick profile, 4 processes, work files under
+// `root`; nothing when Radiance is missing (the benchmark is then skipped with its reason).
+inline std::optional<Kandelor::Simulation::SimulationOptions> QuickStudyOptions(benchmark::State& state,
+                                                                                const std::filesystem::path& root) {
+    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
+        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
+    const Kandelor::Radiance::Installation radiance = Kandelor::Radiance::FindInstallation({});
+    if (!radiance.complete) {
+        state.SkipWithError("Radiance not found; run scripts/setup.sh");
+        return std::nullopt;
+    }
+    Kandelor::Simulation::SimulationOptions options;
+    options.workFolder = root / "calculo";
+    options.binFolder = radiance.binFolder;
+    options.libFolder = radiance.libFolder;
+    options.processCount = 4;
+    options.useEngineSettings = true;
+    options.engine = Kandelor::Simulation::ProfilePreset(Kandelor::Simulation::QuickStudy);
+    return options;
 }
 
 } // namespace Bench

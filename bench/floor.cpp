@@ -32,25 +32,15 @@ double OwnCpuSeconds() {
 }
 
 void BM_Floor(benchmark::State& state) {
-    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
-        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
-    const Radiance::Installation radiance = Radiance::FindInstallation({});
-    if (!radiance.complete) {
-        state.SkipWithError("Radiance not found; run scripts/setup.sh");
-        return;
-    }
     const int offices = static_cast<int>(state.range(0));
     const bool whole = state.range(1) != 0;
     const bool directOnly = state.range(2) != 0;
     const Scene scene = Bench::Offices(offices, 0.07);
     const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-floor-" + std::to_string(::getpid()));
-    SimulationOptions options;
-    options.workFolder = root / "calculo";
-    options.binFolder = radiance.binFolder;
-    options.libFolder = radiance.libFolder;
-    options.processCount = 4;
-    options.useEngineSettings = true;
-    options.engine = ProfilePreset(QuickStudy);
+    std::optional<SimulationOptions> quick = Bench::QuickStudyOptions(state, root);
+    if (!quick)
+        return;
+    SimulationOptions& options = *quick;
     options.splitByEnclosure = !whole;
     if (directOnly)
         options.engine.ambientBounces = 0;

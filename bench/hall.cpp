@@ -33,25 +33,15 @@ double ChildrenCpuSeconds() {
 }
 
 void BM_CostPerPoint(benchmark::State& state) {
-    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
-        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
-    const Radiance::Installation radiance = Radiance::FindInstallation({});
-    if (!radiance.complete) {
-        state.SkipWithError("Radiance not found; run scripts/setup.sh");
-        return;
-    }
     const bool hall = state.range(0) != 0;
     const double length = static_cast<double>(state.range(1)), depth = static_cast<double>(state.range(2));
     const int offices = std::max(1, static_cast<int>(length / (Bench::kOfficeWidth + Bench::kWall)));
     const Scene scene = hall ? Bench::Hall(length, depth, kPitch, kSpacing) : Bench::Offices(offices, kSpacing);
     const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-hall-" + std::to_string(::getpid()));
-    SimulationOptions options;
-    options.workFolder = root / "calculo";
-    options.binFolder = radiance.binFolder;
-    options.libFolder = radiance.libFolder;
-    options.processCount = 4;
-    options.useEngineSettings = true;
-    options.engine = ProfilePreset(QuickStudy);
+    std::optional<SimulationOptions> quick = Bench::QuickStudyOptions(state, root);
+    if (!quick)
+        return;
+    SimulationOptions& options = *quick;
 
     static double officesCostPerPoint = 0.0;
     for (auto _ : state) {

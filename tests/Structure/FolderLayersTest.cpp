@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Structure/SourceIncludes.hpp"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -26,26 +28,7 @@ int LayerOf(std::string_view folder) {
     return found == kLayers.end() ? -1 : static_cast<int>(found - kLayers.begin());
 }
 
-struct Include {
-    std::string file;
-    int line = 0;
-    std::string target;
-};
-
-// The quoted includes of one source text.
-std::vector<Include> QuotedIncludes(const std::string& file, std::istream& text) {
-    static const std::regex directive(R"re(^\s*#\s*include\s*"([^"]+)")re");
-    std::vector<Include> includes;
-    std::string line;
-    int number = 0;
-    while (std::getline(text, line)) {
-        ++number;
-        std::smatch match;
-        if (std::regex_search(line, match, directive))
-            includes.push_back({file, number, match[1].str()});
-    }
-    return includes;
-}
+using StructureTest::Include;
 
 // Why the include breaks the layering, or empty. `folder` is the top folder of src/ the including file is in.
 std::string LayerFault(std::string_view folder, std::string_view target) {
@@ -107,7 +90,9 @@ TEST(FolderLayers, EverySourceIncludesOnlyDownward) {
         const std::string folder = relative.begin()->string();
         std::ifstream in(path);
         ASSERT_TRUE(in) << path;
-        for (const Include& include : QuotedIncludes(relative.generic_string(), in)) {
+        for (const Include& include : StructureTest::Includes(relative.generic_string(), in)) {
+            if (!include.quoted)
+                continue;
             ++checked;
             if (const std::string fault = LayerFault(folder, include.target); !fault.empty())
                 faults.push_back(include.file + ":" + std::to_string(include.line) + " \"" + include.target +

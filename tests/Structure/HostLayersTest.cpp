@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Structure/SourceIncludes.hpp"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -32,26 +34,8 @@ int FloorOf(std::string_view folder) {
     return -1;
 }
 
-struct Include {
-    std::string file; // relative to host/
-    int line = 0;
-    std::string target;
-    bool quoted = true;
-};
-
-std::vector<Include> Includes(const std::string& file, std::istream& text) {
-    static const std::regex directive(R"re(^\s*#\s*include\s*(["<])([^">]+)[">])re");
-    std::vector<Include> includes;
-    std::string line;
-    int number = 0;
-    while (std::getline(text, line)) {
-        ++number;
-        std::smatch match;
-        if (std::regex_search(line, match, directive))
-            includes.push_back({file, number, match[2].str(), match[1].str() == "\""});
-    }
-    return includes;
-}
+using StructureTest::Include;
+using StructureTest::Includes;
 
 // The top folders of the add-on's sources: an include naming one of them reaches into src/.
 std::set<std::string> AddOnFolders() {
