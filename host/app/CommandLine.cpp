@@ -29,7 +29,8 @@ const char* const HelpText =
     "demo     executa o trabalho principal no projeto de exemplo e grava o resultado em PASTA\n"
     "         (padrão: demo-output).\n"
     "commands lista os comandos do complemento: id, menu (RECURSO:ITEM) e nome.\n"
-    "dialogs  lista os diálogos e paletas; com ID, os itens do diálogo: número, tipo, texto, faixa e padrão.\n"
+    "dialogs  lista os diálogos e paletas; com ID, os itens do diálogo: número, tipo, texto, faixa e padrão,\n"
+    "         as linhas de cada pop-up, os itens que só aparecem com outro marcado e o diálogo que cada botão abre.\n"
     "part     mostra uma peça de biblioteca gravada pelo complemento (seções, scripts, parâmetros).\n"
     "view     desenha o que a tela do hospedeiro mostraria num arquivo PNG, SVG ou PDF (pela extensão de --out):\n"
     "         --storey N          um pavimento da planta (padrão: o pavimento atual)\n"
@@ -46,7 +47,8 @@ const char* const HelpText =
     "  0        sucesso\n"
     "  1        o comando recusou ou falhou (o alerta vai para a saída de erro), ou o projeto ou uma entrada\n"
     "           não pôde ser lido ou gravado; se o comando nada alterou no modelo, o projeto não é gravado\n"
-    "  2        erro de uso\n"
+    "  2        erro de uso, ou uma resposta de --answers que não pôde ser feita (o comando para e o projeto\n"
+    "           não é gravado)\n"
     "  3        o usuário cancelou um diálogo e nada foi alterado no modelo (o projeto não é gravado)\n"
     "  128 + N  o sinal N interrompeu o cálculo (130 Ctrl-C, 143 SIGTERM); o projeto não é gravado\n";
 

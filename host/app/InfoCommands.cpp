@@ -104,8 +104,14 @@ int ShowDialogs(std::optional<std::int32_t> dialog, std::ostream& out) {
     if (!palette)
         out << "Botão padrão: " << d["defaultButton"].AsInt(1) << "; botão cancelar: " << d["cancelButton"].AsInt(2)
             << "\n";
-    out << "Itens (\"item\" no arquivo de respostas). Os valores iniciais e as listas vêm do comando ao abrir o "
-           "diálogo: solvane run os mostra, item a item, quando ele abre.\n";
+    for (const auto& [id, other] : resources.dialogs)
+        for (std::size_t i = 0; i < other["items"].Size(); ++i)
+            if (other["items"].At(i)["opens"].AsInt(0) == *dialog)
+                out << "Aberto pelo botão " << (i + 1) << " do diálogo " << id << " (roteiro próprio em \"dialogs\", "
+                    << "usado quando ele abre).\n";
+    out << "Itens (\"item\" no arquivo de respostas). Os valores iniciais vêm do comando ao abrir o diálogo: "
+           "solvane run os mostra, item a item, quando ele abre. Uma resposta que não pode ser feita (item oculto, "
+           "desativado, de outro tipo ou inexistente, linha fora da lista) para o comando sem gravar o projeto.\n";
     const auto& items = d["items"].AsArray();
     std::string label;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -141,11 +147,20 @@ int ShowDialogs(std::optional<std::int32_t> dialog, std::ostream& out) {
                 line << "  (botão padrão)";
             if (!palette && std::int64_t(i + 1) == d["cancelButton"].AsInt(2))
                 line << "  (cancelar)";
+            if (item.Has("opens"))
+                line << "  abre o diálogo " << item["opens"].AsInt() << " (solvane dialogs " << item["opens"].AsInt()
+                     << ")";
         }
+        if (item.Has("shownWhenChecked"))
+            line << "  (só aparece com o item " << item["shownWhenChecked"].AsInt() << " marcado)";
+        if (type == "popUp" && !item.Has("rows"))
+            line << "  (linhas preenchidas pelo comando com os dados do projeto)";
         const std::string help = item["help"].AsString();
         if (!help.empty())
             line << "  - " << help;
         out << line.str() << "\n";
+        for (std::size_t r = 0; r < item["rows"].Size(); ++r)
+            out << "         \"select\": " << (r + 1) << "  \"" << item["rows"].At(r).AsString() << "\"\n";
     }
     out << "Ações: text (textEdit), value (realEdit, lengthEdit, posIntEdit), check (checkBox), select e doubleClick "
            "(popUp, listBox; linhas a partir de 1), press (button, iconButton), mouseDown/mouseUp/doubleClickAt "

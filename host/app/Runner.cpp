@@ -7,6 +7,7 @@
 #include "dg/ScriptedUser.hpp"
 #include "library/LibrarySession.hpp"
 #include "library/ToolClick.hpp"
+#include "platform/AtomicFile.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <iostream>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,6 +272,35 @@ bool PlaceWithArmedTool() {
     return all;
 }
 
+// The user's stored settings as the run found them, so that a run the scripted user stopped leaves them so too (a
+// nested dialog may have stored its choices before the answer that could not be carried out).
+struct StoredSettings {
+    std::filesystem::path file;
+    std::optional<std::string> bytes; // none: no file
+};
+
+StoredSettings ReadStoredSettings() {
+    StoredSettings kept{Host::ThePreferenceKeeper().file, std::nullopt};
+    std::string bytes, error;
+    std::error_code ec;
+    if (!kept.file.empty() && std::filesystem::exists(kept.file, ec) &&
+        Host::ReadWholeFile(kept.file, bytes, error, std::size_t(1) << 28))
+        kept.bytes = std::move(bytes);
+    return kept;
+}
+
+void RestoreStoredSettings(const StoredSettings& kept) {
+    StoredSettings now = ReadStoredSettings();
+    if (kept.file.empty() || now.bytes == kept.bytes)
+        return;
+    std::string error;
+    std::error_code ec;
+    if (kept.bytes ? !Host::WriteFileAtomically(kept.file, *kept.bytes, error)
+                   : !std::filesystem::remove(kept.file, ec))
+        Complain("aviso: não foi possível devolver as configurações guardadas em " + kept.file.string() + " (" +
+                 (kept.bytes ? error : ec.message()) + ")");
+}
+
 // A run cancelled by a termination request ends the program there: the project file is left as it was.
 int Stopped() {
     Complain("interrompido: o cálculo foi cancelado e o projeto não foi gravado");
@@ -336,6 +367,7 @@ int Run(const Options& o) {
     // settings it stored on the way (a dialog's choices, the library list) are not worth a write.
     const std::size_t stepsBefore = session.undo.size();
     const Watch watch = StartWatch();
+    const StoredSettings settingsBefore = ReadStoredSettings();
     int status = ExitOk;
     if (o.command) {
         if (!Host::RunAddOnCommand(*o.command)) {
@@ -366,8 +398,16 @@ int Run(const Options& o) {
     };
     if (goesOn())
         Host::RunPaletteScripts();
-    if (goesOn())
+    if (goesOn() && Host::TheScriptedUser().refusal.empty())
         placedAll = PlaceWithArmedTool();
+    // An answer that could not be carried out stopped the user: nothing the command did is kept.
+    if (const std::string refusal = Host::TheScriptedUser().refusal;
+        !refusal.empty() && status == ExitOk && StopSignal() == 0) {
+        Host::UnloadAddOn();
+        RestoreStoredSettings(settingsBefore);
+        Complain(refusal + "; o comando parou e o projeto não foi gravado");
+        return ExitUsage;
+    }
     ShowScriptFaults();
     ShowUnusedAnswers();
     const bool failed = AlertsSince(watch) || !placedAll;

@@ -80,7 +80,8 @@ struct PanelState {
     std::int16_t lastShowPosition = 0;
     // Modal dialogs
     bool open = false;
-    int response = 0; // DG::ModalDialog::ModalResponse once a close was requested
+    int response = 0;          // DG::ModalDialog::ModalResponse once a close was requested
+    std::int16_t pressing = 0; // the button whose click is being handled (a dialog it opens is nested in it)
 
     ItemState* Item(std::int16_t index) {
         return index >= 1 && std::size_t(index) <= items.size() ? &items[std::size_t(index) - 1] : nullptr;
@@ -97,8 +98,13 @@ std::vector<PanelState*>& LivePanels();
 void LoadPanelResource(PanelState& state, GSResModule module, GSResID resId);
 
 // The checks every dialog resource of the add-on must pass (header icon rule for modal dialogs, item kinds,
-// rectangles); empty when it passes.
+// rectangles, the notes below); empty when it passes.
 std::string CheckDialogResource(const Value& dialog);
+
+// A dialog resource may note, for the answers files, what the command does with its items: "rows" (a pop-up's
+// rows, as the command fills them), "shownWhenChecked" (an item shown only while that check box is ticked) and
+// "opens" (the dialog a button opens). Where the panel as the command left it says otherwise, one line each.
+std::vector<std::string> ResourceNotesDisagreements(const PanelState& panel);
 
 // Calls fn(observer) for every observer of every item object of the item that has the observer's kind.
 template <class Observer, class Fn> void NotifyItem(PanelState& state, std::int16_t index, Fn fn) {

@@ -42,6 +42,23 @@ std::string CheckDialogResource(const Value& d) {
             return "item " + std::to_string(i + 1) + ": tipo desconhecido \"" + item["type"].AsString() + "\"";
         if (item["rect"].Size() != 4 || item["rect"].At(2).AsInt() <= 0 || item["rect"].At(3).AsInt() <= 0)
             return "item " + std::to_string(i + 1) + ": retângulo inválido";
+        const std::string type = item["type"].AsString();
+        if (item.Has("rows")) {
+            bool texts = type == "popUp" && item["rows"].IsArray() && item["rows"].Size() > 0;
+            for (std::size_t r = 0; texts && r < item["rows"].Size(); ++r)
+                texts = item["rows"].At(r).IsString() && !item["rows"].At(r).AsString().empty();
+            if (!texts)
+                return "item " + std::to_string(i + 1) + ": \"rows\" é uma lista de textos de um popUp";
+        }
+        if (item.Has("shownWhenChecked")) {
+            const std::int64_t box = item["shownWhenChecked"].AsInt(0);
+            if (!item["shownWhenChecked"].IsInt() || box < 1 || std::size_t(box) > items.size() ||
+                items[std::size_t(box) - 1]["type"].AsString() != "checkBox")
+                return "item " + std::to_string(i + 1) + ": \"shownWhenChecked\" deve ser o número de um checkBox";
+        }
+        if (item.Has("opens") &&
+            (!item["opens"].IsInt() || item["opens"].AsInt() <= 0 || (type != "button" && type != "iconButton")))
+            return "item " + std::to_string(i + 1) + ": \"opens\" é o id do diálogo que um botão abre";
     }
     if (kind == "modal") {
         // Every dialog ends with the header picture: a 140 x 30 icon item 2 pixels from the top showing 10202.
@@ -53,6 +70,37 @@ std::string CheckDialogResource(const Value& d) {
             return "o último item deve ser o ícone de cabeçalho 10202 (140 x 30, 2 pixels do topo)";
     }
     return {};
+}
+
+std::vector<std::string> ResourceNotesDisagreements(const PanelState& s) {
+    std::vector<std::string> lines;
+    const ResourceModule& m = TheResourceModule();
+    auto found = m.dialogs.find(s.resId);
+    if (found == m.dialogs.end())
+        return lines;
+    const auto& items = found->second["items"].AsArray();
+    const std::string where = "o recurso do diálogo " + std::to_string(s.resId) + " diz que o item ";
+    for (std::size_t i = 0; i < items.size() && i < s.items.size(); ++i) {
+        const Value& note = items[i];
+        const ItemState& item = s.items[i];
+        if (note.Has("rows")) {
+            std::vector<std::string> rows;
+            for (const Value& row : note["rows"].AsArray())
+                rows.push_back(row.AsString());
+            if (rows != item.popUpRows)
+                lines.push_back(where + std::to_string(i + 1) + " tem " + std::to_string(rows.size()) +
+                                " linhas, mas o comando o preencheu com " + std::to_string(item.popUpRows.size()) +
+                                " outras");
+        }
+        if (note.Has("shownWhenChecked")) {
+            const auto box = std::size_t(note["shownWhenChecked"].AsInt());
+            if (box <= s.items.size() && item.visible != s.items[box - 1].checked)
+                lines.push_back(where + std::to_string(i + 1) + " aparece só com o item " + std::to_string(box) +
+                                " marcado, mas ele está " + (item.visible ? "visível" : "oculto") + " com o item " +
+                                (s.items[box - 1].checked ? "marcado" : "desmarcado"));
+        }
+    }
+    return lines;
 }
 
 void LoadPanelResource(PanelState& s, GSResModule module, GSResID resId) {

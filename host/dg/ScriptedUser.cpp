@@ -30,6 +30,17 @@ ScriptedUser& TheScriptedUser() {
 
 namespace {
 
+void Refuse(const std::string& why) {
+    ScriptedUser& user = TheScriptedUser();
+    user.faults.push_back("resposta inutilizável em " + why);
+    if (user.refusal.empty())
+        user.refusal = user.faults.back();
+}
+
+} // namespace
+
+namespace {
+
 bool CheckAction(const Value& a, const std::string& where, std::string& error) {
     if (!a.IsObject()) {
         error = where + ": deve ser um objeto";
@@ -212,12 +223,97 @@ bool LoadAnswersFile(const std::filesystem::path& file, std::string& error) {
     return true;
 }
 
-std::size_t RunScriptActions(PanelState& s, const Value& actions, const std::string& name,
-                             const std::function<bool()>& closed) {
+namespace {
+
+std::string PanelName(const PanelState& s) {
+    return (s.kind == "palette" ? "paleta " : "diálogo ") + std::to_string(s.resId);
+}
+
+// The item types an action applies to.
+std::vector<std::string> TypesFor(const Value& a) {
+    if (a.Has("press"))
+        return {"button", "iconButton"};
+    if (a.Has("text"))
+        return {"textEdit"};
+    if (a.Has("value"))
+        return {"realEdit", "lengthEdit", "posIntEdit"};
+    if (a.Has("check"))
+        return {"checkBox"};
+    if (a.Has("select"))
+        return {"popUp", "listBox"};
+    if (a.Has("doubleClick"))
+        return {"listBox"};
+    if (a.Has("wheel"))
+        return {"button", "iconButton", "realEdit", "lengthEdit", "posIntEdit", "userItem"};
+    return {"userItem"};
+}
+
+std::string ActionName(const Value& a) {
+    for (const auto& [key, v] : a.AsObject())
+        if (key != "item" && key != "button" && key != "at")
+            return key;
+    return {};
+}
+
+// The check box a resource says shows the item (0 when it says nothing).
+std::int64_t ShownBy(const PanelState& s, std::int16_t item) {
+    const ResourceModule& m = TheResourceModule();
+    auto found = m.dialogs.find(s.resId);
+    if (found == m.dialogs.end() || item < 1 || std::size_t(item) > found->second["items"].Size())
+        return 0;
+    return found->second["items"].At(std::size_t(item) - 1)["shownWhenChecked"].AsInt(0);
+}
+
+} // namespace
+
+std::string WhyNotDoable(const PanelState& s, const Value& a) {
+    if (a.Has("close"))
+        return {};
+    const auto index = std::int16_t(a.Has("press") ? a["press"].AsInt() : a["item"].AsInt());
+    const std::string item = "o item " + std::to_string(index) + " do " + PanelName(s);
+    if (index < 1 || std::size_t(index) > s.items.size())
+        return "o " + PanelName(s) + " não tem o item " + std::to_string(index) + " (tem os itens 1 a " +
+               std::to_string(s.items.size()) + ")";
+    const ItemState& state = s.items[std::size_t(index) - 1];
+    const std::vector<std::string> types = TypesFor(a);
+    if (std::find(types.begin(), types.end(), state.type) == types.end()) {
+        std::string kinds;
+        for (const std::string& t : types)
+            kinds += (kinds.empty() ? "" : t == types.back() ? " ou " : ", ") + t;
+        return item + " é " + state.type + ", e \"" + ActionName(a) + "\" vale para " + kinds;
+    }
+    if (!state.visible) {
+        const std::int64_t box = ShownBy(s, index);
+        return item + " está oculto" +
+               (box > 0 ? " (aparece ao marcar o item " + std::to_string(box) + ")" : std::string());
+    }
+    if (!state.enabled)
+        return item + " está desativado";
+    if (!s.itemsEnabled)
+        return "os itens da " + PanelName(s) + " estão desativados";
+    if (a.Has("select") || a.Has("doubleClick")) {
+        const std::int64_t row = a.Has("select") ? a["select"].AsInt() : a["doubleClick"].AsInt();
+        const std::size_t rows = state.type == "popUp" ? state.popUpRows.size() : state.listRows.size();
+        if (row < 1 || std::size_t(row) > rows)
+            return item + " (" + state.type + ") " +
+                   (rows == 0   ? std::string("não tem linhas")
+                    : rows == 1 ? std::string("tem só a linha 1")
+                                : "tem as linhas 1 a " + std::to_string(rows));
+    }
+    return {};
+}
+
+std::size_t RunScriptActions(PanelState& s, const Value& actions, const std::string& place,
+                             const std::function<bool()>& closed, std::size_t numberFrom) {
     ScriptedUser& user = TheScriptedUser();
     std::size_t i = 0;
-    for (; i < actions.Size() && !closed(); ++i) {
+    for (; i < actions.Size() && !closed() && user.refusal.empty(); ++i) {
         const Value& a = actions.At(i);
+        const std::string answer = place + ".actions[" + std::to_string(numberFrom + i) + "] " + Json::Write(a, false);
+        if (const std::string why = WhyNotDoable(s, a); !why.empty()) {
+            Refuse(answer + ": " + why + " (veja solvane dialogs " + std::to_string(s.resId) + ")");
+            break;
+        }
         auto item = std::int16_t(a["item"].AsInt());
         bool done = true;
         if (a.Has("press"))
@@ -247,10 +343,10 @@ std::size_t RunScriptActions(PanelState& s, const Value& actions, const std::str
         else if (a.Has("wheel"))
             done = UserWheel(s, item, PointOf(a["at"]), std::int32_t(a["wheel"].AsInt()));
         FlushUpdates(s);
-        if (!done)
-            user.faults.push_back(name + ": a ação " + std::to_string(i + 1) +
-                                  " do roteiro não pôde ser feita (item inexistente, oculto, desativado ou de "
-                                  "outro tipo)");
+        if (!done) {
+            Refuse(answer + ": o " + PanelName(s) + " não aceitou a ação");
+            break;
+        }
     }
     return i;
 }
@@ -358,7 +454,8 @@ void ShowOpenedDialog(const PanelState& s) {
 
 void RunPaletteScripts() {
     ScriptedUser& user = TheScriptedUser();
-    for (PaletteScript& script : user.palettes) {
+    for (std::size_t k = 0; k < user.palettes.size() && user.refusal.empty(); ++k) {
+        PaletteScript& script = user.palettes[k];
         script.used = true;
         const std::string name = "paleta " + std::to_string(script.palette);
         PanelState* palette = nullptr;
@@ -370,7 +467,7 @@ void RunPaletteScripts() {
             continue;
         }
         const PanelState* watched = palette;
-        for (std::size_t i = 0; i < script.actions.Size(); ++i) {
+        for (std::size_t i = 0; i < script.actions.Size() && user.refusal.empty(); ++i) {
             // A palette may close itself (and be deleted) in answer to an action.
             const auto& live = LivePanels();
             if (std::find(live.begin(), live.end(), watched) == live.end() || !palette->visible) {
@@ -382,7 +479,8 @@ void RunPaletteScripts() {
             const std::vector<std::string> before = ShownTexts(*palette);
             Value one = Value::MakeArray();
             one.Push(script.actions.At(i));
-            RunScriptActions(*palette, one, name + " (ação " + std::to_string(i + 1) + ")", [] { return false; });
+            RunScriptActions(
+                *palette, one, "palettes[" + std::to_string(k) + "]", [] { return false; }, i);
             if (std::find(live.begin(), live.end(), watched) == live.end())
                 continue;
             std::vector<std::string> changed;
@@ -394,6 +492,26 @@ void RunPaletteScripts() {
         }
     }
 }
+
+namespace {
+
+// A dialog opened from a button of another dialog: the resource of that one says so, for the answers files.
+void NoteNestedOpening(const PanelState& s) {
+    for (const PanelState* outer : LivePanels()) {
+        if (outer == &s || outer->kind != "modal" || !outer->open || outer->pressing == 0)
+            continue;
+        const ResourceModule& m = TheResourceModule();
+        auto found = m.dialogs.find(outer->resId);
+        const std::size_t button = std::size_t(outer->pressing);
+        if (found == m.dialogs.end() || button > found->second["items"].Size() ||
+            found->second["items"].At(button - 1)["opens"].AsInt(0) != s.resId)
+            TheScriptedUser().faults.push_back("o recurso do diálogo " + std::to_string(outer->resId) +
+                                               " não diz que o botão " + std::to_string(button) + " abre o diálogo " +
+                                               std::to_string(s.resId) + " (\"opens\")");
+    }
+}
+
+} // namespace
 
 std::vector<std::string> UnusedAnswers() {
     ScriptedUser& user = TheScriptedUser();
@@ -436,9 +554,12 @@ bool ModalDialog::Invoke() {
     s.response = 0;
     Host::SendPanelOpened(s);
     Host::ShowOpenedDialog(s);
+    Host::NoteNestedOpening(s);
+    for (const std::string& line : Host::ResourceNotesDisagreements(s))
+        user.faults.push_back(line);
     Host::DialogScript* script = nullptr;
     for (auto& d : user.dialogs)
-        if (!d.used && d.dialog == s.resId) {
+        if (!d.used && d.dialog == s.resId && user.refusal.empty()) {
             script = &d;
             break;
         }
@@ -446,12 +567,18 @@ bool ModalDialog::Invoke() {
     bool cancelledByUser = false;
     if (script) {
         script->used = true;
-        const std::size_t done = Host::RunScriptActions(s, script->actions, name, [&s] { return s.response != 0; });
+        const std::string place = "dialogs[" + std::to_string(script - user.dialogs.data()) + "]";
+        const std::size_t done = Host::RunScriptActions(s, script->actions, place, [&s] { return s.response != 0; });
         cancelledByUser = s.response == Cancel;
-        if (done < script->actions.Size())
+        if (done < script->actions.Size() && user.refusal.empty())
             user.unusedActions.push_back(name + ": as ações " + std::to_string(done + 1) + " a " +
                                          std::to_string(script->actions.Size()) +
                                          " do roteiro não foram feitas (o diálogo fechou antes)");
+    }
+    if (!user.refusal.empty()) {
+        // The user stopped: whatever the dialog was about to do (even after a nested dialog) is not done.
+        s.response = Cancel;
+        cancelledByUser = true;
     }
     if (s.response == 0)
         Host::UserPress(s, s.defaultButton);
@@ -460,6 +587,10 @@ bool ModalDialog::Invoke() {
         s.response = Cancel;
         cancelledByUser = true;
     }
+    if (user.refusal.empty())
+        for (const std::string& line : Host::ResourceNotesDisagreements(s))
+            if (std::find(user.faults.begin(), user.faults.end(), line) == user.faults.end())
+                user.faults.push_back(line);
     bool accepted = s.response == Accept;
     s.open = false;
     user.dialogsShown.push_back({s.resId, accepted, script != nullptr, cancelledByUser, s.title, s.items});
@@ -497,10 +628,13 @@ bool FileDialog::Invoke() {
     for (FTM::TypeID t : filterTypes)
         record.extensions.push_back(FTM::ExtensionOf(t));
     auto& queue = type == OpenFile ? user.files : user.folders;
+    std::size_t& answered = type == OpenFile ? user.filesAnswered : user.foldersAnswered;
     std::optional<std::filesystem::path> answer;
-    if (!queue.empty()) {
+    std::size_t place = 0;
+    if (!queue.empty() && user.refusal.empty()) {
         answer = queue.front();
         queue.pop_front();
+        place = answered++;
     }
     // The dialog lists only files of its filters' types: an answer of another type could not have been chosen.
     if (answer && type == OpenFile && !record.extensions.empty()) {
@@ -516,8 +650,12 @@ bool FileDialog::Invoke() {
         for (const std::string& e : record.extensions)
             matches = matches || (!e.empty() && lower(e) == lower(ext));
         if (!matches) {
-            user.faults.push_back("arquivo " + answer->string() + " não é de um tipo do filtro do diálogo \"" +
-                                  record.title + "\"; diálogo cancelado");
+            std::string kinds;
+            for (const std::string& e : record.extensions)
+                kinds += (kinds.empty() ? "." : ", .") + e;
+            Host::Refuse("files[" + std::to_string(place) + "] " +
+                         Host::Json::Write(Host::Value(answer->string()), false) +
+                         ": o arquivo não é de um tipo do filtro do diálogo \"" + record.title + "\" (" + kinds + ")");
             answer.reset();
         }
     }
@@ -540,12 +678,21 @@ std::int16_t DGAlert(std::int16_t type, const GS::UniString& title, const GS::Un
     for (const auto* b : {&button1, &button2, &button3})
         if (!b->IsEmpty())
             record.buttons.push_back(b->ToCStr(GS::CC_UTF8));
-    if (!user.alerts.empty()) {
+    // A user who stopped declines: the add-on's alerts put the going-on button first.
+    const std::int16_t decline = record.buttons.size() >= 2 ? 2 : 1;
+    if (!user.refusal.empty()) {
+        record.answer = decline;
+    } else if (!user.alerts.empty()) {
         record.answer = user.alerts.front();
         user.alerts.pop_front();
-        if (std::size_t(record.answer) > std::max<std::size_t>(record.buttons.size(), 1)) {
-            user.faults.push_back("alerta \"" + record.largeText + "\": não há botão " + std::to_string(record.answer));
-            record.answer = 1;
+        const std::size_t place = user.alertsAnswered++;
+        const std::size_t buttons = std::max<std::size_t>(record.buttons.size(), 1);
+        if (std::size_t(record.answer) > buttons) {
+            Host::Refuse(
+                "alerts[" + std::to_string(place) + "] " + std::to_string(record.answer) + ": o alerta \"" +
+                record.largeText + "\" " +
+                (buttons == 1 ? std::string("tem só o botão 1") : "tem os botões 1 a " + std::to_string(buttons)));
+            record.answer = decline;
         }
     }
     user.alertsShown.push_back(record);

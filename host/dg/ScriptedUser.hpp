@@ -20,11 +20,11 @@
 //    "place": [{"x": 1.5, "y": 2.0, "angle": 90, "storey": 0, "level": 2.6}]}
 // Each opening of dialog D takes the next unused script for D. Without a script (or when its actions leave the
 // dialog open) the default button is pressed; a dialog still open after that is closed as cancelled and recorded as
-// a fault. An unscripted alert answers button 1; an unscripted file or folder dialog is cancelled (null cancels too).
-// Palette scripts run in order once the command returned, each on the palette of that id then shown; "press" there
-// presses that button (palettes have no default button). Each "place" entry is a click in the floor plan with the
-// armed Object or Lamp tool (x, y in metres, angle in degrees, storey and level optional: the current storey and the
-// tool's own level).
+// a fault. An action that cannot be done stops the user (ScriptedUser::refusal). An unscripted alert answers button 1;
+// an unscripted file or folder dialog is cancelled (null cancels too). Palette scripts run in order once the command
+// returned, each on the palette of that id then shown; "press" there presses that button (palettes have no default
+// button). Each "place" entry is a click in the floor plan with the armed Object or Lamp tool (x, y in metres, angle in
+// degrees, storey and level optional: the current storey and the tool's own level).
 
 #include "api/HostValue.hpp"
 #include "dg/PanelState.hpp"
@@ -103,6 +103,13 @@ struct ScriptedUser {
     // the dialog closes; a failed write is a fault.
     std::optional<std::filesystem::path> previewFolder;
     std::vector<std::string> faults;
+    // The first answer that could not be carried out (an item the panel lacks, hides, disables or of another kind,
+    // a row or button it does not have, a file its filter refuses), named with its place in the answers and why;
+    // also a fault. From then on the user stops: the refused dialog and every dialog after it close as cancelled,
+    // alerts are declined (button 2, or 1 when alone), file, folder and tool settings dialogs cancelled, and no
+    // palette action or click runs.
+    std::string refusal;
+    std::size_t alertsAnswered = 0, filesAnswered = 0, foldersAnswered = 0; // answers taken, to name the next
     std::vector<std::string> unusedActions; // script actions left when their panel closed
     std::int32_t toolSettingsCancelled = 0;
     // When set, called with the title and the informative texts of each modal dialog once it opened, and with the
@@ -116,10 +123,13 @@ ScriptedUser& TheScriptedUser();
 bool LoadAnswers(const Value& answers, std::string& error);
 bool LoadAnswersFile(const std::filesystem::path& file, std::string& error);
 
-// Runs the actions of a script on a panel until closed() says it closed; the number of actions run. An action the
-// user could not do is a fault.
-std::size_t RunScriptActions(PanelState& panel, const Value& actions, const std::string& name,
-                             const std::function<bool()>& closed);
+// Runs the actions of a script on a panel until closed() says it closed or an action is refused; the number of
+// actions run. place names the script in the answers ("dialogs[0]"; its actions numbered from numberFrom); an
+// action the user could not do is the refusal.
+std::size_t RunScriptActions(PanelState& panel, const Value& actions, const std::string& place,
+                             const std::function<bool()>& closed, std::size_t numberFrom = 0);
+// Why the user could not do the action on the panel as it is now; empty when it can be done.
+std::string WhyNotDoable(const PanelState& panel, const Value& action);
 // Shows (through ScriptedUser::show) the title of a modal dialog just opened and the texts the add-on set in it.
 void ShowOpenedDialog(const PanelState& panel);
 // Runs every palette script on its palette, in order (a palette not shown is a fault).

@@ -9,6 +9,10 @@ GSErrCode HostOpenToolSettingsDialog(API_ElemTypeID type) {
         return APIERR_NOTOFFERED;
     Host::ScriptedUser& user = Host::TheScriptedUser();
     user.toolSettingsShown.push_back(type);
+    if (!user.refusal.empty()) {
+        ++user.toolSettingsCancelled;
+        return APIERR_CANCEL;
+    }
     if (user.toolSettings.empty())
         return NoError;
     Host::ScriptedUser::ToolSettingsAnswer answer = user.toolSettings.front();

@@ -20,7 +20,10 @@ ItemState* Usable(PanelState& p, std::int16_t index, std::initializer_list<const
 bool UserPress(PanelState& p, std::int16_t item) {
     if (!Usable(p, item, {"button", "iconButton"}))
         return false;
+    const std::int16_t outer = p.pressing;
+    p.pressing = item;
     NotifyItemEvent(p, item, &DG::ButtonItemObserver::ButtonClicked);
+    p.pressing = outer;
     FlushUpdates(p);
     return true;
 }

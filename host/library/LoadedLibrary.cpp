@@ -57,8 +57,13 @@ void ReloadLibrary(LoadedLibrary& library) {
         std::sort(files.begin(), files.end());
         for (const std::filesystem::path& file : files) {
             std::string error;
-            if (LoadPartFile(library, file, error) == 0)
-                library.loadErrors.push_back(error);
+            if (LoadPartFile(library, file, error) != 0)
+                continue;
+            library.loadErrors.push_back(error);
+            // Listed as missing, never loaded: the parts after it keep their indices, so elements placed from them
+            // do not take another part's body, and whoever asks learns which file could not be read.
+            if (Loaded(library, file) == nullptr)
+                library.parts.push_back({file, PartFile{}, true});
         }
     }
 }

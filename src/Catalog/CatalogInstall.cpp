@@ -186,7 +186,7 @@ std::int32_t FindLibraryPartByLocation(const IO::Location& target, std::int32_t*
     for (std::int32_t index = count; index >= 1; --index) {
         API_LibPart part = ClearedLibPart();
         part.index = index;
-        if (HostGetLibraryPart(part) != NoError || part.location == nullptr) {
+        if (HostGetLibraryPart(part) != NoError || part.location == nullptr || part.missingDef) {
             HostFreeLocation(part.location);
             continue;
         }

@@ -40,7 +40,8 @@ TEST_F(ZoneRequirementDialogTest, ListShowsEachZoneWithItsActivityAndTheSelected
 TEST_F(ZoneRequirementDialogTest, EditsClearTheSuggestionAndNoActivityDisablesTheValues) {
     Answer(R"({"dialogs": [{"dialog": 32640, "actions": [
         {"item": 13, "value": 400}, {"item": 7, "select": 2}, {"item": 11, "select": 1},
-        {"item": 7, "select": 3}, {"item": 13, "value": 999}, {"item": 6, "select": 1}, {"press": 19}]}]})");
+        {"item": 7, "select": 3}, {"item": 6, "select": 1}, {"press": 19}]},
+        {"dialog": 32640, "actions": [{"item": 7, "select": 3}, {"item": 13, "value": 999}, {"press": 19}]}]})");
     K::Commands::ZoneRequirementDialog dialog(Entries(), S::ReferenceStandard::Iso);
     ASSERT_TRUE(dialog.Invoke());
     const auto& entries = dialog.Entries();
@@ -52,7 +53,12 @@ TEST_F(ZoneRequirementDialogTest, EditsClearTheSuggestionAndNoActivityDisablesTh
     EXPECT_DOUBLE_EQ(entries[2].task.requiredEm, 0.0); // edit disabled for a Zone without activity
     EXPECT_FALSE(ItemOf(dialog, 13).enabled);
     EXPECT_EQ(dialog.Standard(), S::ReferenceStandard::Nbr);
-    EXPECT_FALSE(Host::Fixture::User().faults.empty()); // the disabled edit could not be typed into
+    EXPECT_TRUE(Host::Fixture::User().faults.empty());
+    // The disabled edit cannot be typed into: the user stops there, and the dialog is cancelled.
+    K::Commands::ZoneRequirementDialog typed(Entries(), S::ReferenceStandard::Iso);
+    EXPECT_FALSE(typed.Invoke());
+    EXPECT_NE(Host::Fixture::User().refusal.find("o item 13 do diálogo 32640 está desativado"), std::string::npos)
+        << Host::Fixture::User().refusal;
 }
 
 TEST_F(ZoneRequirementDialogTest, UseForAllCopiesTheSelectedTaskAndCancelIsCancel) {

@@ -1,9 +1,11 @@
 #include "Host/DialogResources.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/DG.hpp"
+#include "api/FileTypes.hpp"
 #include "api/ToolDefaults.hpp"
 #include "api/ToolSettingsDialog.hpp"
 #include "dg/ScriptedUser.hpp"
+#include "project/Json.hpp"
 #include "project/ResourceModule.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
@@ -24,9 +26,10 @@ constexpr const char* TestDialog = R"({"id": 32999, "name": "DLG_SolvaneTeste", 
   {"type": "textEdit", "rect": [10, 40, 100, 20], "maxLength": 5},
   {"type": "realEdit", "rect": [10, 70, 100, 20], "min": 0.0, "max": 1.0},
   {"type": "checkBox", "rect": [10, 100, 100, 20], "text": "Opção"},
-  {"type": "popUp", "rect": [120, 40, 100, 20]},
+  {"type": "popUp", "rect": [120, 40, 100, 20], "rows": ["um", "dois"]},
   {"type": "listBox", "rect": [120, 70, 160, 80]},
   {"type": "posIntEdit", "rect": [10, 130, 60, 20], "min": 1, "max": 10},
+  {"type": "realEdit", "rect": [120, 130, 60, 20], "shownWhenChecked": 5},
   {"type": "icon", "rect": [2, 2, 140, 30], "icon": 10202}]})";
 
 class TestDialogPanel : public DG::ModalDialog,
@@ -40,13 +43,15 @@ class TestDialogPanel : public DG::ModalDialog,
                         public DG::ListBoxObserver,
                         public DG::CompoundItemObserver {
 public:
-    explicit TestDialogPanel(bool okCloses = true)
+    explicit TestDialogPanel(bool okCloses = true, bool showsExtra = true, const char* secondRow = "dois")
         : DG::ModalDialog(HostGetOwnResourceModule(), 32999), ok(*this, 1), cancel(*this, 2), text(*this, 3),
-          real(*this, 4), check(*this, 5), popUp(*this, 6), list(*this, 7), count(*this, 8), okCloses(okCloses) {
+          real(*this, 4), check(*this, 5), popUp(*this, 6), list(*this, 7), count(*this, 8), extra(*this, 9),
+          okCloses(okCloses), showsExtra(showsExtra) {
         popUp.AppendItem();
         popUp.AppendItem();
         popUp.SetItemText(1, "um");
-        popUp.SetItemText(2, "dois");
+        popUp.SetItemText(2, secondRow);
+        extra.Hide();
         list.SetTabFieldCount(2);
         list.AppendItem();
         list.AppendItem();
@@ -71,7 +76,11 @@ public:
     }
     void RealEditChanged(const DG::RealEditChangeEvent&) override { events.push_back("real"); }
     void PosIntEditChanged(const DG::PosIntEditChangeEvent&) override { events.push_back("int"); }
-    void CheckItemChanged(const DG::CheckItemChangeEvent&) override { events.push_back("check"); }
+    void CheckItemChanged(const DG::CheckItemChangeEvent&) override {
+        events.push_back("check");
+        if (showsExtra)
+            extra.SetVisibility(check.IsChecked());
+    }
     void PopUpChanged(const DG::PopUpChangeEvent&) override { events.push_back("popup"); }
     void ListBoxSelectionChanged(const DG::ListBoxSelectionEvent&) override { events.push_back("row"); }
     void ListBoxDoubleClicked(const DG::ListBoxDoubleClickEvent&) override { events.push_back("double"); }
@@ -83,7 +92,9 @@ public:
     DG::PopUp popUp;
     DG::SingleSelListBox list;
     DG::PosIntEdit count;
+    DG::RealEdit extra; // shown while the check box is ticked
     bool okCloses;
+    bool showsExtra;
     std::vector<std::string> events;
 };
 
@@ -132,24 +143,112 @@ TEST_F(DialogManagerTest, ScriptedActionsFireObserversAndRespectLimits) {
     EXPECT_TRUE(again.Invoke());
 }
 
-TEST_F(DialogManagerTest, ImpossibleActionsAndDialogsLeftOpenAreFaults) {
-    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [{"item": 42, "text": "x"}, {"item": 5, "select": 1}]}]})");
+TEST_F(DialogManagerTest, ADialogLeftOpenIsAFaultAndClosedAsCancelled) {
     TestDialogPanel dialog(false);
     dialog.cancel.Disable();
     EXPECT_FALSE(dialog.Invoke());
     const auto& faults = Fixture::User().faults;
-    ASSERT_EQ(faults.size(), 3u);
-    EXPECT_NE(faults[2].find("ficou aberto"), std::string::npos);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("ficou aberto"), std::string::npos);
+    EXPECT_EQ(Fixture::User().refusal, "");
+}
+
+// An answer the user cannot carry out stops the user there: the dialog closes as cancelled, the rest of the script
+// is not done, and everything after it is declined.
+TEST_F(DialogManagerTest, AnActionThatCannotBeDoneStopsTheUser) {
+    struct Case {
+        const char* action;
+        const char* why;
+    } cases[] = {
+        {R"({"item":42,"text":"x"})", "o diálogo 32999 não tem o item 42 (tem os itens 1 a 10)"},
+        {R"({"check":true,"item":4})", "o item 4 do diálogo 32999 é realEdit, e \"check\" vale para checkBox"},
+        {R"({"press":5})", "o item 5 do diálogo 32999 é checkBox, e \"press\" vale para button ou iconButton"},
+        {R"({"doubleClick":1,"item":6})", "o item 6 do diálogo 32999 é popUp, e \"doubleClick\" vale para listBox"},
+        {R"({"item":9,"value":0.5})", "o item 9 do diálogo 32999 está oculto (aparece ao marcar o item 5)"},
+        {R"({"item":3,"text":"abc"})", "o item 3 do diálogo 32999 está desativado"},
+        {R"({"item":6,"select":3})", "o item 6 do diálogo 32999 (popUp) tem as linhas 1 a 2"},
+        {R"({"item":6,"select":0})", "o item 6 do diálogo 32999 (popUp) tem as linhas 1 a 2"},
+        {R"({"item":7,"select":3})", "o item 7 do diálogo 32999 (listBox) tem as linhas 1 a 2"},
+    };
+    for (const Case& c : cases) {
+        Fixture::ResetHost();
+        Answers(std::string(R"({"alerts": [1], "files": ["/tmp/a.ies"], "toolSettings": [{"ok": true}],
+            "dialogs": [{"dialog": 32999, "actions": [{"item": 8, "value": 3}, )") +
+                c.action + R"(, {"item": 5, "check": true}, {"press": 1}]},
+            {"dialog": 32999, "actions": [{"press": 1}]}]})");
+        TestDialogPanel dialog;
+        dialog.text.Disable();
+        EXPECT_FALSE(dialog.Invoke()) << c.action;
+        EXPECT_EQ(Fixture::User().refusal, std::string("resposta inutilizável em dialogs[0].actions[1] ") + c.action +
+                                               ": " + c.why + " (veja solvane dialogs 32999)");
+        // The action before was done, nothing after the refused one; no default button: closed as cancelled.
+        EXPECT_EQ(dialog.events, (std::vector<std::string>{"opened", "int", "closed"})) << c.action;
+        EXPECT_TRUE(Fixture::User().dialogsShown.back().cancelledByUser);
+        // Whatever comes after is declined: the next dialog despite its script, alerts, files, tool settings.
+        TestDialogPanel next;
+        EXPECT_FALSE(next.Invoke());
+        EXPECT_EQ(next.events, (std::vector<std::string>{"opened", "closed"}));
+        EXPECT_EQ(DGAlert(-2, "Solvane", "Apagar?", "", "Apagar", "Manter"), 2);
+        EXPECT_EQ(DGAlert(-1, "Solvane", "Aviso", "", "OK"), 1);
+        DG::FileDialog open(DG::FileDialog::OpenFile);
+        EXPECT_FALSE(open.Invoke());
+        EXPECT_EQ(HostOpenToolSettingsDialog(API_DimensionID), APIERR_CANCEL);
+        EXPECT_EQ(Fixture::User().faults.size(), 1u) << c.action;
+    }
+}
+
+TEST_F(DialogManagerTest, AnItemShownByACheckBoxTakesItsAnswerOnceTicked) {
+    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [{"item": 5, "check": true}, {"item": 9, "value": 0.5},
+        {"item": 6, "select": 2}, {"press": 1}]}]})");
+    TestDialogPanel dialog;
+    EXPECT_TRUE(dialog.Invoke());
+    EXPECT_EQ(dialog.extra.GetValue(), 0.5);
+    EXPECT_EQ(Fixture::User().refusal, "");
+    EXPECT_EQ(Fixture::User().faults, std::vector<std::string>());
+}
+
+// What a resource says about its items (a pop-up's rows, an item shown by a check box) holds for the dialog as the
+// command fills it, or the difference is a fault.
+TEST_F(DialogManagerTest, ResourceNotesThatDisagreeWithTheDialogAreFaults) {
+    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [{"item": 5, "check": true}, {"press": 1}]},
+        {"dialog": 32999, "actions": [{"press": 1}]}]})");
+    TestDialogPanel stillHidden(true, false);
+    stillHidden.Invoke();
+    EXPECT_EQ(Fixture::User().faults,
+              std::vector<std::string>{"o recurso do diálogo 32999 diz que o item 9 aparece só com o item 5 marcado, "
+                                       "mas ele está oculto com o item marcado"});
+    TestDialogPanel otherRows(true, true, "três");
+    otherRows.Invoke();
+    ASSERT_EQ(Fixture::User().faults.size(), 2u);
+    EXPECT_EQ(Fixture::User().faults[1],
+              "o recurso do diálogo 32999 diz que o item 6 tem 2 linhas, mas o comando o preencheu com 2 outras");
+}
+
+TEST_F(DialogManagerTest, AlertAndFileAnswersThatCannotBeGivenStopTheUser) {
+    Answers(R"({"alerts": [3, 1]})");
+    EXPECT_EQ(DGAlert(-2, "Solvane", "Apagar?", "", "Apagar", "Manter"), 2); // declined
+    EXPECT_EQ(Fixture::User().refusal,
+              "resposta inutilizável em alerts[0] 3: o alerta \"Apagar?\" tem os botões 1 a 2");
+    EXPECT_EQ(DGAlert(-2, "Solvane", "Apagar?", "", "Apagar", "Manter"), 2); // the user stopped
+    Answers(R"({"files": [null, "/tmp/luminaria.txt"]})");
+    const FTM::TypeID ies = FTM::FileTypeManager("IES").AddType(FTM::FileType("Fotometria IES", "ies"));
+    DG::FileDialog open(DG::FileDialog::OpenFile);
+    open.AddFilter(ies, "Fotometria IES");
+    EXPECT_FALSE(open.Invoke()); // null: cancelled by the user, not refused
+    EXPECT_EQ(Fixture::User().refusal, "");
+    EXPECT_FALSE(open.Invoke());
+    EXPECT_EQ(Fixture::User().refusal, "resposta inutilizável em files[1] \"/tmp/luminaria.txt\": o arquivo não é de "
+                                       "um tipo do filtro do diálogo \"\" (.ies)");
 }
 
 TEST_F(DialogManagerTest, AlertsAndFileDialogs) {
     Answers(R"({"alerts": [2, 3], "files": ["/tmp/a.ies", null], "folders": ["/tmp"]})");
     EXPECT_EQ(DGAlert(-3, "Solvane", "Exportar?", "", "Exportar", "Cancelar", "Outra pasta..."), 2);
-    EXPECT_EQ(DGAlert(-1, "Solvane", "Aviso", "", "OK"), 1); // no button 3: fault, button 1
+    EXPECT_EQ(DGAlert(-3, "Solvane", "Exportar?", "", "Exportar", "Cancelar", "Outra pasta..."), 3);
     EXPECT_EQ(DGAlert(-1, "Solvane", "Aviso", "", "OK"), 1); // unscripted
     ASSERT_EQ(Fixture::User().alertsShown.size(), 3u);
     EXPECT_EQ(Fixture::User().alertsShown[0].buttons.size(), 3u);
-    EXPECT_EQ(Fixture::User().faults.size(), 1u);
+    EXPECT_TRUE(Fixture::User().faults.empty());
 
     DG::FileDialog open(DG::FileDialog::OpenFile);
     ASSERT_TRUE(open.Invoke());

@@ -1,5 +1,6 @@
 #include "api/Resources.hpp"
 #include "dg/PanelState.hpp"
+#include "project/Json.hpp"
 #include "project/ResourceModule.hpp"
 
 #include <gtest/gtest.h>
@@ -48,10 +49,17 @@ TEST(Resources, EveryDialogPassesTheResourceChecks) {
     ASSERT_FALSE(m.dialogs.empty());
     for (const auto& [id, dialog] : m.dialogs) {
         EXPECT_EQ(Host::CheckDialogResource(dialog), "") << id;
-        for (const auto& item : dialog["items"].AsArray())
+        for (const auto& item : dialog["items"].AsArray()) {
             if (item.Has("icon")) {
                 EXPECT_TRUE(m.icons.contains(std::int32_t(item["icon"].AsInt()))) << id;
             }
+            // A button opens a modal dialog of the add-on's own.
+            if (item.Has("opens")) {
+                const auto opened = m.dialogs.find(std::int32_t(item["opens"].AsInt()));
+                ASSERT_NE(opened, m.dialogs.end()) << id;
+                EXPECT_EQ(opened->second["kind"].AsString(), "modal") << id;
+            }
+        }
     }
 }
 
@@ -76,6 +84,38 @@ TEST(Resources, HeaderIconRuleIsChecked) {
     Host::Value dark = header;
     dark["icon"] = 10203;
     EXPECT_NE(Host::CheckDialogResource(dialog(dark)), "");
+}
+
+// What a resource notes for the answers files must make sense for the item it is on.
+TEST(Resources, ItemNotesAreChecked) {
+    const struct {
+        const char* items;
+        bool passes;
+    } cases[] = {
+        {R"([{"type": "popUp", "rows": ["a", "b"]}, {"type": "checkBox"}, {"type": "realEdit", "shownWhenChecked": 2},
+             {"type": "button", "opens": 32650}])",
+         true},
+        {R"([{"type": "listBox", "rows": ["a"]}])", false},
+        {R"([{"type": "popUp", "rows": []}])", false},
+        {R"([{"type": "popUp", "rows": ["a", 2]}])", false},
+        {R"([{"type": "popUp", "rows": ["a", ""]}])", false},
+        {R"([{"type": "textEdit"}, {"type": "realEdit", "shownWhenChecked": 1}])", false},
+        {R"([{"type": "realEdit", "shownWhenChecked": 5}])", false},
+        {R"([{"type": "checkBox", "opens": 32650}])", false},
+        {R"([{"type": "button", "opens": "32650"}])", false},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.items;
+        for (std::size_t at = text.find("{\"type\""); at != std::string::npos; at = text.find("{\"type\"", at + 1))
+            text.insert(at + 1, "\"rect\": [10, 10, 80, 24], ");
+        Host::Value items;
+        std::string error;
+        ASSERT_TRUE(Host::Json::Read(text, items, error)) << error;
+        Host::Value d = Host::Value::MakeObject();
+        d["kind"] = "palette";
+        d["items"] = items;
+        EXPECT_EQ(Host::CheckDialogResource(d).empty(), c.passes) << c.items << " " << Host::CheckDialogResource(d);
+    }
 }
 
 } // namespace

@@ -108,13 +108,23 @@ TEST_F(UserItemTest, UpdatesComeAfterTheEventAndRecordTheDrawing) {
 }
 
 TEST_F(UserItemTest, MouseActionsNeedAUserItem) {
-    std::string error;
-    ASSERT_TRUE(Fixture::SetAnswers(
-        R"({"dialogs": [{"dialog": 32998, "actions": [{"item": 1, "mouseDown": [1, 1]}, {"item": 4, "wheel": 1}]}]})",
-        error));
-    PreviewDialog_ dialog;
-    EXPECT_TRUE(dialog.Invoke());
-    EXPECT_EQ(Fixture::User().faults.size(), 2u);
+    const struct {
+        const char* action;
+        const char* why;
+    } cases[] = {
+        {R"({"item":1,"mouseDown":[1,1]})", "o item 1 do diálogo 32998 é button, e \"mouseDown\" vale para userItem"},
+        {R"({"item":4,"wheel":1})", "o item 4 do diálogo 32998 é icon, e \"wheel\" vale para button, iconButton, "
+                                    "realEdit, lengthEdit, posIntEdit ou userItem"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(Fixture::SetAnswers(
+            std::string(R"({"dialogs": [{"dialog": 32998, "actions": [)") + c.action + R"(, {"press": 1}]}]})", error));
+        PreviewDialog_ dialog;
+        EXPECT_FALSE(dialog.Invoke()) << c.action;
+        EXPECT_EQ(Fixture::User().refusal, std::string("resposta inutilizável em dialogs[0].actions[0] ") + c.action +
+                                               ": " + c.why + " (veja solvane dialogs 32998)");
+    }
 }
 
 } // namespace

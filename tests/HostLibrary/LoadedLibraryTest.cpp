@@ -61,7 +61,12 @@ TEST_F(LoadedLibraryTest, UnreadableFilesAreListedNotLoaded) {
     LoadedLibrary library;
     library.folders = {folder, folder / "does-not-exist"};
     ReloadLibrary(library);
-    EXPECT_EQ(library.parts.size(), 1u);
+    // The broken file holds its place as a missing part: "ok.gsm" keeps index 2 whatever happened to the first.
+    ASSERT_EQ(library.parts.size(), 2u);
+    EXPECT_TRUE(library.parts[0].missing);
+    EXPECT_EQ(library.parts[0].file.filename(), "broken.gsm");
+    EXPECT_EQ(FindPartByName(library, u"OK"), 2);
+    EXPECT_EQ(FindPartByFileName(library, u"broken.gsm"), 0);
     ASSERT_EQ(library.loadErrors.size(), 1u);
     EXPECT_NE(library.loadErrors[0].find("broken.gsm"), std::string::npos);
 }
@@ -87,8 +92,11 @@ TEST_F(LoadedLibraryTest, PartsWhoseParametersDoNotReadAreListedNotLoaded) {
     LoadedLibrary library;
     library.folders = {folder};
     ReloadLibrary(library);
-    ASSERT_EQ(library.parts.size(), 1u);
+    // The refused file only holds its place, as a missing part nothing finds or places.
+    ASSERT_EQ(library.parts.size(), 2u);
     EXPECT_EQ(library.parts[0].part.name, u"Bom");
+    EXPECT_TRUE(library.parts[1].missing);
+    EXPECT_EQ(FindPartByFileName(library, u"ruim.gsm"), 0);
     ASSERT_EQ(library.loadErrors.size(), 1u);
     EXPECT_EQ(library.loadErrors[0], (folder / "ruim.gsm").string() + ": o nome do parâmetro 1 não é UTF-8 válido");
     PartFile read;

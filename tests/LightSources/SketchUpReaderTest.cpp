@@ -276,11 +276,20 @@ TEST_F(SketchUpReaderTest, ACompactColladaThatAsksForGigabytesIsRefusedWithinThe
 
 TEST_F(SketchUpReaderTest, ModelsAboveTheLimitsAreRefusedAndTheProgramGoesOn) {
     WriteText(env.root / "grade.obj", GridObj(300)); // 180 000 triangles
+    // The address-sanitizer allocator ends the reading process itself when the limit is reached (it hands out no
+    // failed allocation), so that build can only say the reading ended without a result; every other build names
+    // the memory limit.
+#if defined(__SANITIZE_ADDRESS__)
+    const char* overMemory =
+        "A leitura do modelo terminou sem resultado: o arquivo passou de um limite (limites: 16 MB";
+#else
+    const char* overMemory = "A leitura do modelo passou do limite de memoria (limites: 16 MB";
+#endif
     const struct {
         ModelReadLimits limits;
         const char* start;
     } cases[] = {
-        {{16ull << 20, 120, 180'000}, "A leitura do modelo "},
+        {{16ull << 20, 120, 180'000}, overMemory},
         {{3ull << 30, 120, 1}, "A leitura do modelo passou do limite de tempo"},
     };
     for (const auto& c : cases) {

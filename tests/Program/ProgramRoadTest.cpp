@@ -126,10 +126,95 @@ TEST_F(ProgramRoadTest, DialogsListsTheDialogsAndOneDialogsItems) {
           "   35  button       \"Cancelar\"  (cancelar)", "   17  checkBox     \"Calcular ofuscamento UGR"})
         EXPECT_NE(one.out.find(line), std::string::npos) << line << "\n" << one.out;
     EXPECT_EQ(one.out.find("10202"), std::string::npos) << "the header picture is no item to answer";
+    // What an answers file needs beyond the items: the rows of each pop-up, the items a check box shows, and the
+    // dialog a button opens (answered in its own entry).
+    for (const char* line :
+         {"   27  popUp        [Paleta:]  - Escala de cores das faixas.\n"
+          "         \"select\": 1  \"Espectro (azul a vermelho)\"\n"
+          "         \"select\": 2  \"Calor (violeta a amarelo)\"\n"
+          "         \"select\": 3  \"Tons de cinza\"\n",
+          "   33  button       \"Motor de simulacao...\"  abre o diálogo 32650 (solvane dialogs 32650)"})
+        EXPECT_NE(one.out.find(line), std::string::npos) << line << "\n" << one.out;
+    const auto engine = Run({"dialogs", "32650"});
+    ASSERT_EQ(engine.status, 0) << engine.err;
+    for (const char* line :
+         {"Aberto pelo botão 33 do diálogo 32620 (roteiro próprio em \"dialogs\", usado quando ele abre).\n",
+          "    4  popUp        [Perfil de cálculo:]  - Perfil pronto: estudo rapido, projeto ou apresentacao.\n"
+          "         \"select\": 1  \"Estudo rápido\"\n"
+          "         \"select\": 2  \"Projeto\"\n"
+          "         \"select\": 3  \"Apresentação / final\"\n"
+          "         \"select\": 4  \"Personalizado\"\n",
+          "    7  checkBox     \"Mostrar parâmetros avançados\"  - ",
+          "    9  realEdit     [Reflexões da luz:]  faixa 0 a 8  (só aparece com o item 7 marcado)",
+          "   27  realEdit     [Processos em paralelo:]  faixa 0 a 64  (só aparece com o item 7 marcado)"})
+        EXPECT_NE(engine.out.find(line), std::string::npos) << line << "\n" << engine.out;
+    EXPECT_EQ(CountOf(engine.out, "(só aparece com o item 7 marcado)"), 22u) << engine.out;
+    EXPECT_EQ(CountOf(engine.out, "\"select\": "), 4u) << engine.out;
+    // The listing is what the command does: opened from the calculation dialog, filled and shown as it says.
+    const fs::path project = CopyCalculable(temp.root / "projeto.json");
+    const auto run = Run({"run", project.string(), "--command", "32505", "--answers",
+                          Answers("aninhado.json", R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 33},
+                              {"item": 27, "select": 3}, {"press": 35}]},
+                              {"dialog": 32650, "actions": [{"item": 7, "check": true}, {"item": 12, "value": 512},
+                              {"item": 7, "check": false}, {"item": 4, "select": 1}, {"press": 32}]}]})")
+                              .string()});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err.find("aviso"), std::string::npos) << run.err;
     const auto unknown = Run({"dialogs", "12345"});
     EXPECT_EQ(unknown.status, 1);
     EXPECT_NE(unknown.err.find("não há diálogo 12345"), std::string::npos) << unknown.err;
     EXPECT_EQ(Run({"dialogs", "x"}).status, 2);
+}
+
+// An answer the dialog cannot take stops the command before it calculates: one line naming the answer and why, the
+// usage status, and the project and the stored settings as they were.
+TEST_F(ProgramRoadTest, AnAnswerThatCannotBeCarriedOutStopsTheCommandAndChangesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "projeto.json");
+    const fs::path settings = temp.root / "config" / "preferencias-Solvane.bin";
+    const auto stored = [&settings] { return fs::exists(settings) ? TestSupport::ReadFile(settings) : "(nada)"; };
+    const struct {
+        const char* what;
+        const char* answers;
+        const char* line;
+    } cases[] = {
+        {"a row the pop-up does not have",
+         R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 33}]},
+             {"dialog": 32650, "actions": [{"item": 4, "select": 9}]}]})",
+         "dialogs[1].actions[0] {\"item\":4,\"select\":9}: o item 4 do diálogo 32650 (popUp) tem as linhas 1 a 4 "
+         "(veja solvane dialogs 32650)"},
+        {"an item hidden until another is ticked",
+         R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 33}]},
+             {"dialog": 32650, "actions": [{"item": 12, "value": 512}, {"press": 31}]}]})",
+         "dialogs[1].actions[0] {\"item\":12,\"value\":512}: o item 12 do diálogo 32650 está oculto (aparece ao "
+         "marcar o item 7) (veja solvane dialogs 32650)"},
+        {"an item this command hides", R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 15, "check": true}]}]})",
+         "dialogs[0].actions[0] {\"check\":true,\"item\":15}: o item 15 do diálogo 32620 está oculto (veja solvane "
+         "dialogs 32620)"},
+        {"an item the dialog does not have",
+         R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 40, "check": true}]}]})",
+         "dialogs[0].actions[0] {\"check\":true,\"item\":40}: o diálogo 32620 não tem o item 40 (tem os itens 1 a "
+         "36) (veja solvane dialogs 32620)"},
+        {"after a nested dialog stored its settings",
+         R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 33}, {"item": 7, "check": true}]},
+             {"dialog": 32650, "actions": [{"item": 4, "select": 1}, {"press": 31}]}]})",
+         "dialogs[0].actions[1] {\"check\":true,\"item\":7}: o item 7 do diálogo 32620 é lengthEdit, e \"check\" "
+         "vale para checkBox (veja solvane dialogs 32620)"},
+    };
+    const std::string before = TestSupport::ReadFile(project);
+    const std::string libraryBefore = TestSupport::ReadFile(Library(project) / "SV-DL-25.gsm");
+    const std::string settingsBefore = stored();
+    for (const auto& c : cases) {
+        const auto r = Run({"run", project.string(), "--command", "32505", "--answers",
+                            Answers("respostas.json", c.answers).string()});
+        EXPECT_EQ(r.status, 2) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "solvane: resposta inutilizável em " + std::string(c.line) +
+                             "; o comando parou e o projeto não foi gravado\n")
+            << c.what;
+        EXPECT_EQ(r.out.find("calculo:"), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(TestSupport::ReadFile(project), before) << c.what;
+        EXPECT_EQ(stored(), settingsBefore) << c.what;
+    }
+    EXPECT_EQ(TestSupport::ReadFile(Library(project) / "SV-DL-25.gsm"), libraryBefore);
 }
 
 // Every way a command can end without doing its work ends with a status that says so, its line on standard error,

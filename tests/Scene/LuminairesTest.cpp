@@ -186,7 +186,7 @@ TEST_F(LibraryLuminairesTest, LuminairesWithADamagedCandelaTableAreNamedWithTheR
 // A part file of the library that cannot be read (cut short on disk): the luminaires of that part are still
 // calculated from the parameters they carry, an object whose body the part gives leaves the scene, and each part is
 // named with what it costs, never passed over or blamed on a hidden layer.
-TEST_F(LibraryLuminairesTest, UnreadablePartFilesAreNamedInTheCalculation) {
+void ExpectUnreadablePartsNamed(const std::filesystem::path& special, bool listedInTheProject) {
     Fixture::AddStorey(0, 0.0, "Térreo");
     AddZone("Sala", {Rect(0, 0, 4, 3)}, 2.8);
     A::LibraryPartDefinition definition;
@@ -224,6 +224,10 @@ TEST_F(LibraryLuminairesTest, UnreadablePartFilesAreNamedInTheCalculation) {
     // Both files cut short, as a copy that stopped half-way leaves them; the project then opens again.
     for (const std::filesystem::path& file : {lampFile, tableFile})
         std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    // A project that does not list its parts finds them by scanning the folder: the cut file must still hold its
+    // place there, or the table would take the downlight's index and its part.
+    if (!listedInTheProject)
+        Host::TheProject().areas["library"]["parts"] = Value::MakeArray();
     Fixture::ResetLibrary();
     Fixture::SetSpecialFolder6(special);
     std::vector<std::string> log;
@@ -235,6 +239,14 @@ TEST_F(LibraryLuminairesTest, UnreadablePartFilesAreNamedInTheCalculation) {
                                         "geometria: 0 elemento(s), 0 face(s) (0 com aberturas), 0 superficie(s)",
                                         "peca de biblioteca \"" + tableFile.filename().string() + "\"" + unreadable +
                                             "1 elemento(s) sem corpo 3D fora da cena"}));
+}
+
+TEST_F(LibraryLuminairesTest, UnreadablePartFilesListedInTheProjectAreNamedInTheCalculation) {
+    ExpectUnreadablePartsNamed(special, true);
+}
+
+TEST_F(LibraryLuminairesTest, UnreadablePartFilesFoundInTheFolderAreNamedInTheCalculation) {
+    ExpectUnreadablePartsNamed(special, false);
 }
 
 // A luminaire placed thousands of kilometres out (a damaged or hostile file) would vanish in the scene's rounding and
