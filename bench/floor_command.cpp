@@ -3,7 +3,8 @@
 // sample's downlights each; quick profile, 4 processes, every dialog answered with its defaults. The time outside
 // Radiance is this process's own CPU time (the add-on and the host run on one thread; the rtrace children are
 // other processes); against the 2-office floor it gives the ratio of that time and of the whole time (goal: 128
-// offices, observers included, in at most 40 x the 2-office time, for 64 x the points). Peak resident memory is this process's only, measured per run.
+// offices, observers included, in at most 40 x the 2-office time, for 64 x the points). Peak resident memory is this
+// process's only, measured per run.
 
 #include <benchmark/benchmark.h>
 
@@ -153,6 +154,14 @@ double OwnCpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
+// CPU time of the ended child processes (the Radiance programs), which a loaded machine does not stretch as it
+// stretches the wall-clock time.
+double ChildrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -177,7 +186,7 @@ void BM_FloorCommand(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    static double twoOffices[2] = {0.0, 0.0}, twoOfficesTotal[2] = {0.0, 0.0};
+    static double twoOffices[2] = {0.0, 0.0}, twoOfficesTotal[2] = {0.0, 0.0}, twoOfficesCpu[2] = {0.0, 0.0};
     for (auto _ : state) {
         Host::Fixture::ResetHost();
         Simulation::EngineSettings engine = Simulation::ProfilePreset(Simulation::QuickStudy);
@@ -186,7 +195,7 @@ void BM_FloorCommand(benchmark::State& state) {
         RememberedCalculationSettings() = CalculationSettings{};
         std::ofstream("/proc/self/clear_refs") << "5"; // peak resident memory from here
 
-        const double cpu0 = OwnCpuSeconds();
+        const double cpu0 = OwnCpuSeconds(), children0 = ChildrenCpuSeconds();
         const auto t0 = Clock::now();
         Host::Project project;
         if (!Host::ProjectFile::Read(file, project, error)) {
@@ -208,6 +217,7 @@ void BM_FloorCommand(benchmark::State& state) {
         const double saveSeconds = Since(t2);
         const double total = Since(t0);
         const double outside = OwnCpuSeconds() - cpu0;
+        const double cpu = outside + ChildrenCpuSeconds() - children0;
         std::uint64_t rss = 0, peak = 0;
         Bench::ResidentMemory(rss, peak);
 
@@ -230,11 +240,15 @@ void BM_FloorCommand(benchmark::State& state) {
         if (offices == 2) {
             twoOffices[wholeFloor] = outside;
             twoOfficesTotal[wholeFloor] = total;
+            twoOfficesCpu[wholeFloor] = cpu;
         }
         if (twoOffices[wholeFloor] > 0.0)
             state.counters["outside_ratio_to_2"] = outside / twoOffices[wholeFloor];
         if (twoOfficesTotal[wholeFloor] > 0.0)
             state.counters["ratio_to_2"] = total / twoOfficesTotal[wholeFloor];
+        state.counters["cpu_s"] = cpu;
+        if (twoOfficesCpu[wholeFloor] > 0.0)
+            state.counters["cpu_ratio_to_2"] = cpu / twoOfficesCpu[wholeFloor];
     }
     Host::Fixture::ResetHost();
     std::error_code ec;

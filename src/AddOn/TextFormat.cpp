@@ -22,9 +22,12 @@ std::string FormatFixed(double value, int decimals) {
 }
 
 std::string FormatFixedComma(double value, int decimals) {
-    std::string text = FormatFixed(value, decimals);
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
+    return WithDecimalComma(FormatFixed(value, decimals));
+}
+
+std::string WithDecimalComma(std::string number) {
+    std::replace(number.begin(), number.end(), '.', ',');
+    return number;
 }
 
 std::string Utf8FromUniString(const GS::UniString& text) {

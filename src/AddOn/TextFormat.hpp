@@ -16,6 +16,10 @@ std::string FormatFixed(double value, int decimals);
 // FormatFixed with every '.' replaced by ','.
 std::string FormatFixedComma(double value, int decimals);
 
+// A number already printed with a decimal point, shown with a decimal comma instead: the one place the comma of
+// drawn texts, dialog values and the lines that ask for it is made.
+std::string WithDecimalComma(std::string number);
+
 // Said of a surface or plane without calculation points instead of statistics, which would read as 0 lx.
 inline constexpr const char* NoPointsText = "sem pontos de calculo";
 

@@ -1,5 +1,7 @@
 #include "Analysis/IlluminanceLevels.hpp"
 
+#include "AddOn/TextFormat.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -107,9 +109,7 @@ std::string FormatIlluminanceLevels(const std::vector<double>& levels) {
         if (k > 0) {
             text += "; ";
         }
-        std::string number = PrintNumber(levels[k], levels[k] == std::floor(levels[k]));
-        std::replace(number.begin(), number.end(), '.', ',');
-        text += number;
+        text += Commands::WithDecimalComma(PrintNumber(levels[k], levels[k] == std::floor(levels[k])));
     }
     return text;
 }

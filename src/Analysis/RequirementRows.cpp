@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "AddOn/TextFormat.hpp"
 #include "Analysis/UgrFormulas.hpp"
 
 namespace Kandelor::Simulation {
@@ -32,7 +33,7 @@ std::string FormatRequirementNumber(double value, int decimals) {
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string text = result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("-");
-    std::replace(text.begin(), text.end(), '.', ',');
+    text = Commands::WithDecimalComma(std::move(text));
     if (text == "-0") {
         text = "0";
     }

@@ -327,16 +327,11 @@ void ExportCatalogPackages() {
     std::map<std::string, std::int32_t> exportedIds;
     for (const auto& [index, elements] : groups) {
         API_AddParType** list = PartParameters(index);
-        const bool readable = list != nullptr;
         const bool luminaire =
-            readable && (HasParameter(list, "kdContractVersion") || HasParameter(list, "kdLinearVersion"));
+            list != nullptr && (HasParameter(list, "kdContractVersion") || HasParameter(list, "kdLinearVersion"));
         HostDisposeAddPars(&list);
         if (!luminaire) {
             ++ignored;
-            // A part missing from the libraries (its file moved or damaged) is said, as the summary line promises.
-            if (!readable)
-                Log::Report("Catalogo: bloco de indice " + std::to_string(index) +
-                            " nao exportado: a peca nao foi encontrada ou nao pode ser lida na biblioteca.");
             continue;
         }
         PartForExport part;

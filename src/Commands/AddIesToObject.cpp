@@ -74,9 +74,9 @@ void AddIes() {
         fluxText = request.photometry.candelaMultiplier < 0 ? "fluxo nao calculado (multiplicador de candela negativo)"
                                                             : "fluxo nao calculado (tabela de candelas incompleta)";
     else
-        fluxText = FormatFixedComma(flux, 0) + " lm (da tabela)";
+        fluxText = FormatFixed(std::trunc(flux + 0.5), 0) + " lm (da tabela)"; // halves up, 1234.5 gives 1235
     Log::Report("fotometria: " + fluxText + ", fator de manutencao " +
-                FormatFixedComma(request.settings.maintenanceFactor, 2));
+                FormatFixed(request.settings.maintenanceFactor, 6));
     if (swapped == NoError) {
         Log::Report(object.header.typeID == API_LampID
                         ? "objeto colocado trocado pela luminaria (mesmo elemento)."

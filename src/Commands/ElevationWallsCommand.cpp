@@ -241,7 +241,7 @@ void Calculate() {
         drawing.planeName =
             values.statistics.count == 0
                 ? U("parede vista")
-                : U("parede vista, EN 12464-1 (referência): mín. " + FormatFixedComma(reference.wallEm, 0) + " lx " +
+                : U("parede vista, EN 12464-1 (referência): mín. " + FormatFixed(reference.wallEm, 0) + " lx " +
                     (verdict.emMet ? "atende" : "NÃO ATENDE") + ", U0 mín. " + FormatFixedComma(reference.u0, 2) + " " +
                     (verdict.u0Met ? "atende" : "NÃO ATENDE"));
         drawing.engineProfile = U(Simulation::ProfileName(Simulation::DetectProfile(LoadEngineSettings())));
@@ -253,8 +253,8 @@ void Calculate() {
             continue;
         }
         Log::Report(PlaneStatisticsLine(planeName, values.statistics, points) + " - EN 12464-1 min. " +
-                    FormatFixedComma(reference.wallEm, 0) + " lx " + (verdict.emMet ? "atende" : "NAO ATENDE") +
-                    ", U0 min. " + FormatFixedComma(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NAO ATENDE"));
+                    FormatFixed(reference.wallEm, 0) + " lx " + (verdict.emMet ? "atende" : "NAO ATENDE") +
+                    ", U0 min. " + FormatFixed(reference.u0, 2) + " " + (verdict.u0Met ? "atende" : "NAO ATENDE"));
     }
     // The summaries stand above the elevation, the first wall's highest: each one is lifted over the real height of
     // the blocks below it (a title and a verdict line are some 12 mm on paper), plus the gap.
@@ -266,8 +266,8 @@ void Calculate() {
     }
     if (pieces.size() > 1 && !allValues.empty()) {
         const Simulation::GridStatistics all = Simulation::GridStatisticsOf(allValues);
-        Log::Report("todas as paredes vistas: Ev " + FormatFixedComma(all.mean, 0) + " lx, U0 " +
-                    FormatFixedComma(all.uniformity, 2));
+        Log::Report("todas as paredes vistas: Ev " + FormatFixed(all.mean, 0) + " lx, U0 " +
+                    FormatFixed(all.uniformity, 2));
     }
 
     DrawAndReportVerticalResults(

@@ -42,12 +42,12 @@ void SaveLastRun(const Simulation::LastRun& run) {
 
 std::string TimeEstimateText(const Simulation::EngineSettings& settings, const Simulation::LastRun& last) {
     double cost = Simulation::RelativeCost(settings);
-    std::string text = "Tempo: ~" + FormatFixedComma(cost, 1) + "x o perfil Projeto.";
+    std::string text = "Tempo: ~" + FormatFixed(cost, 1) + "x o perfil Projeto.";
     if (!last.valid || !(last.relativeCost > 0.0))
         return text;
     return text + " O último cálculo (" + std::to_string(last.points) + " pontos) levou " +
-           FormatFixedComma(last.seconds, 0) + " s; com esta configuração levaria ~" +
-           FormatFixedComma(last.seconds * cost / last.relativeCost, 0) + " s.";
+           FormatFixed(last.seconds, 0) + " s; com esta configuração levaria ~" +
+           FormatFixed(last.seconds * cost / last.relativeCost, 0) + " s.";
 }
 
 std::string WarningsText(const Simulation::EngineSettings& settings) {

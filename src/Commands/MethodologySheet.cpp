@@ -221,7 +221,7 @@ void UpdateMethodologySheet(const CalculationSettings& settings, Simulation::Ref
             if (text != API_Guid{} && read == NoError) {
                 const API_TextType placed = ElementFields::GetText(element);
                 const std::string position =
-                    std::string("(") + FormatFixedComma(placed.x, 2) + "; " + FormatFixedComma(placed.y, 2) + ")";
+                    std::string("(") + FormatFixed(placed.x, 6) + "; " + FormatFixed(placed.y, 6) + ")";
                 Log::Report("  folha de metodologia: " + std::to_string(sections.size()) + " nota(s), texto em " +
                             position + ", " + std::to_string(removed) + " elemento(s) anterior(es) removido(s)");
                 Log::CheckApiError("Folha de metodologia: enquadrar o texto", HostZoomToElements({text}));

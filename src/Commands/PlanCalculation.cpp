@@ -291,17 +291,17 @@ void BuildZoneDrawing(PlanCalculation& c, std::size_t i, bool looseComplete) {
     if (s.count == 0)
         Log::Report(Utf8FromUniString(zone.name) + ": " + NoPointsText + counts);
     else
-        Log::Report(Utf8FromUniString(zone.name) + ": Em " + FormatFixedComma(s.mean, 0) + " lx, Emin " +
-                    FormatFixedComma(s.min, 0) + " lx, Emax " + FormatFixedComma(s.max, 0) + " lx, U0 " +
-                    FormatFixedComma(s.uniformity, 2) + counts);
+        Log::Report(Utf8FromUniString(zone.name) + ": Em " + FormatFixed(s.mean, 0) + " lx, Emin " +
+                    FormatFixed(s.min, 0) + " lx, Emax " + FormatFixed(s.max, 0) + " lx, U0 " +
+                    FormatFixed(s.uniformity, 2) + counts);
     if (!drawing.task.activity.empty() && drawing.requirements.empty()) {
         const Simulation::ComplianceResult compliance = Simulation::CheckCompliance(s, drawing.task);
         const Simulation::StandardActivity* row = Simulation::FindStandardActivity(drawing.task.activity);
         const std::string activity = row ? std::string(row->task) : drawing.task.activity;
         Log::Report("  " + std::string(Simulation::ReferenceStandardName(c.standard)) + " (" + activity + "): Em " +
-                    FormatFixedComma(s.mean, 0) + " lx / minimo " + FormatFixedComma(drawing.task.requiredEm, 0) +
-                    (compliance.emMet ? " - atende" : " - NAO ATENDE") + "; U0 " + FormatFixedComma(s.uniformity, 2) +
-                    " / minimo " + FormatFixedComma(drawing.task.requiredU0, 2) +
+                    FormatFixed(s.mean, 0) + " lx / minimo " + FormatFixed(drawing.task.requiredEm, 0) +
+                    (compliance.emMet ? " - atende" : " - NAO ATENDE") + "; U0 " + FormatFixed(s.uniformity, 2) +
+                    " / minimo " + FormatFixed(drawing.task.requiredU0, 2) +
                     (compliance.u0Met ? " - atende" : " - NAO ATENDE"));
     }
     c.drawings.push_back(std::move(drawing));

@@ -161,10 +161,9 @@ void EmbedSlabOperator() {
     });
 
     const Archicad::Box3D box = Archicad::MeshBounds(Archicad::TriangulateElementMesh(body));
-    const std::string extents =
-        FormatFixedComma(box.maxX - box.minX, 3) + " x " + FormatFixedComma(box.maxY - box.minY, 3) + " x " +
-        FormatFixedComma(box.maxZ - box.minZ, 3) + " m, de z = " + FormatFixedComma(box.minZ, 3) + " a " +
-        FormatFixedComma(box.maxZ, 3) + " m em relacao a origem da luminaria";
+    const std::string extents = FormatFixed(box.maxX - box.minX, 3) + " x " + FormatFixed(box.maxY - box.minY, 3) +
+                                " x " + FormatFixed(box.maxZ - box.minZ, 3) + " m, de z = " + FormatFixed(box.minZ, 3) +
+                                " a " + FormatFixed(box.maxZ, 3) + " m em relacao a origem da luminaria";
     Log::Report("peca criada: \"" + Utf8FromUniString(result.name) + "\" em " + Utf8FromUniString(result.folder));
     Log::Report("corpo operador (da Laje): " + std::to_string(body.points.size()) + " vertice(s), " + extents);
     if (step != NoError) {

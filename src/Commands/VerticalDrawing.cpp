@@ -43,9 +43,9 @@ GSErrCode DrawVerticalResults(const std::string& stepName, const std::vector<Arc
 std::string PlaneStatisticsLine(const std::string& name, const Simulation::GridStatistics& st, std::uint64_t points) {
     if (points == 0 || st.count == 0)
         return name + ": " + NoPointsText;
-    return name + ": Ev " + FormatFixedComma(st.mean, 0) + " lx, Ev min " + FormatFixedComma(st.min, 0) +
-           " lx, Ev max " + FormatFixedComma(st.max, 0) + " lx, U0 " + FormatFixedComma(st.uniformity, 2) + " (" +
-           std::to_string(points) + " pontos)";
+    return name + ": Ev " + FormatFixed(st.mean, 0) + " lx, Ev min " + FormatFixed(st.min, 0) + " lx, Ev max " +
+           FormatFixed(st.max, 0) + " lx, U0 " + FormatFixed(st.uniformity, 2) + " (" + std::to_string(points) +
+           " pontos)";
 }
 
 std::string SurfaceStatisticsLine(const std::string& name, const Simulation::GridStatistics& st) {
@@ -53,7 +53,7 @@ std::string SurfaceStatisticsLine(const std::string& name, const Simulation::Gri
     // would read as 0 lx.
     if (st.count == 0)
         return name + ": " + NoPointsText;
-    return name + ": Em " + FormatFixedComma(st.mean, 0) + " lx, U0 " + FormatFixedComma(st.uniformity, 2);
+    return name + ": Em " + FormatFixed(st.mean, 0) + " lx, U0 " + FormatFixed(st.uniformity, 2);
 }
 
 void DrawAndReportVerticalResults(const std::string& stepName, const std::vector<Archicad::ZoneDrawing>& drawings,

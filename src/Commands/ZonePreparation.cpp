@@ -66,15 +66,15 @@ bool ReviewReflectances(std::vector<Simulation::SurfaceReflectance>& rows, const
     scene.materials = Simulation::SceneMaterials(rows, settings.colouredReflection);
     for (const Simulation::SurfaceReflectance& row : rows) {
         const Simulation::ReflectanceValues& used = row.used;
-        std::string value = used.glass ? "vidro, TL " + FormatFixedComma(used.transmittance * 100.0, 0) +
-                                             "%, RL interna " + FormatFixedComma(used.frontReflectance * 100.0, 0) +
-                                             "%, RL externa " + FormatFixedComma(used.backReflectance * 100.0, 0) + "%"
-                                       : "refletancia " + FormatFixedComma(used.reflectance * 100.0, 0) + "%";
+        std::string value = used.glass ? "vidro, TL " + FormatFixed(used.transmittance * 100.0, 0) + "%, RL interna " +
+                                             FormatFixed(used.frontReflectance * 100.0, 0) + "%, RL externa " +
+                                             FormatFixed(used.backReflectance * 100.0, 0) + "%"
+                                       : "refletancia " + FormatFixed(used.reflectance * 100.0, 0) + "%";
         const char* origin = row.origin == 0   ? "estimada"
                              : row.origin == 1 ? "padrao"
                              : row.origin == 2 ? "corrigida antes"
                                                : "corrigida agora";
-        log.push_back(value + " (" + origin + "): " + row.name + ", " + FormatFixedComma(row.area, 2) + " m2");
+        log.push_back(value + " (" + origin + "): " + row.name + ", " + FormatFixed(row.area, 2) + " m2");
     }
     return true;
 }

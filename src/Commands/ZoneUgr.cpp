@@ -107,7 +107,7 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
             heightSum += Simulation::PhotometricCentre(*member).z;
         const double H = heightSum / double(members.size()) - eyeLevel;
         if (H < 0.3) {
-            warnings.push_back(name + ": abaixo do olho (H " + FormatFixedComma(H, 2) + " m), fora do metodo tabular");
+            warnings.push_back(name + ": abaixo do olho (H " + FormatFixed(H, 2) + " m), fora do metodo tabular");
             continue;
         }
         const double area = Simulation::ProjectedLuminousArea(r.photometry, {0.0, 0.0, -1.0});
@@ -162,15 +162,14 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
         referenceUgr = std::max(referenceUgr, referenceValue);
         const double upward = Simulation::UpwardLightFraction(r.photometry);
         if (upward > 0.65)
-            warnings.push_back(name + ": " + FormatFixedComma(upward * 100.0, 0) +
+            warnings.push_back(name + ": " + FormatFixed(upward * 100.0, 0) +
                                "% da luz para cima - o metodo UGR nao vale acima de 65%");
-        Log::Report("  UGR tabular, " + name + " (" + std::to_string(members.size()) + " un., H " +
-                    FormatFixedComma(H, 2) + " m): sala-padrao " + FormatFixedComma(tabular.x, 0) + "H x " +
-                    FormatFixedComma(tabular.y, 0) + "H (Zona " + FormatFixedComma(tabular.xRatio, 2) + "H x " +
-                    FormatFixedComma(tabular.yRatio, 2) + "H), refletancias " + FormatFixedComma(set.ceiling, 1) + "/" +
-                    FormatFixedComma(set.walls, 1) + "/" + FormatFixedComma(set.floor, 1) + " (sala " +
-                    FormatFixedComma(room.ceilingReflectance, 2) + "/" + FormatFixedComma(room.wallReflectance, 2) +
-                    "/" + FormatFixedComma(room.floorReflectance, 2) + ") " + Simulation::FormatUgr(tabular.ugr) +
+        Log::Report("  UGR tabular, " + name + " (" + std::to_string(members.size()) + " un., H " + FormatFixed(H, 2) +
+                    " m): sala-padrao " + FormatFixed(tabular.x, 0) + "H x " + FormatFixed(tabular.y, 0) + "H (Zona " +
+                    FormatFixed(tabular.xRatio, 2) + "H x " + FormatFixed(tabular.yRatio, 2) + "H), refletancias " +
+                    FormatFixed(set.ceiling, 1) + "/" + FormatFixed(set.walls, 1) + "/" + FormatFixed(set.floor, 1) +
+                    " (sala " + FormatFixed(room.ceilingReflectance, 2) + "/" + FormatFixed(room.wallReflectance, 2) +
+                    "/" + FormatFixed(room.floorReflectance, 2) + ") " + Simulation::FormatUgr(tabular.ugr) +
                     (tabular.viewingDirection != 0 ? " (visada transversal)" : " (visada ao longo)") +
                     "; sala de referencia 4H x 8H " + Simulation::FormatUgr(referenceValue));
     }
@@ -204,7 +203,7 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
             worstName = observer.name;
         }
         Log::Report("  UGR observador " + observer.name + ": " + Simulation::FormatUgr(result.ugr) + " (Lb " +
-                    FormatFixedComma(result.backgroundLuminance, 0) + " cd/m2, " + std::to_string(result.counted) +
+                    FormatFixed(result.backgroundLuminance, 0) + " cd/m2, " + std::to_string(result.counted) +
                     " luminaria(s) no campo de visao)");
     }
     std::string placedSummary;
@@ -222,8 +221,8 @@ void CalculateZoneUgr(const Archicad::ProjectZone& zone, const Simulation::Scene
             {observer.x, observer.y, observer.dirX, observer.dirY, U(observer.name + ": UGR " + text)});
         placedSummary += (placedSummary.empty() ? "" : "   ") + observer.name + " " + text;
         Log::Report("  UGR observador colocado \"" + observer.name + "\" (olho a " +
-                    FormatFixedComma(observer.z - zone.floorLevel, 2) + " m do piso): " + text + " (Lb " +
-                    FormatFixedComma(result.backgroundLuminance, 0) + " cd/m2, " + std::to_string(result.counted) +
+                    FormatFixed(observer.z - zone.floorLevel, 2) + " m do piso): " + text + " (Lb " +
+                    FormatFixed(result.backgroundLuminance, 0) + " cd/m2, " + std::to_string(result.counted) +
                     " luminaria(s) no campo de visao)");
     }
 
@@ -300,10 +299,10 @@ void SummarizeZoneVerification(const Archicad::ProjectZone& zone, const Simulati
             ++verification.luminanceKnownCount;
             if (luminance > verification.maximumLuminance) {
                 verification.maximumLuminance = luminance;
-                source = name + " (gama " + FormatFixedComma(gamma, 0) + ", C " + FormatFixedComma(azimuth, 0) + ")";
+                source = name + " (gama " + FormatFixed(gamma, 0) + ", C " + FormatFixed(azimuth, 0) + ")";
             }
             if (entry->second.empty())
-                entry->second = FormatFixedComma(luminance, 0) + " cd/m2";
+                entry->second = FormatFixed(luminance, 0) + " cd/m2";
         }
         const double factor = luminaire->settings.maintenanceFactor;
         verification.maintenanceFactor = firstMaintenance ? factor : std::min(verification.maintenanceFactor, factor);
@@ -335,7 +334,7 @@ void SummarizeZoneVerification(const Archicad::ProjectZone& zone, const Simulati
         for (const auto& [name, value] : luminanceByName)
             Log::Report("    " + name + ": " + value);
         drawing.notes.push_back(
-            U("Luminância para telas (limite " + FormatFixedComma(limit, 0) + " cd/m²): a maior é de " + source));
+            U("Luminância para telas (limite " + FormatFixed(limit, 0) + " cd/m²): a maior é de " + source));
         for (const auto& [name, value] : luminanceByName)
             drawing.notes.push_back(U("  " + name + ": " + value));
     }

@@ -43,12 +43,12 @@ std::string FluxLineText(const Photometry::IesPhotometry& photometry) {
     if (flux < 0)
         text = "Fluxo: nao calculado (fotometria tipo A/B)";
     else
-        text = "Fluxo (da tabela): " + FormatFixedComma(flux, 0) +
-               " lm     Pico: " + FormatFixedComma(Photometry::PeakIntensity(photometry), 0) + " cd";
+        text = "Fluxo (da tabela): " + FormatFixed(flux, 0) +
+               " lm     Pico: " + FormatFixed(Photometry::PeakIntensity(photometry), 0) + " cd";
     if (photometry.inputWatts > 0) {
-        text += "     Potencia: " + FormatFixedComma(photometry.inputWatts, 1) + " W";
+        text += "     Potencia: " + FormatFixed(photometry.inputWatts, 1) + " W";
         if (flux > 0)
-            text += "     Eficacia: " + FormatFixedComma(flux / photometry.inputWatts, 0) + " lm/W";
+            text += "     Eficacia: " + FormatFixed(flux / photometry.inputWatts, 0) + " lm/W";
     }
     return text;
 }
@@ -57,9 +57,9 @@ std::string TableLineText(const Photometry::IesPhotometry& photometry, std::size
     const double toMillimetres = Photometry::UnitsToMetres(photometry.unitsType) * 1000.0;
     std::string text = "Tabela: " + std::to_string(photometry.verticalAngles.size()) + " x " +
                        std::to_string(photometry.horizontalAngles.size()) + " angulos     Abertura declarada: " +
-                       FormatFixedComma(std::fabs(photometry.length) * toMillimetres, 0) + " x " +
-                       FormatFixedComma(std::fabs(photometry.width) * toMillimetres, 0) + " x " +
-                       FormatFixedComma(std::fabs(photometry.height) * toMillimetres, 0) + " mm";
+                       FormatFixed(std::fabs(photometry.length) * toMillimetres, 0) + " x " +
+                       FormatFixed(std::fabs(photometry.width) * toMillimetres, 0) + " x " +
+                       FormatFixed(std::fabs(photometry.height) * toMillimetres, 0) + " mm";
     if (photometry.width < 0 || photometry.length < 0)
         text += " (redonda)";
     if (warningCount > 0)
@@ -139,7 +139,7 @@ AddIesDialog::AddIesDialog(const GS::UniString& sourceObjectName, const GS::UniS
         UpdatePreviewCaption(index);
 
     legendText.SetText(ToUniString(
-        "Vermelho: curva IES (na planta, a " + FormatFixedComma(Photometry::BeamHalfAngle(photometry), 0) +
+        "Vermelho: curva IES (na planta, a " + FormatFixed(Photometry::BeamHalfAngle(photometry), 0) +
         " graus do eixo)\nAzul: abertura declarada no IES\nVerde: centro e eixo do facho\nLaranja: direcao do C0 "
         "(planta)\nMarrom: face do forro\n\nRoda do mouse: zoom no cursor. Arrastar: mover.\nDuplo clique: "
         "enquadrar tudo. O titulo mostra\na escala e a posicao do cursor (cm).\n\nInclinacao: para luminarias "

@@ -35,7 +35,7 @@ Archicad::Point3D ToPoint(const Photometry::Vector3& v) {
 
 // A value that rounds to zero is shown without a sign: the pointer on the origin reads 0,00, not -0,00.
 std::string CommaText(std::string text) {
-    std::replace(text.begin(), text.end(), '.', ',');
+    text = Commands::WithDecimalComma(std::move(text));
     if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("-0,") == std::string::npos)
         text.erase(0, 1);
     return text;

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 namespace Kandelor::Commands {
 
@@ -99,17 +100,18 @@ Archicad::TriangleMesh Centred(Archicad::TriangleMesh mesh) {
     return mesh;
 }
 
-// A private folder of this import's own, so that two imports at once never mix their images.
-bool MakeImportFolder(const char* prefix, std::filesystem::path& folder) {
+// A private folder of this import's own for the model's images, so that two imports at once never mix them; the
+// alert to show, or empty.
+std::string MakeTextureFolder(std::filesystem::path& folder) {
     IO::Location temporary;
     std::filesystem::path base;
     if (HostGetSpecialFolder(7, &temporary) != NoError || temporary.ToPath(&base) != NoError)
-        return false;
-    std::string pattern = (base / (std::string(prefix) + ".XXXXXX")).string();
+        return "nao foi possivel localizar a pasta temporaria para as texturas.";
+    std::string pattern = (base / "Solvane Texturas.XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
-        return false;
+        return "nao foi possivel criar a pasta temporaria para as texturas.";
     folder = pattern;
-    return true;
+    return {};
 }
 
 struct RemovedAtEnd {
@@ -230,11 +232,13 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     }
     const GSErrCode armed = ArmLampTool(partIndex, part.box);
     const double flux = Photometry::TotalLuminousFlux(dialog.GetPhotometry());
+    std::ostringstream maintenance;
+    maintenance.imbue(std::locale::classic());
+    maintenance << dialog.GetSettings().maintenanceFactor;
     std::string line = "luminaria criada com " + std::to_string(reduced.triangles.size()) + " triangulos (de " +
                        std::to_string(weldedMesh.triangles.size()) + ") e " +
-                       (flux < 0 || !std::isfinite(flux) ? std::string("-") : FormatFixed(flux, 0)) +
-                       " lm (da tabela IES), fator de manutencao " +
-                       FormatFixedComma(dialog.GetSettings().maintenanceFactor, 2) + ".";
+                       (flux < 0 || !std::isfinite(flux) ? std::string("-") : FormatFixed(std::trunc(flux + 0.5), 0)) +
+                       " lm (da tabela IES), fator de manutencao " + maintenance.str() + ".";
     if (duplicated != 0)
         line += " " + std::to_string(duplicated) + " aresta(s) duplicada(s) na malha de origem.";
     Log::Report(line);
@@ -272,8 +276,8 @@ void ImportLuminaireFromSketchUp() {
         return;
     }
     std::filesystem::path texturesPath;
-    if (!MakeImportFolder("Solvane Texturas", texturesPath)) {
-        Log::ReportAlert("nao foi possivel criar a pasta temporaria para as texturas.");
+    if (const std::string alert = MakeTextureFolder(texturesPath); !alert.empty()) {
+        Log::ReportAlert(alert);
         return;
     }
     // The images are copied into the library below; the temporary ones go on every path.

@@ -2,15 +2,20 @@
 
 #include "AddOn/PreferenceStore.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace Kandelor::Archicad {
 
 namespace {
 
-constexpr const char* UnitsTag = "KDMODUNI";
+constexpr const char* UnitsTag = "KDMUNI01";
+constexpr std::string_view Header = "KandelorModelUnits 1";
+// Formats read back from the record at most: far more than the readers know, few enough for any record.
+constexpr std::size_t MaxStoredFormats = 64;
 
 Point3D Turned(const Point3D& p, bool yUp) {
     return yUp ? Point3D{p.x, -p.z, p.y} : p;
@@ -20,25 +25,45 @@ Point3D Scaled(const Point3D& p, double k) {
     return {p.x * k, p.y * k, p.z * k};
 }
 
-// "ext unit yUp" per line; a line that does not read is skipped.
+bool IsExtension(const std::string& word) {
+    return !word.empty() && word.size() <= 8 && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
 std::map<std::string, ModelUnitChoice> StoredChoices() {
-    std::map<std::string, ModelUnitChoice> choices;
     const std::vector<std::uint8_t> bytes = ReadPreferenceRecord(UnitsTag);
-    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string extension;
-        int unit = -1, yUp = -1;
-        if (!(fields >> extension >> unit >> yUp) || unit < 0 || unit >= ModelUnitCount || (yUp != 0 && yUp != 1) ||
-            extension.size() > 8)
-            continue;
-        choices[extension] = ModelUnitChoice{static_cast<ModelUnit>(unit), yUp == 1};
-    }
-    return choices;
+    return ParseModelUnitChoices(std::string(bytes.begin(), bytes.end()));
 }
 
 } // namespace
+
+std::string FormatModelUnitChoices(const std::map<std::string, ModelUnitChoice>& choices) {
+    std::string text = std::string(Header) + "\n";
+    for (const auto& [extension, c] : choices)
+        text += extension + " " + std::to_string(static_cast<int>(c.unit)) + " " + (c.yUp ? "1" : "0") + "\n";
+    return text;
+}
+
+std::map<std::string, ModelUnitChoice> ParseModelUnitChoices(const std::string& text) {
+    std::map<std::string, ModelUnitChoice> choices;
+    std::istringstream lines(text);
+    lines.imbue(std::locale::classic());
+    std::string line;
+    if (!std::getline(lines, line) || line != Header)
+        return choices;
+    while (choices.size() < MaxStoredFormats && std::getline(lines, line)) {
+        std::istringstream fields(line);
+        fields.imbue(std::locale::classic());
+        std::string extension;
+        int unit = 0, yUp = 0;
+        // A code that names no unit is not guessed: the format keeps its usual choice.
+        if (!(fields >> extension >> unit >> yUp) || !IsExtension(extension) || unit < 0 || unit >= ModelUnitCount)
+            continue;
+        choices[extension] = ModelUnitChoice{static_cast<ModelUnit>(unit), yUp != 0};
+    }
+    return choices;
+}
 
 std::string ModelFileExtension(const std::string& fileName) {
     const auto dot = fileName.find_last_of('.');
@@ -100,11 +125,11 @@ ModelUnitChoice RememberedModelUnits(const std::string& extension, const ModelFo
 }
 
 void RememberModelUnits(const std::string& extension, const ModelUnitChoice& choice) {
+    if (!IsExtension(extension))
+        return;
     auto choices = StoredChoices();
     choices[extension] = choice;
-    std::string text;
-    for (const auto& [name, c] : choices)
-        text += name + " " + std::to_string(static_cast<int>(c.unit)) + " " + (c.yUp ? "1" : "0") + "\n";
+    const std::string text = FormatModelUnitChoices(choices);
     WritePreferenceRecord(UnitsTag, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 

@@ -6,6 +6,7 @@
 #include "LightSources/SketchUpReader.hpp"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace Kandelor::Archicad {
@@ -30,6 +31,12 @@ ModelFormatRules RulesForModelFile(const std::string& fileName);
 std::string ModelFileExtension(const std::string& fileName);
 double MetresPerUnit(ModelUnit unit);
 const char* ModelUnitName(ModelUnit unit);
+
+// The stored text "KandelorModelUnits 1" of the preference record KDMUNI01: after the header, one line
+// "extension unit yUp" per format (unit as its code, yUp 0 or 1). A text without the header reads as no choices; a
+// line that does not read, or whose unit code names no unit, is skipped.
+std::string FormatModelUnitChoices(const std::map<std::string, ModelUnitChoice>& choices);
+std::map<std::string, ModelUnitChoice> ParseModelUnitChoices(const std::string& text);
 
 // The choice last accepted for a format, else its usual one; and storing a new one.
 ModelUnitChoice RememberedModelUnits(const std::string& extension, const ModelFormatRules& rules);

@@ -14,8 +14,6 @@ namespace Kandelor::Archicad {
 
 namespace {
 
-using Commands::FormatFixedComma;
-
 struct Sample {
     API_Guid guid;
     double projection = 0.0;
@@ -92,20 +90,23 @@ void CheckCoordinates(ActiveSectionView& view, const std::vector<Sample>& sample
     } else if (std::abs(std::abs(a) - 1) < 0.02) {
         view.drawingSign = a > 0 ? 1.0 : -1.0;
         view.drawingOffset = b;
-        log.push_back("corte: coordenadas MEDIDAS diferentes da regra - usando desenho x = " + FormatFixedComma(b, 3) +
-                      " + " + FormatFixedComma(view.drawingSign, 0) + " * projecao (" + std::to_string(n) +
-                      " objetos)");
+        log.push_back("corte: coordenadas MEDIDAS diferentes da regra - usando desenho x = " + FormatFixed(b, 3) +
+                      " + " + FormatFixed(view.drawingSign, 0) + " * projecao (" + std::to_string(n) + " objetos)");
     } else {
-        log.push_back("corte: medicao inconsistente (fator " + FormatFixedComma(a, 3) +
+        log.push_back("corte: medicao inconsistente (fator " + FormatFixed(a, 3) +
                       "); usada a regra x = projecao na linha");
     }
     const double meanDy = dy / count;
     if (std::abs(meanDy) > 0.2)
-        log.push_back("corte: alturas do desenho diferem do Z do modelo em " + FormatFixedComma(meanDy, 3) +
+        log.push_back("corte: alturas do desenho diferem do Z do modelo em " + FormatFixed(meanDy, 3) +
                       " m em media (nao corrigido)");
 }
 
 } // namespace
+
+std::string FormatFixed(double value, int decimals) {
+    return Commands::FormatFixed(value, decimals);
+}
 
 std::string CleanViewName(std::string name) {
     for (size_t open = name.find('<'); open != std::string::npos; open = name.find('<')) {

@@ -36,6 +36,8 @@ struct ActiveSectionView {
 bool ReadActiveSectionLine(ActiveSectionView& view, std::vector<std::string>& log);
 bool ReadInteriorElevationSegment(const API_Guid& marker, const API_WindowInfo& database, ActiveSectionView& view,
                                   bool& hasDepth, double& depthX, double& depthY, std::vector<std::string>& log);
+// "%.*f" with a decimal point, whatever the process locale.
+std::string FormatFixed(double value, int decimals);
 // The window's database name without its "<...>" reference parts and trailing blanks.
 std::string CleanViewName(std::string name);
 

@@ -20,6 +20,10 @@ constexpr double kCoarsestCell = 0.1;
 // Cross-section cells of the grid (columns along its longest axis), and blocked stretches the cut may hold.
 constexpr double kMaxColumns = 4.0e6;
 constexpr std::size_t kMaxStretches = 48'000'000;
+// Free space smaller than this (m3) is no room but a pocket cut off by the cells: a reveal, a niche.
+constexpr double kSmallestRoom = 1.0;
+// A piece of a polygon in a cell with less area than this (in cells squared) only grazes the cell.
+constexpr double kLeastArea = 1e-9;
 // Shifts the cells off round coordinates, so a wall face rarely lies on a cell boundary (it would block both).
 constexpr double kOriginShift = 0.37;
 
@@ -119,6 +123,20 @@ std::vector<Vec> Clip(const std::vector<Vec>& polygon, int axis, double lo, doub
     return out;
 }
 
+// Twice the area of a planar polygon. Clipping a concave polygon (a wall face around a doorway) leaves edges of no
+// area across its notch, which touch cells the face does not cover.
+double Area(const std::vector<Vec>& polygon) {
+    Vec n{};
+    for (std::size_t i = 0; i < polygon.size(); ++i) {
+        const Vec& a = polygon[i];
+        const Vec& b = polygon[(i + 1) % polygon.size()];
+        n[0] += a[1] * b[2] - a[2] * b[1];
+        n[1] += a[2] * b[0] - a[0] * b[2];
+        n[2] += a[0] * b[1] - a[1] * b[0];
+    }
+    return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+}
+
 std::int32_t CellIndex(double g, std::int32_t count) {
     return static_cast<std::int32_t>(std::clamp(std::floor(g), 0.0, static_cast<double>(count - 1)));
 }
@@ -143,7 +161,7 @@ bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>
                 continue;
             for (std::int32_t j = CellIndex(lo[1], grid.count[1]); j <= CellIndex(hi[1], grid.count[1]); ++j) {
                 const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
-                if (piece.empty())
+                if (piece.empty() || !(Area(piece) > kLeastArea))
                     continue;
                 double first = 1e300, last = -1e300;
                 for (const Vec& v : piece) {
@@ -254,12 +272,18 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
     return true;
 }
 
-// The enclosures of the free cells in a box of cells around a grid position.
-void EnclosuresAround(FreeSpace& space, const Vec& g, std::int32_t reach, std::vector<std::uint32_t>& found) {
+// The enclosures of the free cells in a box of cells around a grid position, on the side `facing` points to (any
+// side when it is zero).
+void EnclosuresAround(FreeSpace& space, const Vec& g, std::int32_t reach, std::vector<std::uint32_t>& found,
+                      const Vec& facing = {}) {
     const auto centre = [&](int q) { return static_cast<std::int32_t>(std::floor(g[q])); };
     for (std::int32_t k = centre(2) - reach; k <= centre(2) + reach; ++k) {
         for (std::int32_t j = centre(1) - reach; j <= centre(1) + reach; ++j) {
             for (std::int32_t i = centre(0) - reach; i <= centre(0) + reach; ++i) {
+                const double ahead =
+                    (i + 0.5 - g[0]) * facing[0] + (j + 0.5 - g[1]) * facing[1] + (k + 0.5 - g[2]) * facing[2];
+                if (ahead < 0.0)
+                    continue;
                 if (const std::int64_t e = space.At(i, j, k); e >= 0)
                     found.push_back(static_cast<std::uint32_t>(e));
             }
@@ -268,7 +292,8 @@ void EnclosuresAround(FreeSpace& space, const Vec& g, std::int32_t reach, std::v
 }
 
 // The enclosure of a measuring point: its own cell, else a few cells off along the direction it faces (a point on
-// a wall or ceiling lies on the surface itself), else every free cell around it. False when none is free.
+// a wall or ceiling lies on the surface itself), else the free cells around it in front of its surface (the light
+// behind a surface does not reach it), else every free cell around it. False when none is free.
 bool PointEnclosures(FreeSpace& space, const Point3D& p, const Point3D& direction, std::vector<std::uint32_t>& found) {
     const Grid& grid = space.grid;
     for (int step = 0; step <= 3; ++step) {
@@ -282,9 +307,15 @@ bool PointEnclosures(FreeSpace& space, const Point3D& p, const Point3D& directio
             return true;
         }
     }
+    const Vec world{direction.x, direction.y, direction.z};
+    Vec facing{};
+    for (int q = 0; q < 3; ++q)
+        facing[q] = world[grid.worldAxis[q]];
     const std::size_t before = found.size();
-    for (std::int32_t reach = 1; reach <= 2 && found.size() == before; ++reach)
-        EnclosuresAround(space, grid.ToGrid(p), reach, found);
+    for (const bool ahead : {true, false}) {
+        for (std::int32_t reach = 1; reach <= 2 && found.size() == before; ++reach)
+            EnclosuresAround(space, grid.ToGrid(p), reach, found, ahead ? facing : Vec{});
+    }
     return found.size() > before;
 }
 
@@ -320,6 +351,91 @@ EnclosureGroups OneGroup(const Scene& scene) {
     return groups;
 }
 
+// Which luminaires light the points of each enclosure. A pocket of free space too small to be a room (a door's
+// reveal, a doorway beside its leaf, a niche) was cut off by the cells from the rooms it opens into: its points take
+// the light of the lit rooms around it, and its own luminaires light those rooms too. A room without a luminaire, or a
+// pocket with no lit room around it, sees every luminaire: every choice errs towards more light sources, never fewer.
+struct Lighting {
+    std::map<std::uint32_t, std::vector<std::size_t>> own;      // enclosure -> the luminaires in it
+    std::map<std::uint32_t, std::vector<std::uint32_t>> around; // pocket -> the rooms within reach of its cells
+    std::vector<std::uint64_t> cells;                           // of each enclosure, by its root run
+    std::uint64_t roomCells = 0;
+    std::size_t luminaireCount = 0;
+
+    bool Pocket(std::uint32_t e) const { return cells[e] < roomCells; }
+
+    // The luminaires lighting enclosure `e` (a root), added to `out`; false when that is every luminaire.
+    bool Add(std::uint32_t e, std::vector<std::size_t>& out) const {
+        const auto mine = own.find(e);
+        if (mine != own.end())
+            out.insert(out.end(), mine->second.begin(), mine->second.end());
+        if (!Pocket(e))
+            return mine != own.end();
+        // The light of the lit rooms around it; an unlit room around it adds none.
+        bool any = mine != own.end();
+        if (const auto near = around.find(e); near != around.end()) {
+            for (const std::uint32_t room : near->second) {
+                if (const auto lit = own.find(room); lit != own.end()) {
+                    out.insert(out.end(), lit->second.begin(), lit->second.end());
+                    any = true;
+                }
+            }
+        }
+        return any;
+    }
+
+    std::vector<std::size_t> Of(const std::vector<std::uint32_t>& enclosures) const {
+        std::vector<std::size_t> out;
+        for (const std::uint32_t e : enclosures) {
+            if (!Add(e, out)) {
+                out.resize(luminaireCount);
+                std::iota(out.begin(), out.end(), std::size_t{0});
+                return out;
+            }
+        }
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+};
+
+// The rooms within a few cells of each pocket's cells, along the axes: across the thin layer of blocked cells that
+// closed its opening.
+void FindRoomsAround(FreeSpace& space, Lighting& lighting, const std::vector<std::uint32_t>& pockets) {
+    constexpr std::int32_t kReach = 3;
+    const Grid& grid = space.grid;
+    for (std::int32_t k = 0; k < grid.count[2]; ++k) {
+        for (std::int32_t j = 0; j < grid.count[1]; ++j) {
+            const std::size_t c = grid.Column(j, k);
+            for (std::uint32_t r = space.columnStart[c]; r < space.columnStart[c + 1]; ++r) {
+                const std::uint32_t pocket = space.Find(r);
+                if (!std::binary_search(pockets.begin(), pockets.end(), pocket))
+                    continue;
+                std::vector<std::uint32_t>& rooms = lighting.around[pocket];
+                const Run run = space.runs[r];
+                for (std::int32_t i = run.first; i <= run.last; ++i) {
+                    for (int axis = 0; axis < 3; ++axis) {
+                        for (const std::int32_t sign : {-1, 1}) {
+                            for (std::int32_t step = 1; step <= kReach; ++step) {
+                                const std::int32_t d = sign * step;
+                                const std::int64_t e =
+                                    space.At(i + (axis == 0 ? d : 0), j + (axis == 1 ? d : 0), k + (axis == 2 ? d : 0));
+                                if (e < 0 || static_cast<std::uint32_t>(e) == pocket)
+                                    continue;
+                                if (!lighting.Pocket(static_cast<std::uint32_t>(e)))
+                                    rooms.push_back(static_cast<std::uint32_t>(e));
+                                break;
+                            }
+                        }
+                    }
+                }
+                std::sort(rooms.begin(), rooms.end());
+                rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+            }
+        }
+    }
+}
+
 } // namespace
 
 EnclosureGroups GroupByEnclosure(const Scene& scene) {
@@ -329,17 +445,26 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     if (!BuildFreeSpace(scene, space))
         return OneGroup(scene);
 
-    std::multimap<std::uint32_t, std::size_t> lit; // enclosure -> luminaire
+    Lighting lighting;
+    lighting.luminaireCount = scene.luminaires.size();
+    lighting.cells.assign(space.runs.size(), 0);
+    for (std::uint32_t r = 0; r < space.runs.size(); ++r)
+        lighting.cells[space.Find(r)] += static_cast<std::uint64_t>(space.runs[r].last - space.runs[r].first + 1);
+    const double cell = space.grid.cell;
+    lighting.roomCells = static_cast<std::uint64_t>(std::ceil(kSmallestRoom / (cell * cell * cell)));
     for (std::size_t i = 0; i < scene.luminaires.size(); ++i) {
         std::vector<std::uint32_t> found;
         if (!LuminaireEnclosures(space, scene.luminaires[i], found))
             return OneGroup(scene);
-        for (const std::uint32_t e : found)
-            lit.emplace(space.Find(e), i);
+        for (const std::uint32_t e : found) {
+            std::vector<std::size_t>& in = lighting.own[space.Find(e)];
+            if (in.empty() || in.back() != i)
+                in.push_back(i);
+        }
     }
 
-    EnclosureGroups groups;
-    std::map<std::vector<std::size_t>, std::size_t> byLuminaires;
+    // The enclosures of each plane's points, then of each loose point (empty: in no free space).
+    std::vector<std::vector<std::uint32_t>> planeEnclosures;
     for (const CalculationPlane& plane : scene.planes) {
         const Point3D direction = plane.vertical ? Point3D{plane.normalX, plane.normalY, 0.0}
                                                  : Point3D{0.0, 0.0, plane.facesDown ? -1.0 : 1.0};
@@ -360,43 +485,68 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
         }
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
-        std::vector<std::size_t> luminaires;
-        for (const std::uint32_t e : found) {
-            const auto [first, last] = lit.equal_range(e);
-            for (auto it = first; it != last; ++it)
-                luminaires.push_back(it->second);
+        planeEnclosures.push_back(std::move(found));
+    }
+    std::vector<std::vector<std::uint32_t>> looseEnclosures;
+    for (const SensorPoint& p : scene.loosePoints) {
+        std::vector<std::uint32_t> found;
+        PointEnclosures(space, {p.x, p.y, p.z}, {p.dx, p.dy, p.dz}, found);
+        for (std::uint32_t& e : found)
+            e = space.Find(e);
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        looseEnclosures.push_back(std::move(found));
+    }
+
+    // The pockets that hold points or luminaires, and the rooms around them; a pocket's luminaires light those too.
+    std::vector<std::uint32_t> pockets;
+    for (const auto& list : {planeEnclosures, looseEnclosures}) {
+        for (const std::vector<std::uint32_t>& found : list)
+            pockets.insert(pockets.end(), found.begin(), found.end());
+    }
+    for (const auto& [e, luminaires] : lighting.own)
+        pockets.push_back(e);
+    std::erase_if(pockets, [&](std::uint32_t e) { return !lighting.Pocket(e); });
+    std::sort(pockets.begin(), pockets.end());
+    pockets.erase(std::unique(pockets.begin(), pockets.end()), pockets.end());
+    if (!pockets.empty())
+        FindRoomsAround(space, lighting, pockets);
+    for (const std::uint32_t pocket : pockets) {
+        const auto mine = lighting.own.find(pocket);
+        if (mine == lighting.own.end())
+            continue;
+        const std::vector<std::size_t> luminaires = mine->second;
+        for (const std::uint32_t room : lighting.around[pocket]) {
+            std::vector<std::size_t>& in = lighting.own[room];
+            in.insert(in.end(), luminaires.begin(), luminaires.end());
+            std::sort(in.begin(), in.end());
+            in.erase(std::unique(in.begin(), in.end()), in.end());
         }
-        std::sort(luminaires.begin(), luminaires.end());
-        luminaires.erase(std::unique(luminaires.begin(), luminaires.end()), luminaires.end());
-        const auto [it, added] = byLuminaires.emplace(luminaires, groups.luminaires.size());
+    }
+
+    EnclosureGroups groups;
+    std::map<std::vector<std::size_t>, std::size_t> byLuminaires;
+    for (const std::vector<std::uint32_t>& found : planeEnclosures) {
+        const auto [it, added] = byLuminaires.emplace(lighting.Of(found), groups.luminaires.size());
         if (added)
-            groups.luminaires.push_back(luminaires);
+            groups.luminaires.push_back(it->first);
         groups.planeGroup.push_back(it->second);
     }
     if (groups.luminaires.size() < 2)
         return OneGroup(scene);
     groups.planeGroups = groups.luminaires.size();
 
-    for (const SensorPoint& p : scene.loosePoints) {
-        std::vector<std::uint32_t> found;
+    for (const std::vector<std::uint32_t>& found : looseEnclosures) {
         std::vector<std::size_t> luminaires;
-        if (PointEnclosures(space, {p.x, p.y, p.z}, {p.dx, p.dy, p.dz}, found)) {
-            std::sort(found.begin(), found.end());
-            found.erase(std::unique(found.begin(), found.end()), found.end());
-            for (const std::uint32_t e : found) {
-                const auto [first, last] = lit.equal_range(space.Find(e));
-                for (auto it = first; it != last; ++it)
-                    luminaires.push_back(it->second);
-            }
-            std::sort(luminaires.begin(), luminaires.end());
-            luminaires.erase(std::unique(luminaires.begin(), luminaires.end()), luminaires.end());
-        } else {
+        if (found.empty()) {
             luminaires.resize(scene.luminaires.size());
             std::iota(luminaires.begin(), luminaires.end(), std::size_t{0});
+        } else {
+            luminaires = lighting.Of(found);
         }
-        const auto [it, added] = byLuminaires.emplace(luminaires, groups.luminaires.size());
+        const auto [it, added] = byLuminaires.emplace(std::move(luminaires), groups.luminaires.size());
         if (added)
-            groups.luminaires.push_back(std::move(luminaires));
+            groups.luminaires.push_back(it->first);
         groups.looseGroup.push_back(it->second);
     }
     return groups;

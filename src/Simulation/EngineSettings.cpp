@@ -145,11 +145,7 @@ std::string EngineSummary(const EngineSettings& s) {
     text += " (reflexões " + std::to_string(s.ambientBounces) + ", raios " + std::to_string(s.ambientDivisions);
     if (profile == Custom) {
         text += ", supers. " + std::to_string(s.ambientSupersamples) + ", res. " + std::to_string(s.ambientResolution);
-        // The rtrace values as the user reads them, with a decimal comma.
-        std::string accuracy = FormatEngineNumber(s.ambientAccuracy), limit = FormatEngineNumber(s.limitWeight);
-        std::replace(accuracy.begin(), accuracy.end(), '.', ',');
-        std::replace(limit.begin(), limit.end(), '.', ',');
-        text += ", toler. " + accuracy + ", limite " + limit;
+        text += ", toler. " + FormatEngineNumber(s.ambientAccuracy) + ", limite " + FormatEngineNumber(s.limitWeight);
     }
     return text + ")";
 }

@@ -44,7 +44,7 @@ double OneDecimalPercent(double value) {
 }
 
 std::string WholePercent(double value) {
-    return FormatFixedComma(value * 100.0, 0);
+    return FormatFixed(value * 100.0, 0);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ void ReflectanceDialog::FillRow(std::size_t index) {
     DG::SingleSelListBox list(*this, SurfaceList);
     const std::int16_t line = std::int16_t(index + 1);
     list.SetTabItemText(line, 1, Text(row.name));
-    list.SetTabItemText(line, 2, Text(FormatFixedComma(row.area, 2)));
+    list.SetTabItemText(line, 2, Text(FormatFixed(row.area, 2)));
     list.SetTabItemText(line, 3, Text(ReflectanceValueText(row.estimated)));
     list.SetTabItemText(line, 4, Text(ReflectanceValueText(row.used)));
     list.SetTabItemText(line, 5, Text(ReflectanceOriginText(row.origin)));
@@ -154,9 +154,8 @@ void ReflectanceDialog::ShowSelection() {
     if (row.colourKnown) {
         auto channel = [](double v) { return std::to_string(std::lround(v * 255.0)); };
         estimate = "Estimativa pela cor RGB " + channel(row.colour.red) + ", " + channel(row.colour.green) + ", " +
-                   channel(row.colour.blue) + " (transparencia " +
-                   FormatFixedComma(row.colour.transparency * 100.0, 0) + " %) -> refletancia " +
-                   FormatFixedComma(row.estimated.reflectance * 100.0, 0) + " %" +
+                   channel(row.colour.blue) + " (transparencia " + FormatFixed(row.colour.transparency * 100.0, 0) +
+                   " %) -> refletancia " + FormatFixed(row.estimated.reflectance * 100.0, 0) + " %" +
                    (row.estimated.glass ? ", vidro" : "") +
                    ". A cor de uma Superficie e escolhida para o render, nao medida: confira com o fabricante quando "
                    "puder.";

@@ -513,21 +513,17 @@ constexpr const char* kAmbientLine = "motor: luz alem da ultima reflexao calcula
 // Groups of a run named one by one in its report line; beyond this, their range.
 constexpr std::size_t kAmbientGroupsNamed = 4;
 
-// The rtrace values as the user reads them, with decimal commas.
+// The rtrace values as rtrace is given them: a report line, so decimal points.
 std::string AmbientArguments(const AmbientValue& v) {
-    std::string text = "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text;
+    return "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
 }
 
-// The reflected illuminance the value stands for, in lux with one decimal and a decimal comma, as the user reads it.
+// The reflected illuminance the value stands for, in lux with one decimal and a decimal point.
 std::string AmbientLux(const AmbientValue& v) {
     char buffer[64];
     const double lux = std::round(AmbientIlluminance(v) * 10.0) / 10.0;
     const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, lux, std::chars_format::fixed, 1);
-    std::string text = ec == std::errc() ? std::string(buffer, ptr) : std::string("?");
-    std::replace(text.begin(), text.end(), '.', ',');
-    return text + " lx";
+    return (ec == std::errc() ? std::string(buffer, ptr) : std::string("?")) + " lx";
 }
 
 } // namespace

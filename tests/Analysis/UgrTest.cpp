@@ -203,6 +203,52 @@ TEST(UgrAtObserver, LuminanceAndUpwardLight) {
     EXPECT_EQ(azimuth, 0.0);
 }
 
+// A luminaire twice as bright towards C0 as sideways and dark towards C180, turned 60 degrees with its C0 rotated
+// 30 more: the highest luminance above the cut-off is seen along its own C0, 90 degrees from x, at gamma 85, where
+// the flat 0.6 x 0.6 m opening shows its smallest area, 0.36 cos 85.
+TEST(UgrAtObserver, HighestLuminanceIsFoundAlongTheTurnedLuminairesOwnC0) {
+    std::vector<double> planes;
+    for (double c = 0; c <= 360; c += 15)
+        planes.push_back(c);
+    auto lopsided =
+        PhotometryOf([](double g, double c) { return g < 90 ? 100 * (1 + std::cos(c * kPi / 180)) : 0.0; }, planes);
+    lopsided.width = 0.6;
+    lopsided.length = 0.6;
+    Luminaire turned = LuminaireAt(lopsided, 1, 2, 3);
+    turned.rotation = 60 * kPi / 180;
+    turned.settings.c0Rotation = 30;
+    double gamma = -1, azimuth = -1;
+    const double L = MaxLuminanceAboveCutoff(turned, &gamma, &azimuth);
+    EXPECT_NEAR(L, 200 / (0.36 * std::cos(85 * kPi / 180)), 1e-6 * L);
+    EXPECT_EQ(gamma, 85.0);
+    EXPECT_EQ(azimuth, 0.0) << "counted from the luminaire's own C0";
+    // Its intensity and area towards an eye 2 m along world y and 1 m below: C0, gamma atan(2).
+    double area = 0;
+    const double I = IntensityAndAreaTowardEye(turned, {1, 4, 2}, area);
+    EXPECT_NEAR(I, 200, 1e-9);
+    EXPECT_NEAR(area, 0.36 / std::sqrt(5.0), 1e-12);
+    // Towards the same eye placed along world -y: C180, no light.
+    EXPECT_NEAR(IntensityAndAreaTowardEye(turned, {1, 0, 2}, area), 0, 1e-9);
+}
+
+// The ballast factor of the IES file and the luminaire's dimming scale its intensity towards the eye, and the UGR
+// by 8 log10 of the square of their product: 0.8 x 0.5 = 0.4 takes 8 log10(0.16) = -6.3670 off.
+TEST(UgrAtObserver, BallastFactorAndDimmingScaleTheIntensityAndTheRating) {
+    const ObserverPoint eye{0, 0, 1.2, 1, 0, ""};
+    const Luminaire full = LuminaireAt(Downlight(2000, 0.6, 0.6), 3, 1, 3.2);
+    Luminaire scaled = full;
+    scaled.photometry.ballastFactor = 0.8;
+    scaled.dimming = 0.5;
+    double area = 0;
+    // Towards the eye: gamma with cos = 2 / sqrt(14).
+    EXPECT_NEAR(IntensityAndAreaTowardEye(full, {0, 0, 1.2}, area), 2000 * 2 / std::sqrt(14.0), 2.0);
+    const double I = IntensityAndAreaTowardEye(scaled, {0, 0, 1.2}, area);
+    EXPECT_NEAR(I / IntensityAndAreaTowardEye(full, {0, 0, 1.2}, area), 0.4, 1e-12);
+    const UgrObserverResult a = ComputeUgrAtObserver(eye, {full}, 200, UgrOptions{});
+    const UgrObserverResult b = ComputeUgrAtObserver(eye, {scaled}, 200, UgrOptions{});
+    EXPECT_NEAR(b.ugr - a.ugr, -6.3670, 1e-4);
+}
+
 TEST(StandardRooms, LayoutAndObservers) {
     const double H = 2.0;
     const auto down = Downlight(1000, 0.3, 0.3);

@@ -737,8 +737,8 @@ TEST_F(CatalogEndToEnd, ReExportKeepsTheUsersFilesAndClearsDeadLeftovers) {
 }
 
 // An export that wrote nothing never says that packages were written, and a selected luminaire whose part is gone
-// from the library gets the line that the summary's "veja acima" points to.
-TEST_F(CatalogEndToEnd, AnExportThatWroteNothingSaysSoAndAMissingPartIsNamed) {
+// from the library is counted as ignored without a line of its own.
+TEST_F(CatalogEndToEnd, AnExportThatWroteNothingSaysSoAndAMissingPartIsCountedAsIgnored) {
     const std::int32_t part = MakeSampleLuminaires();
     const fs::path root = folder_ / "catalogo";
     fs::create_directories(root / "catalogo.json"); // neither the packages nor the index can be written
@@ -762,10 +762,10 @@ TEST_F(CatalogEndToEnd, AnExportThatWroteNothingSaysSoAndAMissingPartIsNamed) {
     Host::Fixture::ClearReport();
     Answer(R"({"alerts": [3], "folders": [")" + root.string() + R"("]})");
     Commands::ExportCatalogPackages();
-    EXPECT_TRUE(Reported("nao exportado: a peca nao foi encontrada ou nao pode ser lida na biblioteca."))
-        << ::testing::PrintToString(Report());
-    EXPECT_TRUE(Reported("Catalogo: 0 luminaria(s) exportada(s), 1 bloco(s) ignorado(s)"))
-        << ::testing::PrintToString(Report());
+    EXPECT_FALSE(Reported("nao exportado")) << ::testing::PrintToString(Report());
+    EXPECT_EQ(Report().back(), "Solvane: Catalogo: 0 luminaria(s) exportada(s), 1 bloco(s) ignorado(s) (nao sao "
+                               "luminarias Solvane ou falharam: veja acima). O catalogo tem 0 produto(s): " +
+                                   (root / "catalogo.json").string());
 }
 
 // A package folder linked to another catalog's package is neither deleted nor written through.

@@ -69,11 +69,11 @@ TEST_F(EngineSettingsTest, StoredSettingsAndLastRunGoThroughThePreferenceStore) 
 
 TEST_F(EngineSettingsTest, TimeEstimateUsesTheLastRunWhenItIsUsable) {
     S::EngineSettings presentation = S::ProfilePreset(S::Presentation);
-    EXPECT_EQ(K::Commands::TimeEstimateText(presentation, {}), "Tempo: ~2,8x o perfil Projeto.");
+    EXPECT_EQ(K::Commands::TimeEstimateText(presentation, {}), "Tempo: ~2.8x o perfil Projeto.");
     EXPECT_EQ(K::Commands::TimeEstimateText(presentation, {true, 12000, 95.0, 1.0, 1}),
-              "Tempo: ~2,8x o perfil Projeto. O último cálculo (12000 pontos) levou 95 s; com esta configuração "
+              "Tempo: ~2.8x o perfil Projeto. O último cálculo (12000 pontos) levou 95 s; com esta configuração "
               "levaria ~267 s.");
-    EXPECT_EQ(K::Commands::TimeEstimateText(presentation, {false, 0, 95.0, 1.0, 1}), "Tempo: ~2,8x o perfil Projeto.");
+    EXPECT_EQ(K::Commands::TimeEstimateText(presentation, {false, 0, 95.0, 1.0, 1}), "Tempo: ~2.8x o perfil Projeto.");
     EXPECT_EQ(K::Commands::WarningsText(S::ProfilePreset(S::Design)), "");
     S::EngineSettings heavy = S::ProfilePreset(S::Design);
     heavy.ambientBounces = 6;
@@ -93,7 +93,7 @@ TEST_F(EngineSettingsTest, DialogOpensOnTheStoredProfileWithTheAdvancedPartFollo
         EXPECT_EQ(ItemOf(dialog, 30).rect.top, 250);
         EXPECT_EQ(ItemOf(dialog, 29).rect.top, 196);
         EXPECT_FALSE(ItemOf(dialog, 30).enabled);
-        EXPECT_EQ(ItemOf(dialog, 6).text, "Tempo: ~1,0x o perfil Projeto.");
+        EXPECT_EQ(ItemOf(dialog, 6).text, "Tempo: ~1.0x o perfil Projeto.");
     }
     S::EngineSettings custom = S::ProfilePreset(S::Design);
     custom.ambientBounces = 4;

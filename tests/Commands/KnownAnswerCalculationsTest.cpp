@@ -253,15 +253,16 @@ TEST_F(PlanGlareTest, ZoneUgrUsesTheRoomsReflectancesAndMatchesThePeersTables) {
     const std::vector<std::string> tabular = LinesStartingWith("  UGR tabular, ");
     ASSERT_EQ(tabular.size(), 1u);
     const std::string& line = tabular[0];
-    EXPECT_NE(line.find("(1 un., H 2,00 m)"), std::string::npos) << line;
-    EXPECT_NE(line.find("refletancias 0,3/0,3/0,2 (sala 0,30/0,30/0,20)"), std::string::npos) << line;
-    const bool along = line.find("sala-padrao 4H x 8H (Zona 4,00H x 8,00H)") != std::string::npos;
-    const bool across = line.find("sala-padrao 8H x 4H (Zona 8,00H x 4,00H)") != std::string::npos;
-    EXPECT_TRUE(along || across) << line;
+    // A report line: H, the room's ratios and the reflectances with decimal points; the UGR as its own text gives it.
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(line, match, std::regex(R"(\(sala [0-9,]+/[0-9,]+/[0-9,]+\) ([0-9]+,[0-9]))")))
+    ASSERT_TRUE(std::regex_match(line, match,
+                                 std::regex(R"(  UGR tabular, [^(]+ \(1 un\., H 2\.00 m\): sala-padrao )"
+                                            R"((4H x 8H \(Zona 4\.00H x 8\.00H\)|8H x 4H \(Zona 8\.00H x 4\.00H\)), )"
+                                            R"(refletancias 0\.3/0\.3/0\.2 \(sala 0\.30/0\.30/0\.20\) ([0-9]+,[0-9]) )"
+                                            R"(\(visada (transversal|ao longo)\); sala de referencia 4H x 8H )"
+                                            R"(([0-9]+,[0-9]|< 10))")))
         << line;
-    const double ugr = Number(match[1].str());
+    const double ugr = Number(match[2].str());
 
     // The worst of both orientations and both viewing directions, as the peers tabulate them: rooms 4H x 8H (row 10)
     // and 8H x 4H (row 12), set 0.3/0.3/0.2 (columns 4 and 9).
@@ -330,12 +331,17 @@ TEST_F(PlanReportTest, ObserversGoToTheFirstZoneThatHoldsTheirEye) {
                         "ignorado(s)"));
     const auto mesa = LinesStartingWith("  UGR observador colocado \"Mesa\" ");
     ASSERT_EQ(mesa.size(), 1u);
-    EXPECT_EQ(mesa[0].rfind("  UGR observador colocado \"Mesa\" (olho a 1,20 m do piso): ", 0), 0u) << mesa[0];
-    // Looking along +x, towards the luminaire 3.3 m ahead and 2 m up.
-    EXPECT_TRUE(mesa[0].ends_with(", 1 luminaria(s) no campo de visao)")) << mesa[0];
+    // The eye height with two decimals and a point; looking along +x, towards the luminaire 3.3 m ahead and 2 m up.
+    EXPECT_TRUE(std::regex_match(mesa[0], std::regex(R"(  UGR observador colocado "Mesa" \(olho a 1\.20 m do piso\): )"
+                                                     R"(([0-9]+,[0-9]|< 10) \(Lb \d+ cd/m2, 1 luminaria\(s\) no )"
+                                                     R"(campo de visao\))")))
+        << mesa[0];
     const auto alto = LinesStartingWith("  UGR observador colocado \"Alto\" ");
     ASSERT_EQ(alto.size(), 1u);
-    EXPECT_EQ(alto[0].rfind("  UGR observador colocado \"Alto\" (olho a 2,50 m do piso): ", 0), 0u) << alto[0];
+    EXPECT_TRUE(std::regex_match(alto[0], std::regex(R"(  UGR observador colocado "Alto" \(olho a 2\.50 m do piso\): )"
+                                                     R"(([0-9]+,[0-9]|< 10) \(Lb \d+ cd/m2, \d+ luminaria\(s\) no )"
+                                                     R"(campo de visao\))")))
+        << alto[0];
     for (const char* ignored : {"Fora", "Teto", "Piso"})
         EXPECT_TRUE(LinesStartingWith(std::string("  UGR observador colocado \"") + ignored).empty()) << ignored;
 }

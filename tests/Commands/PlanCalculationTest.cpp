@@ -7,11 +7,11 @@
 #include "Simulation/ProjectLuminaires.hpp"
 #include "testing/DrawingFixture.hpp"
 
-#include "Support/DecimalComma.hpp"
 #include "api/Attributes.hpp"
 
 #include <cmath>
 #include <numbers>
+#include <regex>
 
 namespace K = Kandelor;
 namespace S = Kandelor::Simulation;
@@ -100,16 +100,18 @@ TEST_F(PlanCalculationTest, BlackRoomGivesTheInverseSquareCosineLawAtEveryDrawnV
     }
 }
 
-// Em, Emin and U0 from the Zone's summary line.
+// Em, Emin and U0 from the Zone's summary line, which reads as a whole with decimal points.
 struct Summary {
     double em = 0.0, emin = 0.0, u0 = 0.0;
 };
 Summary ZoneSummary(const std::vector<std::string>& lines) {
+    static const std::regex whole(
+        R"(Sala: Em \d+ lx, Emin \d+ lx, Emax \d+ lx, U0 \d+\.\d\d \(\d+ pontos, \d+ curva\(s\)\))");
     for (const std::string& line : lines)
         if (line.rfind("Sala: Em ", 0) == 0) {
+            EXPECT_TRUE(std::regex_match(line, whole)) << line;
             Summary s;
-            std::sscanf(TestSupport::WithDecimalPoints(line).c_str(),
-                        "Sala: Em %lf lx, Emin %lf lx, Emax %*f lx, U0 %lf", &s.em, &s.emin, &s.u0);
+            std::sscanf(line.c_str(), "Sala: Em %lf lx, Emin %lf lx, Emax %*f lx, U0 %lf", &s.em, &s.emin, &s.u0);
             return s;
         }
     return {};
@@ -173,9 +175,8 @@ TEST_F(PlanCalculationTest, PointsInsideAColumnAreLeftOut) {
     int surfaces = 0;
     for (const std::string& line : lines) {
         double em = 0.0, u0 = 0.0;
-        const std::string read = TestSupport::WithDecimalPoints(line);
-        if (std::sscanf(read.c_str(), "  Sala piso: Em %lf lx, U0 %lf", &em, &u0) == 2 ||
-            std::sscanf(read.c_str(), "  Sala teto: Em %lf lx, U0 %lf", &em, &u0) == 2) {
+        if (std::sscanf(line.c_str(), "  Sala piso: Em %lf lx, U0 %lf", &em, &u0) == 2 ||
+            std::sscanf(line.c_str(), "  Sala teto: Em %lf lx, U0 %lf", &em, &u0) == 2) {
             ++surfaces;
             EXPECT_GT(u0, 0.0) << line;
         }

@@ -71,8 +71,8 @@ TEST_F(RadianceRunTest, SuccessfulRunReportsStoresTheLastRunAndClosesTheWindow) 
     EXPECT_TRUE(run.closed);
     std::vector<std::string> lines = Lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), "motor: Personalizado (reflexões 0, raios 256, supers. 64, res. 128, toler. 0,25, "
-                             "limite 0,005)");
+    EXPECT_EQ(lines.front(), "motor: Personalizado (reflexões 0, raios 256, supers. 64, res. 128, toler. 0.25, "
+                             "limite 0.005)");
     EXPECT_EQ(lines.back().rfind("Radiance: 3 ponto(s) em ", 0), 0u) << lines.back();
     S::LastRun last = K::Commands::LoadLastRun();
     EXPECT_TRUE(last.valid);

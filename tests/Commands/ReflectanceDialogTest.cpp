@@ -22,7 +22,7 @@ TEST_F(ReflectanceDialogTest, ListShowsValuesAndOriginsAndTheSelectedRow) {
     EXPECT_EQ(ItemOf(dialog, 1).text, "2 superficie(s) na cena. Selecione uma linha para corrigir a refletancia.");
     const auto& list = ItemOf(dialog, 4).listRows;
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[1][1], "12,50");
+    EXPECT_EQ(list[1][1], "12.50");
     EXPECT_EQ(list[1][3], "50 %");
     EXPECT_EQ(list[1][4], "padrao (orientacao)");
     EXPECT_EQ(list[0][4], "estimada pela cor");

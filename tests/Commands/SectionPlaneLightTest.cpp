@@ -138,4 +138,62 @@ TEST_F(SectionPlaneLightTest, EachFaceReceivesTheDirectLightOfItsSideForLinesAlo
     }
 }
 
+// The walls an interior elevation sees when it looks along x or against it: a black room 4 x 4 m, the luminaire
+// 1 m before the wall seen; each value is the direct light on a point 1 cm before the wall, facing the room.
+TEST_F(SectionPlaneLightTest, WallsSeenAlongAndAgainstXGetTheDirectLightOfTheRoomSide) {
+    struct Case {
+        const char* what;
+        double ax, ay, bx, by, depthX;
+        double wallX, nx; // the plane of the wall's values and the direction the wall faces
+        Luminous luminaire;
+    } const cases[] = {
+        {"looking east at the wall x = 4", 1, 4, 1, 0, 4.5, 3.99, -1, {3.0, 2.0, 1.4}},
+        {"looking west at the wall x = 0", 3, 0, 3, 4, -0.5, 0.01, 1, {1.0, 1.5, 1.4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartCalculationProject();
+        Host::Fixture::ClearReport();
+        SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
+        Host::Value black = Host::Value::MakeObject();
+        black["surfaceRGB"] = SceneTest::Array({0.0, 0.0, 0.0});
+        black["transparency"] = 0;
+        black["diffuse"] = 100;
+        const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Preto", black);
+        SceneTest::AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
+        SceneTest::AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
+        SceneTest::AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
+        SceneTest::AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
+        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
+        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+        PlaceIsotropic(c.luminaire);
+        const std::int32_t id =
+            SceneTest::AddView(APIWind_InteriorElevationID, c.what, SceneTest::Points({{c.ax, c.ay}, {c.bx, c.by}}),
+                               SceneTest::Points({{c.depthX, c.ay}, {c.depthX, c.by}}));
+        SceneTest::AddOwnSegment(id);
+        SceneTest::Database(id).drawingSign = 1.0;
+        Host::Fixture::SetCurrentWindow(APIWind_InteriorElevationID, id);
+        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},
+            {"item": 21, "check": true}, {"item": 23, "value": 0.5}, {"press": 34}]}]})");
+        K::Commands::CalculateInteriorElevationWalls();
+        ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+
+        // Drawing x is the projection on the line's direction, which runs along y or against it.
+        const double uy = c.by > c.ay ? 1.0 : -1.0;
+        const std::vector<DrawnValue> values = Values();
+        ASSERT_GE(values.size(), 20u);
+        const double source[] = {c.luminaire.x, c.luminaire.y, c.luminaire.z - kDrop};
+        for (const DrawnValue& v : values) {
+            const double py = v.along * uy;
+            ASSERT_GE(py, 0.0);
+            ASSERT_LE(py, 4.0);
+            const double dx = source[0] - c.wallX, dy = source[1] - py, dz = source[2] - v.z;
+            const double d2 = dx * dx + dy * dy + dz * dz;
+            const double expected = kMaintenance * kCandela * dx * c.nx / std::sqrt(d2) / d2;
+            EXPECT_NEAR(v.lux, expected, 0.03 * expected + 1.0)
+                << "at (" << c.wallX << ", " << py << ", " << v.z << ")";
+        }
+    }
+}
+
 } // namespace

@@ -55,8 +55,8 @@ TEST(TextFormat, StatisticsLinesOfPlanesWithAndWithoutPoints) {
     const Kandelor::Simulation::GridStatistics none;
     const Kandelor::Simulation::GridStatistics some{12, 312.4, 201.0, 456.0, 0.643};
     EXPECT_EQ(Commands::SurfaceStatisticsLine("Sala parede 1", none), "Sala parede 1: sem pontos de calculo");
-    EXPECT_EQ(Commands::SurfaceStatisticsLine("Sala teto", some), "Sala teto: Em 312 lx, U0 0,64");
+    EXPECT_EQ(Commands::SurfaceStatisticsLine("Sala teto", some), "Sala teto: Em 312 lx, U0 0.64");
     EXPECT_EQ(Commands::PlaneStatisticsLine("parede A", none, 0), "parede A: sem pontos de calculo");
     EXPECT_EQ(Commands::PlaneStatisticsLine("parede A", some, 12),
-              "parede A: Ev 312 lx, Ev min 201 lx, Ev max 456 lx, U0 0,64 (12 pontos)");
+              "parede A: Ev 312 lx, Ev min 201 lx, Ev max 456 lx, U0 0.64 (12 pontos)");
 }

@@ -9,6 +9,9 @@
 
 #include "api/Attributes.hpp"
 
+#include <algorithm>
+#include <regex>
+
 namespace K = Kandelor;
 namespace S = Kandelor::Simulation;
 
@@ -89,10 +92,13 @@ TEST_F(VerticalCalculationsTest, WallsOfTheInteriorElevationAreCalculatedAndASec
     Run(K::Commands::CalculateInteriorElevationWalls);
     ASSERT_TRUE(Alerts().empty()) << Alerts().front();
     const std::vector<std::string> lines = Lines();
-    const auto verdict = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.rfind("Sala B - parede ", 0) == 0 && l.find(" - EN 12464-1 min. 50 lx ") != std::string::npos;
-    });
-    ASSERT_NE(verdict, lines.end());
+    // A report line: the statistics and the reference's uniformity with decimal points.
+    const std::regex wall(
+        R"(Sala B - parede [^:]*: Ev \d+ lx, Ev min \d+ lx, Ev max \d+ lx, U0 \d\.\d\d \(\d+ pontos\))"
+        R"( - EN 12464-1 min\. 50 lx (atende|NAO ATENDE), U0 min\. 0\.\d\d (atende|NAO ATENDE))");
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_match(l, wall); }),
+              lines.end())
+        << ::testing::PrintToString(lines);
     EXPECT_TRUE(CommandsTest::AnyTextContains(CommandsTest::TextsInCurrentDatabase(), "EN 12464-1"));
 }
 

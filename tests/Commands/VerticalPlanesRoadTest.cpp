@@ -6,7 +6,6 @@
 #include "Scene/SceneProject.hpp"
 #include "project/Project.hpp"
 
-#include "Support/DecimalComma.hpp"
 #include "api/Windows.hpp"
 
 #include <cstdio>
@@ -23,15 +22,14 @@ struct PlaneLine {
     int points = 0;
 };
 
-// "<name...>: Ev 123 lx, Ev min 45 lx, Ev max 678 lx, U0 0,36 (120 pontos)..." of a plane whose name starts so.
+// "<name...>: Ev 123 lx, Ev min 45 lx, Ev max 678 lx, U0 0.36 (120 pontos)..." of a plane whose name starts so.
 std::optional<PlaneLine> ReadPlaneLine(const std::string& line, const std::string& name) {
     const std::size_t colon = line.find(": Ev ");
     if (line.rfind(name, 0) != 0 || colon == std::string::npos || line.find(':') != colon)
         return std::nullopt;
     PlaneLine p;
-    if (std::sscanf(TestSupport::WithDecimalPoints(line).c_str() + colon,
-                    ": Ev %lf lx, Ev min %lf lx, Ev max %lf lx, U0 %lf (%d pontos", &p.ev, &p.min, &p.max, &p.u0,
-                    &p.points) != 5)
+    if (std::sscanf(line.c_str() + colon, ": Ev %lf lx, Ev min %lf lx, Ev max %lf lx, U0 %lf (%d pontos", &p.ev, &p.min,
+                    &p.max, &p.u0, &p.points) != 5)
         return std::nullopt;
     return p;
 }

@@ -127,8 +127,8 @@ TEST_F(ReviewReflectancesTest, EachSurfaceIsReportedWithTheValueUsedAndWhereItCa
     S::Scene scene;
     std::vector<std::string> log;
     ASSERT_TRUE(K::Commands::ReviewReflectances(rows, settings, scene, log));
-    EXPECT_EQ(log, (std::vector<std::string>{"refletancia 63% (estimada): Pintura, 12,35 m2",
-                                             "vidro, TL 80%, RL interna 8%, RL externa 12% (padrao): Vidro, 2,00 m2"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"refletancia 63% (estimada): Pintura, 12.35 m2",
+                                             "vidro, TL 80%, RL interna 8%, RL externa 12% (padrao): Vidro, 2.00 m2"}));
     EXPECT_FALSE(scene.materials.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "Simulation/ProjectLuminaires.hpp"
 
 #include <cmath>
+#include <regex>
 #include <sstream>
 
 namespace K = Kandelor;
@@ -96,7 +97,9 @@ TEST_F(ZoneUgrTest, NoLuminaireOverTheZoneOrOneBelowTheEyeGivesNoRatingButSaysWh
     EXPECT_FALSE(drawing.ugr.computed);
     const auto below = LinesStartingWith("  UGR: ");
     ASSERT_EQ(below.size(), 1u);
-    EXPECT_NE(below[0].find(": abaixo do olho (H 0,20 m), fora do metodo tabular"), std::string::npos) << below[0];
+    EXPECT_TRUE(
+        std::regex_match(below[0], std::regex(R"(  UGR: [^:]+: abaixo do olho \(H 0\.20 m\), fora do metodo tabular)")))
+        << below[0];
 }
 
 // Without surfaces around it the room keeps the table's first reflectances (0.7/0.5/0.2): the worst of the 4H x 8H

@@ -8,6 +8,7 @@
 
 #include "api/Attributes.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -105,7 +106,7 @@ TEST_F(AddIesCommandTest, ObjectBecomesALampOfANewPartWithTheFilesPhotometryInOn
     const auto lines = Lines();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 2], "Solvane: fotometria: " + std::to_string(static_cast<long long>(flux + 0.5)) +
-                                           " lm (da tabela), fator de manutencao 0,70");
+                                           " lm (da tabela), fator de manutencao 0.700000");
     EXPECT_EQ(lines.back(), "Solvane: objeto colocado substituido por uma luminaria no mesmo lugar (Ctrl+Z desfaz).");
     EXPECT_EQ(Fixture::UndoNames(), std::vector<std::string>{"Solvane: adicionar fotometria IES"});
     EXPECT_EQ(Fixture::ReportShownCount(), 1);
@@ -123,7 +124,7 @@ TEST_F(AddIesCommandTest, LampKeepsItsElementAndTypeBFluxIsNotShownAsZero) {
     const auto lines = Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2],
-              "Solvane: fotometria: fluxo nao calculado (fotometria tipo A/B), fator de manutencao 0,80");
+              "Solvane: fotometria: fluxo nao calculado (fotometria tipo A/B), fator de manutencao 0.800000");
     EXPECT_EQ(lines.back(), "Solvane: objeto colocado trocado pela luminaria (mesmo elemento).");
     ASSERT_NE(Fixture::Element(lamp), nullptr);
     API_Element element;
@@ -145,10 +146,10 @@ TEST_F(AddIesCommandTest, FluxOutOfRangeOrFromANegativeMultiplierIsSaidSo) {
     } cases[] = {
         {"enorme.ies", "1e306",
          "Solvane: fotometria: fluxo nao calculado (valor fora do alcance: confira o "
-         "multiplicador de candela), fator de manutencao 0,80"},
+         "multiplicador de candela), fator de manutencao 0.800000"},
         {"negativo.ies", "-1",
          "Solvane: fotometria: fluxo nao calculado (multiplicador de candela negativo), fator "
-         "de manutencao 0,80"},
+         "de manutencao 0.800000"},
     };
     for (const auto& c : cases) {
         std::string changed = text;
@@ -164,6 +165,39 @@ TEST_F(AddIesCommandTest, FluxOutOfRangeOrFromANegativeMultiplierIsSaidSo) {
         for (const auto& line : lines)
             EXPECT_EQ(line.find("-9223372036854775808"), std::string::npos) << line;
     }
+}
+
+// A flux of exactly 1234.5 lm reads 1235 lm: half a lumen rounds up, never to the even neighbour.
+TEST_F(AddIesCommandTest, HalfALumenRoundsUp) {
+    std::ifstream original(TestIes("cu-3.ies"), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
+    const std::string multiplier = "1 -1 1.0043784 ";
+    ASSERT_NE(text.find(multiplier), std::string::npos);
+    auto withMultiplier = [&](double m) {
+        char digits[64];
+        const auto end = std::to_chars(digits, digits + sizeof digits, m).ptr; // shortest text that reads back as m
+        std::string changed = text;
+        changed.replace(changed.find(multiplier), multiplier.size(), "1 -1 " + std::string(digits, end) + " ");
+        return changed;
+    };
+    auto fluxOf = [](const std::string& ies) {
+        K::Photometry::IesPhotometry photometry;
+        return K::Photometry::ReadIesText(ies, photometry).ok ? K::Photometry::TotalLuminousFlux(photometry) : -1.0;
+    };
+    // The multiplier whose flux is 1234.5 to the last bit, found one step of the double at a time.
+    double m = 1.0043784 * 1234.5 / fluxOf(text);
+    for (int step = 0; step < 4000 && fluxOf(withMultiplier(m)) != 1234.5; ++step)
+        m = std::nextafter(m, fluxOf(withMultiplier(m)) < 1234.5 ? 1.0 : 0.0);
+    ASSERT_EQ(fluxOf(withMultiplier(m)), 1234.5);
+    std::ofstream(env.root / "meio.ies", std::ios::binary) << withMultiplier(m);
+
+    const API_Guid lamp = PlaceObject(API_LampID, 0, 0);
+    Fixture::Select({lamp});
+    AnswerCreate((env.root / "meio.ies").string());
+    K::Commands::AddIesToSelectedObject();
+    const auto lines = Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Solvane: fotometria: 1235 lm (da tabela), fator de manutencao 0.800000");
 }
 
 TEST_F(AddIesCommandTest, SwapOnALockedLayerKeepsTheElementAndSaysThePartExists) {

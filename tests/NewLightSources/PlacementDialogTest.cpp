@@ -93,7 +93,7 @@ TEST_F(PlacementDialogTest, FilledFromTheFileAndTheBody) {
     const double flux = K::Photometry::TotalLuminousFlux(photometry);
     EXPECT_EQ(Text(dialog, 8),
               "Fluxo (da tabela): " + std::to_string(int(std::lround(flux))) + " lm     Pico: 4917 cd" +
-                  "     Potencia: 97,2 W     Eficacia: " + std::to_string(int(std::lround(flux / 97.2))) + " lm/W");
+                  "     Potencia: 97.2 W     Eficacia: " + std::to_string(int(std::lround(flux / 97.2))) + " lm/W");
     EXPECT_EQ(Text(dialog, 9), "Tabela: 37 x 25 angulos     Abertura declarada: 160 x 210 x 0 mm     Avisos: 2");
     EXPECT_EQ(Text(dialog, 11), "Downlight - cu-3");
     EXPECT_EQ(Text(dialog, 40), "Código de catálogo:");
@@ -111,7 +111,7 @@ TEST_F(PlacementDialogTest, FluxOfTypeBAndARoundOpeningInFeet) {
     auto typeB = ReadTestIes("flood-typeB-1.ies");
     typeB.inputWatts = 50;
     AddIesDialog b("Refletor", "b.ies", typeB, {}, "x", {});
-    EXPECT_EQ(Text(b, 8), "Fluxo: nao calculado (fotometria tipo A/B)     Potencia: 50,0 W");
+    EXPECT_EQ(Text(b, 8), "Fluxo: nao calculado (fotometria tipo A/B)     Potencia: 50.0 W");
     EXPECT_FALSE(b.State().Item(18)->enabled); // no body: Base, Centro, Topo are off
     EXPECT_EQ(Text(b, 27).rfind("Geometria do objeto nao lida", 0), 0u);
 

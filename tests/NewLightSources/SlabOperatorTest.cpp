@@ -129,8 +129,8 @@ TEST_F(SlabOperatorTest, SlabBecomesTheOperatorOfEveryLuminaireOfThePartInOneUnd
     ASSERT_GE(lines.size(), 5u) << ::testing::PrintToString(lines);
     // Rotation undone: the slab's 0.6 m along the plan's x lies along the luminaire's y.
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Solvane: corpo operador (da Laje): 8 vertice(s), 0,400 x 0,600 x 0,200 m, de z = -0,400 a "
-                        "-0,200 m em relacao a origem da luminaria"),
+                        "Solvane: corpo operador (da Laje): 8 vertice(s), 0.400 x 0.600 x 0.200 m, de z = -0.400 a "
+                        "-0.200 m em relacao a origem da luminaria"),
               lines.end())
         << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[lines.size() - 2],

@@ -84,9 +84,9 @@ TEST_F(ActiveSectionTest, MeasuredMappingReplacesTheRuleInBothDirections) {
         const char* line;
     } cases[] = {
         {10.0, -1.0,
-         "corte: coordenadas MEDIDAS diferentes da regra - usando desenho x = 10,000 + -1 * projecao (3 objetos)"},
+         "corte: coordenadas MEDIDAS diferentes da regra - usando desenho x = 10.000 + -1 * projecao (3 objetos)"},
         {2.5, 1.0,
-         "corte: coordenadas MEDIDAS diferentes da regra - usando desenho x = 2,500 + 1 * projecao (3 objetos)"},
+         "corte: coordenadas MEDIDAS diferentes da regra - usando desenho x = 2.500 + 1 * projecao (3 objetos)"},
     };
     for (const Case& c : cases) {
         log.clear();

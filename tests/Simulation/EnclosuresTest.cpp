@@ -57,6 +57,112 @@ Scene TwoRoomScene(std::int32_t door) {
     return scene;
 }
 
+// A grid of points on a wall: along the axis from (x, y) at the given offsets, at the given heights, facing `normal`.
+CalculationPlane WallPanel(const std::string& name, Point3D origin, Point3D axis, Point3D normal, double u0, double du,
+                           std::int32_t nu, double v0, double dv, std::int32_t nv) {
+    CalculationPlane plane;
+    plane.name = name;
+    plane.vertical = true;
+    plane.originX = origin.x;
+    plane.originY = origin.y;
+    plane.axisX = axis.x;
+    plane.axisY = axis.y;
+    plane.normalX = normal.x;
+    plane.normalY = normal.y;
+    plane.grid.x0 = u0;
+    plane.grid.dx = du;
+    plane.grid.nx = nu;
+    plane.grid.y0 = v0;
+    plane.grid.dy = dv;
+    plane.grid.ny = nv;
+    plane.grid.calculationMask.assign(static_cast<std::size_t>(nu * nv), true);
+    plane.grid.statisticsMask.assign(static_cast<std::size_t>(nu * nv), true);
+    return plane;
+}
+
+// The faces of an axis-aligned box of material `m`, facing outwards.
+std::vector<ScenePolygon> Box(std::int32_t m, Point3D lo, Point3D hi) {
+    const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    return {
+        Rectangle(m, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}),
+        Rectangle(m, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}),
+        Rectangle(m, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}),
+        Rectangle(m, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}),
+        Rectangle(m, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}),
+        Rectangle(m, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}),
+    };
+}
+
+// Two rooms 4 m long, 3 m deep and 2.8 m high on either side of a partition 0.15 m thick (x = 4 to 4.15). Each face
+// of the partition is one polygon around the doorway (y = 1 to 1.9, 2.1 m high), as the model's walls give it; the
+// doorway has its reveals and, unless `leaf` is false, a leaf 4 cm thick in the middle of the wall with a frame. Room
+// A has a niche 0.6 x 0.6 m, 0.3 m deep, in its north wall (x = 1.5 to 2.1, z = 1 to 1.6), and, when `slot` is set, a
+// second one (x = 2.6 to 3.2) whose mouth is a slot 2 cm high: light reaches it only through that slot. Each room
+// has two luminaires, placed as mirror images: both rooms have the same reflected light.
+Scene DoorAndNicheScene(bool leaf, bool slot) {
+    Scene scene;
+    scene.materials = {{.name = "parede", .r = 0.6, .g = 0.6, .b = 0.6},
+                       {.name = "porta", .r = 0.4, .g = 0.4, .b = 0.4}};
+    std::vector<ScenePolygon>& p = scene.polygons;
+    const double w = 8.15, d = 3.0, h = 2.8, a = 4.0, b = 4.15;
+    p.push_back(Rectangle(0, {0, 0, 0}, {w, 0, 0}, {w, d, 0}, {0, d, 0}));
+    p.push_back(Rectangle(0, {0, 0, h}, {0, d, h}, {w, d, h}, {w, 0, h}));
+    p.push_back(Rectangle(0, {0, 0, 0}, {0, 0, h}, {w, 0, h}, {w, 0, 0}));
+    p.push_back(Rectangle(0, {w, 0, 0}, {w, 0, h}, {w, d, h}, {w, d, 0}));
+    p.push_back(Rectangle(0, {0, d, 0}, {0, d, h}, {0, 0, h}, {0, 0, 0}));
+    for (const double x : {a, b}) {
+        p.push_back(
+            {0,
+             {{x, 0, h}, {x, d, h}, {x, d, 0}, {x, 1.9, 0}, {x, 1.9, 2.1}, {x, 1.0, 2.1}, {x, 1.0, 0}, {x, 0, 0}},
+             false});
+    }
+    p.push_back(Rectangle(0, {a, 1.0, 0}, {b, 1.0, 0}, {b, 1.0, 2.1}, {a, 1.0, 2.1}));
+    p.push_back(Rectangle(0, {a, 1.9, 0}, {a, 1.9, 2.1}, {b, 1.9, 2.1}, {b, 1.9, 0}));
+    p.push_back(Rectangle(0, {a, 1.0, 2.1}, {a, 1.9, 2.1}, {b, 1.9, 2.1}, {b, 1.0, 2.1}));
+    if (leaf) {
+        for (const auto& [y0, y1] : {std::pair{1.0, 1.05}, std::pair{1.85, 1.9}}) {
+            for (const ScenePolygon& f : Box(1, {4.055, y0, 0}, {4.095, y1, 2.1}))
+                p.push_back(f);
+        }
+        for (const ScenePolygon& f : Box(1, {4.055, 1.05, 0}, {4.095, 1.85, 2.1}))
+            p.push_back(f);
+    }
+    // The north wall around the niches, then each niche's inside.
+    const double n0 = 1.5, n1 = 2.1, s0 = 2.6, s1 = 3.2;
+    p.push_back(Rectangle(0, {w, d, 0}, {w, d, h}, {s1, d, h}, {s1, d, 0}));
+    p.push_back(Rectangle(0, {n0, d, 0}, {n0, d, h}, {0, d, h}, {0, d, 0}));
+    for (const auto& [x0, x1] : {std::pair{n0, n1}, std::pair{n1, s0}, std::pair{s0, s1}}) {
+        const bool niche = x0 == n0 || (x0 == s0 && slot);
+        if (!niche) {
+            p.push_back(Rectangle(0, {x1, d, 0}, {x1, d, h}, {x0, d, h}, {x0, d, 0}));
+            continue;
+        }
+        const double top = x0 == n0 ? 1.6 : 1.32, bottom = x0 == n0 ? 1.0 : 1.30;
+        p.push_back(Rectangle(0, {x1, d, 0}, {x1, d, bottom}, {x0, d, bottom}, {x0, d, 0}));
+        p.push_back(Rectangle(0, {x1, d, top}, {x1, d, h}, {x0, d, h}, {x0, d, top}));
+        p.push_back(Rectangle(0, {x0, d, 1.0}, {x0, d + 0.3, 1.0}, {x1, d + 0.3, 1.0}, {x1, d, 1.0}));
+        p.push_back(Rectangle(0, {x0, d, 1.6}, {x1, d, 1.6}, {x1, d + 0.3, 1.6}, {x0, d + 0.3, 1.6}));
+        p.push_back(Rectangle(0, {x0, d + 0.3, 1.0}, {x0, d + 0.3, 1.6}, {x1, d + 0.3, 1.6}, {x1, d + 0.3, 1.0}));
+        p.push_back(Rectangle(0, {x0, d, 1.0}, {x0, d, 1.6}, {x0, d + 0.3, 1.6}, {x0, d + 0.3, 1.0}));
+        p.push_back(Rectangle(0, {x1, d, 1.0}, {x1, d + 0.3, 1.0}, {x1, d + 0.3, 1.6}, {x1, d, 1.6}));
+    }
+    scene.luminaires.push_back(IsotropicSource("a1", 300.0, 1.0, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("a2", 300.0, 3.0, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("b1", 300.0, 5.15, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("b2", 300.0, 7.15, 1.5, 2.7));
+    scene.planes.push_back(PointRow("Sala A", {0.5, 1.5, 2.5, 3.5}, 1.5, 0.75));
+    scene.planes.push_back(PointRow("Sala B", {4.65, 5.65, 6.65, 7.65}, 1.5, 0.75));
+    // Both jambs seen from A's side of the leaf and from B's, and the niche's back.
+    scene.planes.push_back(WallPanel("A vao", {a, 1.0, 0}, {1, 0, 0}, {0, 1, 0}, 0.01, 0.035, 2, 0.1, 0.4, 5));
+    scene.planes.push_back(WallPanel("A vao 2", {a, 1.9, 0}, {1, 0, 0}, {0, -1, 0}, 0.01, 0.035, 2, 0.1, 0.4, 5));
+    scene.planes.push_back(WallPanel("B vao", {a, 1.0, 0}, {1, 0, 0}, {0, 1, 0}, 0.105, 0.035, 2, 0.1, 0.4, 5));
+    scene.planes.push_back(WallPanel("Nicho", {n0, d + 0.3, 0}, {1, 0, 0}, {0, -1, 0}, 0.1, 0.2, 3, 1.1, 0.2, 3));
+    if (slot)
+        scene.planes.push_back(
+            WallPanel("Nicho fechado", {s0, d + 0.3, 0}, {1, 0, 0}, {0, -1, 0}, 0.1, 0.2, 3, 1.1, 0.2, 3));
+    return scene;
+}
+
 } // namespace
 
 TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
@@ -68,16 +174,15 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
     EXPECT_EQ(closed.luminaires[1], (std::vector<std::size_t>{2}));
 
     // Loose points take the group of the planes that see the same luminaires, else one of their own: one inside the
-    // partition, looking along it, sees both rooms; one outside the building sees none.
+    // partition, looking along it, sees both rooms; one outside the building, where no luminaire is, sees every one.
     Scene observed = TwoRoomScene(1);
     observed.loosePoints = {
         {6.0, 1.5, 1.2, -1, 0, 0}, {0.3, 2.0, 1.2, 1, 0, 0}, {4.0, 0.5, 1.2, 0, 1, 0}, {4.0, -0.08, 1.2, 0, 1, 0}};
     const EnclosureGroups seen = GroupByEnclosure(observed);
     EXPECT_EQ(seen.planeGroups, 2u);
-    ASSERT_EQ(seen.luminaires.size(), 4u);
-    EXPECT_EQ(seen.looseGroup, (std::vector<std::size_t>{1, 0, 2, 3}));
+    ASSERT_EQ(seen.luminaires.size(), 3u);
+    EXPECT_EQ(seen.looseGroup, (std::vector<std::size_t>{1, 0, 2, 2}));
     EXPECT_EQ(seen.luminaires[2], (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_TRUE(seen.luminaires[3].empty());
 
     // An open doorway or a glass door: one enclosure, every plane sees every luminaire.
     for (const std::int32_t door : {-1, 2}) {
@@ -119,6 +224,32 @@ TEST(Enclosures, OnePlaneNoWallsOrNoLuminairesGiveOneGroup) {
     // A site of 2 km by 2 km by 100 m cannot be cut into cells fine enough to keep a narrow opening open.
     scene.polygons.push_back({0, {{0, 0, 0}, {2000, 0, 0}, {2000, 2000, 100}}, false});
     EXPECT_EQ(GroupByEnclosure(scene).luminaires.size(), 1u);
+}
+
+TEST(Enclosures, PocketsAndUnlitRoomsTakeTheLightOfTheRoomsAroundThem) {
+    // A wall face that is one polygon around its doorway leaves the doorway open: without a leaf, one enclosure.
+    const EnclosureGroups open = GroupByEnclosure(DoorAndNicheScene(false, false));
+    ASSERT_EQ(open.luminaires.size(), 1u);
+    EXPECT_EQ(open.luminaires[0], (std::vector<std::size_t>{0, 1, 2, 3}));
+
+    // With the leaf, the reveal on each side of it belongs to its own room, as does the niche; the niche behind a
+    // slot too narrow for the cells is a pocket of A: its points take A's luminaires, not none.
+    Scene scene = DoorAndNicheScene(true, true);
+    const EnclosureGroups closed = GroupByEnclosure(scene);
+    ASSERT_EQ(closed.luminaires.size(), 2u);
+    const std::vector<std::size_t> a{0, 1}, b{2, 3};
+    EXPECT_EQ(closed.luminaires[closed.planeGroup[0]], a);
+    EXPECT_EQ(closed.luminaires[closed.planeGroup[1]], b);
+    for (const std::size_t plane : {2, 3, 5, 6})
+        EXPECT_EQ(closed.luminaires[closed.planeGroup[plane]], a) << scene.planes[plane].name;
+    EXPECT_EQ(closed.luminaires[closed.planeGroup[4]], b);
+
+    // A luminaire in the pocket lights its room too; a room without a luminaire is traced with every one.
+    scene.luminaires.push_back(IsotropicSource("nicho", 10.0, 2.9, 3.15, 1.45));
+    scene.luminaires.erase(scene.luminaires.begin() + 2, scene.luminaires.begin() + 4);
+    const EnclosureGroups lit = GroupByEnclosure(scene);
+    ASSERT_EQ(lit.luminaires.size(), 1u);
+    EXPECT_EQ(lit.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
 }
 
 class EnclosureRunTest : public ::testing::Test {
@@ -229,8 +360,7 @@ TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
         std::find_if(r.log.begin(), r.log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, r.log.end());
     // The dimmest room has one luminaire, the brightest five: about five times its reflected light.
-    std::string text = *line; // decimal commas, as the user reads them
-    std::replace(text.begin(), text.end(), ',', '.');
+    const std::string& text = *line;
     double low = 0.0, high = 0.0;
     ASSERT_EQ(std::sscanf(text.c_str() + prefix.size(), "%lf", &low), 1) << *line;
     const std::size_t to = text.find(" a ", prefix.size());
@@ -240,4 +370,47 @@ TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
     EXPECT_NE(line->find(" lx (Sala 5, -av "), std::string::npos) << *line;
     EXPECT_GT(high / low, 3.5) << *line;
     EXPECT_LT(high / low, 7.0) << *line;
+}
+
+TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
+    const Scene scene = DoorAndNicheScene(true, true);
+    // Direct light: every point, reveals and niches included, as in the whole scene.
+    const SimulationResult whole = RunSimulation(scene, Options(0, false), {}, {}, {});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    const SimulationResult split = RunSimulation(scene, Options(0, true), {}, {}, {});
+    ASSERT_TRUE(split.ok) << split.error;
+    EXPECT_NE(std::find(split.log.begin(), split.log.end(),
+                        "recintos: 2 grupo(s) de planos, cada um com as luminarias que o alcancam"),
+              split.log.end());
+    ASSERT_EQ(split.zones.size(), scene.planes.size());
+    for (std::size_t z = 0; z < scene.planes.size(); ++z) {
+        ASSERT_EQ(split.zones[z].illuminance.size(), whole.zones[z].illuminance.size());
+        for (std::size_t k = 0; k < whole.zones[z].illuminance.size(); ++k) {
+            const double reference = whole.zones[z].illuminance[k];
+            EXPECT_NEAR(split.zones[z].illuminance[k], reference, 1e-6 * reference + 1e-9)
+                << scene.planes[z].name << " point " << k;
+        }
+    }
+    // The jambs on A's side see A's luminaires through the doorway: no point of theirs is dark.
+    for (const std::size_t z : {2, 3})
+        EXPECT_GT(*std::min_element(whole.zones[z].illuminance.begin(), whole.zones[z].illuminance.end()), 1.0)
+            << scene.planes[z].name;
+
+    // Reflected light: no point of a reveal or a niche reads 0 lx, and each is within the sampling noise of the whole
+    // scene's value (each group keeps its own light beyond the last bounce, which moves a point by a few per cent).
+    SimulationOptions reflected = Options(2, true);
+    SimulationOptions reflectedWhole = reflected;
+    reflectedWhole.splitByEnclosure = false;
+    const SimulationResult r = RunSimulation(scene, reflected, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const SimulationResult w = RunSimulation(scene, reflectedWhole, {}, {}, {});
+    ASSERT_TRUE(w.ok) << w.error;
+    for (std::size_t z = 2; z < scene.planes.size(); ++z) {
+        for (std::size_t k = 0; k < w.zones[z].illuminance.size(); ++k) {
+            const double reference = w.zones[z].illuminance[k];
+            EXPECT_GT(r.zones[z].illuminance[k], 0.0) << scene.planes[z].name << " point " << k;
+            EXPECT_NEAR(r.zones[z].illuminance[k], reference, 0.12 * reference)
+                << scene.planes[z].name << " point " << k;
+        }
+    }
 }

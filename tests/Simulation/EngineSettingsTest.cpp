@@ -85,7 +85,7 @@ TEST(EngineSettings, SummaryAndWarnings) {
                              .ambientResolution = 512,
                              .ambientAccuracy = 0.1,
                              .limitWeight = 0.001}),
-              "Personalizado (reflexões 4, raios 2048, supers. 1024, res. 512, toler. 0,1, limite 0,001)");
+              "Personalizado (reflexões 4, raios 2048, supers. 1024, res. 512, toler. 0.1, limite 0.001)");
 
     EXPECT_TRUE(EngineWarnings(EngineSettings{}).empty());
     const auto six = EngineWarnings({.ambientBounces = 6});

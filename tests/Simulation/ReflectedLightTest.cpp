@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <regex>
 #include <sstream>
 
 #include "Photometry/IesPhotometry.hpp"
@@ -534,12 +535,11 @@ TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
     const auto line = std::find_if(design.log.begin(), design.log.end(),
                                    [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, design.log.end());
-    const std::string text = line->substr(prefix.size());
-    EXPECT_EQ(text.rfind("sala 1 plano: ", 0), 0u) << *line;
-    const std::size_t second = text.find(" lx (-av ");
-    ASSERT_NE(second, std::string::npos) << *line;
-    EXPECT_NE(text.find("); sala 2 plano: ", second), std::string::npos) << *line;
-    EXPECT_EQ(text.find('.'), std::string::npos) << "decimal commas, as the user reads them: " << *line;
+    // A report line, so decimal points: "<room>: <lux> lx (-av <r> <g> <b>)" per room.
+    const std::string room = R"((\d+\.\d) lx \(-av (\d+(\.\d+)?(e-\d+)? ){2}\d+(\.\d+)?(e-\d+)?\))";
+    EXPECT_TRUE(
+        std::regex_match(line->substr(prefix.size()), std::regex("sala 1 plano: " + room + "; sala 2 plano: " + room)))
+        << *line;
     Compare(design, ref, 2, 0.03, 0.05, true, "Projeto");
 }
 

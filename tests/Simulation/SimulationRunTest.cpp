@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <numeric>
+#include <regex>
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
@@ -426,8 +427,12 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
         RunSimulation(scene, OneBounce(3), {}, [&](const std::string& l) { lines.push_back(l); }, {});
     ASSERT_TRUE(three.ok) << three.error;
     EXPECT_EQ(lines, three.log);
-    EXPECT_EQ(three.log[3].rfind("motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo: -av ", 0),
-              0u);
+    // A report line: rtrace's -av values and the lux they stand for, with decimal points.
+    EXPECT_TRUE(
+        std::regex_match(three.log[3], std::regex(R"(motor: luz alem da ultima reflexao calculada estimada por )"
+                                                  R"(balanco de fluxo: -av (\d+(\.\d+)?(e-\d+)? ){3}\()"
+                                                  R"(\d+\.\d lx de luz refletida\))")))
+        << three.log[3];
     EXPECT_EQ(three.log[4].rfind("rtrace em 3 processo(s)", 0), 0u);
     EXPECT_EQ(three.log[5], "rtrace: semente da luz refletida");
 

@@ -1,5 +1,5 @@
 #pragma once
-// Report lines write numbers with a decimal comma; the tests read them back with the C library, which wants a point.
+// Drawn texts write numbers with a decimal comma; the tests read them back with the C library, which wants a point.
 
 #include <cctype>
 #include <string>
