@@ -44,6 +44,7 @@ struct Aiming {
     double c0Rotation;    // degrees
     double tilt;          // degrees from the nadir
     double tiltDirection; // degrees, in the object's own axes
+    double flange = 0.0;  // metres the body hangs below the object's level
 };
 
 class LuminaireAimingLightTest : public CommandsTest::HostTest {
@@ -69,6 +70,7 @@ protected:
         settings.c0Rotation = a.c0Rotation;
         settings.tiltAngle = a.tilt;
         settings.tiltDirection = a.tiltDirection;
+        settings.flangeDepth = a.flange;
         SceneTest::PlaceWithParameters(K::Photometry::WriteContractParameters(ies, settings), 2.0, 2.0, kLevel, 0,
                                        API_ObjectID, a.angle * kDegree);
     }
@@ -93,6 +95,7 @@ TEST_F(LuminaireAimingLightTest, TurnedRotatedAndTiltedLuminairesLightWhereTheir
         {"tilted 30 degrees towards x", Beam, 0, 0, 30, 0},
         {"tilted 30 degrees towards y", Beam, 0, 0, 30, 90},
         {"tilted 25 degrees towards x of an object turned 90 degrees", Beam, 90, 0, 25, 0},
+        {"hanging 20 cm below its flange", Beam, 0, 0, 0, 0, 0.2},
     };
     for (const Aiming& a : cases) {
         SCOPED_TRACE(a.what);
@@ -111,7 +114,7 @@ TEST_F(LuminaireAimingLightTest, TurnedRotatedAndTiltedLuminairesLightWhereTheir
         ASSERT_GE(values.size(), 40u);
         double brightest = 0.0, brightestX = 0.0, brightestY = 0.0;
         for (const CommandsTest::DrawnText& value : values) {
-            const double dx = value.x - 2.0, dy = value.y - 2.0, dz = kWorkPlane - (kLevel - kClearance);
+            const double dx = value.x - 2.0, dy = value.y - 2.0, dz = kWorkPlane - (kLevel - a.flange - kClearance);
             const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
             const double gamma = std::acos(std::clamp((dx * axis[0] + dy * axis[1] + dz * axis[2]) / d, -1.0, 1.0));
             const double c = std::atan2(dy, dx) - zero;
