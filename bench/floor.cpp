@@ -15,8 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "Photometry/ExternalIesFiles.hpp"
-#include "Photometry/IesPhotometry.hpp"
+#include "FloorScenes.hpp"
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SimulationRun.hpp"
 
@@ -25,55 +24,6 @@ using namespace Kandelor::Simulation;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr double kWidth = 4.5, kDepth = 5.0, kHeight = 2.8, kWall = 0.15, kSlab = 0.2;
-
-void Box(std::vector<ScenePolygon>& out, std::int32_t material, double x0, double y0, double z0, double x1, double y1,
-         double z1) {
-    const Point3D p[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                          {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
-    for (const auto& f : faces)
-        out.push_back({material, {p[f[0]], p[f[1]], p[f[2]], p[f[3]]}, false});
-}
-
-Scene Floor(int offices) {
-    Photometry::IesPhotometry photometry;
-    Photometry::ReadIesText(Photometry::Testing::ReadWholeFile(Photometry::Testing::ExternalIesFolder() / "cu-3.ies"),
-                            photometry);
-    Scene scene;
-    scene.materials = {{.name = "Piso", .r = 0.2, .g = 0.2, .b = 0.2},
-                       {.name = "Parede", .r = 0.5, .g = 0.5, .b = 0.5},
-                       {.name = "Teto", .r = 0.7, .g = 0.7, .b = 0.7}};
-    const double length = offices * (kWidth + kWall) + kWall;
-    Box(scene.polygons, 0, 0, 0, -kSlab, length, kDepth + 2 * kWall, 0);
-    Box(scene.polygons, 2, 0, 0, kHeight, length, kDepth + 2 * kWall, kHeight + kSlab);
-    Box(scene.polygons, 1, 0, 0, 0, length, kWall, kHeight);
-    Box(scene.polygons, 1, 0, kDepth + kWall, 0, length, kDepth + 2 * kWall, kHeight);
-    for (int o = 0; o <= offices; ++o) {
-        const double x = o * (kWidth + kWall);
-        Box(scene.polygons, 1, x, kWall, 0, x + kWall, kDepth + kWall, kHeight);
-    }
-    for (int o = 0; o < offices; ++o) {
-        const double x0 = o * (kWidth + kWall) + kWall, y0 = kWall;
-        const double spots[5][2] = {{1.1, 1.25}, {3.4, 1.25}, {2.25, 2.5}, {1.1, 3.75}, {3.4, 3.75}};
-        for (const auto& s : spots) {
-            Luminaire lum;
-            lum.name = "L" + std::to_string(scene.luminaires.size() + 1);
-            lum.photometry = photometry;
-            lum.x = x0 + s[0];
-            lum.y = y0 + s[1];
-            lum.z = kHeight - 0.01;
-            scene.luminaires.push_back(lum);
-        }
-        CalculationPlane plane;
-        plane.name = "Sala " + std::to_string(o + 1);
-        const Polygon2D outline{{{x0, y0}, {x0 + kWidth, y0}, {x0 + kWidth, y0 + kDepth}, {x0, y0 + kDepth}}, {}};
-        plane.grid = CalculationGridFor(outline, 0.0, GridOptions{.spacing = 0.07});
-        scene.planes.push_back(plane);
-    }
-    return scene;
-}
 
 double OwnCpuSeconds() {
     rusage u{};
@@ -92,7 +42,7 @@ void BM_Floor(benchmark::State& state) {
     const int offices = static_cast<int>(state.range(0));
     const bool whole = state.range(1) != 0;
     const bool directOnly = state.range(2) != 0;
-    const Scene scene = Floor(offices);
+    const Scene scene = Bench::Offices(offices, 0.07);
     const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-floor-" + std::to_string(::getpid()));
     SimulationOptions options;
     options.workFolder = root / "calculo";

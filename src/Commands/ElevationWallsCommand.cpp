@@ -131,6 +131,7 @@ void Calculate() {
             Simulation::SurfaceGridOptions(settings.wallOffset, Simulation::PanelSpacing(wall.outline));
         Simulation::CalculationPlane plane;
         plane.name = Utf8FromUniString(zone.name) + " - parede " + std::to_string(wall.panel.number);
+        plane.zone = static_cast<std::int32_t>(wall.zone);
         plane.grid = Simulation::CalculationGridFor(wall.outline, 0.0, options);
         plane.vertical = true;
         plane.originX = s.startX + 0.01 * s.normalX;

@@ -460,6 +460,7 @@ void Calculate() {
     for (const Archicad::ProjectZone& zone : c.zones) {
         Simulation::CalculationPlane plane;
         plane.name = Utf8FromUniString(zone.name);
+        plane.zone = static_cast<std::int32_t>(c.scene.planes.size());
         plane.grid = Simulation::CalculationGridFor(zone.outline, zone.floorLevel, grid);
         c.scene.planes.push_back(std::move(plane));
     }

@@ -103,6 +103,7 @@ void Calculate() {
         Simulation::Polygon2D outline{{{s.start, f}, {s.end, f}, {s.end, f + h}, {s.start, f + h}}, {}};
         Simulation::CalculationPlane plane;
         plane.name = Utf8FromUniString(zone.name);
+        plane.zone = static_cast<std::int32_t>(s.zone);
         plane.grid =
             Simulation::CalculationGridFor(outline, 0.0, Simulation::SurfaceGridOptions(settings.wallOffset, 0.0));
         plane.vertical = true;

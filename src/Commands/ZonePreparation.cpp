@@ -83,6 +83,7 @@ void AddCalculationMesh(const Simulation::SurfacePanel& panel, const std::string
                         double wallOffset, Simulation::Scene& scene, std::vector<SurfaceMesh>& meshes) {
     meshes.push_back({zone, panel, scene.planes.size()});
     scene.planes.push_back(Simulation::PanelCalculationPlane(panel, name, wallOffset));
+    scene.planes.back().zone = static_cast<std::int32_t>(zone);
 }
 
 std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZone& zone) {

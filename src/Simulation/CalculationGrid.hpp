@@ -48,6 +48,9 @@ struct CalculationPlane {
     double axisY = 0.0;
     double normalX = 0.0;
     double normalY = 1.0;
+    // The Zone it belongs to, in the calling command's order; -1 when it belongs to none. A refusal for too many
+    // points tells one Zone's planes from several Zones'.
+    std::int32_t zone = -1;
 };
 
 double AutomaticSpacing(double width, double height);

@@ -38,7 +38,12 @@ std::vector<std::string> EngineWarnings(const EngineSettings& settings);
 std::string FormatEngineNumber(double value); // as "%.6g", independent of the locale
 std::string ShortestNumberText(double value); // shortest text that reads back as the same double
 
-std::vector<std::string> EngineRtraceArguments(const EngineSettings& settings, const std::string& octree);
+// Scenes of more than this many light sources let rtrace leave the faintest untested for shadows.
+inline constexpr std::uint64_t kManyLightSources = 64;
+// rtrace's direct-light options for a scene of that many light sources (each copy of an array counts).
+std::vector<std::string> DirectLightArguments(std::uint64_t lightSources);
+std::vector<std::string> EngineRtraceArguments(const EngineSettings& settings, const std::string& octree,
+                                               std::uint64_t lightSources = 0);
 
 // The stored text "KandelorEngine 1" of the preference record KDENGN01.
 std::string FormatEngineSettings(const EngineSettings& settings);

@@ -1,5 +1,6 @@
 #include "Simulation/LuminairePlacement.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Simulation/SceneFiles.hpp"
@@ -91,9 +92,18 @@ std::vector<std::string> LuminaireSceneFiles(const Simulation::Luminaire& lumina
     return args;
 }
 
-std::vector<std::string> RtracePresetOptions(int preset, const std::string& octree) {
-    // Direct sampling as the engine's (see EngineRtraceArguments).
-    std::vector<std::string> args{"-h", "-I+", "-dj", "0", "-lr", "8", "-dt", "0", "-dc", "1", "-ds", "0.1"};
+std::uint64_t LightSourceCount(const Simulation::Scene& scene) {
+    std::uint64_t count = 0;
+    for (const Simulation::Luminaire& luminaire : scene.luminaires)
+        count += static_cast<std::uint64_t>(std::max(luminaire.arrayCountX, 1)) *
+                 static_cast<std::uint64_t>(std::max(luminaire.arrayCountY, 1));
+    return count;
+}
+
+std::vector<std::string> RtracePresetOptions(int preset, const std::string& octree, std::uint64_t lightSources) {
+    std::vector<std::string> args{"-h", "-I+", "-dj", "0", "-lr", "8"};
+    const std::vector<std::string> direct = Simulation::DirectLightArguments(lightSources);
+    args.insert(args.end(), direct.begin(), direct.end());
     switch (preset) {
     case 0:
         args.insert(args.end(), {"-ab", "1", "-ad", "512", "-as", "128", "-ar", "64", "-aa", "0.25", "-lw", "0.005"});

@@ -67,8 +67,18 @@ std::string RefusedPointCount(const Scene& scene) {
         return {};
     if (largestCount > kMaxCalculationPoints)
         return largest->name + ": " + Decimal(largestCount) + limit + "; divida a Zona em partes menores";
+    // Fewer Zones at a time helps only when there are several (a plane of no Zone counts as one of its own); one
+    // Zone's work plane comes with its walls and ceiling only when they were asked for.
+    bool severalZones = false, horizontal = false;
+    for (const CalculationPlane& plane : scene.planes) {
+        severalZones = severalZones || plane.zone < 0 || plane.zone != scene.planes.front().zone;
+        horizontal = horizontal || !plane.vertical;
+    }
+    const char* remedy = severalZones ? "calcule menos Zonas de cada vez"
+                         : horizontal ? "divida a Zona em partes menores ou calcule-a sem as paredes e o teto"
+                                      : "divida a Zona em partes menores";
     return "o calculo somaria " + Decimal(total) + limit + " (a maior malha, " + largest->name + ", tem " +
-           Decimal(largestCount) + "); calcule menos Zonas de cada vez";
+           Decimal(largestCount) + "); " + remedy;
 }
 
 // How the points are traced: the whole scene as one group, or each group of enclosures in a scene of its own.
@@ -341,7 +351,7 @@ std::string Run::WriteScene() {
 
     // Number of rtrace processes, also the number of preparing programs run at a time. Direct light only costs a
     // fraction of a reflected-light run per point and has nothing to seed.
-    engine = Radiance::RtraceOptions(options);
+    engine = Radiance::RtraceOptions(options, Radiance::LightSourceCount(scene));
     direct = DirectLightOnly(engine);
     hardwareThreads = std::thread::hardware_concurrency();
     if (options.processCount > 0)

@@ -196,10 +196,10 @@ bool WriteTextFile(const std::filesystem::path& file, const std::string& text) {
 
 namespace Kandelor::Radiance {
 
-std::vector<std::string> RtraceOptions(const Simulation::SimulationOptions& options) {
+std::vector<std::string> RtraceOptions(const Simulation::SimulationOptions& options, std::uint64_t lightSources) {
     if (options.useEngineSettings)
-        return Simulation::EngineRtraceArguments(options.engine, "scene.oct");
-    return RtracePresetOptions(options.quality, "scene.oct");
+        return Simulation::EngineRtraceArguments(options.engine, "scene.oct", lightSources);
+    return RtracePresetOptions(options.quality, "scene.oct", lightSources);
 }
 
 } // namespace Kandelor::Radiance

@@ -69,7 +69,8 @@ bool WriteTextFile(const std::filesystem::path& file, const std::string& text);
 
 namespace Kandelor::Radiance {
 
-// The engine's or the quality preset's rtrace options, always ending with "scene.oct".
-std::vector<std::string> RtraceOptions(const Simulation::SimulationOptions& options);
+// The engine's or the quality preset's rtrace options for a scene of that many light sources, always ending with
+// "scene.oct".
+std::vector<std::string> RtraceOptions(const Simulation::SimulationOptions& options, std::uint64_t lightSources = 0);
 
 } // namespace Kandelor::Radiance

@@ -108,6 +108,21 @@ TEST(EngineSettings, RtraceArguments) {
     EXPECT_EQ(args[23], "0.0001");
 }
 
+TEST(EngineSettings, ManyLightSourcesLetRtraceLeaveTheFaintestUntested) {
+    const struct {
+        std::uint64_t sources;
+        const char* threshold;
+    } cases[] = {{0, "0"}, {5, "0"}, {64, "0"}, {65, "0.002"}, {384, "0.002"}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> direct{"-dt", c.threshold, "-dc", "1", "-ds", "0.1"};
+        EXPECT_EQ(DirectLightArguments(c.sources), direct) << c.sources;
+        const auto args = EngineRtraceArguments(EngineSettings{}, "scene.oct", c.sources);
+        ASSERT_EQ(args.size(), 25u);
+        EXPECT_EQ(std::vector<std::string>(args.begin() + 6, args.begin() + 12), direct) << c.sources;
+        EXPECT_EQ(args[13], "2");
+    }
+}
+
 TEST(EngineSettings, NumberTexts) {
     EXPECT_EQ(ShortestNumberText(0.0001), "1e-04");
     EXPECT_EQ(ShortestNumberText(0.001), "0.001");

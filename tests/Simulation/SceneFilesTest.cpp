@@ -5,6 +5,7 @@
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/SceneBuilders.hpp"
+#include "Simulation/ToolInvocation.hpp"
 
 using namespace Kandelor;
 using namespace Kandelor::Simulation;
@@ -131,6 +132,27 @@ TEST(SceneFiles, ConversionAndPlacementArguments) {
               (std::vector<std::string>{"-h", "-I+", "-dj", "0", "-lr", "8", "-dt", "0", "-dc", "1", "-ds", "0.1",
                                         "scene.oct"}));
     EXPECT_EQ(Radiance::RtracePresetOptions(0, "s.oct")[23], "0.005");
+    EXPECT_EQ(Radiance::RtracePresetOptions(1, "s.oct", 65)[7], "0.002");
+}
+
+TEST(SceneFiles, EveryCopyOfAnArrayIsALightSource) {
+    Scene scene;
+    EXPECT_EQ(Radiance::LightSourceCount(scene), 0u);
+    Luminaire single, row, grid, unset;
+    row.arrayCountX = 12;
+    grid.arrayCountX = 6;
+    grid.arrayCountY = 11;
+    unset.arrayCountX = 0;
+    unset.arrayCountY = -3;
+    scene.luminaires = {single, row, grid, unset};
+    EXPECT_EQ(Radiance::LightSourceCount(scene), 1u + 12u + 66u + 1u);
+    // Two luminaires of 33 copies each reach the many-sources options together.
+    scene.luminaires = {row, row};
+    scene.luminaires[0].arrayCountX = scene.luminaires[1].arrayCountX = 33;
+    SimulationOptions options;
+    options.useEngineSettings = true;
+    EXPECT_EQ(Radiance::RtraceOptions(options, Radiance::LightSourceCount(scene))[7], "0.002");
+    EXPECT_EQ(Radiance::RtraceOptions(options, 64)[7], "0");
 }
 
 TEST(SceneFiles, PiecePhotometry) {

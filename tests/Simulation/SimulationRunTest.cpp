@@ -859,8 +859,10 @@ TEST_F(SimulationRunTest, AColonInTheWorkingFolderPathStillFindsTheConvertedLumi
 
 TEST_F(SimulationRunTest, TooManyPointsAreRefusedBeforeAnyFileNamingTheZone) {
     // A plane of n points with only its mask: nothing here lays a grid point by point.
-    auto plane = [](const std::string& name, std::uint64_t n) {
+    auto plane = [](const std::string& name, std::uint64_t n, std::int32_t zone = -1, bool vertical = false) {
         CalculationPlane p = PointRow(name, {0.0, 1.0}, 0.0, 0.75);
+        p.zone = zone;
+        p.vertical = vertical;
         p.grid.nx = static_cast<std::int32_t>(n);
         p.grid.calculationMask.assign(n, true);
         p.grid.statisticsMask.assign(n, true);
@@ -879,6 +881,19 @@ TEST_F(SimulationRunTest, TooManyPointsAreRefusedBeforeAnyFileNamingTheZone) {
          "Patio: 2000001" + limit + "; divida a Zona em partes menores"},
         {{plane("Ala A", 1'200'000), plane("Ala B", 1'300'000), plane("Copa", 10)},
          "o calculo somaria 2500010" + limit + " (a maior malha, Ala B, tem 1300000); calcule menos Zonas de cada vez"},
+        {{plane("Loja", 900'000, 0), plane("Deposito", 1'200'000, 1)},
+         "o calculo somaria 2100000" + limit +
+             " (a maior malha, Deposito, tem 1200000); calcule menos Zonas de cada vez"},
+        // One Zone: its work plane with its walls and ceiling, or the walls of an elevation.
+        {{plane("Galpao", 150'000, 0), plane("Galpao teto", 1'000'000, 0), plane("Galpao piso", 1'000'000, 0),
+          plane("Galpao parede 1", 40'000, 0, true)},
+         "o calculo somaria 2190000" + limit +
+             " (a maior malha, Galpao teto, tem 1000000); divida a Zona em partes menores ou calcule-a sem as paredes "
+             "e o teto"},
+        {{plane("Galpao - parede 1", 1'100'000, 3, true), plane("Galpao - parede 2", 1'100'000, 3, true)},
+         "o calculo somaria 2200000" + limit +
+             " (a maior malha, Galpao - parede 1, tem 1100000); divida a Zona em "
+             "partes menores"},
     };
     for (const Case& c : cases) {
         Scene scene = BlackFloorScene();
@@ -902,7 +917,7 @@ TEST_F(SimulationRunTest, AFloorOfMoreThanThreeHundredLuminairesCalculatesTheirS
             scene.luminaires.push_back(
                 IsotropicSource("L" + std::to_string(i) + "_" + std::to_string(j), candela, -8.5 + i, -8.5 + j, z));
     }
-    const std::vector<double> xs{-3.0, 0.0, 4.5};
+    const std::vector<double> xs{-4.5, 0.0, 4.5}; // evenly spaced, as a row of points is
     scene.planes.push_back(PointRow("piso", xs, 0.25, 0.75));
     SimulationOptions options = DirectOnly();
     options.processCount = 4;
@@ -917,7 +932,42 @@ TEST_F(SimulationRunTest, AFloorOfMoreThanThreeHundredLuminairesCalculatesTheirS
             const double d = std::sqrt((l.x - xs[k]) * (l.x - xs[k]) + (l.y - 0.25) * (l.y - 0.25) + h * h);
             exact += candela * h / (d * d * d);
         }
-        // rtrace's default direct threshold (-dt 0.03) estimates the many faint far sources instead of testing each.
-        EXPECT_NEAR(r.zones[0].illuminance[k], exact, 0.03 * exact) << "x = " << xs[k];
+        // The faintest are left untested for shadows, counted as lit as the tested ones: nothing hides any here.
+        EXPECT_NEAR(r.zones[0].illuminance[k], exact, 0.005 * exact) << "x = " << xs[k];
+    }
+}
+
+TEST_F(SimulationRunTest, ManyLuminairesBehindAWallAddNoLightAtAnyPointBesideIt) {
+    // Luminaires left untested for shadows are counted as lit as often as the tested ones were: beside a wall that
+    // hides half of them, that guess must still hold every point's direct light within half a per cent.
+    Scene scene = BlackFloorScene();
+    const double half = 10.0;
+    scene.polygons.push_back({0, {{0.0, -half, 0.0}, {0.0, half, 0.0}, {0.0, half, 4.0}, {0.0, -half, 4.0}}, false});
+    scene.polygons.push_back(
+        {0, {{0.01, -half, 0.0}, {0.01, -half, 4.0}, {0.01, half, 4.0}, {0.01, half, 0.0}}, false});
+    const double candela = 40.0, z = 2.8;
+    for (int i = 0; i < 18; ++i) {
+        for (int j = 0; j < 18; ++j)
+            scene.luminaires.push_back(
+                IsotropicSource("L" + std::to_string(i) + "_" + std::to_string(j), candela, -8.75 + i, -8.5 + j, z));
+    }
+    ASSERT_GT(Kandelor::Radiance::LightSourceCount(scene), kManyLightSources);
+    const std::vector<double> xs{0.05, 1.55, 3.05, 4.55, 6.05, 7.55};
+    scene.planes.push_back(PointRow("piso", xs, 0.25, 0.75));
+    SimulationOptions options = DirectOnly();
+    options.processCount = 2;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const double h = z - 0.025 - 0.0005 - 0.75;
+    ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        double exact = 0.0;
+        for (const Luminaire& l : scene.luminaires) {
+            if (l.x < 0.0)
+                continue; // behind the wall
+            const double d = std::sqrt((l.x - xs[k]) * (l.x - xs[k]) + (l.y - 0.25) * (l.y - 0.25) + h * h);
+            exact += candela * h / (d * d * d);
+        }
+        EXPECT_NEAR(r.zones[0].illuminance[k], exact, 0.005 * exact) << "x = " << xs[k];
     }
 }
