@@ -45,6 +45,8 @@ DrawingAttributes ReadDrawingAttributes(const Request& request) {
             const Value& c = r.fields["surfaceRGB"];
             a.surfaces[r.index] = {c.At(0).AsNumber(0.7), c.At(1).AsNumber(0.7), c.At(2).AsNumber(0.7)};
             a.surfaceNames[r.index] = r.name;
+            if (r.fields["ambient"].AsNumber(0.0) >= 100.0 && r.fields["specular"].AsNumber(100.0) <= 0.0)
+                a.flatSurfaces.insert(r.index);
             break;
         }
         case API_PenTableID:

@@ -1,7 +1,7 @@
 #pragma once
 // The project's attributes as its pictures need them, read once for a drawing or the 3D model: the pen table in
-// effect, the dashes of line types, solid fills, the surfaces' colours and names, the fonts, and which layers the
-// request shows.
+// effect, the dashes of line types, solid fills, the surfaces' colours and names and which of them show flat colour,
+// the fonts, and which layers the request shows.
 
 #include "render/Request.hpp"
 
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct DrawingAttributes {
     std::map<std::int32_t, bool> solidFills;
     std::map<std::int32_t, Rgb> surfaces;
     std::map<std::int32_t, std::string> surfaceNames;
+    // Lit by their ambient part at full strength with no highlight: they show their own colour whatever the light
+    // (false-colour maps), so a picture draws them unshaded.
+    std::set<std::int32_t> flatSurfaces;
     std::vector<std::string> fonts;
     std::optional<GS::HashTable<API_AttributeIndex, API_LayerStat>> layerStates;
     std::map<std::int32_t, std::int32_t> layerFlags;

@@ -11,7 +11,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -41,8 +40,6 @@ constexpr double MapOffWall = 0.03; // m
 const double CreaseCosine = std::cos(20.0 * M_PI / 180.0);
 constexpr Rgb CutColour{0.33, 0.33, 0.35};
 constexpr Rgb Background{1.0, 1.0, 1.0};
-const char* const IsolineSurface = "Solvane curva isolux";
-
 double Dot(const V3& a, const V3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
@@ -59,71 +56,21 @@ struct View {
     double Depth(const V3& p) const { return Dot(p, into); }
 };
 
-// ---- legend bands from the colour surfaces' names ("Solvane " + range + " lx")
-
-struct Band {
-    double low = -std::numeric_limits<double>::infinity();
-    double high = std::numeric_limits<double>::infinity();
-    std::string lowText, highText;
-};
-
-std::optional<double> LevelNumber(const std::string& text) {
-    std::string s = text;
-    std::replace(s.begin(), s.end(), ',', '.');
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || end != s.data() + s.size() || s.empty() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-std::optional<Band> BandOfSurfaceName(const std::string& name) {
-    const std::string prefix = "Solvane ", suffix = " lx", below = "< ", above = "\xE2\x89\xA5 ", between = " a ";
-    if (name.size() <= prefix.size() + suffix.size() || name.rfind(prefix, 0) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return std::nullopt;
-    const std::string label = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    Band band;
-    if (label.rfind(below, 0) == 0) {
-        band.highText = label.substr(below.size());
-        if (auto v = LevelNumber(band.highText)) {
-            band.high = *v;
-            return band;
-        }
-    } else if (label.rfind(above, 0) == 0) {
-        band.lowText = label.substr(above.size());
-        if (auto v = LevelNumber(band.lowText)) {
-            band.low = *v;
-            return band;
-        }
-    } else if (const std::size_t at = label.find(between); at != std::string::npos) {
-        band.lowText = label.substr(0, at);
-        band.highText = label.substr(at + between.size());
-        auto low = LevelNumber(band.lowText), high = LevelNumber(band.highText);
-        if (low && high && *low < *high) {
-            band.low = *low, band.high = *high;
-            return band;
-        }
-    }
-    return std::nullopt;
-}
-
-std::string BandLabel(const std::string& lowText, const std::string& highText) {
-    if (lowText.empty())
-        return "< " + highText;
-    if (highText.empty())
-        return "\xE2\x89\xA5 " + lowText;
-    return lowText + " a " + highText;
-}
+// ---- the legend
 
 struct LegendRow {
     std::string label;
-    std::optional<Rgb> colour; // none when the project has no surface of the band
+    std::optional<Rgb> colour; // none for a box the plan draws without a colour of its own
+};
+
+struct Legend {
+    std::string title; // may be empty
+    std::vector<LegendRow> rows;
 };
 
 // ---- what is drawn
 
-// Lamps and objects stay whole in the cut-away; maps are the false-colour faces.
+// Lamps and objects stay whole in the cut-away; maps are the false-colour faces (of flat surfaces).
 enum class Kind { Building, Object, Map };
 
 struct Loop {
@@ -156,7 +103,7 @@ struct Page {
 struct Scene {
     std::vector<Face> faces;
     bool cutAway = false;
-    std::vector<LegendRow> legend;
+    Legend legend;
     Page page;
     bool empty = true;
 };
@@ -173,9 +120,13 @@ V3 NewellNormal(const std::vector<V3>& ring) {
     return n;
 }
 
-bool IsFalseColour(const DrawingAttributes& s, std::int32_t surface) {
-    auto it = s.surfaceNames.find(surface);
-    return it != s.surfaceNames.end() && (it->second == IsolineSurface || BandOfSurfaceName(it->second).has_value());
+double Area(const Face& f) {
+    double a = 0.0;
+    for (std::size_t l = 0; l < f.loops.size(); ++l) {
+        const V3 n = NewellNormal(f.loops[l].points);
+        a += (l == 0 ? 0.5 : -0.5) * std::sqrt(Dot(n, n));
+    }
+    return a;
 }
 
 std::vector<Face> ModelFaces(const DrawingAttributes& surfaces) {
@@ -258,7 +209,7 @@ std::vector<Face> ModelFaces(const DrawingAttributes& surfaces) {
                 face.surface = m.surfaceIndex;
                 face.alpha = 1.0 - std::clamp(m.transparencyPercent, 0.0, 100.0) / 100.0 * 0.8;
             }
-            if (face.kind == Kind::Building && IsFalseColour(surfaces, face.surface))
+            if (face.kind == Kind::Building && surfaces.flatSurfaces.contains(face.surface))
                 face.kind = Kind::Map;
             faces.push_back(std::move(face));
         }
@@ -397,17 +348,9 @@ std::vector<bool> PlanesInSight(const std::vector<Face>& faces) {
             z += p[2];
         return std::llround(z / double(f.loops.front().points.size()) * 100.0);
     };
-    auto area = [](const Face& f) {
-        double a = 0.0;
-        for (std::size_t l = 0; l < f.loops.size(); ++l) {
-            const V3 n = NewellNormal(f.loops[l].points);
-            a += (l == 0 ? 0.5 : -0.5) * std::sqrt(Dot(n, n));
-        }
-        return a;
-    };
     for (const Face& f : faces)
         if (IsUpMap(f))
-            areaAt[height(f)] += area(f);
+            areaAt[height(f)] += Area(f);
     double largest = 0.0;
     for (const auto& [z, a] : areaAt)
         largest = std::max(largest, a);
@@ -514,19 +457,21 @@ void CutAway(Scene& scene, const View& view) {
     scene.faces = std::move(kept);
 }
 
-// The plan's colour legend, read back from the floor plan: the title "Iluminância (lx)" and under it, in its
-// column, a filled box 8 units wide and 4 high per band, the band's range 10 units right of the box's left edge and
-// 0.6 above its bottom (the unit: a paper millimetre at the plan's scale), the highest band on top. The latest
-// title whose column holds boxes and ranges counts.
-std::vector<LegendRow> PlanLegend() {
+// The colour legends of the floor plan: columns of filled boxes 8 units wide and 4 high, 5 units apart, each with its
+// text 10 units right of the box's left edge and 0.6 above its bottom (the unit: a paper millimetre at the plan's
+// scale), the highest box first; a text 2 units above the top box, at its left edge, is the legend's title. The
+// latest drawn first.
+std::vector<Legend> PlanLegends() {
     struct Box {
         double minX, minY, maxX, maxY;
         std::optional<Rgb> colour;
+        std::int16_t storey;
     };
     struct Label {
         double x, y;
         std::string text;
         std::uint64_t serial;
+        std::int16_t storey;
     };
     std::vector<Box> boxes;
     std::vector<Label> texts;
@@ -536,14 +481,18 @@ std::vector<LegendRow> PlanLegend() {
         const API_Element e{record.head, record.fields};
         if (record.head.typeID == API_TextID) {
             const API_TextType text = ElementFields::GetText(e);
-            texts.push_back(
-                {text.x, text.y, GS::Utf16ToUtf8(ElementFields::GetParagraphs(record.memo).text), record.serial});
+            texts.push_back({text.x, text.y, GS::Utf16ToUtf8(ElementFields::GetParagraphs(record.memo).text),
+                             record.serial, record.head.floorInd});
         } else if (record.head.typeID == API_HatchID) {
             const API_PolygonMemo polygon = ElementFields::GetPolygon(record.memo);
             if (polygon.coords.size() < 4 || polygon.coords.size() > 6)
                 continue;
-            Box box{std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
-                    std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(), std::nullopt};
+            Box box{std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::lowest(),
+                    std::nullopt,
+                    record.head.floorInd};
             for (const auto& c : polygon.coords)
                 box.minX = std::min(box.minX, c.x), box.minY = std::min(box.minY, c.y),
                 box.maxX = std::max(box.maxX, c.x), box.maxY = std::max(box.maxY, c.y);
@@ -553,61 +502,120 @@ std::vector<LegendRow> PlanLegend() {
             boxes.push_back(box);
         }
     }
-    std::sort(texts.begin(), texts.end(), [](const Label& a, const Label& b) { return a.serial > b.serial; });
-    for (const Label& title : texts) {
-        if (title.text != "Ilumin\xC3\xA2ncia (lx)")
+    struct Row {
+        const Box* box;
+        const Label* label;
+        double unit;
+    };
+    std::vector<Row> rows;
+    for (const Box& box : boxes) {
+        const double unit = (box.maxX - box.minX) / 8.0;
+        const double tolerance = unit * 1e-3;
+        if (!(unit > 0.0) || std::abs(box.maxY - box.minY - 4.0 * unit) > tolerance)
             continue;
-        std::vector<std::pair<double, LegendRow>> rows;
-        for (const Box& box : boxes) {
-            const double unit = (box.maxX - box.minX) / 8.0;
-            const double tolerance = unit * 1e-3;
-            if (!(unit > 0.0) || std::abs(box.minX - title.x) > tolerance || box.maxY > title.y ||
-                std::abs(box.maxY - box.minY - 4.0 * unit) > tolerance)
-                continue;
-            for (const Label& label : texts)
-                if (std::abs(label.x - (box.minX + 10.0 * unit)) <= tolerance &&
-                    std::abs(label.y - (box.minY + 0.6 * unit)) <= tolerance) {
-                    rows.push_back({box.minY, {label.text, box.colour}});
-                    break;
+        for (const Label& label : texts)
+            if (label.storey == box.storey && std::abs(label.x - (box.minX + 10.0 * unit)) <= tolerance &&
+                std::abs(label.y - (box.minY + 0.6 * unit)) <= tolerance) {
+                rows.push_back({&box, &label, unit});
+                break;
+            }
+    }
+    // Top to bottom within a column: a row 5 units under the one before continues its legend.
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.box->storey != b.box->storey)
+            return a.box->storey < b.box->storey;
+        if (a.box->minX != b.box->minX)
+            return a.box->minX < b.box->minX;
+        return a.box->maxY > b.box->maxY;
+    });
+    struct Found {
+        Legend legend;
+        std::uint64_t serial = 0;
+    };
+    std::vector<Found> found;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        const double tolerance = r.unit * 1e-3;
+        const bool continues = i > 0 && rows[i - 1].box->storey == r.box->storey &&
+                               std::abs(rows[i - 1].box->minX - r.box->minX) <= tolerance &&
+                               std::abs(rows[i - 1].unit - r.unit) <= tolerance &&
+                               std::abs(rows[i - 1].box->minY - 5.0 * r.unit - r.box->minY) <= tolerance;
+        if (!continues) {
+            found.emplace_back();
+            for (const Label& title : texts)
+                if (title.storey == r.box->storey && std::abs(title.x - r.box->minX) <= tolerance &&
+                    std::abs(title.y - (r.box->maxY + 2.0 * r.unit)) <= tolerance &&
+                    title.serial >= found.back().serial) {
+                    found.back().legend.title = title.text;
+                    found.back().serial = title.serial;
                 }
         }
-        if (rows.empty())
-            continue;
-        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::vector<LegendRow> legend;
-        for (auto& [y, row] : rows)
-            legend.push_back(std::move(row));
-        return legend;
+        found.back().legend.rows.push_back({r.label->text, r.box->colour});
+        found.back().serial = std::max(found.back().serial, r.label->serial);
     }
-    return {};
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.serial > b.serial; });
+    std::vector<Legend> legends;
+    for (Found& f : found)
+        legends.push_back(std::move(f.legend));
+    return legends;
 }
 
-// The legend of the maps shown: the plan's when it names every band the maps use (the same scale and texts);
-// otherwise the bands the maps use, from their surfaces' names, the highest first.
-std::vector<LegendRow> Legend(const std::vector<Face>& faces, const DrawingAttributes& surfaces) {
-    std::map<std::pair<double, double>, LegendRow> used;
-    for (const Face& f : faces) {
-        if (f.kind != Kind::Map)
-            continue;
-        auto name = surfaces.surfaceNames.find(f.surface);
-        if (name == surfaces.surfaceNames.end())
-            continue;
-        if (const std::optional<Band> band = BandOfSurfaceName(name->second))
-            used.emplace(std::pair{band->low, band->high},
-                         LegendRow{BandLabel(band->lowText, band->highText), surfaces.surfaces.at(f.surface)});
+bool SameColour(const Rgb& a, const Rgb& b) {
+    return std::abs(a[0] - b[0]) < 0.5 / 255.0 && std::abs(a[1] - b[1]) < 0.5 / 255.0 &&
+           std::abs(a[2] - b[2]) < 0.5 / 255.0;
+}
+
+// The text stands in the name as a word of its own.
+bool NamesText(const std::string& name, const std::string& text) {
+    if (text.empty())
+        return false;
+    for (std::size_t at = name.find(text); at != std::string::npos; at = name.find(text, at + 1)) {
+        const std::size_t end = at + text.size();
+        if ((at == 0 || name[at - 1] == ' ') && (end == name.size() || name[end] == ' '))
+            return true;
     }
-    if (used.empty())
+    return false;
+}
+
+// Share of the maps' area a legend must account for: the rest may be lines drawn over the bands (isolines), in a
+// colour of their own that no legend box shows.
+constexpr double LegendShare = 0.9;
+
+// The legend of the maps shown: the latest plan legend whose boxes account for nearly all the maps' area, a map
+// counting when a box has its surface's colour and the box's text stands in the surface's name (two calculations
+// with as many levels share their colours, not their ranges). Without one, the maps' surfaces themselves, named,
+// the project's latest surface first.
+Legend LegendOf(const std::vector<Face>& faces, const DrawingAttributes& surfaces) {
+    std::map<std::int32_t, double> areaOf;
+    double total = 0.0;
+    for (const Face& f : faces)
+        if (f.kind == Kind::Map && f.surface > 0) {
+            areaOf[f.surface] += Area(f);
+            total += Area(f);
+        }
+    if (areaOf.empty())
         return {};
-    std::vector<LegendRow> plan = PlanLegend();
-    const bool planNamesAll = std::all_of(used.begin(), used.end(), [&](const auto& entry) {
-        return std::any_of(plan.begin(), plan.end(), [&](const LegendRow& r) { return r.label == entry.second.label; });
-    });
-    if (planNamesAll)
-        return plan;
-    std::vector<LegendRow> rows;
-    for (auto it = used.rbegin(); it != used.rend(); ++it)
-        rows.push_back(it->second);
-    return rows;
+    auto nameOf = [&](std::int32_t surface) {
+        auto it = surfaces.surfaceNames.find(surface);
+        return it != surfaces.surfaceNames.end() ? it->second : std::string();
+    };
+    for (Legend& plan : PlanLegends()) {
+        double shown = 0.0;
+        for (const auto& [surface, area] : areaOf) {
+            const Rgb colour = surfaces.surfaces.at(surface);
+            const std::string name = nameOf(surface);
+            if (std::any_of(plan.rows.begin(), plan.rows.end(), [&](const LegendRow& r) {
+                    return r.colour && SameColour(*r.colour, colour) && NamesText(name, r.label);
+                }))
+                shown += area;
+        }
+        if (shown >= LegendShare * total)
+            return std::move(plan);
+    }
+    Legend legend;
+    for (auto it = areaOf.rbegin(); it != areaOf.rend(); ++it)
+        legend.rows.push_back({nameOf(it->first), surfaces.surfaces.at(it->first)});
+    return legend;
 }
 
 Scene BuildScene(const Request& request, const View& view) {
@@ -615,7 +623,7 @@ Scene BuildScene(const Request& request, const View& view) {
     const DrawingAttributes surfaces = ReadDrawingAttributes(request);
     scene.faces = ModelFaces(surfaces);
     scene.empty = scene.faces.empty();
-    scene.legend = Legend(scene.faces, surfaces);
+    scene.legend = LegendOf(scene.faces, surfaces);
     CutAway(scene, view);
     // Maps are seen from their front only; the page holds what is drawn.
     std::vector<Face> drawn;
@@ -796,18 +804,18 @@ std::vector<std::array<double, 4>> VisiblePieces(const Raster& r, const View& vi
     return pieces;
 }
 
-// ---- the legend, as on the plan: title, then a box and the range of each band, the highest first; in the plan's
-// sizes half as large again, as the whole model stands only 250 mm across
+// ---- the legend, as on the plan: its title, then a box and the text of each row; in the plan's sizes half as large
+// again, as the whole model stands only 250 mm across
 
 constexpr double LegendScale = 1.5;
 constexpr double LegendWidthMm = 40.0 * LegendScale;
 
-double LegendHeightMm(const std::vector<LegendRow>& rows) {
-    return rows.empty() ? 0.0 : (5.5 + 5.0 * double(rows.size()) + 2.0) * LegendScale;
+double LegendHeightMm(const Legend& legend) {
+    return legend.rows.empty() ? 0.0 : (5.5 + 5.0 * double(legend.rows.size()) + 2.0) * LegendScale;
 }
 
-void DrawLegend(cairo_t* cr, const std::vector<LegendRow>& rows, double x, double y) {
-    if (rows.empty())
+void DrawLegend(cairo_t* cr, const Legend& legend, double x, double y) {
+    if (legend.rows.empty())
         return;
     cairo_save(cr);
     cairo_translate(cr, x, y);
@@ -816,10 +824,10 @@ void DrawLegend(cairo_t* cr, const std::vector<LegendRow>& rows, double x, doubl
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_font_size(cr, 2.5);
     cairo_move_to(cr, 0.0, 3.5);
-    cairo_show_text(cr, "Ilumin\xC3\xA2ncia (lx)");
+    cairo_show_text(cr, legend.title.c_str());
     double top = 5.5;
     cairo_set_font_size(cr, 2.0);
-    for (const LegendRow& row : rows) {
+    for (const LegendRow& row : legend.rows) {
         cairo_rectangle(cr, 0.0, top, 8.0, 4.0);
         if (row.colour) {
             cairo_set_source_rgb(cr, (*row.colour)[0], (*row.colour)[1], (*row.colour)[2]);
@@ -869,7 +877,7 @@ cairo_surface_t* PixelImage(const Raster& r, int samples) {
 bool RenderModel(const Request& request, const std::filesystem::path& file, Format format, std::string& error) {
     const View view;
     const Scene scene = BuildScene(request, view);
-    const double legendWidth = scene.legend.empty() ? 0.0 : LegendWidthMm;
+    const double legendWidth = scene.legend.rows.empty() ? 0.0 : LegendWidthMm;
     const double widthMm = scene.page.ModelWidthMm() + legendWidth;
     const double heightMm = std::max(scene.page.ModelHeightMm(), LegendHeightMm(scene.legend) + 2 * Margin);
 

@@ -3,10 +3,11 @@
 // degrees above the horizon, with true hidden-surface removal (every face rasterised into a depth buffer at the
 // picture's resolution, the outlines drawn only where no face lies in front of them).
 //
-// When false-colour maps facing up (work planes, floors) are shown, the picture cuts away what hides them: every
-// element that stands in front of such a map above it (ceilings, slabs, the walls between the viewer and the
-// rooms) is cut by a horizontal plane just above the highest map, its cut faces shown dark as in a plan; lamps and
-// objects stay whole. The colour legend of the maps is drawn beside the model.
+// False-colour maps are the faces of flat surfaces (full ambient, no highlight), drawn unshaded. When maps facing
+// up (work planes, floors) are shown, the picture cuts away what hides them: every element that stands in front of
+// such a map above it (ceilings, slabs, the walls between the viewer and the rooms) is cut by a horizontal plane just
+// above the highest map, its cut faces shown dark as in a plan; lamps and objects stay whole. The colour legend of the
+// maps is drawn beside the model.
 
 #include "render/Request.hpp"
 

@@ -41,9 +41,32 @@ protected:
         Fixture::AddStorey(0, 0.0, "Térreo");
     }
 
+    // A surface of the building, as a project holds one: its colour reflected diffusely.
     API_AttributeIndex Surface(const std::string& name, V3 rgb) {
         Value fields = Value::MakeObject();
         fields["surfaceRGB"] = Value(Value::Array{rgb[0], rgb[1], rgb[2]});
+        fields["diffuse"] = 100;
+        fields["transparency"] = 0;
+        return Fixture::AddAttribute(API_MaterialID, name, fields);
+    }
+
+    // A surface of the calculation's false colours, with the fields the calculation writes: its colour at full
+    // ambient, no highlight.
+    API_AttributeIndex ColourSurface(const std::string& name, V3 rgb) {
+        Value fields = Value::MakeObject();
+        fields["materialType"] = 0;
+        fields["ambient"] = 100;
+        fields["diffuse"] = 100;
+        fields["specular"] = 0;
+        fields["transparency"] = 0;
+        fields["shininess"] = 0;
+        fields["transpAttenuation"] = 0;
+        fields["emissionAttenuation"] = 0;
+        fields["surfaceRGB"] = Value(Value::Array{rgb[0], rgb[1], rgb[2]});
+        fields["specularRGB"] = Value(Value::Array{0.0, 0.0, 0.0});
+        fields["emissionRGB"] = Value(Value::Array{0.0, 0.0, 0.0});
+        fields["fillIndex"] = 0;
+        fields["fillPen"] = 0;
         return Fixture::AddAttribute(API_MaterialID, name, fields);
     }
 
@@ -300,7 +323,7 @@ protected:
         std::vector<std::pair<std::array<double, 4>, API_AttributeIndex>> quads;
         double x = 0.0;
         for (const auto& [label, rgb] : bands) {
-            bandSurfaces[label] = Surface("Solvane " + label + " lx", rgb);
+            bandSurfaces[label] = ColourSurface("Solvane " + label + " lx", rgb);
             quads.push_back({{std::max(x, 0.05), 0.05, std::min(x + 2.0, 5.95), 3.95}, bandSurfaces[label]});
             x += 2.0;
         }
@@ -364,6 +387,17 @@ protected:
         const double left = picture.Width() / ppm - 60.0;
         return picture.At(int((left + 4.0 * 1.5) * ppm), int((10.0 + (5.5 + 5.0 * row + 2.0) * 1.5) * ppm));
     }
+    // Dark pixels where the legend's title stands.
+    int TitleInk(const Picture& picture) const {
+        const double left = picture.Width() / ppm - 60.0;
+        int ink = 0;
+        for (int y = int(10.0 * ppm); y < int(16.0 * ppm); ++y)
+            for (int x = int(left * ppm); x < int((left + 20.0) * ppm); ++x) {
+                const auto c = picture.At(x, y);
+                ink += c[0] + c[1] + c[2] < 300 ? 1 : 0;
+            }
+        return ink;
+    }
     Host::Render::Request WithoutMaps() const {
         Host::Render::Request request;
         GS::HashTable<API_AttributeIndex, API_LayerStat> states;
@@ -420,50 +454,55 @@ TEST_F(CutAwayTest, MapOnACutWallIsCutWithIt) {
     EXPECT_FALSE(Exactly(ColourAt(*after, piece), Middle)) << Text(ColourAt(*after, piece));
 }
 
-// The legend beside the model, as on the plan: the title, then one box per band, the highest band first. Without a
-// legend on the plan it lists the bands the maps use, from their surfaces' names.
-TEST_F(CutAwayTest, LegendListsTheBandsHighestFirstWhenMapsAreShown) {
+// The legend beside the model: without a legend on the plan, one box per map surface, named as the surface, the
+// project's latest surface first; no title, as nothing says what the colours measure.
+TEST_F(CutAwayTest, LegendListsTheMapSurfacesWhenThePlanHasNoLegend) {
     const auto picture = Render("legenda.png");
     EXPECT_TRUE(Exactly(LegendBox(*picture, 0), High)) << Text(LegendBox(*picture, 0));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 1), Middle)) << Text(LegendBox(*picture, 1));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 2), Low)) << Text(LegendBox(*picture, 2));
     EXPECT_TRUE(Exactly(LegendBox(*picture, 3), {1, 1, 1})) << Text(LegendBox(*picture, 3));
-    const double left = picture->Width() / ppm - 60.0;
-    int titleInk = 0;
-    for (int y = int(10.0 * ppm); y < int(16.0 * ppm); ++y)
-        for (int x = int(left * ppm); x < int((left + 20.0) * ppm); ++x) {
-            const auto c = picture->At(x, y);
-            titleInk += c[0] + c[1] + c[2] < 300 ? 1 : 0;
-        }
-    EXPECT_GT(titleInk, 20);
+    EXPECT_EQ(TitleInk(*picture), 0);
 
     // No maps shown, no legend: the picture is the model's alone.
     const auto plain = Render("sem-legenda.png", WithoutMaps());
     EXPECT_LT(plain->Width(), picture->Width() - int(55 * ppm));
 }
 
-// The plan's legend holds bands no map uses (here a top band "≥ 1000"): the 3D legend is the plan's, whole. A plan
-// legend that does not name a band the maps use belongs to other results and is not taken.
-TEST_F(CutAwayTest, LegendIsThePlansWhenItNamesEveryBandOfTheMaps) {
+// The plan's legend holds bands no map uses (here a top band "≥ 1000"): the 3D legend is the plan's, whole, with
+// its title, though the isolines over the maps have a colour of their own that no box shows. A plan legend of
+// other results is not taken: one whose boxes miss a band the maps use, and one with the maps' very colours (as
+// many levels) but other ranges.
+TEST_F(CutAwayTest, LegendIsThePlansWhenItShowsTheMapsBands) {
     const V3 top{0.5, 0.0, 0.5}, bottom{0.1, 0.1, 0.4};
     Fixture::ResetHost();
     ModelPictureTest::SetUp();
     Room({{"300 a 500", Middle}, {"500 a 1000", High}});
+    const API_AttributeIndex isolines = ColourSurface("Solvane curva isolux", {0.08, 0.08, 0.08});
+    Quads({{{1.9, 0.05, 2.1, 3.95}, isolines}, {{3.9, 0.05, 4.1, 3.95}, isolines}}, 0.753, maps);
     PlanLegend({{"\xE2\x89\xA5 1000", top}, {"500 a 1000", High}, {"300 a 500", Middle}, {"< 300", bottom}});
     const auto picture = Render("legenda-da-planta.png");
     for (int row = 0; row < 4; ++row) {
         const V3 want = std::array{top, High, Middle, bottom}[std::size_t(row)];
         EXPECT_TRUE(Exactly(LegendBox(*picture, row), want)) << row << ": " << Text(LegendBox(*picture, row));
     }
+    EXPECT_GT(TitleInk(*picture), 20);
 
-    Fixture::ResetHost();
-    ModelPictureTest::SetUp();
-    Room({{"300 a 500", Middle}, {"500 a 1000", High}});
-    PlanLegend({{"\xE2\x89\xA5 750", top}, {"300 a 750", Middle}, {"< 300", bottom}});
-    const auto other = Render("outra-legenda.png");
-    EXPECT_TRUE(Exactly(LegendBox(*other, 0), High)) << Text(LegendBox(*other, 0));
-    EXPECT_TRUE(Exactly(LegendBox(*other, 1), Middle)) << Text(LegendBox(*other, 1));
-    EXPECT_TRUE(Exactly(LegendBox(*other, 2), {1, 1, 1})) << Text(LegendBox(*other, 2));
+    for (const auto& rows :
+         {std::vector<std::pair<std::string, V3>>{{"\xE2\x89\xA5 750", top}, {"300 a 750", Middle}, {"< 300", bottom}},
+          std::vector<std::pair<std::string, V3>>{
+              {"\xE2\x89\xA5 1000", top}, {"750 a 1000", High}, {"300 a 750", Middle}, {"< 300", bottom}}}) {
+        SCOPED_TRACE(rows[1].first);
+        Fixture::ResetHost();
+        ModelPictureTest::SetUp();
+        Room({{"300 a 500", Middle}, {"500 a 1000", High}});
+        PlanLegend(rows);
+        const auto other = Render("outra-legenda.png");
+        EXPECT_TRUE(Exactly(LegendBox(*other, 0), High)) << Text(LegendBox(*other, 0));
+        EXPECT_TRUE(Exactly(LegendBox(*other, 1), Middle)) << Text(LegendBox(*other, 1));
+        EXPECT_TRUE(Exactly(LegendBox(*other, 2), {1, 1, 1})) << Text(LegendBox(*other, 2));
+        EXPECT_EQ(TitleInk(*other), 0);
+    }
 }
 
 // The SVG holds the same depth-buffered picture (6 pixels a millimetre) under vector outlines and legend: drawn

@@ -1,5 +1,7 @@
 // The stand-in host is built in floors like the add-on: every folder of host/ includes only from itself and the floors
 // below it, the shipped host never includes the fixtures of host/testing, and nothing in host/ includes the add-on.
+// The host's pictures draw from what the project holds, never from the names the add-on gives its layers and
+// surfaces.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -135,6 +138,63 @@ std::vector<std::string> FolderCycles(const std::map<std::string, std::set<std::
         if (state[folder] == 0)
             visit(visit, folder);
     return cycles;
+}
+
+// The string literals of a C++ source, comments and character literals passed over (raw strings are not used in
+// host/).
+std::vector<std::string> StringLiterals(const std::string& source) {
+    std::vector<std::string> literals;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c == '/' && i + 1 < source.size() && source[i + 1] == '/') {
+            i = source.find('\n', i);
+            if (i == std::string::npos)
+                break;
+        } else if (c == '/' && i + 1 < source.size() && source[i + 1] == '*') {
+            i = source.find("*/", i + 2);
+            if (i == std::string::npos)
+                break;
+            ++i;
+        } else if (c == '"' || c == '\'') {
+            std::string text;
+            for (++i; i < source.size() && source[i] != c && source[i] != '\n'; ++i) {
+                if (source[i] == '\\' && i + 1 < source.size())
+                    text += source[i++];
+                text += source[i];
+            }
+            if (c == '"')
+                literals.push_back(text);
+        }
+    }
+    return literals;
+}
+
+// host/render files whose string literals name the add-on.
+std::vector<std::string> RenderLiteralsNamingTheAddOn(std::size_t& read) {
+    std::vector<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(SOLVANE_SOURCE_DIR) / "host" / "render")) {
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (const std::string& literal : StringLiterals(text)) {
+            ++read;
+            if (literal.find("Solvane") != std::string::npos)
+                found.push_back(entry.path().filename().string() + ": \"" + literal + "\"");
+        }
+    }
+    return found;
+}
+
+TEST(HostLayers, StringLiteralsAreFoundOutsideComments) {
+    EXPECT_EQ(StringLiterals("a = \"x \\\" y\"; // \"no\"\nb = '\"'; /* \"no\" */ c(\"z\");"),
+              (std::vector<std::string>{"x \\\" y", "z"}));
+    EXPECT_TRUE(StringLiterals("// \"Solvane curva isolux\"\n").empty());
+}
+
+TEST(HostLayers, RenderNamesNoneOfTheAddOnsLayersOrSurfaces) {
+    std::size_t read = 0;
+    for (const std::string& literal : RenderLiteralsNamingTheAddOn(read))
+        ADD_FAILURE() << literal;
+    EXPECT_GT(read, 100u); // the walk really read the literals
 }
 
 TEST(HostLayers, RuleSeesUpwardSidewaysFixtureAndAddOnIncludes) {
