@@ -54,12 +54,7 @@ protected:
         colour["diffuse"] = 100;
         const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Acabamento", colour);
         SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
-        SceneTest::AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
-        SceneTest::AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
-        SceneTest::AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
-        SceneTest::AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
-        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
-        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+        SceneTest::AddClosedRoomShell(surface);
         return SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
     }
     static void Calculate(int bounces) {

@@ -160,12 +160,7 @@ TEST_F(SectionPlaneLightTest, WallsSeenAlongAndAgainstXGetTheDirectLightOfTheRoo
         black["transparency"] = 0;
         black["diffuse"] = 100;
         const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Preto", black);
-        SceneTest::AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
-        SceneTest::AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
-        SceneTest::AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
-        SceneTest::AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
-        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
-        SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+        SceneTest::AddClosedRoomShell(surface);
         PlaceIsotropic(c.luminaire);
         const std::int32_t id =
             SceneTest::AddView(APIWind_InteriorElevationID, c.what, SceneTest::Points({{c.ax, c.ay}, {c.bx, c.by}}),

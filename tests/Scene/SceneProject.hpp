@@ -105,6 +105,17 @@ inline API_Guid AddSlab(const std::vector<std::pair<double, double>>& outline, d
     return Fixture::AddElement(spec);
 }
 
+// The shell of a closed 4 x 4 m room on (0, 0)-(4, 4), 2.8 m high: 0.2 m walls to 3 m and floor and ceiling slabs of
+// 0.2 m, all of one surface.
+inline void AddClosedRoomShell(std::int64_t surface) {
+    AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
+    AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
+    AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
+    AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
+    AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
+    AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+}
+
 // A window or door in a wall: centre along the wall, size, sill above the wall's bottom.
 inline API_Guid AddOpening(API_ElemTypeID type, const API_Guid& wall, double position, double width, double height,
                            double sill, Value extra = Value::MakeObject()) {
