@@ -21,6 +21,11 @@ namespace {
 constexpr double kInset = 0.25;
 // Rays per origin point at least: fewer origins, each looking all around.
 constexpr std::size_t kRaysPerOrigin = 8;
+// Rays of the estimate: as many as bring its error to a couple of per cent, within a bound on rays times light
+// sources (about a second of rtrace); never fewer than the least that still finds every surface of a room.
+constexpr std::size_t kMostProbeRays = 65536;
+constexpr std::size_t kLeastProbeRays = 2048;
+constexpr std::uint64_t kProbeRaySources = 524288;
 // A room of mirrors would keep its light for ever; the balance is held finite.
 constexpr double kHighestMeanReflectance = 0.95;
 // Incidence cosines below this count as this.
@@ -49,6 +54,11 @@ std::int64_t PolygonIndex(std::string_view name, std::size_t polygons) {
 }
 
 } // namespace
+
+std::size_t AmbientProbeRayCount(std::uint64_t lightSources) {
+    const std::uint64_t rays = kProbeRaySources / std::max<std::uint64_t>(lightSources, 1);
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(rays, kLeastProbeRays, kMostProbeRays));
+}
 
 std::string AmbientProbeRays(const std::string& pointsText, std::size_t rayCount) {
     std::vector<Point3D> all;

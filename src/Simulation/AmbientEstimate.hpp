@@ -23,6 +23,11 @@ struct AmbientValue {
     double b = 0.0;
 };
 
+// Rays of the estimate for a scene of so many light sources. A luminaire near a surface lights a small patch of it
+// very brightly, which few rays find: two rooms of isotropic sources 10 cm under the ceiling read -15 % .. +28 %
+// with 2048 rays and within 2 % with 65536. Each ray tests every source, so scenes of many sources take fewer.
+std::size_t AmbientProbeRayCount(std::uint64_t lightSources);
+
 // rtrace's input: about `rayCount` rays from the given points ("x y z dx dy dz" lines), each moved a little along its
 // direction into the room, in directions spread evenly over the whole sphere.
 std::string AmbientProbeRays(const std::string& pointsText, std::size_t rayCount);

@@ -345,8 +345,12 @@ EnclosureGroups OneGroup(const Scene& scene) {
     EnclosureGroups groups;
     groups.luminaires.emplace_back(scene.luminaires.size());
     std::iota(groups.luminaires[0].begin(), groups.luminaires[0].end(), std::size_t{0});
-    groups.planeGroup.assign(scene.planes.size(), 0);
+    std::uint64_t points = 0;
+    for (const CalculationPlane& plane : scene.planes)
+        points += GridPointCount(plane.grid);
+    groups.pointGroup.assign(points, 0);
     groups.looseGroup.assign(scene.loosePoints.size(), 0);
+    groups.ambientGroup.assign(1, 0);
     groups.planeGroups = 1;
     return groups;
 }
@@ -436,6 +440,42 @@ void FindRoomsAround(FreeSpace& space, Lighting& lighting, const std::vector<std
     }
 }
 
+// The room a point in a pocket or on a leaf faces, among the candidates (the rooms it lies in and the rooms around its
+// pockets lit by luminaires of their own): of their cells in front of it within a few cells, the nearest one's
+// enclosure (a root); -1 when there is none. A door's head between its leaf and the meeting room faces the meeting
+// room, not the office across the leaf.
+std::int64_t FacedRoom(FreeSpace& space, const Point3D& p, const Point3D& direction,
+                       const std::vector<std::uint32_t>& candidates) {
+    if (candidates.size() < 2)
+        return candidates.empty() ? -1 : static_cast<std::int64_t>(candidates[0]);
+    constexpr std::int32_t kReach = 6;
+    const Grid& grid = space.grid;
+    const Vec g = grid.ToGrid(p);
+    const Vec world{direction.x, direction.y, direction.z};
+    Vec facing{};
+    for (int q = 0; q < 3; ++q)
+        facing[q] = world[grid.worldAxis[q]];
+    const auto centre = [&](int q) { return static_cast<std::int32_t>(std::floor(g[q])); };
+    std::int64_t best = -1;
+    double nearest = 1e300;
+    for (std::int32_t k = centre(2) - kReach; k <= centre(2) + kReach; ++k) {
+        for (std::int32_t j = centre(1) - kReach; j <= centre(1) + kReach; ++j) {
+            for (std::int32_t i = centre(0) - kReach; i <= centre(0) + kReach; ++i) {
+                const Vec d{i + 0.5 - g[0], j + 0.5 - g[1], k + 0.5 - g[2]};
+                const double squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                if (d[0] * facing[0] + d[1] * facing[1] + d[2] * facing[2] < 0.0 || !(squared < nearest))
+                    continue;
+                const std::int64_t e = space.At(i, j, k);
+                if (e < 0 || !std::binary_search(candidates.begin(), candidates.end(), static_cast<std::uint32_t>(e)))
+                    continue;
+                best = e;
+                nearest = squared;
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 EnclosureGroups GroupByEnclosure(const Scene& scene) {
@@ -463,30 +503,46 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
         }
     }
 
-    // The enclosures of each plane's points, then of each loose point (empty: in no free space).
-    std::vector<std::vector<std::uint32_t>> planeEnclosures;
-    for (const CalculationPlane& plane : scene.planes) {
-        const Point3D direction = plane.vertical ? Point3D{plane.normalX, plane.normalY, 0.0}
-                                                 : Point3D{0.0, 0.0, plane.facesDown ? -1.0 : 1.0};
-        std::vector<std::uint32_t> found;
-        for (const Point2D& q : GridPoints(plane.grid)) {
-            const Point3D p = plane.vertical
-                                  ? Point3D{plane.originX + q.x * plane.axisX, plane.originY + q.x * plane.axisY, q.y}
-                                  : Point3D{q.x, q.y, plane.grid.z};
-            if (!found.empty() && space.At(static_cast<std::int32_t>(std::floor(space.grid.ToGrid(p)[0])),
-                                           static_cast<std::int32_t>(std::floor(space.grid.ToGrid(p)[1])),
-                                           static_cast<std::int32_t>(std::floor(space.grid.ToGrid(p)[2]))) ==
-                                      static_cast<std::int64_t>(found.back()))
-                continue; // the usual case: the next point of a row in the same enclosure
-            if (!PointEnclosures(space, p, direction, found))
-                return OneGroup(scene);
-            for (std::uint32_t& e : found)
-                e = space.Find(e);
+    // Every calculation point, all planes' points in order, with the direction its surface faces.
+    const auto eachPoint = [&scene](const auto& visit) {
+        for (const CalculationPlane& plane : scene.planes) {
+            const Point3D direction = plane.vertical ? Point3D{plane.normalX, plane.normalY, 0.0}
+                                                     : Point3D{0.0, 0.0, plane.facesDown ? -1.0 : 1.0};
+            for (const Point2D& q : GridPoints(plane.grid)) {
+                const Point3D p =
+                    plane.vertical ? Point3D{plane.originX + q.x * plane.axisX, plane.originY + q.x * plane.axisY, q.y}
+                                   : Point3D{q.x, q.y, plane.grid.z};
+                if (!visit(p, direction))
+                    return false;
+            }
         }
+        return true;
+    };
+    // The enclosures of each calculation point, as one of the distinct sets the points find; then of each loose point
+    // (empty: in no free space).
+    std::vector<std::vector<std::uint32_t>> pointEnclosures;
+    std::map<std::vector<std::uint32_t>, std::size_t> setIndex;
+    std::vector<std::size_t> pointSet;
+    const bool inFreeSpace = eachPoint([&](const Point3D& p, const Point3D& direction) {
+        std::vector<std::uint32_t> found;
+        if (!PointEnclosures(space, p, direction, found))
+            return false;
+        for (std::uint32_t& e : found)
+            e = space.Find(e);
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
-        planeEnclosures.push_back(std::move(found));
-    }
+        if (!pointSet.empty() && pointEnclosures[pointSet.back()] == found) {
+            pointSet.push_back(pointSet.back()); // the usual case: the next point of a row in the same enclosure
+            return true;
+        }
+        const auto [it, added] = setIndex.emplace(found, pointEnclosures.size());
+        if (added)
+            pointEnclosures.push_back(std::move(found));
+        pointSet.push_back(it->second);
+        return true;
+    });
+    if (!inFreeSpace)
+        return OneGroup(scene);
     std::vector<std::vector<std::uint32_t>> looseEnclosures;
     for (const SensorPoint& p : scene.loosePoints) {
         std::vector<std::uint32_t> found;
@@ -500,7 +556,7 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
 
     // The pockets that hold points or luminaires, and the rooms around them; a pocket's luminaires light those too.
     std::vector<std::uint32_t> pockets;
-    for (const auto& list : {planeEnclosures, looseEnclosures}) {
+    for (const auto& list : {pointEnclosures, looseEnclosures}) {
         for (const std::vector<std::uint32_t>& found : list)
             pockets.insert(pockets.end(), found.begin(), found.end());
     }
@@ -511,6 +567,11 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     pockets.erase(std::unique(pockets.begin(), pockets.end()), pockets.end());
     if (!pockets.empty())
         FindRoomsAround(space, lighting, pockets);
+    // The rooms lit by luminaires of their own, before a pocket's luminaires light the rooms around it too (the outside
+    // behind a niche's walls among them).
+    std::vector<std::uint32_t> litRooms;
+    for (const auto& [e, luminaires] : lighting.own)
+        litRooms.push_back(e);
     for (const std::uint32_t pocket : pockets) {
         const auto mine = lighting.own.find(pocket);
         if (mine == lighting.own.end())
@@ -525,12 +586,75 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     }
 
     EnclosureGroups groups;
-    std::map<std::vector<std::size_t>, std::size_t> byLuminaires;
-    for (const std::vector<std::uint32_t>& found : planeEnclosures) {
-        const auto [it, added] = byLuminaires.emplace(lighting.Of(found), groups.luminaires.size());
+    // The room each point in a pocket or on a leaf faces: the point's enclosure set and that room, as one of the
+    // distinct pairs the points find.
+    using PointKey = std::pair<std::size_t, std::int64_t>;
+    std::vector<PointKey> pointKeys;
+    std::map<PointKey, std::size_t> keyIndex;
+    std::vector<std::size_t> pointKey;
+    std::size_t next = 0;
+    eachPoint([&](const Point3D& p, const Point3D& direction) {
+        const std::size_t set = pointSet[next++];
+        const std::vector<std::uint32_t>& found = pointEnclosures[set];
+        PointKey key{set, -1};
+        if (found.size() != 1 || lighting.Pocket(found[0])) {
+            std::vector<std::uint32_t> candidates;
+            for (const std::uint32_t e : found) {
+                if (!lighting.Pocket(e)) {
+                    candidates.push_back(e);
+                } else if (const auto near = lighting.around.find(e); near != lighting.around.end()) {
+                    for (const std::uint32_t room : near->second) {
+                        if (std::binary_search(litRooms.begin(), litRooms.end(), room))
+                            candidates.push_back(room);
+                    }
+                }
+            }
+            std::sort(candidates.begin(), candidates.end());
+            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+            key.second = FacedRoom(space, p, direction, candidates);
+        }
+        if (!pointKey.empty() && pointKeys[pointKey.back()] == key) {
+            pointKey.push_back(pointKey.back());
+            return true;
+        }
+        const auto [it, added] = keyIndex.emplace(key, pointKeys.size());
         if (added)
-            groups.luminaires.push_back(it->first);
-        groups.planeGroup.push_back(it->second);
+            pointKeys.push_back(key);
+        pointKey.push_back(it->second);
+        return true;
+    });
+
+    // A group is the luminaires its points see and, for points in a pocket or on a leaf, those of the room they face,
+    // whose reflected light they take: the luminaires err towards more, the reflected light is the room's.
+    std::map<std::pair<std::vector<std::size_t>, std::vector<std::size_t>>, std::size_t> byLight;
+    std::vector<std::vector<std::size_t>> faced;
+    std::vector<std::size_t> keyGroup;
+    for (const PointKey& key : pointKeys) {
+        std::vector<std::size_t> luminaires = lighting.Of(pointEnclosures[key.first]);
+        std::vector<std::size_t> room;
+        if (key.second >= 0)
+            room = lighting.Of({static_cast<std::uint32_t>(key.second)});
+        if (room == luminaires)
+            room.clear();
+        const auto [it, added] = byLight.emplace(std::pair{std::move(luminaires), std::move(room)}, faced.size());
+        if (added) {
+            groups.luminaires.push_back(it->first.first);
+            faced.push_back(it->first.second);
+        }
+        keyGroup.push_back(it->second);
+    }
+    groups.pointGroup.reserve(pointKey.size());
+    for (const std::size_t k : pointKey)
+        groups.pointGroup.push_back(keyGroup[k]);
+    // Each group takes its own reflected light, or that of the faced room's group when one holds points.
+    for (std::size_t g = 0; g < faced.size(); ++g) {
+        const auto room = faced[g].empty() ? byLight.end() : byLight.find({faced[g], {}});
+        groups.ambientGroup.push_back(room != byLight.end() ? room->second : g);
+    }
+    std::map<std::vector<std::size_t>, std::size_t> byLuminaires;
+    for (std::size_t g = 0; g < faced.size(); ++g) {
+        if (faced[g].empty())
+            byLuminaires.emplace(groups.luminaires[g], g);
     }
     if (groups.luminaires.size() < 2)
         return OneGroup(scene);
@@ -545,8 +669,10 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
             luminaires = lighting.Of(found);
         }
         const auto [it, added] = byLuminaires.emplace(std::move(luminaires), groups.luminaires.size());
-        if (added)
+        if (added) {
             groups.luminaires.push_back(it->first);
+            groups.ambientGroup.push_back(it->second);
+        }
         groups.looseGroup.push_back(it->second);
     }
     return groups;

@@ -14,17 +14,23 @@ namespace Kandelor::Simulation {
 struct EnclosureGroups {
     // Per group, the positions (in scene order) of the luminaires whose light can reach its planes.
     std::vector<std::vector<std::size_t>> luminaires;
-    std::vector<std::size_t> planeGroup; // the group of each plane
-    // The group of each loose point: that of the planes seeing the same luminaires, else a group of loose points
-    // alone, after the planes' groups.
+    // The group of each calculation point, all planes' points in order. A plane may span rooms (a door's head
+    // panel on both sides of its leaf): each point is traced with the room it faces, and takes that room's reflected
+    // light.
+    std::vector<std::size_t> pointGroup;
+    // The group of each loose point: that of the calculation points seeing the same luminaires, else a group of loose
+    // points alone, after the calculation points' groups.
     std::vector<std::size_t> looseGroup;
-    std::size_t planeGroups = 0; // groups holding planes; the first ones
+    // Per group, the group whose light beyond the last bounce it takes: itself, or the group of the room its points
+    // face when they lie in a pocket (a reveal between a door's leaf and the room) or on a leaf.
+    std::vector<std::size_t> ambientGroup;
+    std::size_t planeGroups = 0; // groups holding calculation points; the first ones
 };
 
-// Planes that see the same luminaires share a group. One group holding every luminaire when the scene has a single
+// Points that see the same luminaires share a group. One group holding every luminaire when the scene has a single
 // enclosure, is too large to cut finely (an opening narrower than a few cells would be taken as closed), or has a
-// plane's point or luminaire that lies in no free space: every choice errs towards more light sources, never fewer.
-// A loose point that lies in no free space is taken to see every luminaire.
+// calculation point or luminaire that lies in no free space: every choice errs towards more light sources, never
+// fewer. A loose point that lies in no free space is taken to see every luminaire.
 EnclosureGroups GroupByEnclosure(const Scene& scene);
 
 } // namespace Kandelor::Simulation

@@ -27,9 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 // Growing outputs are counted at most this often: each count reads the files from their start.
 constexpr std::chrono::nanoseconds kLineCountInterval{500'000'000};
-// Rays of the reflected-light estimate: its statistical error stays near 2 %, which moves the results by a few
-// tenths of a per cent.
-constexpr std::size_t kAmbientProbeRays = 2048;
 
 std::string Decimal(std::uint64_t n) {
     return std::to_string(n);
@@ -99,8 +96,12 @@ EnclosureGroups WholeScene(const Scene& scene) {
     groups.luminaires.emplace_back(scene.luminaires.size());
     for (std::size_t i = 0; i < scene.luminaires.size(); ++i)
         groups.luminaires[0][i] = i;
-    groups.planeGroup.assign(scene.planes.size(), 0);
+    std::uint64_t points = 0;
+    for (const CalculationPlane& plane : scene.planes)
+        points += GridPointCount(plane.grid);
+    groups.pointGroup.assign(points, 0);
     groups.looseGroup.assign(scene.loosePoints.size(), 0);
+    groups.ambientGroup.assign(1, 0);
     groups.planeGroups = 1;
     return groups;
 }
@@ -250,12 +251,8 @@ std::vector<std::string> Run::DirectArguments(std::size_t group) const {
 
 std::vector<std::vector<std::size_t>> Run::GroupMembers() const {
     std::vector<std::vector<std::size_t>> members(plan.groups.luminaires.size());
-    std::size_t next = 0;
-    for (std::size_t p = 0; p < scene.planes.size(); ++p) {
-        const std::uint64_t n = GridPointCount(scene.planes[p].grid);
-        for (std::uint64_t k = 0; k < n; ++k)
-            members[plan.groups.planeGroup[p]].push_back(next++);
-    }
+    for (std::size_t k = 0; k < plan.groups.pointGroup.size(); ++k)
+        members[plan.groups.pointGroup[k]].push_back(k);
     return members;
 }
 
@@ -551,7 +548,12 @@ std::string Run::EstimateAmbient() {
     std::vector<std::string> rays(count);
     std::vector<ToolCall> calls;
     std::vector<std::size_t> owners;
+    const auto source = [&](std::size_t g) {
+        return g < plan.groups.ambientGroup.size() ? plan.groups.ambientGroup[g] : g;
+    };
     for (std::size_t g = 0; g < count; ++g) {
+        if (source(g) != g)
+            continue; // the points of a pocket take the reflected light of the room they face
         std::string points;
         for (const std::size_t k : members[g]) {
             if (k < sensors.size())
@@ -561,7 +563,11 @@ std::string Run::EstimateAmbient() {
             if (k < plan.groups.looseGroup.size() && plan.groups.looseGroup[k] == g)
                 points += loose[k] + "\n";
         }
-        rays[g] = AmbientProbeRays(points, kAmbientProbeRays);
+        std::uint64_t sources = 0;
+        for (const std::size_t i : plan.groups.luminaires[g])
+            sources += static_cast<std::uint64_t>(std::max(scene.luminaires[i].arrayCountX, 1)) *
+                       static_cast<std::uint64_t>(std::max(scene.luminaires[i].arrayCountY, 1));
+        rays[g] = AmbientProbeRays(points, AmbientProbeRayCount(sources));
         if (rays[g].empty())
             continue;
         const std::string name = plan.split ? "ambient_probe_" + Decimal(g + 1) : std::string("ambient_probe");
@@ -581,11 +587,13 @@ std::string Run::EstimateAmbient() {
             return "a estimativa da luz refletida nao tem um valor por raio";
         plan.ambient[owners[c]] = value;
     }
+    for (std::size_t g = 0; g < count; ++g)
+        plan.ambient[g] = plan.ambient[source(g)];
 
     std::vector<AmbientValue> values(count);
     for (std::size_t g = 0; g < count; ++g)
         values[g] = plan.ambient[g].value_or(AmbientValue{});
-    const std::size_t reported = scene.planes.empty() ? 0 : plan.groups.planeGroup[0];
+    const std::size_t reported = plan.groups.pointGroup.empty() ? 0 : plan.groups.pointGroup[0];
     if (!plan.split && !plan.ambient[0])
         return {};
     result.ambientRed = values[reported].r;
@@ -599,8 +607,16 @@ std::string Run::EstimateAmbient() {
 
     // Each group by the name of its first plane, which the user knows: a Zone's.
     std::vector<std::string> names(count, "observadores");
-    for (std::size_t p = scene.planes.size(); p-- > 0;)
-        names[plan.groups.planeGroup[p]] = scene.planes[p].name;
+    std::vector<bool> named(count, false);
+    std::size_t point = 0;
+    for (const CalculationPlane& plane : scene.planes) {
+        for (std::uint64_t k = GridPointCount(plane.grid); k > 0 && point < plan.groups.pointGroup.size(); --k) {
+            const std::size_t g = plan.groups.pointGroup[point++];
+            if (!named[g])
+                names[g] = plane.name;
+            named[g] = true;
+        }
+    }
     std::string line = std::string(kAmbientLine) + ", por recinto (luz refletida): ";
     if (count <= kAmbientGroupsNamed) {
         for (std::size_t g = 0; g < count; ++g) {

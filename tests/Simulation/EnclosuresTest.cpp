@@ -5,10 +5,14 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
+#include "Simulation/ProcessRunner.hpp"
+#include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SceneFiles.hpp"
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/TestFolder.hpp"
+#include "Simulation/ToolInvocation.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -98,8 +102,17 @@ std::vector<ScenePolygon> Box(std::int32_t m, Point3D lo, Point3D hi) {
 // doorway has its reveals and, unless `leaf` is false, a leaf 4 cm thick in the middle of the wall with a frame. Room
 // A has a niche 0.6 x 0.6 m, 0.3 m deep, in its north wall (x = 1.5 to 2.1, z = 1 to 1.6), and, when `slot` is set, a
 // second one (x = 2.6 to 3.2) whose mouth is a slot 2 cm high: light reaches it only through that slot. Each room
-// has two luminaires, placed as mirror images: both rooms have the same reflected light.
-Scene DoorAndNicheScene(bool leaf, bool slot) {
+// has two luminaires, placed as mirror images: both rooms have the same reflected light, unless B's are dimmed. A row
+// of points under the doorway's head crosses the partition from A's face to B's, over the leaf.
+struct DoorAndNiche {
+    bool leaf = true;
+    bool slot = true;
+    double dimB = 1.0;                       // B's luminaires' share of A's intensity
+    double leafFrom = 4.055, leafTo = 4.095; // the leaf's faces
+};
+
+Scene DoorAndNicheScene(const DoorAndNiche& c) {
+    const bool leaf = c.leaf, slot = c.slot;
     Scene scene;
     scene.materials = {{.name = "parede", .r = 0.6, .g = 0.6, .b = 0.6},
                        {.name = "porta", .r = 0.4, .g = 0.4, .b = 0.4}};
@@ -121,10 +134,10 @@ Scene DoorAndNicheScene(bool leaf, bool slot) {
     p.push_back(Rectangle(0, {a, 1.0, 2.1}, {a, 1.9, 2.1}, {b, 1.9, 2.1}, {b, 1.0, 2.1}));
     if (leaf) {
         for (const auto& [y0, y1] : {std::pair{1.0, 1.05}, std::pair{1.85, 1.9}}) {
-            for (const ScenePolygon& f : Box(1, {4.055, y0, 0}, {4.095, y1, 2.1}))
+            for (const ScenePolygon& f : Box(1, {c.leafFrom, y0, 0}, {c.leafTo, y1, 2.1}))
                 p.push_back(f);
         }
-        for (const ScenePolygon& f : Box(1, {4.055, 1.05, 0}, {4.095, 1.85, 2.1}))
+        for (const ScenePolygon& f : Box(1, {c.leafFrom, 1.05, 0}, {c.leafTo, 1.85, 2.1}))
             p.push_back(f);
     }
     // The north wall around the niches, then each niche's inside.
@@ -148,19 +161,41 @@ Scene DoorAndNicheScene(bool leaf, bool slot) {
     }
     scene.luminaires.push_back(IsotropicSource("a1", 300.0, 1.0, 1.5, 2.7));
     scene.luminaires.push_back(IsotropicSource("a2", 300.0, 3.0, 1.5, 2.7));
-    scene.luminaires.push_back(IsotropicSource("b1", 300.0, 5.15, 1.5, 2.7));
-    scene.luminaires.push_back(IsotropicSource("b2", 300.0, 7.15, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("b1", 300.0 * c.dimB, 5.15, 1.5, 2.7));
+    scene.luminaires.push_back(IsotropicSource("b2", 300.0 * c.dimB, 7.15, 1.5, 2.7));
     scene.planes.push_back(PointRow("Sala A", {0.5, 1.5, 2.5, 3.5}, 1.5, 0.75));
     scene.planes.push_back(PointRow("Sala B", {4.65, 5.65, 6.65, 7.65}, 1.5, 0.75));
     // Both jambs seen from A's side of the leaf and from B's, and the niche's back.
     scene.planes.push_back(WallPanel("A vao", {a, 1.0, 0}, {1, 0, 0}, {0, 1, 0}, 0.01, 0.035, 2, 0.1, 0.4, 5));
     scene.planes.push_back(WallPanel("A vao 2", {a, 1.9, 0}, {1, 0, 0}, {0, -1, 0}, 0.01, 0.035, 2, 0.1, 0.4, 5));
     scene.planes.push_back(WallPanel("B vao", {a, 1.0, 0}, {1, 0, 0}, {0, 1, 0}, 0.105, 0.035, 2, 0.1, 0.4, 5));
+    // Its points in the leaf are not calculated, as a grid leaves out points inside solids.
+    CalculationPlane head = PointRow("Verga", {4.01, 4.035, 4.06, 4.085, 4.11, 4.135}, 1.45, 2.09);
+    head.facesDown = true;
+    head.grid.calculationMask = {true, true, false, false, true, true};
+    scene.planes.push_back(head);
     scene.planes.push_back(WallPanel("Nicho", {n0, d + 0.3, 0}, {1, 0, 0}, {0, -1, 0}, 0.1, 0.2, 3, 1.1, 0.2, 3));
     if (slot)
         scene.planes.push_back(
             WallPanel("Nicho fechado", {s0, d + 0.3, 0}, {1, 0, 0}, {0, -1, 0}, 0.1, 0.2, 3, 1.1, 0.2, 3));
     return scene;
+}
+
+// The group of each plane's points, or kSpread for a plane whose points lie in several groups.
+constexpr std::size_t kSpread = static_cast<std::size_t>(-1);
+std::vector<std::size_t> PlaneGroups(const EnclosureGroups& groups, const Scene& scene) {
+    std::vector<std::size_t> out;
+    std::size_t next = 0;
+    for (const CalculationPlane& plane : scene.planes) {
+        const std::size_t count = GridPointCount(plane.grid);
+        std::size_t group = count > 0 && next < groups.pointGroup.size() ? groups.pointGroup[next] : kSpread;
+        for (std::size_t k = 0; k < count; ++k, ++next) {
+            if (next >= groups.pointGroup.size() || groups.pointGroup[next] != group)
+                group = kSpread;
+        }
+        out.push_back(group);
+    }
+    return out;
 }
 
 } // namespace
@@ -169,7 +204,7 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
     // Door closed by an opaque leaf: two enclosures; the wall panel of A is lit by A's luminaires only.
     const EnclosureGroups closed = GroupByEnclosure(TwoRoomScene(1));
     ASSERT_EQ(closed.luminaires.size(), 2u);
-    EXPECT_EQ(closed.planeGroup, (std::vector<std::size_t>{0, 1, 0}));
+    EXPECT_EQ(PlaneGroups(closed, TwoRoomScene(1)), (std::vector<std::size_t>{0, 1, 0}));
     EXPECT_EQ(closed.luminaires[0], (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(closed.luminaires[1], (std::vector<std::size_t>{2}));
 
@@ -189,7 +224,7 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
         const EnclosureGroups open = GroupByEnclosure(TwoRoomScene(door));
         ASSERT_EQ(open.luminaires.size(), 1u) << door;
         EXPECT_EQ(open.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
-        EXPECT_EQ(open.planeGroup, (std::vector<std::size_t>{0, 0, 0}));
+        EXPECT_EQ(PlaneGroups(open, TwoRoomScene(door)), (std::vector<std::size_t>{0, 0, 0}));
         EXPECT_EQ(open.planeGroups, 1u);
     }
 }
@@ -203,14 +238,16 @@ TEST(Enclosures, LuminairesInTheirSurfacesAndPointsOnThemFindTheirRoom) {
     scene.luminaires[2].arraySpacingX = 1.2;
     const EnclosureGroups groups = GroupByEnclosure(scene);
     ASSERT_EQ(groups.luminaires.size(), 2u);
-    EXPECT_EQ(groups.luminaires[groups.planeGroup[0]], (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(groups.luminaires[groups.planeGroup[1]], (std::vector<std::size_t>{2}));
+    const std::vector<std::size_t> of = PlaneGroups(groups, scene);
+    EXPECT_EQ(of, (std::vector<std::size_t>{0, 1, 0}));
+    EXPECT_EQ(groups.luminaires[0], (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(groups.luminaires[1], (std::vector<std::size_t>{2}));
     // A luminaire whose array reaches through the partition lights both rooms.
     scene.luminaires[1].arrayCountX = 2;
     scene.luminaires[1].arraySpacingX = 2.0;
     const EnclosureGroups through = GroupByEnclosure(scene);
     ASSERT_EQ(through.luminaires.size(), 2u);
-    EXPECT_EQ(through.luminaires[through.planeGroup[1]], (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(through.luminaires[PlaneGroups(through, scene)[1]], (std::vector<std::size_t>{1, 2}));
 }
 
 TEST(Enclosures, OnePlaneNoWallsOrNoLuminairesGiveOneGroup) {
@@ -228,21 +265,24 @@ TEST(Enclosures, OnePlaneNoWallsOrNoLuminairesGiveOneGroup) {
 
 TEST(Enclosures, PocketsAndUnlitRoomsTakeTheLightOfTheRoomsAroundThem) {
     // A wall face that is one polygon around its doorway leaves the doorway open: without a leaf, one enclosure.
-    const EnclosureGroups open = GroupByEnclosure(DoorAndNicheScene(false, false));
+    const EnclosureGroups open = GroupByEnclosure(DoorAndNicheScene({.leaf = false, .slot = false}));
     ASSERT_EQ(open.luminaires.size(), 1u);
     EXPECT_EQ(open.luminaires[0], (std::vector<std::size_t>{0, 1, 2, 3}));
 
     // With the leaf, the reveal on each side of it belongs to its own room, as does the niche; the niche behind a
     // slot too narrow for the cells is a pocket of A: its points take A's luminaires, not none.
-    Scene scene = DoorAndNicheScene(true, true);
+    Scene scene = DoorAndNicheScene({});
     const EnclosureGroups closed = GroupByEnclosure(scene);
     ASSERT_EQ(closed.luminaires.size(), 2u);
     const std::vector<std::size_t> a{0, 1}, b{2, 3};
-    EXPECT_EQ(closed.luminaires[closed.planeGroup[0]], a);
-    EXPECT_EQ(closed.luminaires[closed.planeGroup[1]], b);
-    for (const std::size_t plane : {2, 3, 5, 6})
-        EXPECT_EQ(closed.luminaires[closed.planeGroup[plane]], a) << scene.planes[plane].name;
-    EXPECT_EQ(closed.luminaires[closed.planeGroup[4]], b);
+    const std::vector<std::size_t> of = PlaneGroups(closed, scene);
+    ASSERT_EQ(of.size(), scene.planes.size());
+    for (std::size_t plane = 0; plane < of.size(); ++plane) {
+        if (scene.planes[plane].name == "Verga")
+            continue;
+        ASSERT_NE(of[plane], kSpread) << scene.planes[plane].name;
+        EXPECT_EQ(closed.luminaires[of[plane]], plane == 1 || plane == 4 ? b : a) << scene.planes[plane].name;
+    }
 
     // A luminaire in the pocket lights its room too; a room without a luminaire is traced with every one.
     scene.luminaires.push_back(IsotropicSource("nicho", 10.0, 2.9, 3.15, 1.45));
@@ -250,6 +290,47 @@ TEST(Enclosures, PocketsAndUnlitRoomsTakeTheLightOfTheRoomsAroundThem) {
     const EnclosureGroups lit = GroupByEnclosure(scene);
     ASSERT_EQ(lit.luminaires.size(), 1u);
     EXPECT_EQ(lit.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST(Enclosures, EachPointOfAPlaneAcrossALeafTakesTheRoomItFaces) {
+    // The head of the doorway is one plane across the partition: its points on A's side of the leaf are traced with
+    // A's points, those on B's side with B's, each taking its room's light beyond the last bounce.
+    const Scene scene = DoorAndNicheScene({});
+    const EnclosureGroups groups = GroupByEnclosure(scene);
+    const std::vector<std::size_t> of = PlaneGroups(groups, scene);
+    ASSERT_EQ(groups.pointGroup.size(), 60u);
+    const std::size_t a = of[0], b = of[1];
+    ASSERT_NE(a, kSpread);
+    ASSERT_NE(b, kSpread);
+    ASSERT_NE(a, b);
+    EXPECT_EQ(of[5], kSpread);
+    const std::vector<std::size_t> head(groups.pointGroup.begin() + 38, groups.pointGroup.begin() + 42);
+    EXPECT_EQ(head, (std::vector<std::size_t>{a, a, b, b}));
+    EXPECT_EQ(groups.ambientGroup, (std::vector<std::size_t>{0, 1}));
+
+    // A leaf thinner than a cell leaves the points beside it in its cells, in both rooms at once: they are traced with
+    // both rooms' luminaires (light is never left out) but take the reflected light of the room they face, the
+    // nearer one in front of them, not an estimate of their own that mixes both rooms.
+    const Scene thin = DoorAndNicheScene({.leafFrom = 4.06, .leafTo = 4.07});
+    const EnclosureGroups leaf = GroupByEnclosure(thin);
+    const std::vector<std::size_t> thinOf = PlaneGroups(leaf, thin);
+    const std::size_t ta = thinOf[0], tb = thinOf[1];
+    ASSERT_NE(ta, kSpread);
+    ASSERT_NE(tb, kSpread);
+    const std::vector<std::size_t> all{0, 1, 2, 3};
+    // The jamb on A's side (plane 2) alternates between a point 1 cm off A's face and one beside the leaf; the head's
+    // second point lies beside the leaf on A's side, its third and fourth on B's side.
+    const std::size_t besideJamb = leaf.pointGroup[8 + 1], besideHead = leaf.pointGroup[38 + 1];
+    for (const std::size_t g : {besideJamb, besideHead}) {
+        EXPECT_EQ(leaf.luminaires[g], all);
+        EXPECT_EQ(leaf.ambientGroup[g], ta);
+    }
+    EXPECT_EQ(leaf.pointGroup[8], ta);
+    EXPECT_EQ(leaf.pointGroup[38], ta);
+    EXPECT_EQ(leaf.pointGroup[40], tb);
+    EXPECT_EQ(leaf.pointGroup[41], tb);
+    for (std::size_t g = 0; g < leaf.ambientGroup.size(); ++g)
+        EXPECT_EQ(leaf.ambientGroup[leaf.ambientGroup[g]], leaf.ambientGroup[g]) << "group " << g;
 }
 
 class EnclosureRunTest : public ::testing::Test {
@@ -373,31 +454,38 @@ TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
 }
 
 TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
-    const Scene scene = DoorAndNicheScene(true, true);
-    // Direct light: every point, reveals and niches included, as in the whole scene.
-    const SimulationResult whole = RunSimulation(scene, Options(0, false), {}, {}, {});
-    ASSERT_TRUE(whole.ok) << whole.error;
-    const SimulationResult split = RunSimulation(scene, Options(0, true), {}, {}, {});
-    ASSERT_TRUE(split.ok) << split.error;
-    EXPECT_NE(std::find(split.log.begin(), split.log.end(),
-                        "recintos: 2 grupo(s) de planos, cada um com as luminarias que o alcancam"),
-              split.log.end());
-    ASSERT_EQ(split.zones.size(), scene.planes.size());
-    for (std::size_t z = 0; z < scene.planes.size(); ++z) {
-        ASSERT_EQ(split.zones[z].illuminance.size(), whole.zones[z].illuminance.size());
-        for (std::size_t k = 0; k < whole.zones[z].illuminance.size(); ++k) {
-            const double reference = whole.zones[z].illuminance[k];
-            EXPECT_NEAR(split.zones[z].illuminance[k], reference, 1e-6 * reference + 1e-9)
-                << scene.planes[z].name << " point " << k;
+    // Direct light: every point, reveals, niches and the door's head included, as in the whole scene; also beside a
+    // leaf thinner than a cell, whose points lie in both rooms' cells.
+    for (const DoorAndNiche& c : {DoorAndNiche{}, DoorAndNiche{.dimB = 0.2, .leafFrom = 4.06, .leafTo = 4.07}}) {
+        const Scene scene = DoorAndNicheScene(c);
+        const SimulationResult whole = RunSimulation(scene, Options(0, false), {}, {}, {});
+        ASSERT_TRUE(whole.ok) << whole.error;
+        const SimulationResult split = RunSimulation(scene, Options(0, true), {}, {}, {});
+        ASSERT_TRUE(split.ok) << split.error;
+        EXPECT_NE(std::find_if(split.log.begin(), split.log.end(),
+                               [](const std::string& l) { return l.rfind("recintos: ", 0) == 0; }),
+                  split.log.end());
+        ASSERT_EQ(split.zones.size(), scene.planes.size());
+        for (std::size_t z = 0; z < scene.planes.size(); ++z) {
+            ASSERT_EQ(split.zones[z].illuminance.size(), whole.zones[z].illuminance.size());
+            for (std::size_t k = 0; k < whole.zones[z].illuminance.size(); ++k) {
+                const double reference = whole.zones[z].illuminance[k];
+                EXPECT_NEAR(split.zones[z].illuminance[k], reference, 1e-6 * reference + 1e-9)
+                    << scene.planes[z].name << " point " << k << ", leaf from " << c.leafFrom;
+            }
         }
+        // The jambs on A's side see A's luminaires through the doorway: no point of theirs is dark.
+        for (const std::size_t z : {2, 3})
+            EXPECT_GT(*std::min_element(whole.zones[z].illuminance.begin(), whole.zones[z].illuminance.end()), 1.0)
+                << scene.planes[z].name;
     }
-    // The jambs on A's side see A's luminaires through the doorway: no point of theirs is dark.
-    for (const std::size_t z : {2, 3})
-        EXPECT_GT(*std::min_element(whole.zones[z].illuminance.begin(), whole.zones[z].illuminance.end()), 1.0)
-            << scene.planes[z].name;
 
-    // Reflected light: no point of a reveal or a niche reads 0 lx, and each is within the sampling noise of the whole
-    // scene's value (each group keeps its own light beyond the last bounce, which moves a point by a few per cent).
+    // Reflected light, both rooms alike: every point of a reveal, a niche or the door's head within the run-to-run
+    // noise of the whole scene's value. Two whole runs differ there by up to 10 % (under the door's head; mean 0.9 %),
+    // two split runs by up to 9 %, a split and a whole run by up to 11 % (mean 1.0 %); the split points' mean lies
+    // within 1 % of the whole's. It lay 3 to 5 % below while the estimate of the light beyond the last bounce took too
+    // few rays: the two runs' estimates were 9 % apart.
+    const Scene scene = DoorAndNicheScene({});
     SimulationOptions reflected = Options(2, true);
     SimulationOptions reflectedWhole = reflected;
     reflectedWhole.splitByEnclosure = false;
@@ -405,12 +493,60 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
     ASSERT_TRUE(r.ok) << r.error;
     const SimulationResult w = RunSimulation(scene, reflectedWhole, {}, {}, {});
     ASSERT_TRUE(w.ok) << w.error;
+    double ratios = 0.0;
+    std::size_t count = 0;
     for (std::size_t z = 2; z < scene.planes.size(); ++z) {
         for (std::size_t k = 0; k < w.zones[z].illuminance.size(); ++k) {
             const double reference = w.zones[z].illuminance[k];
             EXPECT_GT(r.zones[z].illuminance[k], 0.0) << scene.planes[z].name << " point " << k;
-            EXPECT_NEAR(r.zones[z].illuminance[k], reference, 0.12 * reference)
+            EXPECT_NEAR(r.zones[z].illuminance[k], reference, 0.13 * reference)
                 << scene.planes[z].name << " point " << k;
+            ratios += r.zones[z].illuminance[k] / reference;
+            ++count;
         }
+    }
+    EXPECT_NEAR(ratios / static_cast<double>(count), 1.0, 0.02);
+}
+
+TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
+    // B lit at a fifth of A, its leaf thinner than a cell. One light beyond the last bounce for both rooms (the whole
+    // scene) reads B's reveal and the head on B's side 75 to 140 % high; each room's own, within a few per cent of the
+    // converged solution (ten bounces, every ambient ray traced) on the run's own scene.
+    const Scene scene = DoorAndNicheScene({.dimB = 0.2, .leafFrom = 4.06, .leafTo = 4.07});
+    const SimulationResult r = RunSimulation(scene, Options(2, true), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::filesystem::path work = folder.path / "calculo";
+    // Plane 4 is B's reveal, plane 5 the head, whose last two points lie on B's side.
+    std::vector<std::pair<std::size_t, std::size_t>> points;
+    for (std::size_t k = 0; k < 10; ++k)
+        points.emplace_back(4, k);
+    points.emplace_back(5, 2);
+    points.emplace_back(5, 3);
+    const std::vector<std::string> sensors =
+        Kandelor::Simulation::NonEmptyLines(Kandelor::Radiance::WriteSensors(scene));
+    std::string input;
+    for (const auto& [z, k] : points) {
+        std::size_t line = k;
+        for (std::size_t p = 0; p < z; ++p)
+            line += GridPointCount(scene.planes[p].grid);
+        input += sensors[line] + "\n";
+    }
+    folder.Write("calculo/converged.pts", input);
+    Kandelor::Radiance::ProcessJob job;
+    job.program = radiance.binFolder / "rtrace";
+    job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
+                     "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
+    job.workingFolder = work;
+    job.inputFile = work / "converged.pts";
+    job.outputFile = work / "converged.txt";
+    job.rayPath = ".:" + radiance.libFolder.string();
+    const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
+    ASSERT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
+    std::vector<double> converged;
+    ASSERT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), points.size(), converged));
+    for (std::size_t n = 0; n < points.size(); ++n) {
+        const auto [z, k] = points[n];
+        const double value = r.zones[z].illuminance[k];
+        EXPECT_NEAR(value, converged[n], 0.2 * converged[n]) << scene.planes[z].name << " point " << k;
     }
 }
