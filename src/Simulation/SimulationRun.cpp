@@ -43,6 +43,7 @@ bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry&
         return false;
     photometry.keywords.clear();
     photometry.otherLines.clear();
+    DropDarkHemisphere(photometry);
     return true;
 }
 
