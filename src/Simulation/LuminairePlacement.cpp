@@ -46,6 +46,41 @@ Photometry::IesPhotometry PiecePhotometry(const Luminaire& luminaire) {
     return p;
 }
 
+void DropDarkHemisphere(Photometry::IesPhotometry& photometry) {
+    const std::vector<double>& angles = photometry.verticalAngles;
+    if (photometry.photometricType != 1 || angles.size() < 3 || photometry.candela.empty())
+        return;
+    const auto horizon = std::find(angles.begin(), angles.end(), 90.0);
+    if (horizon == angles.begin() || horizon == angles.end() || horizon + 1 == angles.end())
+        return;
+    const std::size_t at = static_cast<std::size_t>(horizon - angles.begin());
+    const auto dark = [&](std::size_t first, std::size_t last) {
+        for (const std::vector<double>& row : photometry.candela) {
+            if (row.size() != angles.size())
+                return false;
+            for (std::size_t k = first; k <= last; ++k) {
+                if (row[k] != 0.0)
+                    return false;
+            }
+        }
+        return true;
+    };
+    std::size_t keepFirst = 0, keepLast = angles.size() - 1;
+    if (dark(at, angles.size() - 1))
+        keepLast = at;
+    else if (dark(0, at))
+        keepFirst = at;
+    else
+        return;
+    const auto keep = [&](const std::vector<double>& values) {
+        return std::vector<double>(values.begin() + static_cast<std::ptrdiff_t>(keepFirst),
+                                   values.begin() + static_cast<std::ptrdiff_t>(keepLast) + 1);
+    };
+    for (std::vector<double>& row : photometry.candela)
+        row = keep(row);
+    photometry.verticalAngles = keep(angles);
+}
+
 } // namespace Kandelor::Simulation
 
 namespace Kandelor::Radiance {

@@ -16,6 +16,10 @@ Point3D PhotometricCentre(const Luminaire& luminaire);
 // The photometry of a luminaire or linear piece: candela multiplier and the opening's long side scaled by the
 // piece's length factor.
 Photometry::IesPhotometry PiecePhotometry(const Luminaire& luminaire);
+// A type C photometry whose intensities are zero over one whole hemisphere (90 degrees included) keeps only the
+// angles of the other: ies2rad then writes one emitting face instead of two, and the dark face, a light source
+// rtrace would weigh at every reflected-light ray, is gone. Other photometries are left as they are.
+void DropDarkHemisphere(Photometry::IesPhotometry& photometry);
 
 } // namespace Kandelor::Simulation
 

@@ -40,6 +40,7 @@ bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry&
         return false;
     photometry.keywords.clear();
     photometry.otherLines.clear();
+    DropDarkHemisphere(photometry);
     return true;
 }
 

@@ -182,6 +182,49 @@ TEST(SceneFiles, PiecePhotometry) {
     EXPECT_DOUBLE_EQ(PiecePhotometry(piece).candelaMultiplier, 2.0);
 }
 
+TEST(SceneFiles, OnlyAHemisphereThatIsDarkToTheLastAngleIsDropped) {
+    // Two planes of candela over 0-180 degrees in steps of 45; `light` is the intensity at each angle of both.
+    const auto photometry = [](std::vector<double> angles, std::vector<double> light, std::int32_t type = 1) {
+        Photometry::IesPhotometry p;
+        p.photometricType = type;
+        p.verticalAngles = std::move(angles);
+        p.horizontalAngles = {0.0, 90.0};
+        p.candela = {light, light};
+        return p;
+    };
+    const std::vector<double> angles{0, 45, 90, 135, 180};
+    struct Case {
+        const char* what;
+        Photometry::IesPhotometry photometry;
+        std::vector<double> keptAngles;
+        std::vector<double> keptRow;
+    };
+    const Case cases[] = {
+        {"downlight", photometry(angles, {100, 60, 0, 0, 0}), {0, 45, 90}, {100, 60, 0}},
+        {"uplight", photometry(angles, {0, 0, 0, 30, 80}), {90, 135, 180}, {0, 30, 80}},
+        {"light at the horizon", photometry(angles, {100, 60, 5, 0, 0}), angles, {100, 60, 5, 0, 0}},
+        {"a little light upwards", photometry(angles, {100, 60, 0, 0.01, 0}), angles, {100, 60, 0, 0.01, 0}},
+        {"no angle at 90", photometry({0, 60, 120, 180}, {100, 20, 0, 0}), {0, 60, 120, 180}, {100, 20, 0, 0}},
+        {"dark all round", photometry(angles, {0, 0, 0, 0, 0}), {0, 45, 90}, {0, 0, 0}},
+        {"type B", photometry({-90, -45, 0, 45, 90}, {0, 0, 100, 60, 0}, 2), {-90, -45, 0, 45, 90}, {0, 0, 100, 60, 0}},
+    };
+    for (const Case& c : cases) {
+        Photometry::IesPhotometry p = c.photometry;
+        DropDarkHemisphere(p);
+        EXPECT_EQ(p.verticalAngles, c.keptAngles) << c.what;
+        ASSERT_EQ(p.candela.size(), 2u) << c.what;
+        EXPECT_EQ(p.candela[0], c.keptRow) << c.what;
+        EXPECT_EQ(p.candela[1], c.keptRow) << c.what;
+        EXPECT_EQ(p.horizontalAngles, c.photometry.horizontalAngles) << c.what;
+    }
+    // One plane dark above the horizon and the other not: the file keeps both hemispheres.
+    Photometry::IesPhotometry mixed = photometry(angles, {100, 60, 0, 0, 0});
+    mixed.candela[1] = {100, 60, 0, 20, 0};
+    DropDarkHemisphere(mixed);
+    EXPECT_EQ(mixed.verticalAngles, angles);
+    EXPECT_EQ(mixed.candela[0].size(), angles.size());
+}
+
 TEST(SceneFiles, ParseIlluminance) {
     std::vector<double> lux;
     EXPECT_TRUE(Radiance::ParseIlluminance("0 0 0\n1\t1\t1\r\n\n", 2, lux));
