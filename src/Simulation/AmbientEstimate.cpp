@@ -116,8 +116,11 @@ std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& r
     return args;
 }
 
-bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value) {
+bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
+                      double* relativeError) {
     value = {};
+    if (relativeError != nullptr)
+        *relativeError = 0.0;
     const std::vector<std::string> rayLines = NonEmptyLines(rays);
     const std::vector<std::string> lines = NonEmptyLines(output);
     if (rayLines.empty() || lines.size() != rayLines.size())
@@ -129,6 +132,9 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
     double reflectance[3] = {0.0, 0.0, 0.0};
     double area = 0.0;
     std::size_t misses = 0;
+    // Each hit's weight and what it found (luminance of its first reflection), for the estimate's spread.
+    std::vector<std::pair<double, double>> found;
+    found.reserve(lines.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
         double ray[6];
         if (!ReadPoint(rayLines[k], ray))
@@ -150,6 +156,7 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
         const double cosine = std::abs(ray[3] * hit[4] + ray[4] * hit[5] + ray[5] * hit[6]);
         const double weight = hit[3] * hit[3] / std::max(cosine, kLeastCosine);
         area += weight;
+        found.emplace_back(weight, 0.0);
         const std::int64_t polygon = PolygonIndex(name, scene.polygons.size());
         if (polygon < 0)
             continue;
@@ -165,6 +172,8 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
             reflected[c] += weight * std::max(hit[c], 0.0);
             reflectance[c] += weight * std::clamp(rho[c], 0.0, 1.0);
         }
+        found.back().second =
+            Radiance::IlluminanceFromRgb(std::max(hit[0], 0.0), std::max(hit[1], 0.0), std::max(hit[2], 0.0));
     }
     const std::size_t hits = lines.size() - misses;
     if (hits == 0 || !(area > 0.0))
@@ -177,6 +186,19 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
         result[c] = reflected[c] / area / (1.0 - meanReflectance);
     }
     value = {result[0], result[1], result[2]};
+    if (relativeError != nullptr) {
+        // The mean over the hits is a ratio of sums; its variance, to first order, is that of the weighted deviations.
+        double weights = 0.0, weighted = 0.0;
+        for (const auto& [w, x] : found) {
+            weights += w;
+            weighted += w * x;
+        }
+        const double mean = weighted / weights;
+        double spread = 0.0;
+        for (const auto& [w, x] : found)
+            spread += w * w * (x - mean) * (x - mean);
+        *relativeError = mean > 0.0 ? std::sqrt(spread) / weights / mean : 0.0;
+    }
     return true;
 }
 

@@ -27,6 +27,10 @@ struct AmbientValue {
 // very brightly, which few rays find: two rooms of isotropic sources 10 cm under the ceiling read -15 % .. +28 %
 // with 2048 rays and within 2 % with 65536. Each ray tests every source, so scenes of many sources take fewer.
 std::size_t AmbientProbeRayCount(std::uint64_t lightSources);
+// Rays of a first estimate: most rooms' light is even enough for these; a room whose estimate is less certain than
+// `kProbeRelativeError` is estimated again with the full count.
+inline constexpr std::size_t kFirstProbeRays = 8192;
+inline constexpr double kProbeRelativeError = 0.02;
 
 // rtrace's input: about `rayCount` rays from the given points ("x y z dx dy dz" lines), each moved a little along its
 // direction into the room, in directions spread evenly over the whole sphere.
@@ -39,7 +43,10 @@ std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& r
 // area it stands for; hits on the scene's diffuse polygons ("p<index>") count with their material's reflectance;
 // glass, luminaires and rays leaving the scene count as light lost. False when the output does not hold one valid
 // line per ray.
-bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value);
+// `relativeError`, when given, receives the estimate's standard error over its value (0 for no reflected light), as
+// if the rays were independent: the spread of what single rays find.
+bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
+                      double* relativeError = nullptr);
 
 // The illuminance the ambient value stands for: what a plane facing a whole hemisphere of it would receive.
 double AmbientIlluminance(const AmbientValue& value);

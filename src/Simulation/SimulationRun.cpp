@@ -546,47 +546,61 @@ std::string Run::EstimateAmbient() {
     const std::vector<std::string> sensors = NonEmptyLines(Radiance::WriteSensors(scene));
     const std::vector<std::string> loose = NonEmptyLines(Radiance::WriteLoosePoints(scene));
     const std::vector<std::vector<std::size_t>> members = GroupMembers();
-    std::vector<std::string> rays(count);
-    std::vector<ToolCall> calls;
-    std::vector<std::size_t> owners;
     const auto source = [&](std::size_t g) {
         return g < plan.groups.ambientGroup.size() ? plan.groups.ambientGroup[g] : g;
     };
+    // The points each group's rays start from, and the rays it may take in all.
+    std::vector<std::string> origins(count);
+    std::vector<std::size_t> mostRays(count, 0);
     for (std::size_t g = 0; g < count; ++g) {
         if (source(g) != g)
             continue; // the points of a pocket take the reflected light of the room they face
-        std::string points;
         for (const std::size_t k : members[g]) {
             if (k < sensors.size())
-                points += sensors[k] + "\n";
+                origins[g] += sensors[k] + "\n";
         }
-        for (std::size_t k = 0; points.empty() && k < loose.size(); ++k) {
+        for (std::size_t k = 0; origins[g].empty() && k < loose.size(); ++k) {
             if (k < plan.groups.looseGroup.size() && plan.groups.looseGroup[k] == g)
-                points += loose[k] + "\n";
+                origins[g] += loose[k] + "\n";
         }
         std::uint64_t sources = 0;
         for (const std::size_t i : plan.groups.luminaires[g])
             sources += static_cast<std::uint64_t>(std::max(scene.luminaires[i].arrayCountX, 1)) *
                        static_cast<std::uint64_t>(std::max(scene.luminaires[i].arrayCountY, 1));
-        rays[g] = AmbientProbeRays(points, AmbientProbeRayCount(sources));
-        if (rays[g].empty())
-            continue;
-        const std::string name = plan.split ? "ambient_probe_" + Decimal(g + 1) : std::string("ambient_probe");
-        if (!Write(name + ".pts", rays[g]))
-            return "nao foi possivel gravar os raios da estimativa da luz refletida";
-        std::vector<std::string> args = AmbientProbeArguments(engine);
-        args.back() = plan.Octree(g);
-        calls.push_back({std::move(args), work / (name + ".pts"), work / (name + ".txt")});
-        owners.push_back(g);
+        mostRays[g] = AmbientProbeRayCount(sources);
     }
-    if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, width, errors))
-        return "estimativa da luz refletida (rtrace): " + FirstError(errors);
-    for (std::size_t c = 0; c < calls.size(); ++c) {
-        std::string text;
-        AmbientValue value;
-        if (!ReadTextFile(calls[c].outputFile, text) || !AmbientFromProbe(text, rays[owners[c]], scene, value))
-            return "a estimativa da luz refletida nao tem um valor por raio";
-        plan.ambient[owners[c]] = value;
+    // A first estimate for every group; a group whose estimate is still uncertain (a luminaire close to a surface
+    // lights a small patch brightly, which few rays find) is estimated again with all its rays.
+    std::vector<double> uncertainty(count, 0.0);
+    for (const bool second : {false, true}) {
+        std::vector<std::string> rays(count);
+        std::vector<ToolCall> calls;
+        std::vector<std::size_t> owners;
+        for (std::size_t g = 0; g < count; ++g) {
+            const std::size_t first = std::min(mostRays[g], kFirstProbeRays);
+            if (origins[g].empty() || (second && (mostRays[g] <= first || uncertainty[g] <= kProbeRelativeError)))
+                continue;
+            rays[g] = AmbientProbeRays(origins[g], second ? mostRays[g] : first);
+            if (rays[g].empty())
+                continue;
+            const std::string name = plan.split ? "ambient_probe_" + Decimal(g + 1) : std::string("ambient_probe");
+            if (!Write(name + ".pts", rays[g]))
+                return "nao foi possivel gravar os raios da estimativa da luz refletida";
+            std::vector<std::string> args = AmbientProbeArguments(engine);
+            args.back() = plan.Octree(g);
+            calls.push_back({std::move(args), work / (name + ".pts"), work / (name + ".txt")});
+            owners.push_back(g);
+        }
+        if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, width, errors))
+            return "estimativa da luz refletida (rtrace): " + FirstError(errors);
+        for (std::size_t c = 0; c < calls.size(); ++c) {
+            std::string text;
+            AmbientValue value;
+            if (!ReadTextFile(calls[c].outputFile, text) ||
+                !AmbientFromProbe(text, rays[owners[c]], scene, value, &uncertainty[owners[c]]))
+                return "a estimativa da luz refletida nao tem um valor por raio";
+            plan.ambient[owners[c]] = value;
+        }
     }
     for (std::size_t g = 0; g < count; ++g)
         plan.ambient[g] = plan.ambient[source(g)];

@@ -307,6 +307,32 @@ TEST(AmbientEstimate, FluxBalanceOfTheProbeHitsWeighedByTheirArea) {
     EXPECT_EQ(v.r + v.g + v.b, 0.0);
 }
 
+TEST(AmbientEstimate, TheEstimateKnowsItsOwnSpread) {
+    Scene scene;
+    scene.materials = {{.name = "a", .r = 0.5, .g = 0.5, .b = 0.5}};
+    scene.polygons = {{0, {}, false}};
+    const std::string rays = "0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n";
+    // Four hits 1 m off, head on: equal weights.
+    const auto hits = [](const std::string& first, const std::string& last) {
+        const std::string grey = "0.1\t0.1\t0.1\t1\t0\t0\t-1\tp0\t\n";
+        return first + grey + grey + last;
+    };
+    const std::string grey = "0.1 0.1 0.1 1 0 0 -1 p0\n", bright = "0.5 0.5 0.5 1 0 0 -1 p0\n",
+                      dark = "0 0 0 1 0 0 -1 p0\n";
+    AmbientValue v;
+    double error = -1.0;
+    ASSERT_TRUE(AmbientFromProbe(hits(grey, grey), rays, scene, v, &error));
+    EXPECT_EQ(error, 0.0) << "every ray finds the same";
+    // One ray of four finds a bright patch: mean 0.2, deviations -0.1 (three times) and +0.3.
+    ASSERT_TRUE(AmbientFromProbe(hits(grey, bright), rays, scene, v, &error));
+    EXPECT_NEAR(error, std::sqrt(3 * 0.01 + 0.09) / 4 / 0.2, 1e-9);
+    // Mean 0.05, deviations -0.05 (twice) and +0.05 (twice).
+    ASSERT_TRUE(AmbientFromProbe(hits(dark, dark), rays, scene, v, &error));
+    EXPECT_NEAR(error, std::sqrt(4 * 0.0025) / 4 / 0.05, 1e-9);
+    ASSERT_TRUE(AmbientFromProbe(dark + dark + dark + dark, rays, scene, v, &error));
+    EXPECT_EQ(error, 0.0) << "nothing reflected";
+}
+
 TEST(AmbientEstimate, ProbeRaysAndArguments) {
     // Two points: rays start 0.25 m off them along their directions, in turn, and cover the sphere evenly.
     const std::string rays = AmbientProbeRays("1 2 3 0 0 1\n5 5 1 -2 0 0\n", 64);
