@@ -341,20 +341,6 @@ bool LuminaireEnclosures(FreeSpace& space, const Luminaire& l, std::vector<std::
     return found.size() > before;
 }
 
-EnclosureGroups OneGroup(const Scene& scene) {
-    EnclosureGroups groups;
-    groups.luminaires.emplace_back(scene.luminaires.size());
-    std::iota(groups.luminaires[0].begin(), groups.luminaires[0].end(), std::size_t{0});
-    std::uint64_t points = 0;
-    for (const CalculationPlane& plane : scene.planes)
-        points += GridPointCount(plane.grid);
-    groups.pointGroup.assign(points, 0);
-    groups.looseGroup.assign(scene.loosePoints.size(), 0);
-    groups.ambientGroup.assign(1, 0);
-    groups.planeGroups = 1;
-    return groups;
-}
-
 // Which luminaires light the points of each enclosure. A pocket of free space too small to be a room (a door's
 // reveal, a doorway beside its leaf, a niche) was cut off by the cells from the rooms it opens into: its points take
 // the light of the lit rooms around it, and its own luminaires light those rooms too. A room without a luminaire, or a
@@ -477,6 +463,20 @@ std::int64_t FacedRoom(FreeSpace& space, const Point3D& p, const Point3D& direct
 }
 
 } // namespace
+
+EnclosureGroups OneGroup(const Scene& scene) {
+    EnclosureGroups groups;
+    groups.luminaires.emplace_back(scene.luminaires.size());
+    std::iota(groups.luminaires[0].begin(), groups.luminaires[0].end(), std::size_t{0});
+    std::uint64_t points = 0;
+    for (const CalculationPlane& plane : scene.planes)
+        points += GridPointCount(plane.grid);
+    groups.pointGroup.assign(points, 0);
+    groups.looseGroup.assign(scene.loosePoints.size(), 0);
+    groups.ambientGroup.assign(1, 0);
+    groups.planeGroups = 1;
+    return groups;
+}
 
 EnclosureGroups GroupByEnclosure(const Scene& scene) {
     if (scene.planes.size() < 2 || scene.luminaires.empty())

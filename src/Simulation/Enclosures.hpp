@@ -33,4 +33,7 @@ struct EnclosureGroups {
 // fewer. A loose point that lies in no free space is taken to see every luminaire.
 EnclosureGroups GroupByEnclosure(const Scene& scene);
 
+// Every luminaire lighting every calculation point and loose point: the scene traced whole.
+EnclosureGroups OneGroup(const Scene& scene);
+
 } // namespace Kandelor::Simulation

@@ -91,22 +91,6 @@ struct TracePlan {
     }
 };
 
-// Every luminaire lighting every plane and loose point.
-EnclosureGroups WholeScene(const Scene& scene) {
-    EnclosureGroups groups;
-    groups.luminaires.emplace_back(scene.luminaires.size());
-    for (std::size_t i = 0; i < scene.luminaires.size(); ++i)
-        groups.luminaires[0][i] = i;
-    std::uint64_t points = 0;
-    for (const CalculationPlane& plane : scene.planes)
-        points += GridPointCount(plane.grid);
-    groups.pointGroup.assign(points, 0);
-    groups.looseGroup.assign(scene.loosePoints.size(), 0);
-    groups.ambientGroup.assign(1, 0);
-    groups.planeGroups = 1;
-    return groups;
-}
-
 // One rtrace process over some points of a list: its arguments (the octree last), its points by their position in
 // the list, and its input and output files in the working folder.
 struct TraceJob {
@@ -456,7 +440,7 @@ std::string Run::BuildOctrees() {
     ReportProgress(SimulationStage::Preparation, 1.0);
     LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
 
-    plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene) : WholeScene(scene);
+    plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene) : OneGroup(scene);
     plan.split = plan.groups.luminaires.size() > 1;
     return plan.split ? BuildEnclosureScenes() : std::string();
 }
