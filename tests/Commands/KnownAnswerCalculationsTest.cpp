@@ -437,12 +437,8 @@ TEST_F(KnownAnswerTest, WallSeenInAnInteriorElevationGetsTheDirectLightOneCentim
     SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 3.0, 2.6);
     const S::Luminaire luminaire = OnlyLuminaire();
 
-    const std::int32_t id =
-        SceneTest::AddView(APIWind_InteriorElevationID, "Sala - parede norte", SceneTest::Points({{0, 1}, {4, 1}}),
-                           SceneTest::Points({{0, 4.5}, {4, 4.5}}));
-    SceneTest::AddOwnSegment(id);
-    SceneTest::Database(id).drawingSign = 1.0;
-    Host::Fixture::SetCurrentWindow(APIWind_InteriorElevationID, id);
+    SceneTest::OpenInteriorElevation("Sala - parede norte", SceneTest::Points({{0, 1}, {4, 1}}),
+                                     SceneTest::Points({{0, 4.5}, {4, 4.5}}));
 
     Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},
         {"item": 21, "check": true}, {"item": 23, "value": 0.5}, {"press": 34}]}]})");

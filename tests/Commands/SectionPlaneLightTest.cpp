@@ -162,12 +162,8 @@ TEST_F(SectionPlaneLightTest, WallsSeenAlongAndAgainstXGetTheDirectLightOfTheRoo
         const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Preto", black);
         SceneTest::AddClosedRoomShell(surface);
         PlaceIsotropic(c.luminaire);
-        const std::int32_t id =
-            SceneTest::AddView(APIWind_InteriorElevationID, c.what, SceneTest::Points({{c.ax, c.ay}, {c.bx, c.by}}),
-                               SceneTest::Points({{c.depthX, c.ay}, {c.depthX, c.by}}));
-        SceneTest::AddOwnSegment(id);
-        SceneTest::Database(id).drawingSign = 1.0;
-        Host::Fixture::SetCurrentWindow(APIWind_InteriorElevationID, id);
+        SceneTest::OpenInteriorElevation(c.what, SceneTest::Points({{c.ax, c.ay}, {c.bx, c.by}}),
+                                         SceneTest::Points({{c.depthX, c.ay}, {c.depthX, c.by}}));
         Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},
             {"item": 21, "check": true}, {"item": 23, "value": 0.5}, {"press": 34}]}]})");
         K::Commands::CalculateInteriorElevationWalls();

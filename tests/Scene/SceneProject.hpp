@@ -262,4 +262,14 @@ inline void AddOwnSegment(std::int32_t id) {
     Host::TheProject().model.elements.at(Database(id).linkedElement).memo["markerData"]["segments"] = Array({segment});
 }
 
+// An interior elevation along `line` looking towards `depth`, with its own single segment, drawn as seen, made the
+// current window.
+inline std::int32_t OpenInteriorElevation(const std::string& name, Value line, Value depth) {
+    const std::int32_t id = AddView(APIWind_InteriorElevationID, name, std::move(line), std::move(depth));
+    AddOwnSegment(id);
+    Database(id).drawingSign = 1.0;
+    Fixture::SetCurrentWindow(APIWind_InteriorElevationID, id);
+    return id;
+}
+
 } // namespace SceneTest
