@@ -127,11 +127,15 @@ std::vector<std::string> LuminaireSceneFiles(const Simulation::Luminaire& lumina
     return args;
 }
 
+std::uint64_t LightSourceCount(const Simulation::Luminaire& luminaire) {
+    return static_cast<std::uint64_t>(std::max(luminaire.arrayCountX, 1)) *
+           static_cast<std::uint64_t>(std::max(luminaire.arrayCountY, 1));
+}
+
 std::uint64_t LightSourceCount(const Simulation::Scene& scene) {
     std::uint64_t count = 0;
     for (const Simulation::Luminaire& luminaire : scene.luminaires)
-        count += static_cast<std::uint64_t>(std::max(luminaire.arrayCountX, 1)) *
-                 static_cast<std::uint64_t>(std::max(luminaire.arrayCountY, 1));
+        count += LightSourceCount(luminaire);
     return count;
 }
 

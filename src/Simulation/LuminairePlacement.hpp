@@ -29,7 +29,8 @@ namespace Kandelor::Radiance {
 std::vector<std::string> Ies2radArguments(const Simulation::Luminaire& luminaire, const std::string& baseName);
 // xform: the converted luminaire (photometric axis down, at the origin) oriented and moved into the model.
 std::vector<std::string> LuminaireSceneFiles(const Simulation::Luminaire& luminaire, const std::string& inputFile);
-// The light sources that the scene's luminaires place: each copy of an array counts.
+// The light sources that a luminaire, or the scene's luminaires, place: each copy of an array counts.
+std::uint64_t LightSourceCount(const Simulation::Luminaire& luminaire);
 std::uint64_t LightSourceCount(const Simulation::Scene& scene);
 // The rtrace options of quality preset 0, 1 or 2, ending with the octree.
 std::vector<std::string> RtracePresetOptions(int preset, const std::string& octree, std::uint64_t lightSources = 0);

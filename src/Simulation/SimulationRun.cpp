@@ -549,8 +549,7 @@ std::string Run::EstimateAmbient() {
         }
         std::uint64_t sources = 0;
         for (const std::size_t i : plan.groups.luminaires[g])
-            sources += static_cast<std::uint64_t>(std::max(scene.luminaires[i].arrayCountX, 1)) *
-                       static_cast<std::uint64_t>(std::max(scene.luminaires[i].arrayCountY, 1));
+            sources += Radiance::LightSourceCount(scene.luminaires[i]);
         mostRays[g] = AmbientProbeRayCount(sources);
     }
     // A first estimate for every group; a group whose estimate is still uncertain (a luminaire close to a surface
