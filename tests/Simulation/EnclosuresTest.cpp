@@ -485,23 +485,38 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
     // two split runs by up to 9 %, a split and a whole run by up to 11 % (mean 1.0 %); the split points' mean lies
     // within 1 % of the whole's. It lay 3 to 5 % below while the estimate of the light beyond the last bounce took too
     // few rays: the two runs' estimates were 9 % apart.
+    // Each side is the mean of two runs: one run against one other reached 13 % at a point under the door's head now
+    // and then, the noise's own tail.
     const Scene scene = DoorAndNicheScene({});
     SimulationOptions reflected = Options(2, true);
     SimulationOptions reflectedWhole = reflected;
     reflectedWhole.splitByEnclosure = false;
-    const SimulationResult r = RunSimulation(scene, reflected, {}, {}, {});
-    ASSERT_TRUE(r.ok) << r.error;
-    const SimulationResult w = RunSimulation(scene, reflectedWhole, {}, {}, {});
-    ASSERT_TRUE(w.ok) << w.error;
+    const auto meanOfTwo = [&](const SimulationOptions& options, std::vector<std::vector<double>>& values) {
+        for (int run = 0; run < 2; ++run) {
+            const SimulationResult result = RunSimulation(scene, options, {}, {}, {});
+            ASSERT_TRUE(result.ok) << result.error;
+            values.resize(result.zones.size());
+            for (std::size_t z = 0; z < result.zones.size(); ++z) {
+                values[z].resize(result.zones[z].illuminance.size());
+                for (std::size_t k = 0; k < values[z].size(); ++k)
+                    values[z][k] += 0.5 * result.zones[z].illuminance[k];
+            }
+        }
+    };
+    std::vector<std::vector<double>> r, w;
+    meanOfTwo(reflected, r);
+    meanOfTwo(reflectedWhole, w);
+    ASSERT_EQ(r.size(), scene.planes.size());
+    ASSERT_EQ(w.size(), scene.planes.size());
     double ratios = 0.0;
     std::size_t count = 0;
     for (std::size_t z = 2; z < scene.planes.size(); ++z) {
-        for (std::size_t k = 0; k < w.zones[z].illuminance.size(); ++k) {
-            const double reference = w.zones[z].illuminance[k];
-            EXPECT_GT(r.zones[z].illuminance[k], 0.0) << scene.planes[z].name << " point " << k;
-            EXPECT_NEAR(r.zones[z].illuminance[k], reference, 0.13 * reference)
-                << scene.planes[z].name << " point " << k;
-            ratios += r.zones[z].illuminance[k] / reference;
+        ASSERT_EQ(r[z].size(), w[z].size());
+        for (std::size_t k = 0; k < w[z].size(); ++k) {
+            const double reference = w[z][k];
+            EXPECT_GT(r[z][k], 0.0) << scene.planes[z].name << " point " << k;
+            EXPECT_NEAR(r[z][k], reference, 0.13 * reference) << scene.planes[z].name << " point " << k;
+            ratios += r[z][k] / reference;
             ++count;
         }
     }
