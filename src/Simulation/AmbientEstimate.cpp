@@ -1,8 +1,10 @@
 #include "Simulation/AmbientEstimate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <string_view>
 #include <system_error>
@@ -32,6 +34,13 @@ constexpr double kHighestMeanReflectance = 0.95;
 constexpr double kLeastCosine = 0.25;
 // rtrace's distance for a ray that meets nothing is huge; anything beyond this is taken as such.
 constexpr double kFarAway = 1e9;
+// Regions of the unevenness test: blocks of 3 x 3 x 3 cells around each cell holding origins, the cells at least this
+// large and grown until the blocks hold this many rays on average; a region's estimate must stand this many of its
+// standard errors off the whole's to count.
+constexpr double kLeastRegionCell = 0.5;
+constexpr double kMostRegionCell = 4.0;
+constexpr std::size_t kRegionRays = 512;
+constexpr double kRegionSignificance = 3.0;
 
 bool ReadPoint(const std::string& line, double (&numbers)[6]) {
     std::string_view rest(line);
@@ -116,25 +125,27 @@ std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& r
     return args;
 }
 
-bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
-                      double* relativeError) {
-    value = {};
-    if (relativeError != nullptr)
-        *relativeError = 0.0;
+namespace {
+
+// What one probe ray found: where it started, the area its hit stands for (0 for a miss), and at a diffuse hit the
+// first reflection of the direct light and the reflectance.
+struct ProbeSample {
+    Point3D origin;
+    double weight = 0.0;
+    double reflected[3] = {0.0, 0.0, 0.0};
+    double reflectance[3] = {0.0, 0.0, 0.0};
+    double luminance = 0.0; // of the first reflection, for the spread
+};
+
+// False when the output does not hold one valid line per ray.
+bool ReadProbe(const std::string& output, const std::string& rays, const Scene& scene,
+               std::vector<ProbeSample>& samples) {
+    samples.clear();
     const std::vector<std::string> rayLines = NonEmptyLines(rays);
     const std::vector<std::string> lines = NonEmptyLines(output);
     if (rayLines.empty() || lines.size() != rayLines.size())
         return false;
-    // Each hit stands for the area it samples: a ray meets a patch dA at distance d and incidence cos t with a
-    // probability proportional to cos t dA / d2, so weighing it by d2 / cos t gives every surface its area's share,
-    // wherever the origins lie. The incidence is held off grazing so that no single ray dominates.
-    double reflected[3] = {0.0, 0.0, 0.0};
-    double reflectance[3] = {0.0, 0.0, 0.0};
-    double area = 0.0;
-    std::size_t misses = 0;
-    // Each hit's weight and what it found (luminance of its first reflection), for the estimate's spread.
-    std::vector<std::pair<double, double>> found;
-    found.reserve(lines.size());
+    samples.reserve(lines.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
         double ray[6];
         if (!ReadPoint(rayLines[k], ray))
@@ -145,18 +156,19 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
             if (!Radiance::ReadNumber(rest, h))
                 return false;
         }
+        ProbeSample& sample = samples.emplace_back();
+        sample.origin = {ray[0], ray[1], ray[2]};
         const std::size_t start = rest.find_first_not_of(" \t");
         const std::string_view name = start == std::string_view::npos
                                           ? std::string_view()
                                           : rest.substr(start, rest.find_first_of(" \t\r", start) - start);
-        if (name.empty() || name == "*" || !(hit[3] < kFarAway)) {
-            ++misses;
+        if (name.empty() || name == "*" || !(hit[3] < kFarAway))
             continue;
-        }
+        // Each hit stands for the area it samples: a ray meets a patch dA at distance d and incidence cos t with a
+        // probability proportional to cos t dA / d2, so weighing it by d2 / cos t gives every surface its area's
+        // share, wherever the origins lie. The incidence is held off grazing so that no single ray dominates.
         const double cosine = std::abs(ray[3] * hit[4] + ray[4] * hit[5] + ray[5] * hit[6]);
-        const double weight = hit[3] * hit[3] / std::max(cosine, kLeastCosine);
-        area += weight;
-        found.emplace_back(weight, 0.0);
+        sample.weight = hit[3] * hit[3] / std::max(cosine, kLeastCosine);
         const std::int64_t polygon = PolygonIndex(name, scene.polygons.size());
         if (polygon < 0)
             continue;
@@ -169,41 +181,145 @@ bool AmbientFromProbe(const std::string& output, const std::string& rays, const 
             continue;
         const double rho[3] = {material.r, material.g, material.b};
         for (int c = 0; c < 3; ++c) {
-            reflected[c] += weight * std::max(hit[c], 0.0);
-            reflectance[c] += weight * std::clamp(rho[c], 0.0, 1.0);
+            sample.reflected[c] = std::max(hit[c], 0.0);
+            sample.reflectance[c] = std::clamp(rho[c], 0.0, 1.0);
         }
-        found.back().second =
-            Radiance::IlluminanceFromRgb(std::max(hit[0], 0.0), std::max(hit[1], 0.0), std::max(hit[2], 0.0));
+        sample.luminance = Radiance::IlluminanceFromRgb(sample.reflected[0], sample.reflected[1], sample.reflected[2]);
     }
-    const std::size_t hits = lines.size() - misses;
+    return true;
+}
+
+// The flux balance over some of the samples, and its standard error over its value.
+AmbientValue Balance(const std::vector<ProbeSample>& samples, const std::vector<std::size_t>* subset,
+                     double& relativeError) {
+    relativeError = 0.0;
+    double reflected[3] = {0.0, 0.0, 0.0};
+    double reflectance[3] = {0.0, 0.0, 0.0};
+    double area = 0.0, weighted = 0.0;
+    std::size_t rays = 0, hits = 0;
+    const auto each = [&](const auto& visit) {
+        if (subset == nullptr) {
+            for (const ProbeSample& s : samples)
+                visit(s);
+        } else {
+            for (const std::size_t k : *subset)
+                visit(samples[k]);
+        }
+    };
+    each([&](const ProbeSample& s) {
+        ++rays;
+        if (!(s.weight > 0.0))
+            return;
+        ++hits;
+        area += s.weight;
+        weighted += s.weight * s.luminance;
+        for (int c = 0; c < 3; ++c) {
+            reflected[c] += s.weight * s.reflected[c];
+            reflectance[c] += s.weight * s.reflectance[c];
+        }
+    });
     if (hits == 0 || !(area > 0.0))
-        return true; // nothing around the points: no reflected light to estimate
+        return {}; // nothing around the points: no reflected light to estimate
+    // The mean over the hits is a ratio of sums; its variance, to first order, is that of the weighted deviations.
+    const double mean = weighted / area;
+    double spread = 0.0;
+    each([&](const ProbeSample& s) {
+        if (s.weight > 0.0)
+            spread += s.weight * s.weight * (s.luminance - mean) * (s.luminance - mean);
+    });
+    relativeError = mean > 0.0 ? std::sqrt(spread) / area / mean : 0.0;
     // A ray into the void passes an opening with nothing beyond: it counts as an average hit that returns nothing.
-    area *= static_cast<double>(lines.size()) / static_cast<double>(hits);
+    area *= static_cast<double>(rays) / static_cast<double>(hits);
     double result[3];
     for (int c = 0; c < 3; ++c) {
         const double meanReflectance = std::min(reflectance[c] / area, kHighestMeanReflectance);
         result[c] = reflected[c] / area / (1.0 - meanReflectance);
     }
-    value = {result[0], result[1], result[2]};
-    if (relativeError != nullptr) {
-        // The mean over the hits is a ratio of sums; its variance, to first order, is that of the weighted deviations.
-        double weights = 0.0, weighted = 0.0;
-        for (const auto& [w, x] : found) {
-            weights += w;
-            weighted += w * x;
-        }
-        const double mean = weighted / weights;
-        double spread = 0.0;
-        for (const auto& [w, x] : found)
-            spread += w * w * (x - mean) * (x - mean);
-        *relativeError = mean > 0.0 ? std::sqrt(spread) / weights / mean : 0.0;
-    }
+    return {result[0], result[1], result[2]};
+}
+
+} // namespace
+
+bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
+                      double* relativeError) {
+    value = {};
+    if (relativeError != nullptr)
+        *relativeError = 0.0;
+    std::vector<ProbeSample> samples;
+    if (!ReadProbe(output, rays, scene, samples))
+        return false;
+    double error = 0.0;
+    value = Balance(samples, nullptr, error);
+    if (relativeError != nullptr)
+        *relativeError = error;
     return true;
+}
+
+double AmbientUnevenness(const std::string& output, const std::string& rays, const Scene& scene) {
+    std::vector<ProbeSample> samples;
+    if (!ReadProbe(output, rays, scene, samples) || samples.empty())
+        return 1.0;
+    double wholeError = 0.0;
+    const double whole = AmbientIlluminance(Balance(samples, nullptr, wholeError));
+    if (!(whole > 0.0))
+        return 1.0;
+    // Regions of blocks of cells: the cell grows until a block holds rays enough to tell a region's light.
+    Point3D low{1e300, 1e300, 1e300};
+    for (const ProbeSample& s : samples)
+        low = {std::min(low.x, s.origin.x), std::min(low.y, s.origin.y), std::min(low.z, s.origin.z)};
+    for (double cell = kLeastRegionCell;; cell *= 2.0) {
+        std::map<std::array<std::int64_t, 3>, std::vector<std::size_t>> cells;
+        for (std::size_t k = 0; k < samples.size(); ++k) {
+            const Point3D& o = samples[k].origin;
+            cells[{static_cast<std::int64_t>((o.x - low.x) / cell), static_cast<std::int64_t>((o.y - low.y) / cell),
+                   static_cast<std::int64_t>((o.z - low.z) / cell)}]
+                .push_back(k);
+        }
+        std::vector<std::vector<std::size_t>> regions;
+        std::size_t raysInRegions = 0;
+        for (const auto& [key, members] : cells) {
+            std::vector<std::size_t>& region = regions.emplace_back();
+            for (std::int64_t dx = -1; dx <= 1; ++dx) {
+                for (std::int64_t dy = -1; dy <= 1; ++dy) {
+                    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                        const auto found = cells.find({key[0] + dx, key[1] + dy, key[2] + dz});
+                        if (found != cells.end())
+                            region.insert(region.end(), found->second.begin(), found->second.end());
+                    }
+                }
+            }
+            raysInRegions += region.size();
+        }
+        if (raysInRegions < kRegionRays * regions.size() && cell < kMostRegionCell)
+            continue;
+        double factor = 1.0;
+        for (const std::vector<std::size_t>& region : regions) {
+            if (region.size() < kRegionRays / 2)
+                continue; // too few rays to tell
+            double error = 0.0;
+            const double local = AmbientIlluminance(Balance(samples, &region, error));
+            // Only a difference that stands out of the region's own spread counts.
+            if (std::abs(local - whole) <= kRegionSignificance * std::hypot(error * local, wholeError * whole))
+                continue;
+            factor = std::max(factor, local > 0.0 ? std::max(local / whole, whole / local) : kFarAway);
+        }
+        return factor;
+    }
 }
 
 double AmbientIlluminance(const AmbientValue& value) {
     return std::numbers::pi * Radiance::IlluminanceFromRgb(value.r, value.g, value.b);
+}
+
+std::vector<std::string> WithMoreBounces(std::vector<std::string> arguments) {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+        int bounces = 0;
+        const std::string& n = arguments[i + 1];
+        if (arguments[i] != "-ab" || std::from_chars(n.data(), n.data() + n.size(), bounces).ec != std::errc())
+            continue;
+        arguments[i + 1] = std::to_string(bounces + kUnevenExtraBounces);
+    }
+    return arguments;
 }
 
 std::vector<std::string> WithAmbientValue(std::vector<std::string> arguments, const AmbientValue& value) {

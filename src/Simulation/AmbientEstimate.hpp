@@ -48,8 +48,26 @@ std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& r
 bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
                       double* relativeError = nullptr);
 
+// How uneven the light beyond the last bounce is over the group the probe was cast in: the largest factor by which the
+// flux balance of a region around some of its origins (a metre or more across) differs from the whole's, up or
+// down, counting only differences that stand out of the spread of what the rays found; 1 when the light is as even
+// as the probe can tell, or the output cannot be read. The whole's value is right on average: in a room whose light
+// is even it is right everywhere, but the far leg of an L lit at one end, or a dim room beyond an open doorway,
+// would read it as their own and be lit by what they never receive.
+double AmbientUnevenness(const std::string& output, const std::string& rays, const Scene& scene);
+
 // The illuminance the ambient value stands for: what a plane facing a whole hemisphere of it would receive.
 double AmbientIlluminance(const AmbientValue& value);
+
+// Light more uneven than this (a region's estimate this many times the whole's, or a fraction as large) is traced with
+// more bounces: each bounce computed leaves less to the value beyond the last one. Two bring an L-shaped corridor lit
+// at one end and a dim room beyond an open doorway within a few per cent of the converged light at every point
+// (one leaves the far leg several times too bright), at about twice the time of those groups' points.
+inline constexpr double kUnevenLight = 1.5;
+inline constexpr int kUnevenExtraBounces = 2;
+
+// The arguments with `kUnevenExtraBounces` more after "-ab".
+std::vector<std::string> WithMoreBounces(std::vector<std::string> arguments);
 
 // The arguments with "-av r g b" before the octree (the last argument).
 std::vector<std::string> WithAmbientValue(std::vector<std::string> arguments, const AmbientValue& value);

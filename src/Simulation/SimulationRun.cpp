@@ -85,6 +85,8 @@ struct TracePlan {
     bool split = false;
     // Per group, the light beyond the last bounce; none with direct light alone or for a group without points.
     std::vector<std::optional<AmbientValue>> ambient;
+    // Per group, whether its light is too uneven for one value beyond the last bounce: it is traced with more bounces.
+    std::vector<bool> uneven;
 
     std::string Octree(std::size_t group) const {
         return split ? "enclosure_" + Decimal(group + 1) + ".oct" : "scene.oct";
@@ -219,6 +221,8 @@ struct Run {
 std::vector<std::string> Run::TraceArguments(std::size_t group, const std::string& ambientFile) const {
     std::vector<std::string> args = engine;
     args.back() = plan.Octree(group);
+    if (group < plan.uneven.size() && plan.uneven[group])
+        args = WithMoreBounces(std::move(args));
     if (group < plan.ambient.size() && plan.ambient[group])
         args = WithAmbientValue(std::move(args), *plan.ambient[group]);
     return ambientFile.empty() ? WithFlushEveryRay(std::move(args)) : WithAmbientFile(args, ambientFile);
@@ -525,6 +529,7 @@ std::string AmbientLux(const AmbientValue& v) {
 std::string Run::EstimateAmbient() {
     const std::size_t count = plan.groups.luminaires.size();
     plan.ambient.assign(count, std::nullopt);
+    plan.uneven.assign(count, false);
     if (direct)
         return {};
     const std::vector<std::string> sensors = NonEmptyLines(Radiance::WriteSensors(scene));
@@ -583,10 +588,13 @@ std::string Run::EstimateAmbient() {
                 !AmbientFromProbe(text, rays[owners[c]], scene, value, &uncertainty[owners[c]]))
                 return "a estimativa da luz refletida nao tem um valor por raio";
             plan.ambient[owners[c]] = value;
+            plan.uneven[owners[c]] = AmbientUnevenness(text, rays[owners[c]], scene) > kUnevenLight;
         }
     }
-    for (std::size_t g = 0; g < count; ++g)
+    for (std::size_t g = 0; g < count; ++g) {
         plan.ambient[g] = plan.ambient[source(g)];
+        plan.uneven[g] = plan.uneven[source(g)];
+    }
 
     std::vector<AmbientValue> values(count);
     for (std::size_t g = 0; g < count; ++g)
@@ -597,12 +605,6 @@ std::string Run::EstimateAmbient() {
     result.ambientRed = values[reported].r;
     result.ambientGreen = values[reported].g;
     result.ambientBlue = values[reported].b;
-    if (!plan.split) {
-        LogLine(std::string(kAmbientLine) + ": " + AmbientArguments(values[0]) + " (" + AmbientLux(values[0]) +
-                " de luz refletida)");
-        return {};
-    }
-
     // Each group by the name of its first plane, which the user knows: a Zone's.
     std::vector<std::string> names(count, "observadores");
     std::vector<bool> named(count, false);
@@ -614,6 +616,28 @@ std::string Run::EstimateAmbient() {
                 names[g] = plane.name;
             named[g] = true;
         }
+    }
+    // Which groups take more bounces, and how many in all.
+    std::string uneven;
+    std::size_t unevenCount = 0;
+    for (std::size_t g = 0; g < count; ++g) {
+        if (!plan.uneven[g] || !plan.ambient[g])
+            continue;
+        if (++unevenCount <= kAmbientGroupsNamed)
+            uneven += (unevenCount > 1 ? "; " : "") + names[g];
+    }
+    if (unevenCount > kAmbientGroupsNamed)
+        uneven += "; e mais " + Decimal(unevenCount - kAmbientGroupsNamed);
+    const auto logUneven = [&] {
+        if (unevenCount > 0)
+            LogLine("motor: luz refletida desigual (" + uneven + "): " + Decimal(kUnevenExtraBounces) +
+                    " reflexoes a mais, a luz alem da ultima pesa menos");
+    };
+    if (!plan.split) {
+        LogLine(std::string(kAmbientLine) + ": " + AmbientArguments(values[0]) + " (" + AmbientLux(values[0]) +
+                " de luz refletida)");
+        logUneven();
+        return {};
     }
     std::string line = std::string(kAmbientLine) + ", por recinto (luz refletida): ";
     if (count <= kAmbientGroupsNamed) {
@@ -636,6 +660,7 @@ std::string Run::EstimateAmbient() {
                      : "de " + named(dimmest) + " a " + named(brightest));
     }
     LogLine(line);
+    logUneven();
     return {};
 }
 

@@ -3,7 +3,9 @@
 // and placed by xform) and solved by rtrace with many bounces, no ambient cache and fine direct sampling.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -38,6 +40,14 @@ struct Rect {
     double y1 = 0.0;
 };
 
+// An opening without a leaf in an outline edge, from t0 to t1 of the edge's length, up to `height`.
+struct Doorway {
+    std::size_t edge = 0;
+    double t0 = 0.0;
+    double t1 = 0.0;
+    double height = 2.1;
+};
+
 struct RoomCase {
     const char* name;
     std::vector<Point2D> outline; // counter-clockwise seen from above
@@ -53,6 +63,10 @@ struct RoomCase {
     std::int32_t rows = 3;
     Point2D eye{};         // the observers stand here, looking along +x and +y
     double ceilingY = 0.0; // the ceiling's row of points, off the luminaires' rows
+    std::vector<Doorway> doorways{};
+    double dimming = 1.0;
+    // Points all over: the ceiling as a grid like the work plane's, and points on every wall, not on one.
+    bool everywhere = false;
 };
 
 // A w x d room with its corner at (x, y) and a regular grid of luminaires.
@@ -110,6 +124,41 @@ std::vector<CalculationPlane> PlanesOf(const RoomCase& c, const std::string& pre
             g.calculationMask.push_back(InSlabs(c, g.x0 + i * g.dx, g.y0 + j * g.dy));
     }
     g.statisticsMask = g.calculationMask;
+
+    if (c.everywhere) {
+        CalculationPlane ceiling = plane;
+        ceiling.name = prefix + "teto";
+        ceiling.facesDown = true;
+        ceiling.grid.z = c.h - 0.005;
+        std::vector<CalculationPlane> planes{plane, ceiling};
+        for (std::size_t k = 0; k < c.outline.size(); ++k) {
+            const Point2D a = c.outline[k], e = c.outline[(k + 1) % c.outline.size()];
+            const double length = std::hypot(e.x - a.x, e.y - a.y);
+            CalculationPlane wall;
+            wall.name = prefix + "parede " + std::to_string(k + 1);
+            wall.vertical = true;
+            wall.axisX = (e.x - a.x) / length;
+            wall.axisY = (e.y - a.y) / length;
+            wall.normalX = -wall.axisY;
+            wall.normalY = wall.axisX;
+            wall.originX = a.x + 0.01 * wall.normalX;
+            wall.originY = a.y + 0.01 * wall.normalY;
+            wall.grid.nx = std::max(2, static_cast<std::int32_t>(std::lround(length)));
+            wall.grid.ny = 1;
+            wall.grid.dx = length / wall.grid.nx;
+            wall.grid.x0 = wall.grid.dx / 2;
+            wall.grid.y0 = 0.5 * c.h;
+            for (std::int32_t i = 0; i < wall.grid.nx; ++i) {
+                const double t = (wall.grid.x0 + i * wall.grid.dx) / length;
+                wall.grid.calculationMask.push_back(
+                    std::none_of(c.doorways.begin(), c.doorways.end(),
+                                 [&](const Doorway& d) { return d.edge == k && t > d.t0 - 0.05 && t < d.t1 + 0.05; }));
+            }
+            wall.grid.statisticsMask = wall.grid.calculationMask;
+            planes.push_back(wall);
+        }
+        return planes;
+    }
 
     const Point2D a = c.outline[c.wallEdge], e = c.outline[(c.wallEdge + 1) % c.outline.size()];
     const double length = std::hypot(e.x - a.x, e.y - a.y);
@@ -172,8 +221,15 @@ std::string PlanePoints(const CalculationPlane& plane) {
 // The walls of an outline edge, with the window when asked: one pane over the middle half, from 0.9 m to 0.5 m below
 // the ceiling.
 void AddWall(std::vector<ScenePolygon>& out, Point2D a, Point2D e, double h, std::int32_t wall, std::int32_t glass,
-             bool window) {
+             bool window, const Doorway* door = nullptr) {
     const auto at = [&](double t, double z) { return Point3D{a.x + t * (e.x - a.x), a.y + t * (e.y - a.y), z}; };
+    if (door != nullptr) {
+        out.push_back({wall, {at(0, 0), at(door->t0, 0), at(door->t0, h), at(0, h)}, false});
+        out.push_back({wall, {at(door->t1, 0), at(1, 0), at(1, h), at(door->t1, h)}, false});
+        out.push_back(
+            {wall, {at(door->t0, door->height), at(door->t1, door->height), at(door->t1, h), at(door->t0, h)}, false});
+        return;
+    }
     if (!window) {
         out.push_back({wall, {at(0, 0), at(1, 0), at(1, h), at(0, h)}, false});
         return;
@@ -203,15 +259,19 @@ Scene BuildScene(const std::vector<RoomCase>& rooms) {
             scene.polygons.push_back(
                 {m + 2, {{s.x0, s.y0, c.h}, {s.x0, s.y1, c.h}, {s.x1, s.y1, c.h}, {s.x1, s.y0, c.h}}, false});
         }
-        for (std::size_t k = 0; k < c.outline.size(); ++k)
+        for (std::size_t k = 0; k < c.outline.size(); ++k) {
+            const auto door =
+                std::find_if(c.doorways.begin(), c.doorways.end(), [&](const Doorway& d) { return d.edge == k; });
             AddWall(scene.polygons, c.outline[k], c.outline[(k + 1) % c.outline.size()], c.h, m + 1, m + 3,
-                    c.window && k == 0);
+                    c.window && k == 0, door != c.doorways.end() ? &*door : nullptr);
+        }
         const Kandelor::Photometry::IesPhotometry photometry = ReadPhotometry(c.ies);
         for (const Point2D& p : c.luminaires) {
             Luminaire lum;
             lum.name = "l" + std::to_string(scene.luminaires.size());
             lum.photometry = photometry;
             lum.settings.maintenanceFactor = 0.8;
+            lum.dimming = c.dimming;
             lum.x = p.x;
             lum.y = p.y;
             lum.z = c.h - 0.01;
@@ -429,7 +489,7 @@ protected:
             const double drop = 0.5 * std::abs(photometry.height) * (photometry.unitsType == 1 ? 0.3048 : 1.0);
             std::filesystem::copy_file(std::string(SOLVANE_TESTDATA_DIR "/ies-external/") + c.ies,
                                        work / (base + ".ies"), std::filesystem::copy_options::overwrite_existing);
-            Run(work, "ies2rad", {"-dm", "-m", "0.8", "-o", base, base + ".ies"});
+            Run(work, "ies2rad", {"-dm", "-m", std::to_string(0.8 * c.dimming), "-o", base, base + ".ies"});
             for (const Point2D& p : c.luminaires) {
                 const std::string placed = "placed" + std::to_string(n++) + ".rad";
                 Run(work, "xform",
@@ -622,5 +682,61 @@ TEST_F(ReflectedLightTest, DISABLED_MeasureMoreRooms) {
                 first += p + w + k;
             }
         }
+    }
+}
+
+// Rooms whose reflected light is uneven: an L-shaped corridor lit at one end, and a bright and a dim room joined by an
+// open doorway. Each point against the converged solution (run with --gtest_also_run_disabled_tests).
+TEST_F(ReflectedLightTest, DISABLED_MeasureUnevenRooms) {
+    RoomCase corridor{"corredor em L",
+                      {{0, 0}, {8, 0}, {8, 2}, {2, 2}, {2, 8}, {0, 8}},
+                      {{0, 0, 8, 2}, {0, 2, 2, 8}},
+                      2.8,
+                      {0.2, 0.5, 0.7},
+                      false,
+                      "cu-3.ies",
+                      {{6.5, 1.0}, {7.5, 1.0}}};
+    corridor.columns = 8;
+    corridor.rows = 8;
+    corridor.everywhere = true;
+    RoomCase bright = Rectangular("clara", 0, 0, 5.0, 4.0, 2.8, {0.3, 0.6, 0.8}, false, "cu-3.ies", 2, 2);
+    bright.doorways = {{1, 0.375, 0.6, 2.1}};
+    bright.everywhere = true;
+    RoomCase dim = Rectangular("escura", 5.0, 0, 4.0, 4.0, 2.8, {0.2, 0.5, 0.7}, false, "cu-3.ies", 1, 1);
+    dim.doorways = {{3, 0.4, 0.625, 2.1}};
+    dim.dimming = 0.5;
+    dim.everywhere = true;
+    const char* filter = std::getenv("SOLVANE_UNEVEN");
+    std::vector<std::vector<RoomCase>> cases;
+    if (!filter || std::string(filter) == "L")
+        cases.push_back({corridor});
+    if (!filter || std::string(filter) == "porta")
+        cases.push_back({bright, dim});
+    for (const std::vector<RoomCase>& rooms : cases) {
+        const Scene scene = BuildScene(rooms);
+        const Reference ref = Solve(rooms, scene, "referencia");
+        const auto start = std::chrono::steady_clock::now();
+        const SimulationResult r = RunSimulation(scene, Profile(Design, "p"), {}, {}, {});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(r.ok) << r.error;
+        for (const std::string& line : r.log)
+            std::printf("%s\n", line.c_str());
+        std::size_t k = 0;
+        double worst = 0.0;
+        for (const ZoneResult& zone : r.zones) {
+            std::printf("%s:", zone.name.c_str());
+            for (const double v : zone.illuminance) {
+                const double e = ref.points[k++];
+                const double dev = std::abs(v - e) <= 5.0 ? 0.0 : (v - e) / e;
+                worst = std::max(worst, std::abs(dev));
+                std::printf(" %.0f/%.0f", v, e);
+            }
+            std::printf("\n");
+        }
+        std::printf("%s: pior desvio %.0f %% (alem de 5 lx), %.1f s\n", rooms[0].name, 100.0 * worst, seconds);
+        if (const char* keep = std::getenv("SOLVANE_KEEP"))
+            std::filesystem::copy(folder.path, std::string(keep) + "/" + rooms[0].name,
+                                  std::filesystem::copy_options::recursive |
+                                      std::filesystem::copy_options::overwrite_existing);
     }
 }
