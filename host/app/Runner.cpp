@@ -253,21 +253,29 @@ std::string PlanMetres(double value) {
     return text;
 }
 
-// Clicks in the plan with the armed tool, as the answers file places them; false after a line for one refused.
+// Clicks in the plan with the armed tool, as the answers file places them; false after a line for one refused. A
+// click that would make an element the project cannot hold is an answer that cannot be carried out: the user stops.
 bool PlaceWithArmedTool() {
     bool all = true;
     auto& placements = Host::TheScriptedUser().placements;
-    while (!placements.empty()) {
+    while (!placements.empty() && Host::TheScriptedUser().refusal.empty()) {
         const Host::Placement p = placements.front();
         placements.pop_front();
         API_Guid placed;
         std::string error;
-        if (!HostLibrary::ClickWithArmedTool({p.x, p.y, p.angle, p.storey, p.level}, placed, error)) {
+        switch (HostLibrary::ClickWithArmedTool({p.x, p.y, p.angle, p.storey, p.level}, placed, error)) {
+        case HostLibrary::ClickResult::Placed:
+            std::cout << "Inserido com a ferramenta armada: " << placed.ToString() << std::endl;
+            break;
+        case HostLibrary::ClickResult::Refused:
             Complain("clique na planta em (" + PlanMetres(p.x) + "; " + PlanMetres(p.y) + ") recusado: " + error);
             all = false;
-            continue;
+            break;
+        case HostLibrary::ClickResult::Unstorable:
+            Host::Refuse(p.answer + ": " + error);
+            all = false;
+            break;
         }
-        std::cout << "Inserido com a ferramenta armada: " << placed.ToString() << std::endl;
     }
     return all;
 }
@@ -340,6 +348,11 @@ int Run(const Options& o) {
     if (o.answers && !Host::LoadAnswersFile(*o.answers, error)) {
         Complain(error);
         return ExitInput;
+    }
+    // A number out of the range of what it names would act on another dialog or storey: nothing is run.
+    if (const std::string& refusal = Host::TheScriptedUser().refusal; !refusal.empty()) {
+        Complain(refusal + "; o comando não foi executado e o projeto não foi gravado");
+        return ExitUsage;
     }
     if (o.previews) {
         std::error_code ec;

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <concepts>
+#include <limits>
 
 namespace {
 DG::Point PointOf(const Host::Value& v) {
@@ -30,14 +32,17 @@ ScriptedUser& TheScriptedUser() {
 
 namespace {
 
-void Refuse(const std::string& why) {
-    ScriptedUser& user = TheScriptedUser();
+void RefuseFor(ScriptedUser& user, const std::string& why) {
     user.faults.push_back("resposta inutilizável em " + why);
     if (user.refusal.empty())
         user.refusal = user.faults.back();
 }
 
 } // namespace
+
+void Refuse(const std::string& why) {
+    RefuseFor(TheScriptedUser(), why);
+}
 
 namespace {
 
@@ -67,6 +72,18 @@ bool CheckAction(const Value& a, const std::string& where, std::string& error) {
         return false;
     }
     return true;
+}
+
+// A number the answer gives for a value of a narrower type (a dialog id, a storey index) would name another one
+// once cut to that type: it is an answer that cannot be carried out. The text as the project reader words it.
+template <std::integral I> bool FitsIn(const Value& v, const std::string& answer, ScriptedUser& user) {
+    const std::int64_t n = v.AsInt();
+    if (n >= std::numeric_limits<I>::min() && n <= std::numeric_limits<I>::max())
+        return true;
+    RefuseFor(user, answer + " " + std::to_string(n) + ": fora do intervalo " +
+                        std::to_string(std::numeric_limits<I>::min()) + " a " +
+                        std::to_string(std::numeric_limits<I>::max()));
+    return false;
 }
 
 bool PathList(const Value& list, const std::string& name, std::deque<std::optional<std::filesystem::path>>& out,
@@ -118,6 +135,7 @@ bool LoadAnswers(const Value& answers, std::string& error) {
         for (std::size_t k = 0; k < d["actions"].Size(); ++k)
             if (!CheckAction(d["actions"].At(k), where + ".actions[" + std::to_string(k) + "]", error))
                 return false;
+        FitsIn<std::int32_t>(d["dialog"], where + ".dialog", user);
         user.dialogs.push_back({std::int32_t(d["dialog"].AsInt()), d["actions"], false});
     }
     const Value& palettes = answers["palettes"];
@@ -135,6 +153,7 @@ bool LoadAnswers(const Value& answers, std::string& error) {
         for (std::size_t k = 0; k < d["actions"].Size(); ++k)
             if (!CheckAction(d["actions"].At(k), where + ".actions[" + std::to_string(k) + "]", error))
                 return false;
+        FitsIn<std::int32_t>(d["palette"], where + ".palette", user);
         user.palettes.push_back({std::int32_t(d["palette"].AsInt()), d["actions"], false});
     }
     const Value& place = answers["place"];
@@ -157,12 +176,13 @@ bool LoadAnswers(const Value& answers, std::string& error) {
                 error = where + ": campo desconhecido \"" + key + "\"";
                 return false;
             }
-        Placement placement{p["x"].AsNumber(), p["y"].AsNumber(), p["angle"].AsNumber(0.0), std::nullopt, std::nullopt};
+        Placement placement{p["x"].AsNumber(), p["y"].AsNumber(), p["angle"].AsNumber(0.0),
+                            std::nullopt,      std::nullopt,      where + " " + Json::Write(p, false)};
         if (!std::isfinite(placement.x) || !std::isfinite(placement.y) || !std::isfinite(placement.angle)) {
             error = where + ": números não finitos";
             return false;
         }
-        if (p["storey"].IsInt())
+        if (p["storey"].IsInt() && FitsIn<std::int16_t>(p["storey"], where + ".storey", user))
             placement.storey = std::int16_t(p["storey"].AsInt());
         if (p["level"].IsNumeric())
             placement.level = p["level"].AsNumber();
@@ -269,9 +289,10 @@ std::int64_t ShownBy(const PanelState& s, std::int16_t item) {
 std::string WhyNotDoable(const PanelState& s, const Value& a) {
     if (a.Has("close"))
         return {};
-    const auto index = std::int16_t(a.Has("press") ? a["press"].AsInt() : a["item"].AsInt());
+    // Compared whole: a number cut to the item's 16 bits would name another item.
+    const std::int64_t index = a.Has("press") ? a["press"].AsInt() : a["item"].AsInt();
     const std::string item = "o item " + std::to_string(index) + " do " + PanelName(s);
-    if (index < 1 || std::size_t(index) > s.items.size())
+    if (index < 1 || std::uint64_t(index) > s.items.size())
         return "o " + PanelName(s) + " não tem o item " + std::to_string(index) + " (tem os itens 1 a " +
                std::to_string(s.items.size()) + ")";
     const ItemState& state = s.items[std::size_t(index) - 1];
@@ -283,7 +304,7 @@ std::string WhyNotDoable(const PanelState& s, const Value& a) {
         return item + " é " + state.type + ", e \"" + ActionName(a) + "\" vale para " + kinds;
     }
     if (!state.visible) {
-        const std::int64_t box = ShownBy(s, index);
+        const std::int64_t box = ShownBy(s, std::int16_t(index));
         return item + " está oculto" +
                (box > 0 ? " (aparece ao marcar o item " + std::to_string(box) + ")" : std::string());
     }
@@ -299,6 +320,16 @@ std::string WhyNotDoable(const PanelState& s, const Value& a) {
                    (rows == 0   ? std::string("não tem linhas")
                     : rows == 1 ? std::string("tem só a linha 1")
                                 : "tem as linhas 1 a " + std::to_string(rows));
+        if (row > std::numeric_limits<std::int16_t>::max())
+            return item + " (" + state.type + "): a linha " + std::to_string(row) + " está fora do intervalo 1 a " +
+                   std::to_string(std::numeric_limits<std::int16_t>::max());
+    }
+    if (a.Has("wheel")) {
+        const std::int64_t steps = a["wheel"].AsInt();
+        if (steps < std::numeric_limits<std::int32_t>::min() || steps > std::numeric_limits<std::int32_t>::max())
+            return "o giro " + std::to_string(steps) + " da roda está fora do intervalo " +
+                   std::to_string(std::numeric_limits<std::int32_t>::min()) + " a " +
+                   std::to_string(std::numeric_limits<std::int32_t>::max());
     }
     return {};
 }

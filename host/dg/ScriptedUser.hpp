@@ -79,6 +79,7 @@ struct Placement {
     double angle = 0.0; // degrees
     std::optional<std::int16_t> storey;
     std::optional<double> level;
+    std::string answer; // as a refusal names it: "place[0] {...}"
 };
 
 struct ScriptedUser {
@@ -109,7 +110,8 @@ struct ScriptedUser {
     // alerts are declined (button 2, or 1 when alone), file, folder and tool settings dialogs cancelled, and no
     // palette action or click runs.
     std::string refusal;
-    std::size_t alertsAnswered = 0, filesAnswered = 0, foldersAnswered = 0; // answers taken, to name the next
+    // Answers taken, to name the next.
+    std::size_t alertsAnswered = 0, filesAnswered = 0, foldersAnswered = 0, toolSettingsAnswered = 0;
     std::vector<std::string> unusedActions; // script actions left when their panel closed
     std::int32_t toolSettingsCancelled = 0;
     // When set, called with the title and the informative texts of each modal dialog once it opened, and with the
@@ -119,7 +121,12 @@ struct ScriptedUser {
 
 ScriptedUser& TheScriptedUser();
 
-// Replaces the scripts with those of the answers document; false with a clear error for a malformed one.
+// Records an answer that cannot be carried out ("place[0] {...}: why"): the first one stops the user.
+void Refuse(const std::string& why);
+
+// Replaces the scripts with those of the answers document; false with a clear error for a malformed one. A number
+// out of the range of what it names (a dialog or palette id, a storey index) is an answer that cannot be carried
+// out: the user starts stopped, with that refusal.
 bool LoadAnswers(const Value& answers, std::string& error);
 bool LoadAnswersFile(const std::filesystem::path& file, std::string& error);
 

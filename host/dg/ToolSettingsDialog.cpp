@@ -2,7 +2,9 @@
 
 #include "api/ToolDefaults.hpp"
 #include "dg/ScriptedUser.hpp"
+#include "project/Json.hpp"
 #include "project/Project.hpp"
+#include "project/ProjectFile.hpp"
 
 GSErrCode HostOpenToolSettingsDialog(API_ElemTypeID type) {
     if (Host::SwitchedOff("HostOpenToolSettingsDialog"))
@@ -17,6 +19,16 @@ GSErrCode HostOpenToolSettingsDialog(API_ElemTypeID type) {
         return NoError;
     Host::ScriptedUser::ToolSettingsAnswer answer = user.toolSettings.front();
     user.toolSettings.pop_front();
+    const std::size_t place = user.toolSettingsAnswered++;
+    // The fields become the tool's defaults and then fields of the elements it makes: one the project reader
+    // refuses would leave a saved project that no longer opens.
+    std::string why;
+    if (answer.ok && !Host::ProjectFile::CheckElementValues(answer.fields, Host::Value(), "", why)) {
+        Host::Refuse("toolSettings[" + std::to_string(place) + "] " + Host::Json::Write(answer.fields, false) + ": " +
+                     why);
+        ++user.toolSettingsCancelled;
+        return APIERR_CANCEL;
+    }
     if (!answer.ok) {
         ++user.toolSettingsCancelled;
         return APIERR_CANCEL;

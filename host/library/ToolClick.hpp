@@ -16,8 +16,13 @@ struct ToolClick {
     std::optional<double> level;        // height above the storey; the tool's own when absent
 };
 
-// The new element's GUID; false with a one-line reason when no Object or Lamp tool is armed with a part, the
-// storey does not exist, or the element could not be created (nothing is changed then).
-bool ClickWithArmedTool(const ToolClick& click, API_Guid& placed, std::string& error);
+enum class ClickResult {
+    Placed,
+    Refused,    // no Object or Lamp tool armed with a part, no such storey, or the element could not be created
+    Unstorable, // the click would give the element a field the project file cannot hold (an angle that overflows)
+};
+
+// The new element's GUID when placed; otherwise a one-line reason, and nothing is changed.
+ClickResult ClickWithArmedTool(const ToolClick& click, API_Guid& placed, std::string& error);
 
 } // namespace HostLibrary

@@ -410,8 +410,9 @@ void WriteString(std::string& out, std::string_view s) {
     out.push_back('"');
 }
 
-void WriteNumber(std::string& out, double d) {
+void WriteNumber(std::string& out, double d, bool& nonFinite) {
     if (!std::isfinite(d)) {
+        nonFinite = true;
         out += "null";
         return;
     }
@@ -430,7 +431,7 @@ void Indent(std::string& out, bool pretty, int depth) {
     out.append(std::size_t(depth) * 2, ' ');
 }
 
-void WriteValue(std::string& out, const Value& v, bool pretty, int depth) {
+void WriteValue(std::string& out, const Value& v, bool pretty, int depth, bool& nonFinite) {
     switch (v.GetKind()) {
     case Value::Kind::Null:
         out += "null";
@@ -445,7 +446,7 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth) {
         break;
     }
     case Value::Kind::Number:
-        WriteNumber(out, v.AsNumber());
+        WriteNumber(out, v.AsNumber(), nonFinite);
         break;
     case Value::Kind::String:
         WriteString(out, v.AsString());
@@ -462,7 +463,7 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth) {
                 out += flat && pretty ? ", " : ",";
             if (!flat)
                 Indent(out, pretty, depth + 1);
-            WriteValue(out, a[i], pretty, depth + 1);
+            WriteValue(out, a[i], pretty, depth + 1, nonFinite);
         }
         if (!flat && !a.empty())
             Indent(out, pretty, depth);
@@ -480,7 +481,7 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth) {
             Indent(out, pretty, depth + 1);
             WriteString(out, key);
             out += pretty ? ": " : ":";
-            WriteValue(out, member, pretty, depth + 1);
+            WriteValue(out, member, pretty, depth + 1, nonFinite);
         }
         if (!o.empty())
             Indent(out, pretty, depth);
@@ -543,7 +544,7 @@ void StreamWriter::Key(std::string_view key) {
 
 void StreamWriter::Put(const Value& value) {
     BeforeValue();
-    WriteValue(pending, value, pretty, int(open.size()));
+    WriteValue(pending, value, pretty, int(open.size()), numberFault);
     Flush(false);
 }
 
@@ -571,12 +572,13 @@ bool StreamWriter::Finish() {
     if (pretty)
         pending.push_back('\n');
     Flush(true);
-    return !sinkFault && !textFault;
+    return !sinkFault && !textFault && !numberFault;
 }
 
 std::string Write(const Value& value, bool pretty) {
     std::string out;
-    WriteValue(out, value, pretty, 0);
+    bool nonFinite = false;
+    WriteValue(out, value, pretty, 0, nonFinite);
     if (pretty)
         out.push_back('\n');
     return out;

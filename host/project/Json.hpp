@@ -39,9 +39,11 @@ struct StreamWriter {
     void Key(std::string_view key);
     void Put(const Value& value);
     void End();
-    // The rest of the text; false when the sink refused a piece or a text was not valid UTF-8.
+    // The rest of the text; false when the sink refused a piece, a text was not valid UTF-8 or a number was not
+    // finite (the text has no form for it: Write's null would read back as something else).
     bool Finish();
     bool TextFault() const { return textFault; }
+    bool NumberFault() const { return numberFault; }
 
 private:
     struct Open {
@@ -55,6 +57,7 @@ private:
     bool afterKey = false;
     bool sinkFault = false;
     bool textFault = false;
+    bool numberFault = false;
     void BeforeValue();
     void Flush(bool always);
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -104,7 +105,9 @@ struct Checker {
         if (!v.IsNumeric())
             return Fail(where, "deve ser um número");
         out = v.AsNumber();
-        return true;
+        // A file never holds one (the text has no form for it); a value about to be stored may, and would be
+        // written as null.
+        return std::isfinite(out) || Fail(where, "deve ser um número finito");
     }
     bool Text(const Value& v, const std::string& where, std::string& out) {
         if (!v.IsString())
@@ -263,12 +266,12 @@ bool CheckIntegers(const Value& list, const std::string& where, Checker& c) {
 }
 
 // The geometry an element keeps in its memo and its own body: the places the host and the add-on take
-// coordinates from.
-bool CheckElementGeometry(const Value& e, const std::string& where, Checker& c) {
-    const Value& memo = e["memo"];
+// coordinates from. `where` names the element ("elements[3]"; empty for fields alone).
+bool CheckElementGeometry(const Value& fields, const Value& memo, const std::string& where, Checker& c) {
+    const std::string prefix = where.empty() ? where : where + ".";
     const Value& polygon = memo["polygon"];
     if (!polygon.IsNull()) {
-        const std::string at = where + ".memo.polygon";
+        const std::string at = prefix + "memo.polygon";
         if (!c.Object(polygon, at) || !CheckPoints(polygon["coords"], at + ".coords", c) ||
             !CheckIntegers(polygon["pends"], at + ".pends", c))
             return false;
@@ -288,30 +291,47 @@ bool CheckElementGeometry(const Value& e, const std::string& where, Checker& c) 
                 return false;
         }
     }
-    if (!memo["allData"].IsNull() && (!c.Object(memo["allData"], where + ".memo.allData") ||
-                                      !CheckPoints(memo["allData"]["coords"], where + ".memo.allData.coords", c)))
+    if (!memo["allData"].IsNull() && (!c.Object(memo["allData"], prefix + "memo.allData") ||
+                                      !CheckPoints(memo["allData"]["coords"], prefix + "memo.allData.coords", c)))
         return false;
-    if (!memo["body"].IsNull() && (!c.Object(memo["body"], where + ".memo.body") ||
-                                   !CheckPoints(memo["body"]["vertices"], where + ".memo.body.vertices", c)))
+    if (!memo["body"].IsNull() && (!c.Object(memo["body"], prefix + "memo.body") ||
+                                   !CheckPoints(memo["body"]["vertices"], prefix + "memo.body.vertices", c)))
         return false;
     const Value& marker = memo["markerData"];
-    if (!marker.IsNull() && (!c.Object(marker, where + ".memo.markerData") ||
-                             !CheckPoints(marker["line"], where + ".memo.markerData.line", c) ||
-                             !CheckPoints(marker["depth"], where + ".memo.markerData.depth", c)))
+    if (!marker.IsNull() && (!c.Object(marker, prefix + "memo.markerData") ||
+                             !CheckPoints(marker["line"], prefix + "memo.markerData.line", c) ||
+                             !CheckPoints(marker["depth"], prefix + "memo.markerData.depth", c)))
         return false;
     // An object's own body: one mesh, or a list of them.
-    const Value& mesh = e["fields"]["mesh3d"];
+    const Value& mesh = fields["mesh3d"];
     if (mesh.IsObject())
-        return CheckPoints(mesh["vertices"], where + ".fields.mesh3d.vertices", c);
+        return CheckPoints(mesh["vertices"], prefix + "fields.mesh3d.vertices", c);
     for (std::size_t i = 0; mesh.IsArray() && i < mesh.Size(); ++i) {
-        const std::string at = At(where + ".fields.mesh3d", i);
+        const std::string at = At(prefix + "fields.mesh3d", i);
         if (!c.Object(mesh.At(i), at) || !CheckPoints(mesh.At(i)["vertices"], at + ".vertices", c))
             return false;
     }
     return true;
 }
 
+bool CheckElement(const Value& fields, const Value& memo, const std::string& where, Checker& c) {
+    const std::string prefix = where.empty() ? where : where + ".";
+    if (!fields.IsNull() && (!c.Object(fields, prefix + "fields") || !CheckElementFields(fields, prefix + "fields", c)))
+        return false;
+    if (!memo.IsNull() && !c.Object(memo, prefix + "memo"))
+        return false;
+    return CheckElementGeometry(fields, memo, where, c);
+}
+
 } // namespace
+
+bool CheckElementValues(const Value& fields, const Value& memo, const std::string& where, std::string& error) {
+    Checker c;
+    if (CheckElement(fields, memo, where, c))
+        return true;
+    error = c.error;
+    return false;
+}
 
 namespace {
 
@@ -442,8 +462,9 @@ const char* ProjectionJson(const Project& project) {
 }
 
 // The document written member by member in key order (as Json::Write orders them), one list entry at a time, so
-// that saving needs little more than the project itself.
-void WriteProject(const Project& project, Json::StreamWriter& w) {
+// that saving needs little more than the project itself. false, with the element named, for an element the reader
+// would refuse: a file that no longer opens loses the whole project.
+bool WriteProject(const Project& project, Json::StreamWriter& w, std::string& fault) {
     auto list = [&](const char* key, const auto& records, auto toJson) {
         w.Key(key);
         w.BeginArray();
@@ -458,7 +479,15 @@ void WriteProject(const Project& project, Json::StreamWriter& w) {
     w.Key("currentStorey"), w.Put(int(project.currentStorey));
     w.Key("currentWindow"), w.Put(WindowJson(project.currentWindow));
     list("databases", project.databases, DatabaseJson);
-    list("elements", InCreationOrder(project), [](const ElementRecord* e) { return ElementJson(*e); });
+    w.Key("elements");
+    w.BeginArray();
+    std::size_t index = 0;
+    for (const ElementRecord* e : InCreationOrder(project)) {
+        if (!CheckElementValues(e->fields, e->memo, At("elements", index++), fault))
+            return false;
+        w.Put(ElementJson(*e));
+    }
+    w.End();
     w.Key("floorPlanScale"), w.Put(project.floorPlanScale);
     w.Key("fonts"), w.Put(FontsJson(project));
     w.Key("formato"), w.Put(FormatName);
@@ -475,6 +504,7 @@ void WriteProject(const Project& project, Json::StreamWriter& w) {
     w.Key("versao"), w.Put(FormatVersion);
     list("views", project.views, ViewJson);
     w.End();
+    return true;
 }
 
 } // namespace
@@ -662,10 +692,7 @@ bool FromJson(Value document, Project& out, std::string& error) {
             return done(c.Fail(where + ".guid", "GUID nulo"));
         if (!IsElementType(type))
             return done(c.Fail(where + ".type", "tipo de elemento desconhecido " + std::to_string(type)));
-        if (!e["fields"].IsNull() &&
-            (!c.Object(e["fields"], where + ".fields") || !CheckElementFields(e["fields"], where + ".fields", c)))
-            return done(false);
-        if ((!e["memo"].IsNull() && !c.Object(e["memo"], where + ".memo")) || !CheckElementGeometry(e, where, c))
+        if (!CheckElement(e["fields"], e["memo"], where, c))
             return done(false);
         if (!p.storeys.empty() && !storeyIndices.contains(storey))
             return done(c.Fail(where + ".storey", "não há pavimento com esse índice"));
@@ -875,10 +902,16 @@ bool Save(const Project& project, const std::filesystem::path& file, std::string
     std::string why;
     const auto produce = [&](const ByteSink& sink, std::string& fault) {
         Json::StreamWriter writer(sink);
-        WriteProject(project, writer);
         // Never write what Open would refuse.
-        if (!writer.Finish() && writer.TextFault()) {
+        if (!WriteProject(project, writer, fault))
+            return false;
+        writer.Finish(); // a piece the file refused is the file writer's to report
+        if (writer.TextFault()) {
             fault = "um texto do projeto não é UTF-8 válido";
+            return false;
+        }
+        if (writer.NumberFault()) {
+            fault = "um número do projeto não é finito";
             return false;
         }
         return true;

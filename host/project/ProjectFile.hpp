@@ -18,6 +18,11 @@ Value ToJson(const Project& project);
 // longer needed.
 bool FromJson(Value json, Project& project, std::string& error);
 
+// The reader's own checks of an element's fields and of the geometry in its fields and memo, for values about to
+// be stored from elsewhere (an answers file, a save): false with the first fault named from `where`
+// ("elements[3].fields.angle: deve ser um número finito"; "fields.angle..." when `where` is empty).
+bool CheckElementValues(const Value& fields, const Value& memo, const std::string& where, std::string& error);
+
 // Reads a project file into the session (replacing the open project, clearing undo) when it is sound.
 bool Open(const std::filesystem::path& file, std::string& error);
 bool Read(const std::filesystem::path& file, Project& project, std::string& error);

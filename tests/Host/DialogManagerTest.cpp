@@ -169,6 +169,13 @@ TEST_F(DialogManagerTest, AnActionThatCannotBeDoneStopsTheUser) {
         {R"({"item":6,"select":3})", "o item 6 do diálogo 32999 (popUp) tem as linhas 1 a 2"},
         {R"({"item":6,"select":0})", "o item 6 do diálogo 32999 (popUp) tem as linhas 1 a 2"},
         {R"({"item":7,"select":3})", "o item 7 do diálogo 32999 (listBox) tem as linhas 1 a 2"},
+        // Numbers beyond the 16 or 32 bits of what they name, whose low bits name something the dialog has.
+        {R"({"item":65544,"value":3})", "o diálogo 32999 não tem o item 65544 (tem os itens 1 a 10)"},
+        {R"({"press":65537})", "o diálogo 32999 não tem o item 65537 (tem os itens 1 a 10)"},
+        {R"({"press":-4294967295})", "o diálogo 32999 não tem o item -4294967295 (tem os itens 1 a 10)"},
+        {R"({"item":7,"select":65538})", "o item 7 do diálogo 32999 (listBox) tem as linhas 1 a 2"},
+        {R"({"at":[5,5],"item":4,"wheel":4294967297})",
+         "o giro 4294967297 da roda está fora do intervalo -2147483648 a 2147483647"},
     };
     for (const Case& c : cases) {
         Fixture::ResetHost();
@@ -303,6 +310,47 @@ TEST_F(DialogManagerTest, MalformedAnswersAreRefusedWithTheirPlace) {
     }
 }
 
+// A dialog, palette or storey number beyond the bits of its type would, cut, name another one (-4294934646 is 32650
+// in 32 bits): the answers load, but the user starts stopped with that refusal, and no script of the file is used.
+TEST_F(DialogManagerTest, NumbersBeyondWhatTheyNameStopTheUserBeforeAnyDialog) {
+    struct Case {
+        std::string json;
+        std::string refusal;
+    } cases[] = {
+        {R"({"dialogs": [{"dialog": -4294934297, "actions": [{"press": 2}]}]})",
+         "dialogs[0].dialog -4294934297: fora do intervalo -2147483648 a 2147483647"},
+        {R"({"dialogs": [{"dialog": 4295000295, "actions": [{"press": 2}]}]})",
+         "dialogs[0].dialog 4295000295: fora do intervalo -2147483648 a 2147483647"},
+        {R"({"palettes": [{"palette": 4295000294, "actions": [{"press": 2}]}]})",
+         "palettes[0].palette 4295000294: fora do intervalo -2147483648 a 2147483647"},
+        {R"({"place": [{"x": 1, "y": 2, "storey": 65536}]})",
+         "place[0].storey 65536: fora do intervalo -32768 a 32767"},
+        {R"({"place": [{"x": 1, "y": 2, "storey": -32769}]})",
+         "place[0].storey -32769: fora do intervalo -32768 a 32767"},
+    };
+    for (const Case& c : cases) {
+        Fixture::ResetHost();
+        std::string error;
+        ASSERT_TRUE(Fixture::SetAnswers(c.json, error)) << error;
+        EXPECT_EQ(Fixture::User().refusal, "resposta inutilizável em " + c.refusal) << c.json;
+        // 32999 is both numbers cut to 32 bits: its script would press Cancel; a stopped user cancels it unscripted.
+        TestDialogPanel dialog;
+        EXPECT_FALSE(dialog.Invoke()) << c.json;
+        EXPECT_EQ(dialog.events, (std::vector<std::string>{"opened", "closed"})) << c.json;
+    }
+    // At the edges of their types they are answers like any other.
+    Fixture::ResetHost();
+    std::string error;
+    ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 2147483647, "actions": []}],
+        "place": [{"x": 1, "y": 2, "storey": -32768}, {"x": 1, "y": 2, "storey": 32767}]})",
+                                    error))
+        << error;
+    EXPECT_EQ(Fixture::User().refusal, "");
+    ASSERT_EQ(Fixture::User().placements.size(), 2u);
+    EXPECT_EQ(Fixture::User().placements[0].storey, std::int16_t(-32768));
+    EXPECT_EQ(Fixture::User().placements[1].storey, std::int16_t(32767));
+}
+
 constexpr const char* TestPalette = R"({"id": 32998, "name": "DLG_SolvanePaleta", "kind": "palette", "title": "Paleta",
   "size": [300, 200], "items": [
   {"type": "textEdit", "rect": [10, 10, 100, 20]},
@@ -392,6 +440,49 @@ TEST(ToolSettingsDialog, ScriptedOkChangesTheDefaultsAndCancelIsReported) {
     EXPECT_EQ(Fixture::User().toolSettingsShown.size(), 2u); // since the answers were given
     EXPECT_FALSE(Fixture::SetAnswers(R"({"toolSettings": [{"fields": {}}]})", error));
     EXPECT_NE(error.find("toolSettings[0]"), std::string::npos);
+}
+
+// Tool settings fields become the tool's defaults and then fields of the elements it makes: a field the project
+// reader refuses is an answer that cannot be carried out, named with the reader's words, and the defaults stay.
+TEST(ToolSettingsDialog, FieldsTheProjectReaderRefusesStopTheUserAndLeaveTheDefaults) {
+    struct Case {
+        const char* fields;
+        const char* refusal;
+    } cases[] = {
+        {R"({"flags":"abc"})", R"({"flags":"abc"}: fields.flags: deve ser um número inteiro)"},
+        {R"({"flags":4294967296})",
+         R"({"flags":4294967296}: fields.flags: fora do intervalo -2147483648 a 2147483647)"},
+        {R"({"x":"abc"})", R"({"x":"abc"}: fields.x: deve ser um número)"},
+        {R"({"name":12})", R"({"name":12}: fields.name: deve ser um texto)"},
+        {R"({"lightColor":5})", R"({"lightColor":5}: fields.lightColor: deve ser uma lista)"},
+        {R"({"lightColor":[1,1,"a"]})", R"({"lightColor":[1,1,"a"]}: fields.lightColor[2]: deve ser um número)"},
+        {R"({"surface":1e300})", R"({"surface":1e+300}: fields.surface: deve ser um número inteiro)"},
+        {R"({"begX":[1]})", R"({"begX":[1]}: fields.begX: deve ser um número)"},
+        {R"({"mesh3d":{"vertices":[["a"]]}})",
+         R"({"mesh3d":{"vertices":[["a"]]}}: fields.mesh3d.vertices[0]: deve ser uma lista de 2 ou 3 números)"},
+        {R"({"mesh3d":[{"vertices":[[0,0,"z"]]}]})",
+         R"({"mesh3d":[{"vertices":[[0,0,"z"]]}]}: fields.mesh3d[0].vertices[0][2]: deve ser um número)"},
+    };
+    for (const Case& c : cases) {
+        Fixture::ResetHost();
+        Fixture::AddStorey(0, 0.0, "Térreo");
+        API_Element before;
+        before.header.typeID = API_DimensionID;
+        ASSERT_EQ(HostGetElementDefaults(&before, nullptr), NoError);
+        std::string error;
+        ASSERT_TRUE(Fixture::SetAnswers(std::string(R"({"toolSettings": [{"ok": true, "fields": )") + c.fields +
+                                            R"(}, {"ok": true, "fields": {"textSize": 2.5}}]})",
+                                        error))
+            << error;
+        EXPECT_EQ(HostOpenToolSettingsDialog(API_DimensionID), APIERR_CANCEL) << c.fields;
+        EXPECT_EQ(Fixture::User().refusal, std::string("resposta inutilizável em toolSettings[0] ") + c.refusal);
+        // The user stopped: the next tool settings dialog is cancelled despite its good answer.
+        EXPECT_EQ(HostOpenToolSettingsDialog(API_DimensionID), APIERR_CANCEL) << c.fields;
+        API_Element after;
+        after.header.typeID = API_DimensionID;
+        ASSERT_EQ(HostGetElementDefaults(&after, nullptr), NoError);
+        EXPECT_EQ(after.fields, before.fields) << c.fields;
+    }
 }
 
 } // namespace

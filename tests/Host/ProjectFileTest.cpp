@@ -11,7 +11,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <limits>
 #include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -109,6 +111,66 @@ TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_FALSE(saved);
     EXPECT_NE(error.find("não foi possível gravar"), std::string::npos) << error;
     EXPECT_EQ(TestSupport::ReadFile(file), "antigo");
+    std::size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(temp.root))
+        entries += e.path().filename().string().rfind(".projeto", 0) == 0;
+    EXPECT_EQ(entries, 0u); // no temporary file left behind
+}
+
+// A project the reader would refuse is never written: a number with no form in the file, or an element field of a
+// kind the reader does not take, fails the save with one line naming it, and the file saved before stays as it was.
+TEST_F(ProjectFileTest, ASaveNeverWritesWhatOpeningRefuses) {
+    const auto file = temp.root / "projeto.json";
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
+    const std::string saved = TestSupport::ReadFile(file);
+    constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    // The Zone, the first element written.
+    const auto zone = [] { return Host::FindElement(Host::TheProject().selection.front()); };
+    using Array = Host::Value::Array;
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"an angle overflowed to infinity", [&] { zone()->fields["angle"] = inf; },
+         "elements[0].fields.angle: deve ser um número finito"},
+        {"a height that is no number", [&] { zone()->fields["height"] = nan; },
+         "elements[0].fields.height: deve ser um número finito"},
+        {"flags as text", [&] { zone()->fields["flags"] = "abc"; },
+         "elements[0].fields.flags: deve ser um número inteiro"},
+        {"x as text", [&] { zone()->fields["x"] = "abc"; }, "elements[0].fields.x: deve ser um número"},
+        {"a name that is a number", [&] { zone()->fields["name"] = 12; }, "elements[0].fields.name: deve ser um texto"},
+        {"a colour that is a number", [&] { zone()->fields["lightColor"] = 5; },
+         "elements[0].fields.lightColor: deve ser uma lista"},
+        {"a surface index beyond 32 bits", [&] { zone()->fields["surface"] = 1e300; },
+         "elements[0].fields.surface: deve ser um número inteiro"},
+        {"a coordinate in a list", [&] { zone()->fields["begX"] = Array{1}; },
+         "elements[0].fields.begX: deve ser um número"},
+        {"a mesh vertex of text", [&] { zone()->fields["mesh3d"]["vertices"] = Array{Array{"a"}}; },
+         "elements[0].fields.mesh3d.vertices[0]: deve ser uma lista de 2 ou 3 números"},
+        {"an outline corner at infinity",
+         [&] {
+             zone()->memo["polygon"]["coords"] = Array{Array{-inf, 0.0}};
+         },
+         "elements[0].memo.polygon.coords[0][0]: deve ser um número finito"},
+        // Numbers outside the elements: the writer itself refuses them.
+        {"a storey level", [] { Host::TheProject().storeys[1].level = inf; }, "um número do projeto não é finito"},
+        {"an attribute's field", [] { Host::TheProject().model.attributes.front().fields["penWeight"] = nan; },
+         "um número do projeto não é finito"},
+        {"a number an area keeps", [] { Host::TheProject().areas["library"]["scale"] = -inf; },
+         "um número do projeto não é finito"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.damage();
+        error.clear();
+        EXPECT_FALSE(Host::ProjectFile::Save(Host::TheProject(), file, error));
+        EXPECT_EQ(error, "não foi possível gravar o projeto " + file.string() + " (" + c.line + ")");
+        EXPECT_EQ(TestSupport::ReadFile(file), saved);
+    }
     std::size_t entries = 0;
     for (auto& e : std::filesystem::directory_iterator(temp.root))
         entries += e.path().filename().string().rfind(".projeto", 0) == 0;

@@ -10,6 +10,7 @@
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
 #include "project/Json.hpp"
+#include "project/ProjectFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -656,6 +657,81 @@ TEST_F(ProgramRoadTest, CatalogModelAndObserverPlacedCalculatedAndDrawnFromThePr
     const auto drawn = Run({"view", project.string(), "--out", picture.string()});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     EXPECT_GT(fs::file_size(picture), 10000u);
+}
+
+// An answer whose numbers or fields the project could not hold, or that would act on another item, dialog or storey
+// once cut to the bits of what it names, is an answer that cannot be carried out: status 2, its line, the project
+// and its library as they were. At the edge of what an angle can be, the same click is placed and the project opens.
+TEST_F(ProgramRoadTest, AnswersTheProjectCouldNotHoldOrThatWouldNameSomethingElseChangeNothing) {
+    const fs::path project = CopyCalculable(temp.root / "projeto.json");
+    const std::string stopped = "; o comando parou e o projeto não foi gravado\n";
+    const std::string notRun = "; o comando não foi executado e o projeto não foi gravado\n";
+    const std::string dimensions =
+        R"({"dialogs": [{"dialog": 32670, "actions": [{"press": 17}]}], "toolSettings": [{"ok": true, "fields": )";
+    const std::string engine = R"({"dialogs": [{"dialog": 32620, "actions": [{"press": 33}]}, )";
+    struct Case {
+        std::string command;
+        std::string answers;
+        std::string line;
+        std::string end;
+    };
+    const Case cases[] = {
+        {"32511", R"({"place": [{"x": 1, "y": 1, "angle": 1e308}]})",
+         R"(place[0] {"angle":1e+308,"x":1,"y":1}: o elemento inserido não poderia ser gravado (fields.angle: deve ser )"
+         R"(um número finito))",
+         stopped},
+        {"32511", R"({"place": [{"x": 1, "y": 1, "storey": 65536}]})",
+         "place[0].storey 65536: fora do intervalo -32768 a 32767", notRun},
+        {"32515", dimensions + R"({"flags": "abc"}}]})",
+         R"(toolSettings[0] {"flags":"abc"}: fields.flags: deve ser um número inteiro)", stopped},
+        {"32515", dimensions + R"({"x": "abc"}}]})", R"(toolSettings[0] {"x":"abc"}: fields.x: deve ser um número)",
+         stopped},
+        {"32515", dimensions + R"({"name": 12}}]})", R"(toolSettings[0] {"name":12}: fields.name: deve ser um texto)",
+         stopped},
+        {"32515", dimensions + R"({"lightColor": 5}}]})",
+         R"(toolSettings[0] {"lightColor":5}: fields.lightColor: deve ser uma lista)", stopped},
+        {"32515", dimensions + R"({"surface": 1e300}}]})",
+         R"(toolSettings[0] {"surface":1e+300}: fields.surface: deve ser um número inteiro)", stopped},
+        {"32515", dimensions + R"({"begX": [1]}}]})",
+         R"(toolSettings[0] {"begX":[1]}: fields.begX: deve ser um número)", stopped},
+        {"32515", dimensions + R"({"mesh3d": {"vertices": [["a"]]}}}]})",
+         R"(toolSettings[0] {"mesh3d":{"vertices":[["a"]]}}: fields.mesh3d.vertices[0]: deve ser uma lista de 2 ou 3 )"
+         R"(números)",
+         stopped},
+        {"32505", engine + R"({"dialog": 32650, "actions": [{"item": 65540, "select": 1}, {"press": 31}]}]})",
+         R"(dialogs[1].actions[0] {"item":65540,"select":1}: o diálogo 32650 não tem o item 65540 (tem os itens 1 a )"
+         R"(33) (veja solvane dialogs 32650))",
+         stopped},
+        {"32505", engine + R"({"dialog": 32650, "actions": [{"item": 4, "select": 1}, {"press": 65567}]}]})",
+         R"(dialogs[1].actions[1] {"press":65567}: o diálogo 32650 não tem o item 65567 (tem os itens 1 a 33) (veja )"
+         R"(solvane dialogs 32650))",
+         stopped},
+        {"32505", engine + R"({"dialog": -4294934646, "actions": [{"item": 4, "select": 1}, {"press": 31}]}]})",
+         "dialogs[1].dialog -4294934646: fora do intervalo -2147483648 a 2147483647", notRun},
+    };
+    const std::string before = TestSupport::ReadFile(project);
+    const std::string libraryBefore = TestSupport::ReadFile(Library(project) / "SV-DL-25.gsm");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run",     project.string(), "--command",
+                                         c.command, "--answers",      Answers("respostas.json", c.answers).string()};
+        if (c.command == "32515") // dimensions of the selected luminaires
+            args.insert(args.end(), {"--select", OfficeLamp});
+        const auto r = Run(args);
+        EXPECT_EQ(r.status, 2) << c.answers << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "solvane: resposta inutilizável em " + c.line + c.end) << c.answers;
+        EXPECT_EQ(TestSupport::ReadFile(project), before) << c.answers;
+    }
+    EXPECT_EQ(TestSupport::ReadFile(Library(project) / "SV-DL-25.gsm"), libraryBefore);
+
+    const auto placed = Run({"run", project.string(), "--command", "32511", "--answers",
+                             Answers("observador.json", R"({"place": [{"x": 1, "y": 1, "angle": 1e306}]})").string()});
+    ASSERT_EQ(placed.status, 0) << placed.err;
+    Host::Project reopened;
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Read(project, reopened, error)) << error;
+    const Host::Value saved = Parse(project);
+    const Host::Value& observer = saved["elements"].AsArray().back();
+    EXPECT_EQ(observer["fields"]["angle"].AsNumber(), 1e306 * M_PI / 180.0);
 }
 
 // An answers file that does not fit the run is said, without changing how the command ended.

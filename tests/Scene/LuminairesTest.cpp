@@ -265,6 +265,36 @@ TEST_F(LuminairesTest, LuminaireFarBeyondAnyBuildingIsNamedAndLeftOut) {
     EXPECT_EQ(guids.size(), 3u);
 }
 
+// The bound holds on both sides of each axis, height included: a luminaire just past it west, south or below is
+// left out as one east, north or above is; one just inside on any side is calculated.
+TEST_F(LuminairesTest, LuminairesBeyondTheBoundOnEitherSideOfEachAxisAreLeftOut) {
+    constexpr double past = 1.0000001e7, inside = 9.99e6;
+    struct Case {
+        const char* name;
+        double x, y, level;
+    };
+    const std::string why = " ignorada: posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo";
+    for (const double far : {past, inside}) {
+        const Case cases[] = {{"east", far, 1, 2.6},   {"west", -far, 1, 2.6}, {"north", 1, far, 2.6},
+                              {"south", 1, -far, 2.6}, {"above", 1, 1, far},   {"below", 1, 1, -far}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (far == past ? " past the bound" : " inside the bound"));
+            SetUp();
+            guids.clear(), log.clear();
+            const API_Guid placed = PlaceWithParameters(base, c.x, c.y, c.level);
+            const auto luminaires = Collect();
+            if (far == inside) {
+                ASSERT_EQ(luminaires.size(), 1u);
+                EXPECT_EQ(luminaires[0].guidText, A::GuidText(placed));
+                continue;
+            }
+            EXPECT_TRUE(luminaires.empty());
+            EXPECT_EQ(log, (std::vector<std::string>{"luminaria " + A::GuidText(placed) + why,
+                                                     "1 luminaria(s) com fotometria ilegivel fora do calculo"}));
+        }
+    }
+}
+
 TEST_F(LuminairesTest, LinearLuminaireBecomesPiecesAndNewerVersionsAreRefused) {
     P::LinearParameters strip;
     strip.path = {{0, 0}, {2.4, 0}};

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -182,6 +183,99 @@ TEST_F(SceneGeometryTest, AZoneBeyondTenThousandKilometresIsNamedAndLeftOut) {
     std::vector<std::string> zoneLog;
     EXPECT_TRUE(A::ZonesForCalculation(zoneLog).empty());
     EXPECT_EQ(zoneLog, std::vector<std::string>{"zona " + A::GuidText(far) + " ignorada: poligono nao lido"});
+}
+
+// The bound holds on both sides of each axis: a far point west, south or below the origin is as far as one east,
+// north or above it. Survey coordinates just inside stay geometry like any other.
+TEST_F(SceneGeometryTest, SurfacesAndZonesBeyondTheBoundOnEitherSideOfEachAxisAreLeftOut) {
+    constexpr double past = 1.0000001e7, inside = 9.99e6;
+    using Outline = std::vector<std::pair<double, double>>;
+    // The room's ceiling with one far corner pulled out along an axis, or a slab reaching far above or below it.
+    struct Case {
+        const char* name;
+        std::function<Outline(double)> outline;
+        std::function<std::pair<double, double>(double)> offsetAndThickness;
+    };
+    const auto ceiling = [](double) { return std::pair{2.8, 0.2}; };
+    const Case cases[] = {
+        {"east",
+         [](double f) {
+             return Outline{{0, 0}, {4, 0}, {f, 1.5}, {4, 3}, {0, 3}};
+         },
+         ceiling},
+        {"west",
+         [](double f) {
+             return Outline{{0, 0}, {4, 0}, {4, 3}, {0, 3}, {-f, 1.5}};
+         },
+         ceiling},
+        {"north",
+         [](double f) {
+             return Outline{{0, 0}, {4, 0}, {4, 3}, {2, f}, {0, 3}};
+         },
+         ceiling},
+        {"south",
+         [](double f) {
+             return Outline{{0, 0}, {2, -f}, {4, 0}, {4, 3}, {0, 3}};
+         },
+         ceiling},
+        {"above", [](double) { return Rect(0, 0, 4, 3); },
+         [](double f) {
+             return std::pair{2.8, f - 2.8};
+         }},
+        {"below", [](double) { return Rect(0, 0, 4, 3); },
+         [](double f) {
+             return std::pair{-f, f + 2.8};
+         }},
+    };
+    for (const Case& c : cases)
+        for (const double far : {past, inside}) {
+            SCOPED_TRACE(std::string(c.name) + (far == past ? " past the bound" : " inside the bound"));
+            SetUp();
+            scene = {}, rows.clear(), log.clear();
+            const auto [offset, thickness] = c.offsetAndThickness(far);
+            const API_Guid slab = AddSlab(c.outline(far), offset, thickness);
+            Collect();
+            ASSERT_FALSE(log.empty());
+            if (far == inside) {
+                EXPECT_EQ(log[0].rfind("geometria: 1 elemento(s), ", 0), 0u) << log[0];
+                EXPECT_FALSE(scene.polygons.empty());
+                continue;
+            }
+            EXPECT_TRUE(scene.polygons.empty());
+            EXPECT_EQ(log[0], "elemento " + A::GuidText(slab) +
+                                  " fora da cena: coordenadas a mais de 10000 km da origem do projeto no modelo 3D");
+        }
+    // A Zone's outline: on each side of each plan axis.
+    const std::function<Outline(double)> zones[] = {
+        [](double f) {
+            return Outline{{0, 0}, {4, 0}, {f, 1.5}, {4, 3}, {0, 3}};
+        },
+        [](double f) {
+            return Outline{{0, 0}, {4, 0}, {4, 3}, {0, 3}, {-f, 1.5}};
+        },
+        [](double f) {
+            return Outline{{0, 0}, {4, 0}, {4, 3}, {2, f}, {0, 3}};
+        },
+        [](double f) {
+            return Outline{{0, 0}, {2, -f}, {4, 0}, {4, 3}, {0, 3}};
+        },
+    };
+    for (std::size_t i = 0; i < std::size(zones); ++i)
+        for (const double far : {past, inside}) {
+            SCOPED_TRACE("zone outline " + std::to_string(i) + (far == past ? " past the bound" : " inside"));
+            SetUp();
+            const API_Guid zone = AddZone("Longe", {zones[i](far)}, 2.8);
+            Fixture::Select({zone});
+            std::vector<std::string> zoneLog;
+            const auto read = A::ZonesForCalculation(zoneLog);
+            if (far == inside) {
+                EXPECT_EQ(read.size(), 1u);
+                EXPECT_TRUE(zoneLog.empty());
+                continue;
+            }
+            EXPECT_TRUE(read.empty());
+            EXPECT_EQ(zoneLog, std::vector<std::string>{"zona " + A::GuidText(zone) + " ignorada: poligono nao lido"});
+        }
 }
 
 TEST_F(SceneGeometryTest, NoZonesTouchesNothing) {
