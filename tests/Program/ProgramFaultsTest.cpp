@@ -76,7 +76,7 @@ protected:
         std::ofstream(temp.root / "fora" / "pasta" / "segredo.txt") << "segredo";
     }
     void ExpectOutsideUntouched(const std::string& what) {
-        EXPECT_EQ(TestSupport::ReadFile(temp.root / "fora" / "alheio.gsm"), "arquivo de outra pessoa") << what;
+        EXPECT_TRUE(TestSupport::ReadFile(temp.root / "fora" / "alheio.gsm") == "arquivo de outra pessoa") << what;
         std::vector<std::string> names;
         for (const auto& e : fs::recursive_directory_iterator(temp.root / "fora"))
             names.push_back(e.path().lexically_relative(temp.root / "fora").string());
