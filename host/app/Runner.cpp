@@ -1,6 +1,7 @@
 #include "app/Runner.hpp"
 
 #include "app/DemoJob.hpp"
+#include "app/EmbeddedLibraryCopy.hpp"
 #include "app/Terminal.hpp"
 
 #include "api/Resources.hpp"
@@ -133,19 +134,28 @@ bool MenuHandled(std::int32_t menu) {
 }
 
 // A project saved under another name takes its embedded library along, as the host's own file holds it; false
-// after one line when it could not be copied.
+// after one line when it could not be copied. What the copy left out is a warning each.
 bool CopyEmbeddedLibrary(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const std::filesystem::path source = HostLibrary::EmbeddedLibraryFolderOf(from);
-    const std::filesystem::path target = HostLibrary::EmbeddedLibraryFolderOf(to);
-    std::error_code ec;
-    if (source == target || !std::filesystem::is_directory(source, ec))
-        return true;
-    std::filesystem::copy(source, target,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          ec);
-    if (ec)
-        Complain("não foi possível copiar a biblioteca inserida " + source.string() + ": " + ec.message());
-    return !ec;
+    std::vector<std::string> leftOut;
+    std::string why;
+    const bool copied = CopyEmbeddedLibraryNoFollow(from, to, leftOut, why);
+    for (const std::string& entry : leftOut)
+        Complain("aviso: " + entry +
+                 " ficou fora da cópia da biblioteca inserida: só arquivos e pastas são copiados, e nenhuma ligação é "
+                 "seguida");
+    if (!copied)
+        Complain("não foi possível copiar a biblioteca inserida de " + from.string() + ": " + why);
+    return copied;
+}
+
+// The library beside a --save-as target is written only where it stands: a link as that folder or in it would carry
+// the parts elsewhere. Refused before anything is written.
+bool RefuseLinkedLibrary(const std::filesystem::path& project, const std::filesystem::path& target) {
+    std::string why;
+    if (EmbeddedLibraryTargetIsPlain(project, target, why))
+        return false;
+    Complain("não foi possível gravar o projeto " + target.string() + " (" + why + "): nada foi gravado");
+    return true;
 }
 
 // The project file held for the whole run: a second run on it stops at once, and a save never replaces a file
@@ -187,7 +197,7 @@ bool RefuseLinkedTarget(const std::filesystem::path& target) {
 // The --save-as target, when it exists, is held as the input project is: a run that has it open (as its project
 // or its own target) keeps this one from writing over it. false after one line when it cannot be written.
 bool HoldSaveAsTarget(const std::filesystem::path& target, const std::filesystem::path& project, ProjectHold& hold) {
-    if (RefuseLinkedTarget(target))
+    if (RefuseLinkedTarget(target) || RefuseLinkedLibrary(project, target))
         return false;
     std::error_code ec;
     if (std::filesystem::equivalent(target, project, ec))
@@ -451,7 +461,7 @@ int Run(const Options& o) {
             return ExitInput;
         }
     }
-    if (o.saveAs && RefuseLinkedTarget(target))
+    if (o.saveAs && (RefuseLinkedTarget(target) || RefuseLinkedLibrary(o.project, target)))
         return ExitInput;
     if (!Host::ProjectFile::Save(session.project, target, error)) {
         Complain(error);

@@ -115,11 +115,21 @@ std::string ApiErrorName(GSErrCode code) {
     return "unknown error 0x" + LowerHex(code);
 }
 
-GSErrCode CheckApiError(const std::string& what, GSErrCode code) {
+namespace {
+GSErrCode ReportApiError(const std::string& what, GSErrCode code, bool alert) {
     if (code == NoError)
         return NoError;
-    Report(what + " failed: " + ApiErrorName(code) + " (0x" + LowerHex(code) + ")");
+    ReportWith(what + " failed: " + ApiErrorName(code) + " (0x" + LowerHex(code) + ")", alert);
     return code;
+}
+} // namespace
+
+GSErrCode CheckApiError(const std::string& what, GSErrCode code) {
+    return ReportApiError(what, code, false);
+}
+
+GSErrCode AlertApiError(const std::string& what, GSErrCode code) {
+    return ReportApiError(what, code, true);
 }
 
 void RunCommand(void (*body)(), const std::string& failure) {

@@ -30,5 +30,8 @@ std::string EscapePercent(const std::string& text);
 std::string ApiErrorName(GSErrCode code);
 // 0: nothing. Otherwise reports "<what> failed: <name> (0x<hex>)" and returns the code unchanged.
 GSErrCode CheckApiError(const std::string& what, GSErrCode code);
+// The same line as an alert, for a step whose failure ends the command: the command has failed, and the host must
+// not take it for a success.
+GSErrCode AlertApiError(const std::string& what, GSErrCode code);
 
 } // namespace Kandelor::Log

@@ -52,7 +52,7 @@ void AddIes() {
     for (const std::string& message : result.messages)
         Log::Report(message);
     if (created != NoError) {
-        Log::CheckApiError("Criar a peca da luminaria", created);
+        Log::AlertApiError("Criar a peca da luminaria", created);
         HostShowSessionReport();
         return;
     }
@@ -82,7 +82,7 @@ void AddIes() {
                         ? "objeto colocado trocado pela luminaria (mesmo elemento)."
                         : "objeto colocado substituido por uma luminaria no mesmo lugar (Ctrl+Z desfaz).");
     } else {
-        Log::CheckApiError("Trocar o objeto colocado pela luminaria", swapped);
+        Log::AlertApiError("Trocar o objeto colocado pela luminaria", swapped);
         Log::Report("a peca foi criada e esta na biblioteca Solvane; o objeto colocado nao foi trocado.");
     }
     HostShowSessionReport();

@@ -166,7 +166,7 @@ void ConvertPolylines() {
         return;
     }
     if (ensured != NoError) {
-        Log::CheckApiError("Criar a peca da luminaria linear", ensured);
+        Log::AlertApiError("Criar a peca da luminaria linear", ensured);
         HostShowSessionReport();
         return;
     }
@@ -186,7 +186,7 @@ void ConvertPolylines() {
         }
     });
     if (step != NoError) {
-        Log::CheckApiError("Colocar a luminaria linear", step);
+        Log::AlertApiError("Colocar a luminaria linear", step);
     } else {
         Log::Report(std::string(created ? "peca criada: " : "peca existente reutilizada: ") + "\"" +
                     Utf8FromUniString(ies.baseName) + "\" (Solvane Linear); " + std::to_string(placed) +

@@ -111,7 +111,7 @@ void EmbedSlabOperator() {
             Log::ReportAlert("A Laje selecionada nao tem geometria 3D (por exemplo, esta numa camada oculta). Mostre a "
                              "camada dela e tente de novo.");
         else
-            Log::CheckApiError("Ler a geometria da Laje", read != NoError ? read : APIERR_GENERAL);
+            Log::AlertApiError("Ler a geometria da Laje", read != NoError ? read : APIERR_GENERAL);
         HostShowSessionReport();
         return;
     }
@@ -134,7 +134,7 @@ void EmbedSlabOperator() {
     for (const std::string& message : result.messages)
         Log::Report(message);
     if (created != NoError) {
-        Log::CheckApiError("Criar a peca da luminaria com operador", created);
+        Log::AlertApiError("Criar a peca da luminaria com operador", created);
         HostShowSessionReport();
         return;
     }
@@ -167,7 +167,7 @@ void EmbedSlabOperator() {
     Log::Report("peca criada: \"" + Utf8FromUniString(result.name) + "\" em " + Utf8FromUniString(result.folder));
     Log::Report("corpo operador (da Laje): " + std::to_string(body.points.size()) + " vertice(s), " + extents);
     if (step != NoError) {
-        Log::CheckApiError("Trocar a luminaria pela peca com operador", step);
+        Log::AlertApiError("Trocar a luminaria pela peca com operador", step);
         Log::Report("a peca foi criada e esta na biblioteca Solvane; a luminaria e a Laje ficaram como estavam.");
     } else {
         std::string line = "outras luminarias com a mesma peca trocadas tambem: " + std::to_string(swapped) + " de " +

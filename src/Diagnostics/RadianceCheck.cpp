@@ -215,9 +215,10 @@ private:
 
 } // namespace
 
-void ShowRadianceCheck() {
+RadianceCheckState ShowRadianceCheck() {
     RadianceCheckDialog dialog;
     dialog.Invoke();
+    return dialog.State();
 }
 
 void ReportRadianceInstallation() {
@@ -225,7 +226,12 @@ void ReportRadianceInstallation() {
     const Radiance::Installation installation = Radiance::FindInstallation(addOnFolder);
     for (const auto& line : InstallationReportLines(addOnFolder, installation))
         Log::Report(line);
-    ShowRadianceCheck();
+    // A missing program or a result that does not agree is the check's answer; a test that could not run at all (its
+    // working folder cannot be written, say) leaves the question open, so the check itself failed.
+    const RadianceCheckState checked = ShowRadianceCheck();
+    if (checked.testRun && !checked.result.calculated)
+        Log::ReportAlert("Verificacao do Radiance incompleta: o calculo de teste nao pode ser executado (" +
+                         checked.result.errorText + ").");
 }
 
 } // namespace Kandelor::Diagnostics

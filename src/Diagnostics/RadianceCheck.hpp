@@ -32,6 +32,7 @@ std::string TestReportLine(const Simulation::SelfTestResult& result);
 // test-run flag otherwise.
 void RunRadianceTest(RadianceCheckState& state);
 
-void ShowRadianceCheck();
+// The dialog as the user closed it: the last installation found and the last test run.
+RadianceCheckState ShowRadianceCheck();
 
 } // namespace Kandelor::Diagnostics

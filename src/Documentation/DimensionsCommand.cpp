@@ -128,11 +128,12 @@ GSErrCode CreateDimension(const DimensionChain& chain, std::int16_t storey, API_
     return err;
 }
 
-void OpenDimensionToolSettings() {
+GSErrCode OpenDimensionToolSettings() {
     const GSErrCode err = HostOpenToolSettingsDialog(API_DimensionID);
     if (err != NoError && err != APIERR_CANCEL) {
-        Log::CheckApiError("Abrir as configuracoes da ferramenta Cota", err);
+        Log::AlertApiError("Abrir as configuracoes da ferramenta Cota", err);
     }
+    return err;
 }
 
 namespace {
@@ -245,7 +246,11 @@ void RunDimensions() {
         if (!dialog.ToolSettingsAsked()) {
             break;
         }
-        OpenDimensionToolSettings();
+        // Dimensions made with settings other than those the user was setting would not be what was asked for.
+        if (const GSErrCode err = OpenDimensionToolSettings(); err != NoError && err != APIERR_CANCEL) {
+            HostShowSessionReport();
+            return;
+        }
     }
     SaveDimensionStyle(style);
     const DimensionDialogValues& values = RememberedDimensionValues();

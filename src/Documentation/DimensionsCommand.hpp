@@ -23,6 +23,7 @@ GSErrCode RemoveEarlierDimensions(const std::vector<DimensionZoneEntry>& entries
 GSErrCode CreateAxisLine(const AxisLine& line, std::int16_t storey, API_AttributeIndex layer,
                          API_AttributeIndex lineType, std::int32_t pen);
 GSErrCode CreateDimension(const DimensionChain& chain, std::int16_t storey, API_AttributeIndex layer);
-void OpenDimensionToolSettings();
+// The host's code; a failure other than the user's cancel is alerted, and the command ends on it.
+GSErrCode OpenDimensionToolSettings();
 
 } // namespace Kandelor::Commands

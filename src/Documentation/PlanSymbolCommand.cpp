@@ -174,7 +174,7 @@ bool PrepareSymbolParts(const std::vector<SymbolLuminaire>& luminaires, std::map
             Log::Report(message);
         }
         if (err != NoError) {
-            Log::CheckApiError("Atualizar a peca " + Archicad::ToUtf8(request.name), err);
+            Log::AlertApiError("Atualizar a peca " + Archicad::ToUtf8(request.name), err);
             return false;
         }
         Log::Report("Peca atualizada para receber simbolos: " + Archicad::ToUtf8(result.name));

@@ -169,7 +169,7 @@ void InsertUgrObserver() {
     if (!FindUgrObserverPart(index)) {
         const GSErrCode err = CreateUgrObserverPart(index);
         if (err != NoError) {
-            Log::CheckApiError("Criar o objeto Observador UGR", err);
+            Log::AlertApiError("Criar o objeto Observador UGR", err);
             HostShowSessionReport();
             return;
         }
@@ -177,7 +177,7 @@ void InsertUgrObserver() {
     }
     const GSErrCode err = ActivateObserverTool(index);
     if (err != NoError) {
-        Log::CheckApiError("Ativar a ferramenta Objeto com o Observador UGR", err);
+        Log::AlertApiError("Ativar a ferramenta Objeto com o Observador UGR", err);
         HostShowSessionReport();
         return;
     }

@@ -226,7 +226,7 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     if (const GSErrCode err = BuildSketchUpLuminairePart(part, description, dialog.GetPhotometry(),
                                                          dialog.GetSettings(), dialog.GetPartName(), partIndex);
         err != NoError) {
-        Log::CheckApiError("criacao da library part da luminaria", err);
+        Log::AlertApiError("criacao da library part da luminaria", err);
         HostShowSessionReport();
         return;
     }

@@ -157,3 +157,27 @@ TEST_F(DimensionsCommand, ToolSettingsReopenTheDialogWithTheTypedValues) {
     EXPECT_EQ(Commands::LoadDimensionStyle().axisPen, 7);
     EXPECT_TRUE(Fixture::User().faults.empty());
 }
+
+// Tool settings that cannot be opened end the command: dimensions made with settings other than those the user was
+// setting would not be what was asked for. The failure is an alert, and nothing is created or stored.
+TEST_F(DimensionsCommand, ToolSettingsThatCannotOpenEndTheCommand) {
+    AddLuminaire({.catalog = "A", .x = 1.5, .y = 1.0, .layer = layer});
+    const std::string before = Fixture::ProjectJson();
+    std::string error;
+    ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [
+        {"dialog": 32670, "actions": [{"item": 14, "value": 7}, {"press": 17}]},
+        {"dialog": 32670, "actions": [{"press": 18}]}]})",
+                                    error))
+        << error;
+    Fixture::SwitchOff("HostOpenToolSettingsDialog");
+    Commands::DimensionLuminaires();
+    Fixture::SwitchOff("HostOpenToolSettingsDialog", false);
+    const auto& lines = Fixture::ReportLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, "Solvane: Abrir as configuracoes da ferramenta Cota failed: unknown error 0x81060387 "
+                                 "(0x81060387)");
+    EXPECT_TRUE(lines.back().alert);
+    EXPECT_EQ(Fixture::User().dialogsShown.size(), 1u) << "the dimension dialog is not shown again";
+    EXPECT_EQ(Fixture::ProjectJson(), before);
+    EXPECT_NE(Commands::LoadDimensionStyle().axisPen, 7) << "the style is stored only with Cotar";
+}

@@ -67,6 +67,7 @@ TEST_F(UgrObserverTest, FailuresAreReportedAndShown) {
     Commands::InsertUgrObserver();
     ASSERT_EQ(ReportTexts().size(), 1u);
     EXPECT_EQ(ReportTexts()[0].rfind("Solvane: Criar o objeto Observador UGR failed: ", 0), 0u) << ReportTexts()[0];
+    EXPECT_TRUE(Host::Fixture::ReportLines()[0].alert) << "the command failed";
     EXPECT_EQ(Host::Fixture::ReportShownCount(), 1);
     EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
 
@@ -76,6 +77,7 @@ TEST_F(UgrObserverTest, FailuresAreReportedAndShown) {
     Commands::InsertUgrObserver();
     ASSERT_EQ(ReportTexts().size(), 1u);
     EXPECT_EQ(ReportTexts()[0].rfind("Solvane: Ativar a ferramenta Objeto com o Observador UGR failed: ", 0), 0u);
+    EXPECT_TRUE(Host::Fixture::ReportLines()[0].alert) << "the command failed";
     EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
 }
 

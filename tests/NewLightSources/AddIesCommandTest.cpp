@@ -210,7 +210,8 @@ TEST_F(AddIesCommandTest, SwapOnALockedLayerKeepsTheElementAndSaysThePartExists)
     K::Commands::AddIesToSelectedObject();
     const auto lines = Lines();
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[lines.size() - 2].rfind("Solvane: Trocar o objeto colocado pela luminaria failed: ", 0), 0u)
+    EXPECT_EQ(lines[lines.size() - 2].rfind("! Solvane: Trocar o objeto colocado pela luminaria failed: ", 0), 0u)
+        << "an alert: the command failed\n"
         << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(),
               "Solvane: a peca foi criada e esta na biblioteca Solvane; o objeto colocado nao foi trocado.");

@@ -235,7 +235,8 @@ TEST_F(SlabOperatorTest, FailedDeletionRollsEverythingBack) {
     K::Commands::EmbedSlabOperatorInLuminaire();
     const auto lines = Lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2].rfind("Solvane: Trocar a luminaria pela peca com operador failed: ", 0), 0u)
+    EXPECT_EQ(lines[lines.size() - 2].rfind("! Solvane: Trocar a luminaria pela peca com operador failed: ", 0), 0u)
+        << "an alert: the command failed\n"
         << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(),
               "Solvane: a peca foi criada e esta na biblioteca Solvane; a luminaria e a Laje ficaram como estavam.");

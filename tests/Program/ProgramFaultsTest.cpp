@@ -1,0 +1,294 @@
+// The program where the files around it are hostile or cannot be written: --save-as never writes or copies through
+// a symbolic link, a part or a test calculation that could not be written is a failed command that saves nothing,
+// and no control character a file carries reaches the terminal raw.
+
+#include "Support/RunProgram.hpp"
+#include "Support/TempEnv.hpp"
+#include "api/Memory.hpp"
+#include "library/ParameterSection.hpp"
+#include "library/PartFile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Program = SOLVANE_BINARY_DIR "/solvane";
+const fs::path Samples = SOLVANE_SOURCE_DIR "/samples";
+const std::string OfficeLamp = "B5AF2235-183F-4797-9AEB-8BD5C583AC60";
+const std::string CeilingSlab = "7B40C2C7-4B67-4513-9A00-02E06FBF52A2";
+
+std::string Radiance() {
+    const char* own = std::getenv("RADIANCE");
+    return own != nullptr && *own != '\0' ? own : SOLVANE_SOURCE_DIR "/.venv/radiance";
+}
+
+// Whether a program's output is UTF-8 without a control character: none of C0 (tab and line feed excepted where
+// several lines are shown, the line ends of the output itself in any case), DEL, or C1.
+bool ShowsNoControl(const std::string& out, bool severalLines) {
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        const auto c = static_cast<unsigned char>(out[at]);
+        if (c == '\n' || (severalLines && c == '\t'))
+            continue;
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c < 0x80)
+            continue;
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (length == 0 || at + length > out.size())
+            return false; // a lone continuation byte: 0x80 to 0x9F are C1 to an 8-bit terminal
+        if (c == 0xC2 && static_cast<unsigned char>(out[at + 1]) < 0xA0)
+            return false;
+        at += length - 1;
+    }
+    return true;
+}
+
+class ProgramFaultsTest : public testing::Test {
+protected:
+    TestSupport::ProgramResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        args.insert(args.begin(), Program);
+        env.insert(env.begin(), {"TMPDIR=" + temp.root.string(),
+                                 "XDG_RUNTIME_DIR=", "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
+                                 "SOLVANE_DATA_DIR=" + (temp.root / "data").string(), "RADIANCE=" + Radiance()});
+        return TestSupport::RunProgram(args, temp.root / ("run" + std::to_string(++runs)), env);
+    }
+    fs::path CopyCalculable(const fs::path& target) {
+        fs::create_directories(target.parent_path());
+        fs::copy_file(Samples / "projeto-luminotecnico.json", target, fs::copy_options::overwrite_existing);
+        fs::copy(Samples / "projeto-luminotecnico - Biblioteca Inserida", Library(target),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        return target;
+    }
+    static fs::path Library(const fs::path& project) {
+        return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
+    }
+    // A file outside every project folder, and a folder holding one, that no run may change.
+    void MakeOutside() {
+        fs::create_directories(temp.root / "fora" / "pasta");
+        std::ofstream(temp.root / "fora" / "alheio.gsm") << "arquivo de outra pessoa";
+        std::ofstream(temp.root / "fora" / "pasta" / "segredo.txt") << "segredo";
+    }
+    void ExpectOutsideUntouched(const std::string& what) {
+        EXPECT_TRUE(TestSupport::ReadFile(temp.root / "fora" / "alheio.gsm") == "arquivo de outra pessoa") << what;
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(temp.root / "fora"))
+            names.push_back(e.path().lexically_relative(temp.root / "fora").string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"alheio.gsm", "pasta", "pasta/segredo.txt"})) << what;
+    }
+    static std::size_t Lines(const std::string& text) {
+        return std::size_t(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    TestSupport::TempEnv temp;
+    int runs = 0;
+};
+
+// A link in the target's library, or a target library folder that is a link, would carry parts onto files
+// outside: the save is refused before anything is written, whether the link leads somewhere or nowhere.
+TEST_F(ProgramFaultsTest, SaveAsRefusesALinkedTargetLibraryAndWritesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    const std::string projectBefore = TestSupport::ReadFile(project);
+    MakeOutside();
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& library)> plant;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a part of the target library linked to a file outside",
+         [&](const fs::path& library) {
+             fs::create_directories(library);
+             fs::create_symlink(temp.root / "fora" / "alheio.gsm", library / "SV-DL-20.gsm");
+         },
+         "contém a ligação simbólica"},
+        {"a linked folder deep in the target library",
+         [&](const fs::path& library) {
+             fs::create_directories(library / "sub");
+             fs::create_symlink(temp.root / "fora" / "pasta", library / "sub" / "ligada");
+         },
+         "contém a ligação simbólica"},
+        {"the target library folder linked to a folder outside",
+         [&](const fs::path& library) { fs::create_symlink(temp.root / "fora" / "pasta", library); },
+         "é uma ligação simbólica"},
+        {"the target library folder linked to nowhere",
+         [&](const fs::path& library) { fs::create_symlink(temp.root / "fora" / "nao-existe", library); },
+         "é uma ligação simbólica"},
+        {"a file where the target library folder goes",
+         [&](const fs::path& library) { std::ofstream(library) << "arquivo"; }, "não é uma pasta"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path target = temp.root / ("b" + std::to_string(++n)) / "U.json";
+        fs::create_directories(target.parent_path());
+        c.plant(Library(target));
+        const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.what << ": refused before the command ran";
+        EXPECT_FALSE(fs::exists(target)) << c.what;
+        ExpectOutsideUntouched(c.what);
+    }
+    EXPECT_FALSE(fs::exists(temp.root / "fora" / "nao-existe"));
+    EXPECT_EQ(TestSupport::ReadFile(project), projectBefore);
+}
+
+// Links in the source library are not followed: the parts are copied, each link is left out with a warning, and
+// nothing from where the links lead reaches the copy. The copy opens again.
+TEST_F(ProgramFaultsTest, SaveAsLeavesOutTheLinksOfTheSourceLibrary) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    MakeOutside();
+    fs::create_symlink(temp.root / "fora" / "pasta", Library(project) / "etcdir");
+    fs::create_symlink(temp.root / "fora" / "alheio.gsm", Library(project) / "fora.gsm");
+    fs::create_directories(Library(project) / "sub");
+    std::ofstream(Library(project) / "sub" / "nota.txt") << "nota";
+    const fs::path target = temp.root / "b" / "U.json";
+    fs::create_directories(target.parent_path());
+
+    const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* link : {"etcdir", "fora.gsm"}) {
+        const std::string warning = "solvane: aviso: a ligação simbólica " + (Library(project) / link).string() +
+                                    " ficou fora da cópia da biblioteca inserida";
+        EXPECT_NE(r.err.find(warning), std::string::npos) << link << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Library(target) / link))) << link;
+    }
+    EXPECT_EQ(Lines(r.err), 2u) << r.err;
+    for (const char* part : {"SV-DL-20.gsm", "SV-DL-25.gsm"})
+        EXPECT_EQ(TestSupport::ReadFile(Library(target) / part), TestSupport::ReadFile(Library(project) / part))
+            << part;
+    EXPECT_EQ(TestSupport::ReadFile(Library(target) / "sub" / "nota.txt"), "nota");
+    EXPECT_FALSE(fs::exists(Library(target) / "segredo.txt"));
+    ExpectOutsideUntouched("source links");
+    const auto view = Run({"view", target.string(), "--out", (temp.root / "U.png").string()});
+    EXPECT_EQ(view.status, 0) << view.err;
+}
+
+// A part that cannot be written (the data folder is a file, as on a disk that refuses every write) ends the command
+// as a failure: status 1, the step's line once on standard error, the project file as it was.
+TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    fs::create_directories(temp.root / "data");
+    std::ofstream(temp.root / "data" / "Solvane Library") << "um arquivo onde a pasta deveria estar";
+    struct Case {
+        std::vector<std::string> args;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"--command", "32511"}, "Solvane: Criar o objeto Observador UGR failed: APIERR_GENERAL (0x81060001)"},
+        {{"--command", "32514", "--select", OfficeLamp + "," + CeilingSlab},
+         "Solvane: Criar a peca da luminaria com operador failed: "},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"run", project.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = Run(args);
+        EXPECT_EQ(r.status, 1) << c.line << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err.rfind(c.line, 0), 0u) << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_EQ(r.out.find(c.line), std::string::npos) << r.out;
+        EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.line << ": the project is not saved";
+    }
+    EXPECT_EQ(TestSupport::ReadFile(temp.root / "data" / "Solvane Library"), "um arquivo onde a pasta deveria estar");
+}
+
+// The installation check whose test calculation cannot run (its working folder is a file) has not answered its
+// question: status 1 with one line that says why, the project as it was.
+TEST_F(ProgramFaultsTest, AnInstallationCheckWhoseTestCannotRunFails) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path solvane = temp.PrivateFolder() / "Solvane";
+    fs::create_directories(solvane);
+    fs::permissions(temp.PrivateFolder(), fs::perms::owner_all);
+    fs::permissions(solvane, fs::perms::owner_all);
+    std::ofstream(solvane / "teste_radiance") << "um arquivo onde a pasta de trabalho deveria estar";
+
+    const auto r = Run({"run", project.string(), "--command", "32502"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("Solvane: Teste do Radiance: FALHOU - "), std::string::npos) << r.out;
+    EXPECT_EQ(
+        r.err.rfind("Solvane: Verificacao do Radiance incompleta: o calculo de teste nao pode ser executado (", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find("teste_radiance"), std::string::npos) << "the reason names the folder\n" << r.err;
+    EXPECT_EQ(Lines(r.err), 1u) << r.err;
+    EXPECT_TRUE(TestSupport::ReadFile(project) == before);
+}
+
+// Every control character a file can carry, C0 (carriage return and backspace among them), DEL, and C1 both as
+// UTF-8 and as a lone byte, in a part's script (a text of several lines, where only tab and line feed pass) and in
+// a file name quoted by a complaint (one line, where they are escaped too).
+TEST_F(ProgramFaultsTest, EveryControlCharacterReachesTheTerminalEscaped) {
+    struct Case {
+        std::string raw;
+        std::string severalLines; // as `solvane part` shows a script
+        std::string oneLine;      // as a complaint quotes a file name
+    };
+    const auto hex = [](unsigned c, const std::string& prefix) {
+        constexpr char digits[] = "0123456789ABCDEF";
+        return prefix + digits[c >> 4] + digits[c & 0xF];
+    };
+    std::vector<Case> cases;
+    for (unsigned c = 0; c < 0x20; ++c)
+        cases.push_back({std::string(1, char(c)), hex(c, "\\x"), hex(c, "\\x")});
+    cases[0x09] = {"\t", "\t", "\\x09"};
+    cases[0x0A] = {"\n", "\n", "\\n"};
+    cases[0x0D] = {"\r", "\\r", "\\r"};
+    cases.push_back({"\x7F", "\\x7F", "\\x7F"});
+    for (unsigned c = 0x80; c < 0xA0; ++c) {
+        cases.push_back({std::string{char(0xC2), char(c)}, hex(c, "\\u00"), hex(c, "\\u00")});
+        cases.push_back({std::string(1, char(c)), hex(c, "\\x"), hex(c, "\\x")});
+    }
+    ASSERT_EQ(cases.size(), 32u + 1u + 64u);
+
+    // One script line per case, each character between marks that name it.
+    std::string script, shown;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        script += "! " + std::to_string(i) + "[" + cases[i].raw + "]\n";
+        shown += "! " + std::to_string(i) + "[" + cases[i].severalLines + "]\n";
+    }
+    HostLibrary::PartFile part;
+    part.name = u"Controles";
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(GSSize(sizeof(API_AddParType)), ALLOCATE_CLEAR, 0));
+    (*list)[0].typeID = APIParT_Length;
+    std::strcpy((*list)[0].name, "A");
+    part.sections = {
+        {HostLibrary::FourCC("2DSC"), 0, script},
+        {HostLibrary::FourCC("PARD"), 0, HostLibrary::EncodeParameterSection(list, 1, 1, API_LibPartDetails{})}};
+    HostDisposeAddPars(&list);
+    const fs::path partFile = temp.root / "controles.gsm";
+    std::string error;
+    ASSERT_TRUE(HostLibrary::WritePartFile(partFile, part, error)) << error;
+    const auto dump = Run({"part", partFile.string(), "2d"});
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find(shown), std::string::npos) << dump.out;
+    EXPECT_TRUE(ShowsNoControl(dump.out, true)) << dump.out;
+
+    // File names hold every case but NUL (C0 and DEL in one, C1 in another, within the length a name may have); a
+    // complaint quotes them on one line.
+    for (const auto& [first, last] : {std::pair<std::size_t, std::size_t>{1, 33}, {33, cases.size()}}) {
+        std::string name = "nome", quoted = "nome";
+        for (std::size_t i = first; i < last; ++i) {
+            name += "[" + cases[i].raw + "]";
+            quoted += "[" + cases[i].oneLine + "]";
+        }
+        const fs::path named = temp.root / (name + ".gsm");
+        std::ofstream(named) << "nao e uma peca";
+        ASSERT_TRUE(fs::exists(named)) << first;
+        const auto complaint = Run({"part", named.string()});
+        EXPECT_EQ(complaint.status, 1);
+        EXPECT_NE(complaint.err.find(quoted + ".gsm"), std::string::npos) << complaint.err;
+        EXPECT_EQ(Lines(complaint.err), 1u) << complaint.err;
+        EXPECT_TRUE(ShowsNoControl(complaint.err, false)) << complaint.err;
+    }
+}
+
+} // namespace
