@@ -1,10 +1,10 @@
 // The whole plan calculation command, as `solvane run` does it (read the project file, calculate, save it), on
-// generated floors of N offices in a row: walls, a floor and a ceiling slab, a Zone and 5 of the calculable
-// sample's downlights each; quick profile, 4 processes, every dialog answered with its defaults. The time outside
-// Radiance is this process's own CPU time (the add-on and the host run on one thread; the rtrace children are
-// other processes); against the 2-office floor it gives the ratio of that time and of the whole time (goal: 128
-// offices, observers included, in at most 40 x the 2-office time, for 64 x the points). Peak resident memory is this
-// process's only, measured per run.
+// generated floors of N offices in a row: walls, a floor and a ceiling slab, a Zone, 5 of the calculable sample's
+// downlights, a window in the front wall and an outside door in the back wall each, as floors have them; quick profile,
+// 4 processes, every dialog answered with its defaults. The time outside Radiance is this process's own CPU time (the
+// add-on and the host run on one thread; the rtrace children are other processes); against the 2-office floor it gives
+// the ratio of that time and of the whole time (goal: 128 offices, observers included, in at most 40 x the 2-office
+// time, for 64 x the points). Peak resident memory is this process's only, measured per run.
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +62,7 @@ bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file,
     if (!Host::ProjectFile::Read(sample, project, error))
         return false;
     const Host::ElementRecord *wall = nullptr, *floorSlab = nullptr, *ceiling = nullptr, *zone = nullptr,
-                              *lamp = nullptr;
+                              *lamp = nullptr, *door = nullptr;
     for (const auto& [guid, e] : project.model.elements) {
         if (e.database != 0)
             continue;
@@ -77,8 +77,10 @@ bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file,
             zone = &e;
         else if (type == API_LampID && !lamp)
             lamp = &e;
+        else if (type == API_DoorID && !door)
+            door = &e;
     }
-    if (!wall || !floorSlab || !ceiling || !zone || !lamp) {
+    if (!wall || !floorSlab || !ceiling || !zone || !lamp || !door) {
         error = "the sample lacks a template element";
         return false;
     }
@@ -91,29 +93,53 @@ bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file,
         e.head.guid = GS::NewGuid();
         e.serial = model.nextSerial++;
         change(e);
-        model.elements.emplace(e.head.guid, std::move(e));
+        const API_Guid guid = e.head.guid;
+        model.elements.emplace(guid, std::move(e));
+        return guid;
     };
     auto wallFrom = [&](double bx, double by, double ex, double ey) {
-        add(*wall, [&](Host::ElementRecord& e) {
+        return add(*wall, [&](Host::ElementRecord& e) {
             e.fields["begX"] = bx;
             e.fields["begY"] = by;
             e.fields["endX"] = ex;
             e.fields["endY"] = ey;
         });
     };
+    // An opening in a wall, `along` metres from the wall's start: the sample's door, or a window made from it.
+    auto opening = [&](const API_Guid& in, double along, bool window) {
+        add(*door, [&](Host::ElementRecord& e) {
+            e.fields["wall"] = in.ToString();
+            e.fields["position"] = along;
+            if (window) {
+                e.head.typeID = API_WindowID;
+                e.fields["sill"] = 1.0;
+                e.fields["height"] = 1.2;
+                e.fields["width"] = 1.5;
+            }
+        });
+    };
     const double outerY = kDepth + 2 * kWall, end = offices * kPitch;
+    API_Guid front{}, back{};
     if (wholeFloor) {
-        wallFrom(0.0, kWall / 2, end + kWall, kWall / 2);
-        wallFrom(end + kWall, outerY - kWall / 2, 0.0, outerY - kWall / 2);
+        front = wallFrom(0.0, kWall / 2, end + kWall, kWall / 2);
+        back = wallFrom(end + kWall, outerY - kWall / 2, 0.0, outerY - kWall / 2);
         for (const Host::ElementRecord* slab : {floorSlab, ceiling})
             add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(0.0, 0.0, end + kWall, outerY); });
     }
     for (int o = 0; o < offices; ++o) {
         const double x = o * kPitch, x0 = x + kWall, y0 = kWall;
         wallFrom(x + kWall / 2, 0.0, x + kWall / 2, outerY);
+        const double middle = x0 + kWidth / 2;
         if (!wholeFloor) {
-            wallFrom(x, kWall / 2, x + kPitch, kWall / 2);
-            wallFrom(x + kPitch, outerY - kWall / 2, x, outerY - kWall / 2);
+            front = wallFrom(x, kWall / 2, x + kPitch, kWall / 2);
+            back = wallFrom(x + kPitch, outerY - kWall / 2, x, outerY - kWall / 2);
+            opening(front, middle - x, true);
+            opening(back, x + kPitch - (middle + 1.0), false);
+        } else {
+            opening(front, middle, true);
+            opening(back, end + kWall - (middle + 1.0), false);
+        }
+        if (!wholeFloor) {
             for (const Host::ElementRecord* slab : {floorSlab, ceiling})
                 add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(x, 0.0, x + kPitch, outerY); });
         }

@@ -43,6 +43,12 @@ struct Grid {
             g[k] = (world[worldAxis[k]] - origin[k]) / cell;
         return g;
     }
+    Point3D ToWorld(const Vec& g) const {
+        Vec world{};
+        for (int k = 0; k < 3; ++k)
+            world[worldAxis[k]] = origin[k] + g[k] * cell;
+        return {world[0], world[1], world[2]};
+    }
     std::size_t Column(std::int32_t j, std::int32_t k) const {
         return static_cast<std::size_t>(k) * static_cast<std::size_t>(count[1]) + static_cast<std::size_t>(j);
     }
@@ -52,6 +58,7 @@ struct Stretch {
     std::uint32_t column = 0;
     std::int32_t first = 0;
     std::int32_t last = 0;
+    std::uint32_t polygon = 0; // the polygon blocking it
 };
 
 struct Run {
@@ -65,6 +72,7 @@ struct FreeSpace {
     std::vector<std::uint32_t> columnStart; // runs of column c: [columnStart[c], columnStart[c + 1])
     std::vector<Run> runs;
     std::vector<std::uint32_t> parent;
+    std::vector<Stretch> blocked; // by column, then first cell: which polygons touch which cells
 
     std::uint32_t Find(std::uint32_t r) {
         while (parent[r] != r) {
@@ -143,7 +151,8 @@ std::int32_t CellIndex(double g, std::int32_t count) {
 
 // Every cell an opaque polygon touches is blocked; false when the scene cannot be cut within the limits.
 bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>& stretches) {
-    for (const ScenePolygon& polygon : scene.polygons) {
+    for (std::size_t n = 0; n < scene.polygons.size(); ++n) {
+        const ScenePolygon& polygon = scene.polygons[n];
         if (!Opaque(scene, polygon))
             continue;
         std::vector<Vec> g;
@@ -171,7 +180,7 @@ bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>
                 if (stretches.size() >= kMaxStretches)
                     return false;
                 stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
-                                     CellIndex(last, grid.count[0])});
+                                     CellIndex(last, grid.count[0]), static_cast<std::uint32_t>(n)});
             }
         }
     }
@@ -220,8 +229,8 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
         grid.count[k] = static_cast<std::int32_t>(cells);
     }
 
-    std::vector<Stretch> stretches;
-    if (!BlockedStretches(scene, grid, stretches))
+    std::vector<Stretch>& stretches = space.blocked;
+    if (scene.polygons.size() >= 0xFFFFFFFFu || !BlockedStretches(scene, grid, stretches))
         return false;
     std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
         return a.column != b.column ? a.column < b.column : a.first < b.first;
@@ -272,10 +281,87 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
     return true;
 }
 
+// Whether a segment crosses an opaque polygon. A cell is blocked when any polygon touches it, so the cells alone
+// cannot tell a point's own room from the room behind the thin wall beside it; the polygons touching the cells of the
+// segment's box are tested exactly.
+struct Sight {
+    const Scene& scene;
+    const FreeSpace& space;
+    std::vector<std::uint32_t> polygons; // scratch
+
+    static bool Crosses(const ScenePolygon& polygon, const Vec& a, const Vec& b) {
+        Vec n{};
+        const std::size_t count = polygon.vertices.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Point3D& p = polygon.vertices[i];
+            const Point3D& q = polygon.vertices[(i + 1) % count];
+            n[0] += (p.y - q.y) * (p.z + q.z);
+            n[1] += (p.z - q.z) * (p.x + q.x);
+            n[2] += (p.x - q.x) * (p.y + q.y);
+        }
+        const Vec d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const double along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (!(std::abs(along) > 1e-12 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * length))
+            return false;
+        const Point3D& v = polygon.vertices[0];
+        const double t = (n[0] * (v.x - a[0]) + n[1] * (v.y - a[1]) + n[2] * (v.z - a[2])) / along;
+        // A point lying on a surface itself does not cross it on its way out.
+        if (!(t * length > 1e-6) || !(t < 1.0))
+            return false;
+        const Vec hit{a[0] + t * d[0], a[1] + t * d[1], a[2] + t * d[2]};
+        // Even-odd test in the plane of the two axes the normal leans on least.
+        const int drop = std::abs(n[2]) >= std::abs(n[0]) && std::abs(n[2]) >= std::abs(n[1]) ? 2
+                         : std::abs(n[0]) >= std::abs(n[1])                                   ? 0
+                                                                                              : 1;
+        const int u = drop == 0 ? 1 : 0, w = drop == 2 ? 1 : 2;
+        const auto coord = [](const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
+        bool inside = false;
+        for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
+            const double ui = coord(polygon.vertices[i], u), wi = coord(polygon.vertices[i], w);
+            const double uj = coord(polygon.vertices[j], u), wj = coord(polygon.vertices[j], w);
+            if ((wi > hit[w]) != (wj > hit[w]) && hit[u] < (uj - ui) * (hit[w] - wi) / (wj - wi) + ui)
+                inside = !inside;
+        }
+        return inside;
+    }
+
+    // True when no opaque polygon lies between a and b.
+    bool Clear(const Point3D& a, const Point3D& b) {
+        const Grid& grid = space.grid;
+        const Vec ga = grid.ToGrid(a), gb = grid.ToGrid(b);
+        std::array<std::int32_t, 3> lo{}, hi{};
+        for (int q = 0; q < 3; ++q) {
+            lo[q] = CellIndex(std::min(ga[q], gb[q]), grid.count[q]);
+            hi[q] = CellIndex(std::max(ga[q], gb[q]), grid.count[q]);
+        }
+        polygons.clear();
+        for (std::int32_t k = lo[2]; k <= hi[2]; ++k) {
+            for (std::int32_t j = lo[1]; j <= hi[1]; ++j) {
+                const auto column = static_cast<std::uint32_t>(grid.Column(j, k));
+                auto it = std::lower_bound(space.blocked.begin(), space.blocked.end(), column,
+                                           [](const Stretch& s, std::uint32_t c) { return s.column < c; });
+                for (; it != space.blocked.end() && it->column == column && it->first <= hi[0]; ++it) {
+                    if (it->last >= lo[0])
+                        polygons.push_back(it->polygon);
+                }
+            }
+        }
+        std::sort(polygons.begin(), polygons.end());
+        polygons.erase(std::unique(polygons.begin(), polygons.end()), polygons.end());
+        const Vec wa{a.x, a.y, a.z}, wb{b.x, b.y, b.z};
+        for (const std::uint32_t n : polygons) {
+            if (Crosses(scene.polygons[n], wa, wb))
+                return false;
+        }
+        return true;
+    }
+};
+
 // The enclosures of the free cells in a box of cells around a grid position, on the side `facing` points to (any
-// side when it is zero).
+// side when it is zero); with a sight, only those of the cells whose centres `from` sees.
 void EnclosuresAround(FreeSpace& space, const Vec& g, std::int32_t reach, std::vector<std::uint32_t>& found,
-                      const Vec& facing = {}) {
+                      const Vec& facing = {}, Sight* sight = nullptr, const Point3D& from = {}) {
     const auto centre = [&](int q) { return static_cast<std::int32_t>(std::floor(g[q])); };
     for (std::int32_t k = centre(2) - reach; k <= centre(2) + reach; ++k) {
         for (std::int32_t j = centre(1) - reach; j <= centre(1) + reach; ++j) {
@@ -284,37 +370,54 @@ void EnclosuresAround(FreeSpace& space, const Vec& g, std::int32_t reach, std::v
                     (i + 0.5 - g[0]) * facing[0] + (j + 0.5 - g[1]) * facing[1] + (k + 0.5 - g[2]) * facing[2];
                 if (ahead < 0.0)
                     continue;
-                if (const std::int64_t e = space.At(i, j, k); e >= 0)
-                    found.push_back(static_cast<std::uint32_t>(e));
+                const std::int64_t e = space.At(i, j, k);
+                if (e < 0)
+                    continue;
+                if (sight != nullptr &&
+                    (std::find(found.begin(), found.end(), static_cast<std::uint32_t>(e)) != found.end() ||
+                     !sight->Clear(from, space.grid.ToWorld({i + 0.5, j + 0.5, k + 0.5}))))
+                    continue;
+                found.push_back(static_cast<std::uint32_t>(e));
             }
         }
     }
 }
 
 // The enclosure of a measuring point: its own cell, else a few cells off along the direction it faces (a point on
-// a wall or ceiling lies on the surface itself), else the free cells around it in front of its surface (the light
-// behind a surface does not reach it), else every free cell around it. False when none is free.
-bool PointEnclosures(FreeSpace& space, const Point3D& p, const Point3D& direction, std::vector<std::uint32_t>& found) {
+// a wall or ceiling lies on the surface itself), else the free cells around it in front of its surface that it sees
+// (the light behind a surface does not reach it, nor that of the room behind the thin wall beside it in a corner),
+// else any free cells around it in front of it, else every free cell around it. False when none is free.
+bool PointEnclosures(FreeSpace& space, Sight& sight, const Point3D& p, const Point3D& direction,
+                     std::vector<std::uint32_t>& found) {
     const Grid& grid = space.grid;
     for (int step = 0; step <= 3; ++step) {
         const double d = step * grid.cell;
-        const Vec g = grid.ToGrid({p.x + d * direction.x, p.y + d * direction.y, p.z + d * direction.z});
+        const Point3D q{p.x + d * direction.x, p.y + d * direction.y, p.z + d * direction.z};
+        const Vec g = grid.ToGrid(q);
         const std::int64_t e =
             space.At(static_cast<std::int32_t>(std::floor(g[0])), static_cast<std::int32_t>(std::floor(g[1])),
                      static_cast<std::int32_t>(std::floor(g[2])));
-        if (e >= 0) {
-            found.push_back(static_cast<std::uint32_t>(e));
-            return true;
-        }
+        if (e < 0)
+            continue;
+        if (step > 0 && !sight.Clear(p, q))
+            break; // a surface lies across its steps
+        found.push_back(static_cast<std::uint32_t>(e));
+        return true;
     }
     const Vec world{direction.x, direction.y, direction.z};
     Vec facing{};
     for (int q = 0; q < 3; ++q)
         facing[q] = world[grid.worldAxis[q]];
     const std::size_t before = found.size();
+    const Vec g = grid.ToGrid(p);
+    for (std::int32_t reach = 1; reach <= 2 && found.size() == before; ++reach) {
+        std::vector<std::uint32_t> around;
+        EnclosuresAround(space, g, reach, around, facing, &sight, p);
+        found.insert(found.end(), around.begin(), around.end());
+    }
     for (const bool ahead : {true, false}) {
         for (std::int32_t reach = 1; reach <= 2 && found.size() == before; ++reach)
-            EnclosuresAround(space, grid.ToGrid(p), reach, found, ahead ? facing : Vec{});
+            EnclosuresAround(space, g, reach, found, ahead ? facing : Vec{});
     }
     return found.size() > before;
 }
@@ -426,15 +529,15 @@ void FindRoomsAround(FreeSpace& space, Lighting& lighting, const std::vector<std
     }
 }
 
-// The room a point in a pocket or on a leaf faces, among the candidates (the rooms it lies in and the rooms around its
-// pockets lit by luminaires of their own): of their cells in front of it within a few cells, the nearest one's
-// enclosure (a root); -1 when there is none. A door's head between its leaf and the meeting room faces the meeting
-// room, not the office across the leaf.
-std::int64_t FacedRoom(FreeSpace& space, const Point3D& p, const Point3D& direction,
-                       const std::vector<std::uint32_t>& candidates) {
-    if (candidates.size() < 2)
+// The room a point faces, among the candidates (the rooms it lies in and the lit rooms around its pockets): of their
+// cells in front of it, the nearest one it sees (a leaf or a wall between hides the room behind it); the nearest one
+// when it sees none (`lyingIn`; else -1, the candidates being every lit room); -1 when there is none. A door's head
+// between its leaf and the meeting room faces the meeting room, not the office across the leaf, and a reveal as deep
+// as its wall the room at its mouth.
+std::int64_t FacedRoom(FreeSpace& space, Sight& sight, const Point3D& p, const Point3D& direction,
+                       const std::vector<std::uint32_t>& candidates, bool lyingIn = true) {
+    if (lyingIn && candidates.size() < 2)
         return candidates.empty() ? -1 : static_cast<std::int64_t>(candidates[0]);
-    constexpr std::int32_t kReach = 6;
     const Grid& grid = space.grid;
     const Vec g = grid.ToGrid(p);
     const Vec world{direction.x, direction.y, direction.z};
@@ -442,24 +545,34 @@ std::int64_t FacedRoom(FreeSpace& space, const Point3D& p, const Point3D& direct
     for (int q = 0; q < 3; ++q)
         facing[q] = world[grid.worldAxis[q]];
     const auto centre = [&](int q) { return static_cast<std::int32_t>(std::floor(g[q])); };
-    std::int64_t best = -1;
-    double nearest = 1e300;
-    for (std::int32_t k = centre(2) - kReach; k <= centre(2) + kReach; ++k) {
-        for (std::int32_t j = centre(1) - kReach; j <= centre(1) + kReach; ++j) {
-            for (std::int32_t i = centre(0) - kReach; i <= centre(0) + kReach; ++i) {
-                const Vec d{i + 0.5 - g[0], j + 0.5 - g[1], k + 0.5 - g[2]};
-                const double squared = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-                if (d[0] * facing[0] + d[1] * facing[1] + d[2] * facing[2] < 0.0 || !(squared < nearest))
-                    continue;
-                const std::int64_t e = space.At(i, j, k);
-                if (e < 0 || !std::binary_search(candidates.begin(), candidates.end(), static_cast<std::uint32_t>(e)))
-                    continue;
-                best = e;
-                nearest = squared;
+    std::int64_t nearest = -1;
+    for (const std::int32_t reach : {6, 12}) {
+        if (!lyingIn && reach > 6)
+            break;
+        std::vector<std::pair<double, std::array<std::int32_t, 3>>> cells;
+        for (std::int32_t k = centre(2) - reach; k <= centre(2) + reach; ++k) {
+            for (std::int32_t j = centre(1) - reach; j <= centre(1) + reach; ++j) {
+                for (std::int32_t i = centre(0) - reach; i <= centre(0) + reach; ++i) {
+                    const Vec d{i + 0.5 - g[0], j + 0.5 - g[1], k + 0.5 - g[2]};
+                    if (d[0] * facing[0] + d[1] * facing[1] + d[2] * facing[2] < 0.0)
+                        continue;
+                    const std::int64_t e = space.At(i, j, k);
+                    if (e < 0 ||
+                        !std::binary_search(candidates.begin(), candidates.end(), static_cast<std::uint32_t>(e)))
+                        continue;
+                    cells.push_back({d[0] * d[0] + d[1] * d[1] + d[2] * d[2], {i, j, k}});
+                }
             }
         }
+        std::sort(cells.begin(), cells.end());
+        for (const auto& [squared, c] : cells) {
+            if (sight.Clear(p, grid.ToWorld({c[0] + 0.5, c[1] + 0.5, c[2] + 0.5})))
+                return space.At(c[0], c[1], c[2]);
+        }
+        if (lyingIn && !cells.empty() && nearest < 0)
+            nearest = space.At(cells[0].second[0], cells[0].second[1], cells[0].second[2]);
     }
-    return best;
+    return nearest;
 }
 
 } // namespace
@@ -518,6 +631,7 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
         }
         return true;
     };
+    Sight sight{scene, space, {}};
     // The enclosures of each calculation point, as one of the distinct sets the points find; then of each loose point
     // (empty: in no free space).
     std::vector<std::vector<std::uint32_t>> pointEnclosures;
@@ -525,7 +639,7 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     std::vector<std::size_t> pointSet;
     const bool inFreeSpace = eachPoint([&](const Point3D& p, const Point3D& direction) {
         std::vector<std::uint32_t> found;
-        if (!PointEnclosures(space, p, direction, found))
+        if (!PointEnclosures(space, sight, p, direction, found))
             return false;
         for (std::uint32_t& e : found)
             e = space.Find(e);
@@ -546,7 +660,7 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     std::vector<std::vector<std::uint32_t>> looseEnclosures;
     for (const SensorPoint& p : scene.loosePoints) {
         std::vector<std::uint32_t> found;
-        PointEnclosures(space, {p.x, p.y, p.z}, {p.dx, p.dy, p.dz}, found);
+        PointEnclosures(space, sight, {p.x, p.y, p.z}, {p.dx, p.dy, p.dz}, found);
         for (std::uint32_t& e : found)
             e = space.Find(e);
         std::sort(found.begin(), found.end());
@@ -585,96 +699,128 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
         }
     }
 
+    // The lit room a point belongs to: the one it lies in, else the one it faces among the lit rooms it lies in or
+    // around its pockets; a point of an unlit room or pocket (a window's reveal open to the outside) belongs to the lit
+    // room it sees in front of it, the one on the reveal's inner side. -1: none.
+    std::vector<std::uint32_t> rooms; // lit rooms that are no pockets
+    for (const std::uint32_t e : litRooms) {
+        if (!lighting.Pocket(e))
+            rooms.push_back(e);
+    }
+    const auto homeOf = [&](const std::vector<std::uint32_t>& found, const Point3D& p,
+                            const Point3D& direction) -> std::int64_t {
+        std::vector<std::uint32_t> candidates;
+        for (const std::uint32_t e : found) {
+            if (!lighting.Pocket(e)) {
+                if (std::binary_search(rooms.begin(), rooms.end(), e))
+                    candidates.push_back(e);
+            } else if (const auto near = lighting.around.find(e); near != lighting.around.end()) {
+                for (const std::uint32_t room : near->second) {
+                    if (std::binary_search(rooms.begin(), rooms.end(), room))
+                        candidates.push_back(room);
+                }
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        if (!candidates.empty())
+            return FacedRoom(space, sight, p, direction, candidates);
+        return rooms.empty() ? -1 : FacedRoom(space, sight, p, direction, rooms, false);
+    };
+    // The luminaires of a point with a lit room: that room's, those of the other lit rooms it lies in and those in its
+    // pockets; light from across a leaf or through the outside reaches the room's points no more than its reveals'.
+    const auto homeLuminaires = [&](const std::vector<std::uint32_t>& found, std::int64_t home) {
+        std::vector<std::uint32_t> lit{static_cast<std::uint32_t>(home)};
+        std::vector<std::size_t> extra;
+        for (const std::uint32_t e : found) {
+            if (!lighting.Pocket(e) && std::binary_search(rooms.begin(), rooms.end(), e))
+                lit.push_back(e);
+            else if (const auto mine = lighting.own.find(e); lighting.Pocket(e) && mine != lighting.own.end())
+                extra.insert(extra.end(), mine->second.begin(), mine->second.end());
+        }
+        std::vector<std::size_t> out = lighting.Of(lit);
+        out.insert(out.end(), extra.begin(), extra.end());
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+
+    // A group is a lit room and the luminaires its points see; the points of no lit room are one group, with every
+    // luminaire that may reach any of them.
     EnclosureGroups groups;
-    // The room each point in a pocket or on a leaf faces: the point's enclosure set and that room, as one of the
-    // distinct pairs the points find.
-    using PointKey = std::pair<std::size_t, std::int64_t>;
-    std::vector<PointKey> pointKeys;
-    std::map<PointKey, std::size_t> keyIndex;
-    std::vector<std::size_t> pointKey;
+    using GroupKey = std::pair<std::vector<std::size_t>, std::int64_t>;
+    std::map<GroupKey, std::size_t> byKey;
+    std::vector<std::int64_t> groupHome;
+    std::size_t unlit = static_cast<std::size_t>(-1);
+    std::map<std::pair<std::size_t, std::int64_t>, std::size_t> known; // (enclosure set, room) -> group
+    const auto groupOf = [&](const std::vector<std::uint32_t>& found, std::size_t set, std::int64_t home) {
+        if (const auto it = known.find({set, home}); it != known.end())
+            return it->second;
+        std::size_t g = 0;
+        if (home < 0) {
+            std::vector<std::size_t> luminaires;
+            if (found.empty()) {
+                luminaires.resize(scene.luminaires.size());
+                std::iota(luminaires.begin(), luminaires.end(), std::size_t{0});
+            } else {
+                luminaires = lighting.Of(found);
+            }
+            if (unlit == static_cast<std::size_t>(-1)) {
+                unlit = groups.luminaires.size();
+                groups.luminaires.emplace_back();
+                groupHome.push_back(-1);
+            }
+            std::vector<std::size_t>& all = groups.luminaires[unlit];
+            all.insert(all.end(), luminaires.begin(), luminaires.end());
+            std::sort(all.begin(), all.end());
+            all.erase(std::unique(all.begin(), all.end()), all.end());
+            g = unlit;
+        } else {
+            const auto [it, added] =
+                byKey.emplace(GroupKey{homeLuminaires(found, home), home}, groups.luminaires.size());
+            if (added) {
+                groups.luminaires.push_back(it->first.first);
+                groupHome.push_back(home);
+            }
+            g = it->second;
+        }
+        known.emplace(std::pair{set, home}, g);
+        return g;
+    };
     std::size_t next = 0;
+    groups.pointGroup.reserve(pointSet.size());
     eachPoint([&](const Point3D& p, const Point3D& direction) {
         const std::size_t set = pointSet[next++];
         const std::vector<std::uint32_t>& found = pointEnclosures[set];
-        PointKey key{set, -1};
-        if (found.size() != 1 || lighting.Pocket(found[0])) {
-            std::vector<std::uint32_t> candidates;
-            for (const std::uint32_t e : found) {
-                if (!lighting.Pocket(e)) {
-                    candidates.push_back(e);
-                } else if (const auto near = lighting.around.find(e); near != lighting.around.end()) {
-                    for (const std::uint32_t room : near->second) {
-                        if (std::binary_search(litRooms.begin(), litRooms.end(), room))
-                            candidates.push_back(room);
-                    }
-                }
-            }
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-            key.second = FacedRoom(space, p, direction, candidates);
-        }
-        if (!pointKey.empty() && pointKeys[pointKey.back()] == key) {
-            pointKey.push_back(pointKey.back());
-            return true;
-        }
-        const auto [it, added] = keyIndex.emplace(key, pointKeys.size());
-        if (added)
-            pointKeys.push_back(key);
-        pointKey.push_back(it->second);
+        groups.pointGroup.push_back(groupOf(found, set, homeOf(found, p, direction)));
         return true;
     });
-
-    // A group is the luminaires its points see and, for points in a pocket or on a leaf, those of the room they face,
-    // whose reflected light they take: the luminaires err towards more, the reflected light is the room's.
-    std::map<std::pair<std::vector<std::size_t>, std::vector<std::size_t>>, std::size_t> byLight;
-    std::vector<std::vector<std::size_t>> faced;
-    std::vector<std::size_t> keyGroup;
-    for (const PointKey& key : pointKeys) {
-        std::vector<std::size_t> luminaires = lighting.Of(pointEnclosures[key.first]);
-        std::vector<std::size_t> room;
-        if (key.second >= 0)
-            room = lighting.Of({static_cast<std::uint32_t>(key.second)});
-        if (room == luminaires)
-            room.clear();
-        const auto [it, added] = byLight.emplace(std::pair{std::move(luminaires), std::move(room)}, faced.size());
-        if (added) {
-            groups.luminaires.push_back(it->first.first);
-            faced.push_back(it->first.second);
-        }
-        keyGroup.push_back(it->second);
-    }
-    groups.pointGroup.reserve(pointKey.size());
-    for (const std::size_t k : pointKey)
-        groups.pointGroup.push_back(keyGroup[k]);
-    // Each group takes its own reflected light, or that of the faced room's group when one holds points.
-    for (std::size_t g = 0; g < faced.size(); ++g) {
-        const auto room = faced[g].empty() ? byLight.end() : byLight.find({faced[g], {}});
-        groups.ambientGroup.push_back(room != byLight.end() ? room->second : g);
-    }
-    std::map<std::vector<std::size_t>, std::size_t> byLuminaires;
-    for (std::size_t g = 0; g < faced.size(); ++g) {
-        if (faced[g].empty())
-            byLuminaires.emplace(groups.luminaires[g], g);
-    }
     if (groups.luminaires.size() < 2)
         return OneGroup(scene);
     groups.planeGroups = groups.luminaires.size();
 
-    for (const std::vector<std::uint32_t>& found : looseEnclosures) {
-        std::vector<std::size_t> luminaires;
-        if (found.empty()) {
-            luminaires.resize(scene.luminaires.size());
-            std::iota(luminaires.begin(), luminaires.end(), std::size_t{0});
-        } else {
-            luminaires = lighting.Of(found);
-        }
-        const auto [it, added] = byLuminaires.emplace(std::move(luminaires), groups.luminaires.size());
-        if (added) {
-            groups.luminaires.push_back(it->first);
-            groups.ambientGroup.push_back(it->second);
-        }
-        groups.looseGroup.push_back(it->second);
+    // Loose points join the group of their room that sees the same luminaires, else a group of their own after the
+    // planes' groups.
+    for (std::size_t k = 0; k < scene.loosePoints.size(); ++k) {
+        const SensorPoint& p = scene.loosePoints[k];
+        const std::vector<std::uint32_t>& found = looseEnclosures[k];
+        groups.looseGroup.push_back(
+            groupOf(found, pointEnclosures.size() + k, homeOf(found, {p.x, p.y, p.z}, {p.dx, p.dy, p.dz})));
     }
+
+    // Each group takes the light beyond the last bounce of its room: that of the group of the room's own luminaires,
+    // else of the room's first group.
+    std::map<std::int64_t, std::size_t> roomGroup;
+    for (std::size_t g = 0; g < groups.luminaires.size(); ++g) {
+        if (groupHome[g] >= 0)
+            roomGroup.emplace(groupHome[g], g);
+    }
+    for (auto& [home, g] : roomGroup) {
+        if (const auto own = byKey.find({lighting.Of({static_cast<std::uint32_t>(home)}), home}); own != byKey.end())
+            g = own->second;
+    }
+    for (std::size_t g = 0; g < groups.luminaires.size(); ++g)
+        groups.ambientGroup.push_back(groupHome[g] >= 0 ? roomGroup[groupHome[g]] : g);
     return groups;
 }
 

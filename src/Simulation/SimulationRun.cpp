@@ -307,7 +307,8 @@ std::string Run::Trace(const std::vector<std::string>& points, const std::vector
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         std::string text;
         if (!ReadTextFile(work / jobs[j].output, text))
-            return "nao foi possivel ler a saida do processo " + Decimal(j + 1);
+            return failure.tool.empty() ? "nao foi possivel ler a saida do processo " + Decimal(j + 1)
+                                        : failure.mismatch;
         std::vector<std::string> out = NonEmptyLines(text);
         if (out.size() != jobs[j].points.size())
             return failure.mismatch;
@@ -712,14 +713,16 @@ std::string Run::TracePoints() {
     std::vector<std::size_t> all(points.size());
     for (std::size_t k = 0; k < all.size(); ++k)
         all[k] = k;
+    // One process fails as a single rtrace run does, whether the points are traced in one scene or group by group.
     TraceFailure failure{{}, "as saidas dos processos do rtrace nao fecham com os pontos"};
+    if (processes < 2)
+        failure = {"calculo (rtrace): ", "a saida do rtrace nao tem um valor por ponto"};
     std::vector<TraceJob> jobs;
     RemoveAmbientFiles();
     if (plan.split) {
         jobs = EnclosureJobs();
     } else if (processes < 2) {
         jobs.push_back({TraceArguments(0, {}), all, "sensors.pts", "illuminance.txt"});
-        failure = {"calculo (rtrace): ", "a saida do rtrace nao tem um valor por ponto"};
     } else {
         if (!direct) {
             if (const std::string error = Seed(SeedPoints(Radiance::WriteSensors(scene))); !error.empty())

@@ -208,16 +208,20 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
     EXPECT_EQ(closed.luminaires[0], (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(closed.luminaires[1], (std::vector<std::size_t>{2}));
 
-    // Loose points take the group of the planes that see the same luminaires, else one of their own: one inside the
-    // partition, looking along it, sees both rooms; one outside the building, where no luminaire is, sees every one.
+    // Loose points take the group of their room's planes that see the same luminaires, else one of their own: one
+    // inside the partition, looking along it, sees both rooms and takes the light beyond the last bounce of one; one
+    // outside the building, where no luminaire is, sees every one and belongs to no room.
     Scene observed = TwoRoomScene(1);
     observed.loosePoints = {
         {6.0, 1.5, 1.2, -1, 0, 0}, {0.3, 2.0, 1.2, 1, 0, 0}, {4.0, 0.5, 1.2, 0, 1, 0}, {4.0, -0.08, 1.2, 0, 1, 0}};
     const EnclosureGroups seen = GroupByEnclosure(observed);
     EXPECT_EQ(seen.planeGroups, 2u);
-    ASSERT_EQ(seen.luminaires.size(), 3u);
-    EXPECT_EQ(seen.looseGroup, (std::vector<std::size_t>{1, 0, 2, 2}));
+    ASSERT_EQ(seen.luminaires.size(), 4u);
+    EXPECT_EQ(seen.looseGroup, (std::vector<std::size_t>{1, 0, 2, 3}));
     EXPECT_EQ(seen.luminaires[2], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(seen.luminaires[3], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_LT(seen.ambientGroup[2], 2u);
+    EXPECT_EQ(seen.ambientGroup[3], 3u);
 
     // An open doorway or a glass door: one enclosure, every plane sees every luminaire.
     for (const std::int32_t door : {-1, 2}) {
@@ -284,12 +288,17 @@ TEST(Enclosures, PocketsAndUnlitRoomsTakeTheLightOfTheRoomsAroundThem) {
         EXPECT_EQ(closed.luminaires[of[plane]], plane == 1 || plane == 4 ? b : a) << scene.planes[plane].name;
     }
 
-    // A luminaire in the pocket lights its room too; a room without a luminaire is traced with every one.
+    // A luminaire in the pocket lights its room too; a room without a luminaire is traced with every one, and with a
+    // light beyond the last bounce of its own, not that of the lit room.
     scene.luminaires.push_back(IsotropicSource("nicho", 10.0, 2.9, 3.15, 1.45));
     scene.luminaires.erase(scene.luminaires.begin() + 2, scene.luminaires.begin() + 4);
     const EnclosureGroups lit = GroupByEnclosure(scene);
-    ASSERT_EQ(lit.luminaires.size(), 1u);
-    EXPECT_EQ(lit.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
+    ASSERT_EQ(lit.luminaires.size(), 2u);
+    const std::vector<std::size_t> litOf = PlaneGroups(lit, scene);
+    ASSERT_NE(litOf[0], litOf[1]);
+    EXPECT_EQ(lit.luminaires[litOf[0]], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(lit.luminaires[litOf[1]], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(lit.ambientGroup, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST(Enclosures, EachPointOfAPlaneAcrossALeafTakesTheRoomItFaces) {
@@ -308,23 +317,20 @@ TEST(Enclosures, EachPointOfAPlaneAcrossALeafTakesTheRoomItFaces) {
     EXPECT_EQ(head, (std::vector<std::size_t>{a, a, b, b}));
     EXPECT_EQ(groups.ambientGroup, (std::vector<std::size_t>{0, 1}));
 
-    // A leaf thinner than a cell leaves the points beside it in its cells, in both rooms at once: they are traced with
-    // both rooms' luminaires (light is never left out) but take the reflected light of the room they face, the
-    // nearer one in front of them, not an estimate of their own that mixes both rooms.
+    // A leaf thinner than a cell leaves the points beside it in its cells, in both rooms at once: they belong to the
+    // room they see, the leaf hiding the other (their direct light is checked against the whole scene's elsewhere),
+    // and are traced in its group, not with both rooms' luminaires and an estimate of their own that mixes both.
     const Scene thin = DoorAndNicheScene({.leafFrom = 4.06, .leafTo = 4.07});
     const EnclosureGroups leaf = GroupByEnclosure(thin);
     const std::vector<std::size_t> thinOf = PlaneGroups(leaf, thin);
     const std::size_t ta = thinOf[0], tb = thinOf[1];
     ASSERT_NE(ta, kSpread);
     ASSERT_NE(tb, kSpread);
-    const std::vector<std::size_t> all{0, 1, 2, 3};
     // The jamb on A's side (plane 2) alternates between a point 1 cm off A's face and one beside the leaf; the head's
     // second point lies beside the leaf on A's side, its third and fourth on B's side.
-    const std::size_t besideJamb = leaf.pointGroup[8 + 1], besideHead = leaf.pointGroup[38 + 1];
-    for (const std::size_t g : {besideJamb, besideHead}) {
-        EXPECT_EQ(leaf.luminaires[g], all);
-        EXPECT_EQ(leaf.ambientGroup[g], ta);
-    }
+    EXPECT_EQ(leaf.pointGroup[8 + 1], ta);
+    EXPECT_EQ(leaf.pointGroup[38 + 1], ta);
+    EXPECT_EQ(leaf.luminaires[ta], (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(leaf.pointGroup[8], ta);
     EXPECT_EQ(leaf.pointGroup[38], ta);
     EXPECT_EQ(leaf.pointGroup[40], tb);
@@ -563,5 +569,190 @@ TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
         const auto [z, k] = points[n];
         const double value = r.zones[z].illuminance[k];
         EXPECT_NEAR(value, converged[n], 0.2 * converged[n]) << scene.planes[z].name << " point " << k;
+    }
+}
+
+namespace {
+
+// A bright room A (y = 0 to 3, four luminaires) and a dim room B (y = 3.3 to 6.3, one at half their intensity) on
+// either side of a partition 0.3 m thick, along the site's longest side as a floor's walls run: each face of the
+// partition is one polygon around its doorway (x = 2 to 2.9, 2.1 m high), so the cells close the doorway's mouth and
+// the reveal between A's face and the leaf (4 cm, 0.2 m behind A's face) is a pocket. B's face holds a niche
+// 0.5 x 0.5 m, 0.2 m deep, 0.2 m from the doorway: its back lies 0.1 m from A's face. A's outer wall, 0.2 m thick,
+// has a window of clear glass with its reveals; the night outside is black. Points lie 1 cm off their faces, as the
+// reveals' meshes lay them.
+struct Niche {
+    Scene scene;
+    std::vector<char> room; // of each plane: 'A' or 'B'
+};
+
+Niche NicheBesideADoor() {
+    Niche n;
+    Scene& s = n.scene;
+    s.materials = {{.name = "parede", .r = 0.6, .g = 0.6, .b = 0.6},
+                   {.name = "porta", .r = 0.4, .g = 0.4, .b = 0.4},
+                   {.name = "vidro", .r = 0.85, .g = 0.85, .b = 0.85, .glass = true}};
+    std::vector<ScenePolygon>& p = s.polygons;
+    const double w = 10.0, h = 2.8, south = -0.2, north = 6.3;
+    p.push_back(Rectangle(0, {0, south, 0}, {w, south, 0}, {w, north, 0}, {0, north, 0}));
+    p.push_back(Rectangle(0, {0, south, h}, {0, north, h}, {w, north, h}, {w, south, h}));
+    p.push_back(Rectangle(0, {0, south, 0}, {0, south, h}, {0, north, h}, {0, north, 0}));
+    p.push_back(Rectangle(0, {w, south, 0}, {w, north, 0}, {w, north, h}, {w, south, h}));
+    p.push_back(Rectangle(0, {0, north, 0}, {0, north, h}, {w, north, h}, {w, north, 0}));
+    // A face in a plane y = const, from a ring of (x, z) corners.
+    const auto face = [&](double y, const std::vector<std::pair<double, double>>& ring) {
+        ScenePolygon f{0, {}, false};
+        for (const auto& [x, z] : ring)
+            f.vertices.push_back({x, y, z});
+        p.push_back(f);
+    };
+    const std::vector<std::pair<double, double>> door{{0, 0}, {2.0, 0}, {2.0, 2.1}, {2.9, 2.1}, {2.9, 0}};
+    std::vector<std::pair<double, double>> a = door, b = door;
+    a.insert(a.end(), {{w, 0}, {w, h}, {0, h}});
+    // B's face runs round the niche's mouth through a cut of no width.
+    b.insert(b.end(),
+             {{3.1, 0}, {3.1, 1.0}, {3.1, 1.5}, {3.6, 1.5}, {3.6, 1.0}, {3.1, 1.0}, {3.1, 0}, {w, 0}, {w, h}, {0, h}});
+    face(3.0, a);
+    face(3.3, b);
+    for (const double x : {2.0, 2.9})
+        p.push_back(Rectangle(0, {x, 3.0, 0}, {x, 3.3, 0}, {x, 3.3, 2.1}, {x, 3.0, 2.1}));
+    p.push_back(Rectangle(0, {2.0, 3.0, 2.1}, {2.9, 3.0, 2.1}, {2.9, 3.3, 2.1}, {2.0, 3.3, 2.1}));
+    for (const ScenePolygon& f : Box(1, {2.0, 3.2, 0}, {2.9, 3.24, 2.1}))
+        p.push_back(f);
+    p.push_back(Rectangle(0, {3.1, 3.1, 1.0}, {3.6, 3.1, 1.0}, {3.6, 3.1, 1.5}, {3.1, 3.1, 1.5}));
+    for (const double z : {1.0, 1.5})
+        p.push_back(Rectangle(0, {3.1, 3.1, z}, {3.6, 3.1, z}, {3.6, 3.3, z}, {3.1, 3.3, z}));
+    for (const double x : {3.1, 3.6})
+        p.push_back(Rectangle(0, {x, 3.1, 1.0}, {x, 3.3, 1.0}, {x, 3.3, 1.5}, {x, 3.1, 1.5}));
+    // The outer wall round its window (x = 4 to 6, z = 1 to 2.2), its reveals and the glass in the middle.
+    const std::vector<std::pair<double, double>> window{{0, 0},   {4, 0}, {4, 1.0}, {4, 2.2}, {6, 2.2}, {6, 1.0},
+                                                        {4, 1.0}, {4, 0}, {w, 0},   {w, h},   {0, h}};
+    face(0.0, window);
+    face(south, window);
+    for (const double x : {4.0, 6.0})
+        p.push_back(Rectangle(0, {x, south, 1.0}, {x, 0, 1.0}, {x, 0, 2.2}, {x, south, 2.2}));
+    for (const double z : {1.0, 2.2})
+        p.push_back(Rectangle(0, {4, south, z}, {6, south, z}, {6, 0, z}, {4, 0, z}));
+    p.push_back(Rectangle(2, {4, -0.1, 1.0}, {6, -0.1, 1.0}, {6, -0.1, 2.2}, {4, -0.1, 2.2}));
+
+    for (const double x : {2.5, 7.5}) {
+        for (const double y : {0.8, 2.2})
+            s.luminaires.push_back(IsotropicSource("a", 300.0, x, y, 2.7));
+    }
+    s.luminaires.push_back(IsotropicSource("b", 150.0, 5.0, 4.8, 2.7));
+    const auto add = [&](CalculationPlane plane, char room) {
+        s.planes.push_back(std::move(plane));
+        n.room.push_back(room);
+    };
+    const auto level = [](const std::string& name, double x0, double dx, double y0, double dy, double z, bool down) {
+        CalculationPlane plane = PointRow(name, {x0, x0 + dx, x0 + 2 * dx}, y0, z);
+        plane.grid.ny = 3;
+        plane.grid.dy = dy;
+        plane.grid.calculationMask.assign(9, true);
+        plane.grid.statisticsMask.assign(9, true);
+        plane.facesDown = down;
+        return plane;
+    };
+    add(PointRow("Sala A", {1, 3, 5, 7, 9}, 1.5, 0.75), 'A');
+    add(PointRow("Sala B", {1, 3, 5, 7, 9}, 4.8, 0.75), 'B');
+    // The niche: head, sill, back and jambs.
+    add(level("Nicho verga", 3.11, 0.24, 3.11, 0.09, 1.49, true), 'B');
+    add(level("Nicho peitoril", 3.11, 0.24, 3.11, 0.09, 1.01, false), 'B');
+    add(WallPanel("Nicho fundo", {3.1, 3.11, 0}, {1, 0, 0}, {0, 1, 0}, 0.01, 0.24, 3, 1.01, 0.24, 3), 'B');
+    add(WallPanel("Nicho ombreira", {3.11, 3.1, 0}, {0, 1, 0}, {1, 0, 0}, 0.01, 0.09, 3, 1.01, 0.24, 3), 'B');
+    add(WallPanel("Nicho ombreira 2", {3.59, 3.1, 0}, {0, 1, 0}, {-1, 0, 0}, 0.01, 0.09, 3, 1.01, 0.24, 3), 'B');
+    // The doorway's reveal on A's side of the leaf: a jamb and the head.
+    add(WallPanel("Porta A", {2.01, 3.0, 0}, {0, 1, 0}, {1, 0, 0}, 0.01, 0.09, 3, 0.5, 0.79, 3), 'A');
+    add(level("Porta A verga", 2.01, 0.44, 3.01, 0.09, 2.09, true), 'A');
+    // The window's reveals, on both sides of the glass.
+    add(WallPanel("Janela", {4.01, south, 0}, {0, 1, 0}, {1, 0, 0}, 0.01, 0.09, 3, 1.01, 0.59, 3), 'A');
+    add(level("Janela peitoril", 4.01, 0.99, -0.19, 0.09, 1.01, false), 'A');
+    add(level("Janela verga", 4.01, 0.99, -0.19, 0.09, 2.19, true), 'A');
+    return n;
+}
+
+} // namespace
+
+TEST(Enclosures, APointBelongsToTheRoomItLiesInAndSeesNotToTheOneBehindAThinWall) {
+    // The niche's points were found in A too, behind its back 0.1 m away, and faced A's cells below them: grouped
+    // with A's door reveal, they took A's light beyond the last bounce. Each room's points, reveals and niche
+    // included, are one group of that room's luminaires; none mixes both rooms.
+    const Niche n = NicheBesideADoor();
+    const EnclosureGroups groups = GroupByEnclosure(n.scene);
+    ASSERT_EQ(groups.planeGroups, 2u);
+    std::size_t next = 0;
+    std::vector<char> roomOf(groups.luminaires.size(), '?');
+    for (std::size_t z = 0; z < n.scene.planes.size(); ++z) {
+        for (std::size_t k = 0; k < GridPointCount(n.scene.planes[z].grid); ++k, ++next) {
+            const std::size_t g = groups.pointGroup[next];
+            if (roomOf[g] == '?')
+                roomOf[g] = n.room[z];
+            EXPECT_EQ(roomOf[g], n.room[z]) << n.scene.planes[z].name << " point " << k;
+        }
+    }
+    ASSERT_NE(roomOf[0], roomOf[1]);
+    const std::size_t a = roomOf[0] == 'A' ? 0 : 1, b = 1 - a;
+    EXPECT_EQ(groups.luminaires[a], (std::vector<std::size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(groups.luminaires[b], (std::vector<std::size_t>{4}));
+    EXPECT_EQ(groups.ambientGroup, (std::vector<std::size_t>{0, 1}));
+}
+
+TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLight) {
+    // Against the converged solution (ten bounces, every ambient ray traced) on the run's own scene: the niche's points
+    // in the dim room read up to 3 times their light with the bright room's light beyond the last bounce. The pocket
+    // behind A's doorway, the points beside its leaf and the window's reveals read about 0.6 of theirs without their
+    // room's; each kind's sum holds both that and its double.
+    const Niche n = NicheBesideADoor();
+    const Scene& scene = n.scene;
+    const SimulationResult r = RunSimulation(scene, Options(2, true), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones.size(), scene.planes.size());
+    const std::filesystem::path work = folder.path / "calculo";
+    folder.Write("calculo/converged.pts", Kandelor::Radiance::WriteSensors(scene));
+    Kandelor::Radiance::ProcessJob job;
+    job.program = radiance.binFolder / "rtrace";
+    job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
+                     "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
+    job.workingFolder = work;
+    job.inputFile = work / "converged.pts";
+    job.outputFile = work / "converged.txt";
+    job.rayPath = ".:" + radiance.libFolder.string();
+    const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
+    ASSERT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
+    std::vector<double> converged;
+    std::size_t total = 0;
+    for (const CalculationPlane& plane : scene.planes)
+        total += GridPointCount(plane.grid);
+    ASSERT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), total, converged));
+
+    // Per point within `bound` of the reference or 8 lx; the sum of each kind's values within [low, high] of the
+    // references' sum. The niche's back corners (7 lx) read 5 to 6.5 lx high: the room's constant light beyond the last
+    // bounce is more than a corner sees. The window's reveals read 0.85 to 0.9 of theirs, the points at the middle of
+    // its inner edge 0.5 to 0.75.
+    struct Kind {
+        const char* prefix; // the planes' names
+        double bound;
+        double low, high;
+        double values = 0.0, references = 0.0;
+    };
+    Kind kinds[] = {{"Nicho", 0.25, 0.88, 1.15}, {"Porta A", 0.3, 0.85, 1.15}, {"Janela", 0.55, 0.75, 1.2}};
+    std::size_t next = 0;
+    for (std::size_t z = 0; z < scene.planes.size(); ++z) {
+        for (std::size_t k = 0; k < r.zones[z].illuminance.size(); ++k, ++next) {
+            for (Kind& kind : kinds) {
+                if (scene.planes[z].name.rfind(kind.prefix, 0) != 0)
+                    continue;
+                const double value = r.zones[z].illuminance[k], reference = converged[next];
+                EXPECT_NEAR(value, reference, std::max(kind.bound * reference, 8.0))
+                    << scene.planes[z].name << " point " << k;
+                kind.values += value;
+                kind.references += reference;
+            }
+        }
+    }
+    for (const Kind& kind : kinds) {
+        ASSERT_GT(kind.references, 0.0) << kind.prefix;
+        EXPECT_GT(kind.values / kind.references, kind.low) << kind.prefix;
+        EXPECT_LT(kind.values / kind.references, kind.high) << kind.prefix;
     }
 }

@@ -631,6 +631,54 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     EXPECT_EQ(r.log.size(), 1u);
 }
 
+TEST_F(SimulationRunTest, OneProcessAndTheLoosePointsStopWithTheirOwnTexts) {
+    // An output that cannot be read or lacks a point's line; in one process the points traced whole or group by group
+    // (two rooms closed by a partition) fail as one rtrace run does. `output` is a shell pattern of the output file.
+    struct Case {
+        bool rooms;
+        const char* output;
+        const char* spoil; // what happens to that output: "curta" drops its last line, "sumida" removes it
+        const char* error;
+    };
+    const Case cases[] = {
+        {false, "*/illuminance.txt", "curta", "a saida do rtrace nao tem um valor por ponto"},
+        {false, "*/illuminance.txt", "sumida", "a saida do rtrace nao tem um valor por ponto"},
+        {true, "*/enclosure_2_*.txt", "curta", "a saida do rtrace nao tem um valor por ponto"},
+        {true, "*/enclosure_1_*.txt", "sumida", "a saida do rtrace nao tem um valor por ponto"},
+        {true, "*/enclosure_2_*.txt", "falha", "calculo (rtrace): rtrace terminou com erro 1: falha simulada"},
+        {false, "*/points.txt", "sumida", "pontos avulsos (rtrace): "},
+        {true, "*/points_1.txt", "curta", "pontos avulsos (rtrace): "},
+        {true, "*/points_direct_1.txt", "sumida", "pontos avulsos, luz direta (rtrace): "},
+    };
+    const std::string rtrace = (radiance.binFolder / "rtrace").string();
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.materials.push_back({.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5});
+        scene.polygons = Room(0, 8.0, 3.0, 2.8);
+        scene.luminaires.push_back(IsotropicSource("a", 300.0, 2.0, 1.5, 2.7));
+        scene.luminaires.push_back(IsotropicSource("b", 300.0, 6.0, 1.5, 2.7));
+        scene.planes.push_back(PointRow("Sala A", {0.5, 1.5, 2.5}, 1.5, 0.75));
+        scene.planes.push_back(PointRow("Sala B", {4.5, 5.5, 6.5, 7.5}, 1.5, 0.75));
+        scene.loosePoints = {{1.0, 1.0, 1.2, 1, 0, 0}, {2.0, 2.0, 1.2, 0, -1, 0}};
+        if (c.rooms)
+            scene.polygons.push_back({0, {{4, 0, 0}, {4, 3, 0}, {4, 3, 2.8}, {4, 0, 2.8}}, false});
+        SimulationOptions options = DirectOnly();
+        const std::string spoil = std::string(c.spoil) == "curta"    ? "'" + rtrace + "' \"$@\" | sed '$d'; exit 0"
+                                  : std::string(c.spoil) == "sumida" ? "rm -f \"$out\"; exit 0"
+                                                                     : "echo 'falha simulada' >&2; exit 1";
+        options.binFolder = WrappedBin(folder, radiance,
+                                       "out=$(readlink /proc/$$/fd/1)\ncase \"$out\" in " + std::string(c.output) +
+                                           ") " + spoil + ";; esac");
+        const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+        EXPECT_FALSE(r.ok) << c.output << " " << c.spoil;
+        EXPECT_EQ(r.error, c.error) << c.output << " " << c.spoil;
+        const bool split =
+            std::find(r.log.begin(), r.log.end(),
+                      "recintos: 2 grupo(s) de planos, cada um com as luminarias que o alcancam") != r.log.end();
+        EXPECT_EQ(split, c.rooms) << c.output << " " << c.spoil;
+    }
+}
+
 TEST_F(SimulationRunTest, FailingPreparationAmongSeveralNamesTheFirstFailingLuminaire) {
     struct Case {
         const char* failing; // shell pattern of the failing programs' command lines
