@@ -1,5 +1,7 @@
 #include "Simulation/SurfacePanels.hpp"
 
+#include "LightSources/OutlineIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -68,10 +70,9 @@ std::vector<Point3D> ClipToBox(std::vector<Point3D> ring, const Point3D& low, co
     return ring;
 }
 
-} // namespace
-
-void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
-                std::vector<SurfacePanel>& panels) {
+// The probe of each side asks the indexed outline: a Zone of many sides would otherwise cost sides times vertices.
+void IndexedWallPanels(const std::vector<Point2D>& ring, const OutlineIndex& outline, double floorLevel, double height,
+                       std::vector<SurfacePanel>& panels) {
     const size_t n = ring.size();
     for (size_t i = 0; i < n; ++i) {
         const Point2D a = ring[i], b = ring[(i + 1) % n];
@@ -100,14 +101,22 @@ void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, doub
     }
 }
 
+} // namespace
+
+void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
+                std::vector<SurfacePanel>& panels) {
+    IndexedWallPanels(ring, OutlineIndexFor(outline), floorLevel, height, panels);
+}
+
 std::vector<SurfacePanel> ZoneSurfacePanels(const Polygon2D& outline, double floorLevel, double height) {
     std::vector<SurfacePanel> panels;
     if (outline.outer.size() < 3 || !(height > 0))
         return panels;
-    WallPanels(outline.outer, outline, floorLevel, height, panels);
+    const OutlineIndex index = OutlineIndexFor(outline);
+    IndexedWallPanels(outline.outer, index, floorLevel, height, panels);
     for (const auto& hole : outline.holes)
         if (hole.size() >= 3)
-            WallPanels(hole, outline, floorLevel, height, panels);
+            IndexedWallPanels(hole, index, floorLevel, height, panels);
     SurfacePanel ceiling;
     ceiling.kind = PanelCeiling;
     ceiling.outline = outline;
@@ -198,11 +207,12 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
         return result;
     std::map<long long, int> counts;
     int inside = 0, covered = 0;
+    const OutlineIndex zone = OutlineIndexFor(outline);
     for (int i = 0; i < 24; ++i)
         for (int j = 0; j < 24; ++j) {
             const Point2D p{box.minX + (i + 0.5) * (box.maxX - box.minX) / 24,
                             box.minY + (j + 0.5) * (box.maxY - box.minY) / 24};
-            if (!PointInPolygon(outline, p))
+            if (!PointInPolygon(zone, p))
                 continue;
             ++inside;
             const Candidate* lowest = nullptr;
