@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace Kandelor::Simulation {
 
@@ -70,9 +71,10 @@ std::vector<Point3D> ClipToBox(std::vector<Point3D> ring, const Point3D& low, co
     return ring;
 }
 
-// The probe of each side asks the indexed outline: a Zone of many sides would otherwise cost sides times vertices.
-void IndexedWallPanels(const std::vector<Point2D>& ring, const OutlineIndex& outline, double floorLevel, double height,
-                       std::vector<SurfacePanel>& panels) {
+// The probe of each side asks the outline indexed once, on the first side long enough for a panel: a Zone of many
+// sides would otherwise cost sides times vertices, and one drawn finely has few such sides or none.
+void IndexedWallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, std::optional<OutlineIndex>& index,
+                       double floorLevel, double height, std::vector<SurfacePanel>& panels) {
     const size_t n = ring.size();
     for (size_t i = 0; i < n; ++i) {
         const Point2D a = ring[i], b = ring[(i + 1) % n];
@@ -82,7 +84,9 @@ void IndexedWallPanels(const std::vector<Point2D>& ring, const OutlineIndex& out
         const double ex = (b.x - a.x) / length, ey = (b.y - a.y) / length;
         double nx = -ey, ny = ex;
         const Point2D probe{(a.x + b.x) / 2 + 0.02 * nx, (a.y + b.y) / 2 + 0.02 * ny};
-        if (!PointInPolygon(outline, probe))
+        if (!index)
+            index = OutlineIndexFor(outline);
+        if (!PointInPolygon(*index, probe))
             nx = ey, ny = -ex;
         SurfacePanel panel;
         panel.kind = PanelWall;
@@ -105,18 +109,19 @@ void IndexedWallPanels(const std::vector<Point2D>& ring, const OutlineIndex& out
 
 void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
                 std::vector<SurfacePanel>& panels) {
-    IndexedWallPanels(ring, OutlineIndexFor(outline), floorLevel, height, panels);
+    std::optional<OutlineIndex> index;
+    IndexedWallPanels(ring, outline, index, floorLevel, height, panels);
 }
 
 std::vector<SurfacePanel> ZoneSurfacePanels(const Polygon2D& outline, double floorLevel, double height) {
     std::vector<SurfacePanel> panels;
     if (outline.outer.size() < 3 || !(height > 0))
         return panels;
-    const OutlineIndex index = OutlineIndexFor(outline);
-    IndexedWallPanels(outline.outer, index, floorLevel, height, panels);
+    std::optional<OutlineIndex> index;
+    IndexedWallPanels(outline.outer, outline, index, floorLevel, height, panels);
     for (const auto& hole : outline.holes)
         if (hole.size() >= 3)
-            IndexedWallPanels(hole, index, floorLevel, height, panels);
+            IndexedWallPanels(hole, outline, index, floorLevel, height, panels);
     SurfacePanel ceiling;
     ceiling.kind = PanelCeiling;
     ceiling.outline = outline;
