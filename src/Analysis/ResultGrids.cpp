@@ -1,5 +1,7 @@
 #include "Analysis/ResultGrids.hpp"
 
+#include "LightSources/OutlineIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +78,7 @@ std::vector<Isoline> BorderBandOutline(const Polygon2D& outline, double width) {
     // bound; it keeps the bound as its value and only points near the band are measured: the same curve for a
     // small part of the quarter million distances.
     const double margin = std::hypot(grid.dx, grid.dy) * (1.0 + 1e-9) + 1e-12;
+    const OutlineIndex index = OutlineIndexFor(outline);
     std::vector<double> distances;
     bool anchored = false;
     Point2D anchor;
@@ -93,7 +96,7 @@ std::vector<Isoline> BorderBandOutline(const Polygon2D& outline, double width) {
             }
         }
         anchor = p;
-        anchorDistance = DistanceToOutline(outline, p);
+        anchorDistance = DistanceToOutline(index, p);
         anchored = std::isfinite(anchorDistance);
         distances.push_back(anchorDistance);
     }

@@ -1,7 +1,10 @@
 #include "Simulation/CalculationGrid.hpp"
 
+#include "LightSources/OutlineIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Kandelor::Simulation {
 
@@ -89,14 +92,32 @@ CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, c
     grid.calculationMask.assign(count, false);
     grid.statisticsMask.assign(count, false);
 
+    // The outline's edges indexed once: each node's tests then visit the few edges near it, and one walk of a row's
+    // edges decides the crossing test of the whole row. An outline of many vertices would otherwise cost nodes times
+    // vertices.
+    const OutlineIndex index = OutlineIndexFor(polygon);
+    auto insideRow = [&grid, &index](std::int32_t j) {
+        const double y = grid.y0 + j * grid.dy;
+        std::vector<bool> inside = RowInsideByCrossings(index, y, grid.x0, grid.dx, grid.nx);
+        for (std::int32_t i = 0; i < grid.nx; ++i)
+            if (!inside[static_cast<std::size_t>(i)] && OnOutlineEdge(index, {grid.x0 + i * grid.dx, y}))
+                inside[static_cast<std::size_t>(i)] = true;
+        return inside;
+    };
+
+    double reach = std::max(options.wallOffset, options.statisticsBorder);
+    if (!(reach >= 0.0) || std::isnan(options.wallOffset) || std::isnan(options.statisticsBorder))
+        reach = std::numeric_limits<double>::infinity();
     bool anyCalculated = false;
     bool anyStatistics = false;
     for (std::int32_t j = 0; j < grid.ny; ++j) {
+        const std::vector<bool> inside = insideRow(j);
         for (std::int32_t i = 0; i < grid.nx; ++i) {
             const Point2D p{grid.x0 + i * grid.dx, grid.y0 + j * grid.dy};
-            if (!PointInPolygon(polygon, p))
+            if (!inside[static_cast<std::size_t>(i)])
                 continue;
-            const double d = DistanceToOutline(polygon, p);
+            // Only compared with the offset and the border: farther edges need not be walked.
+            const double d = DistanceToOutlineWithin(index, p, reach);
             const std::size_t k = static_cast<std::size_t>(j) * grid.nx + i;
             if (d >= options.wallOffset - kDistanceSlack) {
                 grid.calculationMask[k] = true;
@@ -112,8 +133,9 @@ CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, c
     // A zone narrower than twice the wall offset would get no point at all: calculate what lies inside.
     if (!anyCalculated) {
         for (std::int32_t j = 0; j < grid.ny; ++j) {
+            const std::vector<bool> inside = insideRow(j);
             for (std::int32_t i = 0; i < grid.nx; ++i) {
-                if (PointInPolygon(polygon, {grid.x0 + i * grid.dx, grid.y0 + j * grid.dy}))
+                if (inside[static_cast<std::size_t>(i)])
                     grid.calculationMask[static_cast<std::size_t>(j) * grid.nx + i] = true;
             }
         }

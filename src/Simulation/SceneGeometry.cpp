@@ -3,6 +3,7 @@
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryParts/PolygonLoops.hpp"
 #include "LibraryParts/UnreadableParts.hpp"
+#include "LightSources/OutlineIndex.hpp"
 #include "Simulation/SolidBodies.hpp"
 
 #include "AddOn/GuidText.hpp"
@@ -39,11 +40,14 @@ Simulation::SurfaceColour ColourOf(const std::array<double, 3>& rgb, double diff
     return colour;
 }
 
-bool InsideSomeZone(const std::vector<ProjectZone>& zones, const Point3D& p) {
-    for (const ProjectZone& zone : zones) {
+// Every face of the model asks up to twenty probes of every Zone: the outlines are indexed once.
+bool InsideSomeZone(const std::vector<ProjectZone>& zones, const std::vector<Simulation::OutlineIndex>& outlines,
+                    const Point3D& p) {
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        const ProjectZone& zone = zones[i];
         if (p.z < zone.floorLevel - 0.01 || p.z > zone.floorLevel + zone.height + 0.01)
             continue;
-        if (Simulation::PointInPolygon(zone.outline, {p.x, p.y}))
+        if (Simulation::PointInPolygon(outlines[i], {p.x, p.y}))
             return true;
     }
     return false;
@@ -184,6 +188,9 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
     box.minX -= 1.0, box.maxX += 1.0, box.minY -= 1.0, box.maxY += 1.0;
     box.minZ -= 0.6, box.maxZ += 1.5;
     const double splitLevel = lowestFloor + workPlaneHeight;
+    std::vector<Simulation::OutlineIndex> zoneOutlines;
+    for (const ProjectZone& zone : zones)
+        zoneOutlines.push_back(Simulation::OutlineIndexFor(zone.outline));
 
     std::set<API_AttributeIndex> ownLayers;
     std::vector<API_Attribute> layers;
@@ -309,8 +316,9 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                     bool interior = false;
                     for (int step = 1; step <= 20 && !interior; ++step) {
                         const double t = 0.05 * step;
-                        interior = InsideSomeZone(
-                            zones, {centroid.x + t * unit.x, centroid.y + t * unit.y, centroid.z + t * unit.z});
+                        interior =
+                            InsideSomeZone(zones, zoneOutlines,
+                                           {centroid.x + t * unit.x, centroid.y + t * unit.y, centroid.z + t * unit.z});
                     }
                     Simulation::ScenePolygon scenePolygon;
                     scenePolygon.material = row;

@@ -1,8 +1,11 @@
 #include "Simulation/SurfacePanels.hpp"
 
+#include "LightSources/OutlineIndex.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace Kandelor::Simulation {
 
@@ -68,10 +71,10 @@ std::vector<Point3D> ClipToBox(std::vector<Point3D> ring, const Point3D& low, co
     return ring;
 }
 
-} // namespace
-
-void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
-                std::vector<SurfacePanel>& panels) {
+// The probe of each side asks the outline indexed once, on the first side long enough for a panel: a Zone of many
+// sides would otherwise cost sides times vertices, and one drawn finely has few such sides or none.
+void IndexedWallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, std::optional<OutlineIndex>& index,
+                       double floorLevel, double height, std::vector<SurfacePanel>& panels) {
     const size_t n = ring.size();
     for (size_t i = 0; i < n; ++i) {
         const Point2D a = ring[i], b = ring[(i + 1) % n];
@@ -81,7 +84,9 @@ void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, doub
         const double ex = (b.x - a.x) / length, ey = (b.y - a.y) / length;
         double nx = -ey, ny = ex;
         const Point2D probe{(a.x + b.x) / 2 + 0.02 * nx, (a.y + b.y) / 2 + 0.02 * ny};
-        if (!PointInPolygon(outline, probe))
+        if (!index)
+            index = OutlineIndexFor(outline);
+        if (!PointInPolygon(*index, probe))
             nx = ey, ny = -ex;
         SurfacePanel panel;
         panel.kind = PanelWall;
@@ -100,14 +105,23 @@ void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, doub
     }
 }
 
+} // namespace
+
+void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, double floorLevel, double height,
+                std::vector<SurfacePanel>& panels) {
+    std::optional<OutlineIndex> index;
+    IndexedWallPanels(ring, outline, index, floorLevel, height, panels);
+}
+
 std::vector<SurfacePanel> ZoneSurfacePanels(const Polygon2D& outline, double floorLevel, double height) {
     std::vector<SurfacePanel> panels;
     if (outline.outer.size() < 3 || !(height > 0))
         return panels;
-    WallPanels(outline.outer, outline, floorLevel, height, panels);
+    std::optional<OutlineIndex> index;
+    IndexedWallPanels(outline.outer, outline, index, floorLevel, height, panels);
     for (const auto& hole : outline.holes)
         if (hole.size() >= 3)
-            WallPanels(hole, outline, floorLevel, height, panels);
+            IndexedWallPanels(hole, outline, index, floorLevel, height, panels);
     SurfacePanel ceiling;
     ceiling.kind = PanelCeiling;
     ceiling.outline = outline;
@@ -198,11 +212,12 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
         return result;
     std::map<long long, int> counts;
     int inside = 0, covered = 0;
+    const OutlineIndex zone = OutlineIndexFor(outline);
     for (int i = 0; i < 24; ++i)
         for (int j = 0; j < 24; ++j) {
             const Point2D p{box.minX + (i + 0.5) * (box.maxX - box.minX) / 24,
                             box.minY + (j + 0.5) * (box.maxY - box.minY) / 24};
-            if (!PointInPolygon(outline, p))
+            if (!PointInPolygon(zone, p))
                 continue;
             ++inside;
             const Candidate* lowest = nullptr;
