@@ -3,9 +3,7 @@
 // and placed by xform) and solved by rtrace with many bounces, no ambient cache and fine direct sampling.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -16,6 +14,7 @@
 #include "Simulation/AmbientEstimate.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceSetup.hpp"
+#include "Simulation/SceneFiles.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/TestFolder.hpp"
@@ -393,6 +392,54 @@ TEST(AmbientEstimate, TheEstimateKnowsItsOwnSpread) {
     EXPECT_EQ(error, 0.0) << "nothing reflected";
 }
 
+TEST(AmbientEstimate, UnevenLightIsARegionFarFromTheWholeBeyondItsOwnSpread) {
+    Scene scene;
+    scene.materials = {{.name = "a", .r = 0.5, .g = 0.5, .b = 0.5}};
+    scene.polygons = {{0, {}, false}};
+    // Two clusters of origins 10 m apart, 600 rays each; every hit 1 m off, head on (equal weights).
+    const auto probe = [](const std::vector<double>& nearRays, const std::vector<double>& farRays) {
+        std::string rays, output;
+        for (const auto& [x, found] : {std::pair{0.0, &nearRays}, std::pair{10.0, &farRays}}) {
+            for (const double luminance : *found) {
+                rays += Kandelor::Radiance::FormatNumber(x, 3) + " 0 1 0 0 1\n";
+                const std::string v = Kandelor::Radiance::FormatNumber(luminance / 179.0, 9);
+                output += v + " " + v + " " + v + " 1 0 0 -1 p0\n";
+            }
+        }
+        return std::pair{rays, output};
+    };
+    const auto spread = [](double low, double high) {
+        std::vector<double> v(600);
+        for (std::size_t k = 0; k < v.size(); ++k)
+            v[k] = k % 2 ? low : high;
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<double> nearRays, farRays;
+        double least, most;
+    };
+    std::vector<double> oneBrightHit = spread(9.0, 11.0);
+    oneBrightHit[7] = 10000.0;
+    const std::vector<Case> cases = {
+        {"the same light everywhere", spread(9.0, 11.0), spread(9.0, 11.0), 1.0, 1.0},
+        // The whole reads 5.5; the far cluster 1, 5.5 times less.
+        {"a dim region", spread(9.0, 11.0), spread(0.9, 1.1), 5.4, 5.6},
+        {"a bright patch one ray found", oneBrightHit, spread(9.0, 11.0), 1.0, 1.0},
+        {"a tenth brighter, beyond the spread", spread(10.9, 11.1), spread(9.9, 10.1), 1.04, 1.06},
+        {"too few rays to tell", std::vector<double>(100, 10.0), std::vector<double>(100, 1.0), 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        const auto [rays, output] = probe(c.nearRays, c.farRays);
+        const double factor = AmbientUnevenness(output, rays, scene);
+        EXPECT_GE(factor, c.least) << c.what;
+        EXPECT_LE(factor, c.most) << c.what;
+    }
+    EXPECT_EQ(AmbientUnevenness("", "0 0 0 0 0 1\n", scene), 1.0) << "an output without its lines";
+    EXPECT_EQ(WithMoreBounces({"-ab", "2", "-ad", "1024", "scene.oct"}),
+              (std::vector<std::string>{"-ab", std::to_string(2 + kUnevenExtraBounces), "-ad", "1024", "scene.oct"}));
+}
+
 TEST(AmbientEstimate, ProbeRaysAndArguments) {
     // Two points: rays start 0.25 m off them along their directions, in turn, and cover the sphere evenly.
     const std::string rays = AmbientProbeRays("1 2 3 0 0 1\n5 5 1 -2 0 0\n", 64);
@@ -686,8 +733,9 @@ TEST_F(ReflectedLightTest, DISABLED_MeasureMoreRooms) {
 }
 
 // Rooms whose reflected light is uneven: an L-shaped corridor lit at one end, and a bright and a dim room joined by an
-// open doorway. Each point against the converged solution (run with --gtest_also_run_disabled_tests).
-TEST_F(ReflectedLightTest, DISABLED_MeasureUnevenRooms) {
+// open doorway, each one enclosure. One value beyond the last bounce for all of it lit the corridor's far leg with
+// 28 lx where 1 to 7 lx are due, and the dim room 30 to 60 % too bright.
+TEST_F(ReflectedLightTest, UnevenRoomsReadEveryPointAsTheConvergedLight) {
     RoomCase corridor{"corredor em L",
                       {{0, 0}, {8, 0}, {8, 2}, {2, 2}, {2, 8}, {0, 8}},
                       {{0, 0, 8, 2}, {0, 2, 2, 8}},
@@ -706,37 +754,23 @@ TEST_F(ReflectedLightTest, DISABLED_MeasureUnevenRooms) {
     dim.doorways = {{3, 0.4, 0.625, 2.1}};
     dim.dimming = 0.5;
     dim.everywhere = true;
-    const char* filter = std::getenv("SOLVANE_UNEVEN");
-    std::vector<std::vector<RoomCase>> cases;
-    if (!filter || std::string(filter) == "L")
-        cases.push_back({corridor});
-    if (!filter || std::string(filter) == "porta")
-        cases.push_back({bright, dim});
-    for (const std::vector<RoomCase>& rooms : cases) {
+    for (const std::vector<RoomCase>& rooms : {std::vector<RoomCase>{corridor}, {bright, dim}}) {
+        SCOPED_TRACE(rooms[0].name);
         const Scene scene = BuildScene(rooms);
         const Reference ref = Solve(rooms, scene, "referencia");
-        const auto start = std::chrono::steady_clock::now();
-        const SimulationResult r = RunSimulation(scene, Profile(Design, "p"), {}, {}, {});
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const SimulationResult r = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
         ASSERT_TRUE(r.ok) << r.error;
-        for (const std::string& line : r.log)
-            std::printf("%s\n", line.c_str());
-        std::size_t k = 0;
-        double worst = 0.0;
-        for (const ZoneResult& zone : r.zones) {
-            std::printf("%s:", zone.name.c_str());
-            for (const double v : zone.illuminance) {
-                const double e = ref.points[k++];
-                const double dev = std::abs(v - e) <= 5.0 ? 0.0 : (v - e) / e;
-                worst = std::max(worst, std::abs(dev));
-                std::printf(" %.0f/%.0f", v, e);
-            }
-            std::printf("\n");
+        EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(), [](const std::string& l) {
+            return l.rfind("motor: luz refletida desigual (", 0) == 0;
+        }));
+        const std::vector<double> got = AllPoints(r, 0, r.zones.size());
+        ASSERT_EQ(got.size(), ref.points.size());
+        // The far leg's least points hold 1 to 3 lx; there 5 lx is the bound, elsewhere a quarter of the light.
+        double darkest = 1e300;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_NEAR(got[k], ref.points[k], std::max(5.0, 0.25 * ref.points[k])) << "point " << k;
+            darkest = std::min(darkest, ref.points[k]);
         }
-        std::printf("%s: pior desvio %.0f %% (alem de 5 lx), %.1f s\n", rooms[0].name, 100.0 * worst, seconds);
-        if (const char* keep = std::getenv("SOLVANE_KEEP"))
-            std::filesystem::copy(folder.path, std::string(keep) + "/" + rooms[0].name,
-                                  std::filesystem::copy_options::recursive |
-                                      std::filesystem::copy_options::overwrite_existing);
+        EXPECT_LT(darkest, 0.1 * *std::max_element(ref.points.begin(), ref.points.end())) << "light that is uneven";
     }
 }
