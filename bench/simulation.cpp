@@ -62,6 +62,31 @@ Scene BenchScene() {
     return scene;
 }
 
+// An L-shaped corridor, legs 2 m wide and 12 m long, lit at the end of one leg: light too uneven for one value beyond
+// the last bounce, so its points are traced with more bounces.
+Scene UnevenScene() {
+    Scene scene = BenchScene();
+    const double h = 3.0;
+    const std::vector<Point2D> l{{0, 0}, {12, 0}, {12, 2}, {2, 2}, {2, 12}, {0, 12}};
+    scene.polygons = {{0, {{0, 0, 0}, {12, 0, 0}, {12, 2, 0}, {0, 2, 0}}, false},
+                      {0, {{0, 2, 0}, {2, 2, 0}, {2, 12, 0}, {0, 12, 0}}, false},
+                      {2, {{0, 0, h}, {0, 2, h}, {12, 2, h}, {12, 0, h}}, false},
+                      {2, {{0, 2, h}, {0, 12, h}, {2, 12, h}, {2, 2, h}}, false}};
+    for (std::size_t k = 0; k < l.size(); ++k) {
+        const Point2D a = l[k], b = l[(k + 1) % l.size()];
+        scene.polygons.push_back({1, {{a.x, a.y, 0}, {a.x, a.y, h}, {b.x, b.y, h}, {b.x, b.y, 0}}, false});
+    }
+    scene.luminaires.resize(3);
+    for (std::size_t i = 0; i < scene.luminaires.size(); ++i) {
+        scene.luminaires[i].x = 8.0 + 1.5 * static_cast<double>(i);
+        scene.luminaires[i].y = 1.0;
+        scene.luminaires[i].dimming = i == 1 ? 0.8 : 1.0;
+    }
+    scene.planes[0].name = "corredor";
+    scene.planes[0].grid = CalculationGridFor({l, {}}, 0.0, GridOptions{.spacing = 0.2});
+    return scene;
+}
+
 std::string Quoted(const std::filesystem::path& p) {
     return "'" + p.string() + "'";
 }
@@ -264,5 +289,41 @@ void BM_DesignAgainstBefore(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DesignAgainstBefore)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+// An uneven room's cost: our run, whose group takes two more bounces there, against the by-hand rtrace of the Design
+// profile's arguments (two bounces), on the L-shaped corridor lit at one end.
+void BM_UnevenAgainstDesign(benchmark::State& state) {
+    const Scene scene = UnevenScene();
+    BenchSetup setup;
+    if (!Prepare(state, scene, static_cast<std::int32_t>(state.range(0)), 2, kDesignBefore, setup))
+        return;
+    double ours = 0.0, design = 0.0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        const SimulationResult r = RunSimulation(scene, setup.options, {}, {}, {});
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+            break;
+        }
+        t0 = Clock::now();
+        if (std::system(("sh " + Quoted(setup.script) + " 2>/dev/null").c_str()) != 0) {
+            state.SkipWithError("the by-hand commands failed");
+            break;
+        }
+        design += std::chrono::duration<double>(Clock::now() - t0).count();
+        ours += seconds;
+        state.SetIterationTime(seconds);
+    }
+    if (design > 0.0) {
+        state.counters["points"] = static_cast<double>(GridPointCount(scene.planes[0].grid));
+        state.counters["design_s"] = design / static_cast<double>(state.iterations());
+        state.counters["cost_ratio"] = ours / design;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(setup.root, ec);
+}
+
+BENCHMARK(BM_UnevenAgainstDesign)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 BENCHMARK_MAIN();
