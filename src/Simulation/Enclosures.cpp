@@ -149,8 +149,58 @@ std::int32_t CellIndex(double g, std::int32_t count) {
     return static_cast<std::int32_t>(std::clamp(std::floor(g), 0.0, static_cast<double>(count - 1)));
 }
 
+// The stretches along axis 0 that a piece of a polygon, clipped to one column, covers with some area. A wall face
+// running along axis 0 is one polygon around its doorways and windows (a hole joined to the outline by a cut of no
+// width, a notch): the span of its vertices would fill the opening, so its cross-section is followed along the axis.
+// A piece facing along axis 0 spans a cell or two of it whatever holes it has: its whole span is taken.
+void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, double>>& spans) {
+    spans.clear();
+    Vec n{};
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const Vec& a = piece[i];
+        const Vec& b = piece[(i + 1) % piece.size()];
+        n[0] += a[1] * b[2] - a[2] * b[1];
+        n[1] += a[2] * b[0] - a[0] * b[2];
+        n[2] += a[0] * b[1] - a[1] * b[0];
+    }
+    double first = 1e300, last = -1e300;
+    for (const Vec& v : piece) {
+        first = std::min(first, v[0]);
+        last = std::max(last, v[0]);
+    }
+    if (std::abs(n[0]) >= std::abs(n[1]) && std::abs(n[0]) >= std::abs(n[2])) {
+        spans.push_back({first, last});
+        return;
+    }
+    // Its projection on axis 0 and the other axis it leans on least, where its cross-section at x is the signed sum
+    // of the edges crossing x: linear between the vertices' x, the cuts of no width cancelling out.
+    const int u = std::abs(n[1]) >= std::abs(n[2]) ? 2 : 1;
+    std::vector<double> xs;
+    for (const Vec& v : piece)
+        xs.push_back(v[0]);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    for (std::size_t m = 0; m + 1 < xs.size(); ++m) {
+        const double a = xs[m], b = xs[m + 1], x = 0.5 * (a + b);
+        double section = 0.0;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            const Vec& p = piece[i];
+            const Vec& q = piece[(i + 1) % piece.size()];
+            if ((p[0] < x) != (q[0] < x))
+                section += (q[0] > p[0] ? 1.0 : -1.0) * (p[u] + (q[u] - p[u]) * (x - p[0]) / (q[0] - p[0]));
+        }
+        if (!(std::abs(section) * (b - a) > kLeastArea))
+            continue;
+        if (!spans.empty() && spans.back().second == a)
+            spans.back().second = b;
+        else
+            spans.push_back({a, b});
+    }
+}
+
 // Every cell an opaque polygon touches is blocked; false when the scene cannot be cut within the limits.
 bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>& stretches) {
+    std::vector<std::pair<double, double>> spans;
     for (std::size_t n = 0; n < scene.polygons.size(); ++n) {
         const ScenePolygon& polygon = scene.polygons[n];
         if (!Opaque(scene, polygon))
@@ -172,15 +222,13 @@ bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>
                 const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
                 if (piece.empty() || !(Area(piece) > kLeastArea))
                     continue;
-                double first = 1e300, last = -1e300;
-                for (const Vec& v : piece) {
-                    first = std::min(first, v[0]);
-                    last = std::max(last, v[0]);
+                CoveredSpans(piece, spans);
+                for (const auto& [first, last] : spans) {
+                    if (stretches.size() >= kMaxStretches)
+                        return false;
+                    stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
+                                         CellIndex(last, grid.count[0]), static_cast<std::uint32_t>(n)});
                 }
-                if (stretches.size() >= kMaxStretches)
-                    return false;
-                stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
-                                     CellIndex(last, grid.count[0]), static_cast<std::uint32_t>(n)});
             }
         }
     }
