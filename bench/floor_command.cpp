@@ -1,13 +1,15 @@
 // The whole plan calculation command, as `solvane run` does it (read the project file, calculate, save it), on
-// generated floors of N offices in a row: walls, a floor and a ceiling slab, a Zone, 5 of the calculable sample's
-// downlights, a window in the front wall and an outside door in the back wall each, as floors have them; quick profile,
-// 4 processes, every dialog answered with its defaults. The time outside Radiance is this process's own CPU time (the
-// add-on and the host run on one thread; the rtrace children are other processes); against the 2-office floor it gives
-// the ratio of that time and of the whole time (goal: 128 offices, observers included, in at most 40 x the 2-office
-// time, for 64 x the points). Peak resident memory is this process's only, measured per run.
+// generated floors of N offices in a row (along x, or along y when turned): walls, a floor and a ceiling slab, a Zone,
+// 5 of the calculable sample's downlights, a window in the front wall and an outside door in the back wall each, as
+// floors have them; quick profile, 4 processes, every dialog answered with its defaults. The time outside Radiance is
+// this process's own CPU time (the add-on and the host run on one thread; the rtrace children are other processes);
+// against the 2-office floor it gives the ratio of that time and of the whole time (goal: 128 offices, observers
+// included, in at most 40 x the 2-office time, for 64 x the points). Peak resident memory is this process's only,
+// measured per run.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,13 +36,22 @@ namespace {
 
 constexpr double kWidth = 4.5, kDepth = 5.0, kWall = 0.2, kPitch = kWidth + kWall;
 
-Host::Value Polygon(double x0, double y0, double x1, double y1) {
+// The floor is generated along x and turned a quarter counter-clockwise when `turned` (offices in a row along y).
+struct Turn {
+    bool turned = false;
+    std::array<double, 2> operator()(double x, double y) const {
+        return turned ? std::array<double, 2>{-y, x} : std::array<double, 2>{x, y};
+    }
+};
+
+Host::Value Polygon(const Turn& turn, double x0, double y0, double x1, double y1) {
     Host::Value coords = Host::Value::MakeArray();
     const double p[5][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
     for (const auto& xy : p) {
+        const auto [x, y] = turn(xy[0], xy[1]);
         Host::Value point = Host::Value::MakeArray();
-        point.Push(xy[0]);
-        point.Push(xy[1]);
+        point.Push(x);
+        point.Push(y);
         coords.Push(std::move(point));
     }
     Host::Value pends = Host::Value::MakeArray();
@@ -56,7 +67,7 @@ Host::Value Polygon(double x0, double y0, double x1, double y1) {
 
 // The sample's attributes, storey and library with a floor of its own: the first wall, floor slab, ceiling slab,
 // Zone and switched-on downlight of the sample are the templates of every office's elements.
-bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file, std::string& error) {
+bool WriteFloor(int offices, bool wholeFloor, const Turn& turn, const std::filesystem::path& file, std::string& error) {
     const std::filesystem::path sample = SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json";
     Host::Project project;
     if (!Host::ProjectFile::Read(sample, project, error))
@@ -99,10 +110,12 @@ bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file,
     };
     auto wallFrom = [&](double bx, double by, double ex, double ey) {
         return add(*wall, [&](Host::ElementRecord& e) {
-            e.fields["begX"] = bx;
-            e.fields["begY"] = by;
-            e.fields["endX"] = ex;
-            e.fields["endY"] = ey;
+            const auto [bx1, by1] = turn(bx, by);
+            const auto [ex1, ey1] = turn(ex, ey);
+            e.fields["begX"] = bx1;
+            e.fields["begY"] = by1;
+            e.fields["endX"] = ex1;
+            e.fields["endY"] = ey1;
         });
     };
     // An opening in a wall, `along` metres from the wall's start: the sample's door, or a window made from it.
@@ -124,7 +137,7 @@ bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file,
         front = wallFrom(0.0, kWall / 2, end + kWall, kWall / 2);
         back = wallFrom(end + kWall, outerY - kWall / 2, 0.0, outerY - kWall / 2);
         for (const Host::ElementRecord* slab : {floorSlab, ceiling})
-            add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(0.0, 0.0, end + kWall, outerY); });
+            add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(turn, 0.0, 0.0, end + kWall, outerY); });
     }
     for (int o = 0; o < offices; ++o) {
         const double x = o * kPitch, x0 = x + kWall, y0 = kWall;
@@ -141,18 +154,19 @@ bool WriteFloor(int offices, bool wholeFloor, const std::filesystem::path& file,
         }
         if (!wholeFloor) {
             for (const Host::ElementRecord* slab : {floorSlab, ceiling})
-                add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(x, 0.0, x + kPitch, outerY); });
+                add(*slab, [&](Host::ElementRecord& e) { e.memo = Polygon(turn, x, 0.0, x + kPitch, outerY); });
         }
         add(*zone, [&](Host::ElementRecord& e) {
             e.fields["name"] = "Escritório " + std::to_string(o + 1);
             e.fields["number"] = std::to_string(o + 1);
-            e.memo = Polygon(x0, y0, x0 + kWidth, y0 + kDepth);
+            e.memo = Polygon(turn, x0, y0, x0 + kWidth, y0 + kDepth);
         });
         const double spots[5][2] = {{1.1, 1.25}, {3.4, 1.25}, {2.25, 2.5}, {1.1, 3.75}, {3.4, 3.75}};
         for (const auto& s : spots)
             add(*lamp, [&](Host::ElementRecord& e) {
-                e.fields["x"] = x0 + s[0];
-                e.fields["y"] = y0 + s[1];
+                const auto [lx, ly] = turn(x0 + s[0], y0 + s[1]);
+                e.fields["x"] = lx;
+                e.fields["y"] = ly;
             });
     }
     wallFrom(end + kWall / 2, 0.0, end + kWall / 2, outerY);
@@ -206,13 +220,15 @@ void BM_FloorCommand(benchmark::State& state) {
     }
     const int offices = static_cast<int>(state.range(0));
     const bool wholeFloor = state.range(1) != 0;
+    const Turn turn{state.range(2) != 0};
+    const int variant = (wholeFloor ? 1 : 0) + (turn.turned ? 2 : 0);
     const std::filesystem::path file = root / ("pavimento-" + std::to_string(offices) + ".json");
     std::string error;
-    if (!WriteFloor(offices, wholeFloor, file, error)) {
+    if (!WriteFloor(offices, wholeFloor, turn, file, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    static double twoOffices[2] = {0.0, 0.0}, twoOfficesTotal[2] = {0.0, 0.0}, twoOfficesCpu[2] = {0.0, 0.0};
+    static double twoOffices[4] = {}, twoOfficesTotal[4] = {}, twoOfficesCpu[4] = {};
     for (auto _ : state) {
         Host::Fixture::ResetHost();
         Simulation::EngineSettings engine = Simulation::ProfilePreset(Simulation::QuickStudy);
@@ -264,17 +280,17 @@ void BM_FloorCommand(benchmark::State& state) {
         state.counters["outside_radiance_s"] = outside;
         state.counters["peak_rss_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
         if (offices == 2) {
-            twoOffices[wholeFloor] = outside;
-            twoOfficesTotal[wholeFloor] = total;
-            twoOfficesCpu[wholeFloor] = cpu;
+            twoOffices[variant] = outside;
+            twoOfficesTotal[variant] = total;
+            twoOfficesCpu[variant] = cpu;
         }
-        if (twoOffices[wholeFloor] > 0.0)
-            state.counters["outside_ratio_to_2"] = outside / twoOffices[wholeFloor];
-        if (twoOfficesTotal[wholeFloor] > 0.0)
-            state.counters["ratio_to_2"] = total / twoOfficesTotal[wholeFloor];
+        if (twoOffices[variant] > 0.0)
+            state.counters["outside_ratio_to_2"] = outside / twoOffices[variant];
+        if (twoOfficesTotal[variant] > 0.0)
+            state.counters["ratio_to_2"] = total / twoOfficesTotal[variant];
         state.counters["cpu_s"] = cpu;
-        if (twoOfficesCpu[wholeFloor] > 0.0)
-            state.counters["cpu_ratio_to_2"] = cpu / twoOfficesCpu[wholeFloor];
+        if (twoOfficesCpu[variant] > 0.0)
+            state.counters["cpu_ratio_to_2"] = cpu / twoOfficesCpu[variant];
     }
     Host::Fixture::ResetHost();
     std::error_code ec;
@@ -283,10 +299,10 @@ void BM_FloorCommand(benchmark::State& state) {
 
 } // namespace
 
-// {offices, whole floor}: each office with its own walls and slabs, or the long walls and the slabs of the whole
-// floor shared by every office (the partitions are the offices' own either way).
+// {offices, whole floor, turned}: each office with its own walls and slabs, or the long walls and the slabs of the
+// whole floor shared by every office (the partitions are the offices' own either way); the row along x, or along y.
 BENCHMARK(BM_FloorCommand)
-    ->ArgsProduct({{2, 8, 32, 128}, {0, 1}})
+    ->ArgsProduct({{2, 8, 32, 128}, {0, 1}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1);

@@ -100,9 +100,18 @@ struct FreeSpace {
     }
 };
 
+// A surface that cuts the cells: opaque, or a pane of glass (the rooms on its sides stay apart, each traced with the
+// luminaires of the other).
+bool Cuts(const Scene& scene, const ScenePolygon& p) {
+    return p.vertices.size() >= 3 && p.material >= 0 && static_cast<std::size_t>(p.material) < scene.materials.size();
+}
+
+bool Glass(const Scene& scene, const ScenePolygon& p) {
+    return Cuts(scene, p) && scene.materials[static_cast<std::size_t>(p.material)].glass;
+}
+
 bool Opaque(const Scene& scene, const ScenePolygon& p) {
-    return p.vertices.size() >= 3 && p.material >= 0 && static_cast<std::size_t>(p.material) < scene.materials.size() &&
-           !scene.materials[static_cast<std::size_t>(p.material)].glass;
+    return Cuts(scene, p) && !Glass(scene, p);
 }
 
 // Keeps the part of a polygon with lo <= v[axis] <= hi.
@@ -149,11 +158,61 @@ std::int32_t CellIndex(double g, std::int32_t count) {
     return static_cast<std::int32_t>(std::clamp(std::floor(g), 0.0, static_cast<double>(count - 1)));
 }
 
-// Every cell an opaque polygon touches is blocked; false when the scene cannot be cut within the limits.
+// The stretches along axis 0 that a piece of a polygon, clipped to one column, covers with some area. A wall face
+// running along axis 0 is one polygon around its doorways and windows (a hole joined to the outline by a cut of no
+// width, a notch): the span of its vertices would fill the opening, so its cross-section is followed along the axis.
+// A piece facing along axis 0 spans a cell or two of it whatever holes it has: its whole span is taken.
+void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, double>>& spans) {
+    spans.clear();
+    Vec n{};
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const Vec& a = piece[i];
+        const Vec& b = piece[(i + 1) % piece.size()];
+        n[0] += a[1] * b[2] - a[2] * b[1];
+        n[1] += a[2] * b[0] - a[0] * b[2];
+        n[2] += a[0] * b[1] - a[1] * b[0];
+    }
+    double first = 1e300, last = -1e300;
+    for (const Vec& v : piece) {
+        first = std::min(first, v[0]);
+        last = std::max(last, v[0]);
+    }
+    if (std::abs(n[0]) >= std::abs(n[1]) && std::abs(n[0]) >= std::abs(n[2])) {
+        spans.push_back({first, last});
+        return;
+    }
+    // Its projection on axis 0 and the other axis it leans on least, where its cross-section at x is the signed sum
+    // of the edges crossing x: linear between the vertices' x, the cuts of no width cancelling out.
+    const int u = std::abs(n[1]) >= std::abs(n[2]) ? 2 : 1;
+    std::vector<double> xs;
+    for (const Vec& v : piece)
+        xs.push_back(v[0]);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    for (std::size_t m = 0; m + 1 < xs.size(); ++m) {
+        const double a = xs[m], b = xs[m + 1], x = 0.5 * (a + b);
+        double section = 0.0;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            const Vec& p = piece[i];
+            const Vec& q = piece[(i + 1) % piece.size()];
+            if ((p[0] < x) != (q[0] < x))
+                section += (q[0] > p[0] ? 1.0 : -1.0) * (p[u] + (q[u] - p[u]) * (x - p[0]) / (q[0] - p[0]));
+        }
+        if (!(std::abs(section) * (b - a) > kLeastArea))
+            continue;
+        if (!spans.empty() && spans.back().second == a)
+            spans.back().second = b;
+        else
+            spans.push_back({a, b});
+    }
+}
+
+// Every cell an opaque polygon or a pane touches is blocked; false when the scene cannot be cut within the limits.
 bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>& stretches) {
+    std::vector<std::pair<double, double>> spans;
     for (std::size_t n = 0; n < scene.polygons.size(); ++n) {
         const ScenePolygon& polygon = scene.polygons[n];
-        if (!Opaque(scene, polygon))
+        if (!Cuts(scene, polygon))
             continue;
         std::vector<Vec> g;
         Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
@@ -172,15 +231,13 @@ bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>
                 const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
                 if (piece.empty() || !(Area(piece) > kLeastArea))
                     continue;
-                double first = 1e300, last = -1e300;
-                for (const Vec& v : piece) {
-                    first = std::min(first, v[0]);
-                    last = std::max(last, v[0]);
+                CoveredSpans(piece, spans);
+                for (const auto& [first, last] : spans) {
+                    if (stretches.size() >= kMaxStretches)
+                        return false;
+                    stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
+                                         CellIndex(last, grid.count[0]), static_cast<std::uint32_t>(n)});
                 }
-                if (stretches.size() >= kMaxStretches)
-                    return false;
-                stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
-                                     CellIndex(last, grid.count[0]), static_cast<std::uint32_t>(n)});
             }
         }
     }
@@ -198,7 +255,7 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
     };
     bool anyOpaque = false;
     for (const ScenePolygon& polygon : scene.polygons) {
-        if (!Opaque(scene, polygon))
+        if (!Cuts(scene, polygon))
             continue;
         anyOpaque = true;
         for (const Point3D& p : polygon.vertices)
@@ -283,7 +340,8 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
 
 // Whether a segment crosses an opaque polygon. A cell is blocked when any polygon touches it, so the cells alone
 // cannot tell a point's own room from the room behind the thin wall beside it; the polygons touching the cells of the
-// segment's box are tested exactly.
+// segment's box are tested exactly. A point sees through glass: a window's reveal outside its pane sees the room it
+// belongs to.
 struct Sight {
     const Scene& scene;
     const FreeSpace& space;
@@ -351,7 +409,7 @@ struct Sight {
         polygons.erase(std::unique(polygons.begin(), polygons.end()), polygons.end());
         const Vec wa{a.x, a.y, a.z}, wb{b.x, b.y, b.z};
         for (const std::uint32_t n : polygons) {
-            if (Crosses(scene.polygons[n], wa, wb))
+            if (Opaque(scene, scene.polygons[n]) && Crosses(scene.polygons[n], wa, wb))
                 return false;
         }
         return true;
@@ -448,31 +506,45 @@ bool LuminaireEnclosures(FreeSpace& space, const Luminaire& l, std::vector<std::
 // reveal, a doorway beside its leaf, a niche) was cut off by the cells from the rooms it opens into: its points take
 // the light of the lit rooms around it, and its own luminaires light those rooms too. A room without a luminaire, or a
 // pocket with no lit room around it, sees every luminaire: every choice errs towards more light sources, never fewer.
+// A pane of glass keeps the rooms on its sides apart, each lit by the luminaires of the other too: a corridor behind
+// an office's glass partition by the office's. Only one pane is crossed: offices whose windows open onto the outside,
+// which has no luminaire, do not light each other.
 struct Lighting {
     std::map<std::uint32_t, std::vector<std::size_t>> own;      // enclosure -> the luminaires in it
     std::map<std::uint32_t, std::vector<std::uint32_t>> around; // pocket -> the rooms within reach of its cells
+    std::map<std::uint32_t, std::vector<std::uint32_t>> across; // enclosure -> those on the other side of its panes
     std::vector<std::uint64_t> cells;                           // of each enclosure, by its root run
     std::uint64_t roomCells = 0;
     std::size_t luminaireCount = 0;
 
     bool Pocket(std::uint32_t e) const { return cells[e] < roomCells; }
 
+    // The luminaires in enclosure `e` (a root) and across its panes, added to `out`; false when there are none.
+    bool Reaching(std::uint32_t e, std::vector<std::size_t>& out) const {
+        bool any = false;
+        const auto take = [&](std::uint32_t from) {
+            if (const auto lit = own.find(from); lit != own.end()) {
+                out.insert(out.end(), lit->second.begin(), lit->second.end());
+                any = true;
+            }
+        };
+        take(e);
+        if (const auto panes = across.find(e); panes != across.end()) {
+            for (const std::uint32_t other : panes->second)
+                take(other);
+        }
+        return any;
+    }
+
     // The luminaires lighting enclosure `e` (a root), added to `out`; false when that is every luminaire.
     bool Add(std::uint32_t e, std::vector<std::size_t>& out) const {
-        const auto mine = own.find(e);
-        if (mine != own.end())
-            out.insert(out.end(), mine->second.begin(), mine->second.end());
+        bool any = Reaching(e, out);
         if (!Pocket(e))
-            return mine != own.end();
+            return any;
         // The light of the lit rooms around it; an unlit room around it adds none.
-        bool any = mine != own.end();
         if (const auto near = around.find(e); near != around.end()) {
-            for (const std::uint32_t room : near->second) {
-                if (const auto lit = own.find(room); lit != own.end()) {
-                    out.insert(out.end(), lit->second.begin(), lit->second.end());
-                    any = true;
-                }
-            }
+            for (const std::uint32_t room : near->second)
+                any = Reaching(room, out) || any;
         }
         return any;
     }
@@ -491,6 +563,72 @@ struct Lighting {
         return out;
     }
 };
+
+// The enclosures on the two sides of each pane of glass: the first free cells a few cells off its cells, along the
+// axis its normal leans on most.
+void FindPaneSides(const Scene& scene, FreeSpace& space, Lighting& lighting) {
+    constexpr std::int32_t kReach = 3;
+    const Grid& grid = space.grid;
+    std::map<std::uint32_t, std::pair<int, std::array<std::vector<std::uint32_t>, 2>>> panes; // axis, sides
+    for (const Stretch& s : space.blocked) {
+        const ScenePolygon& polygon = scene.polygons[s.polygon];
+        if (!Glass(scene, polygon))
+            continue;
+        auto [it, added] = panes.try_emplace(s.polygon);
+        auto& [axis, sides] = it->second;
+        if (added) {
+            Vec n{};
+            const std::size_t count = polygon.vertices.size();
+            for (std::size_t i = 0; i < count; ++i) {
+                const Point3D& p = polygon.vertices[i];
+                const Point3D& q = polygon.vertices[(i + 1) % count];
+                n[0] += (p.y - q.y) * (p.z + q.z);
+                n[1] += (p.z - q.z) * (p.x + q.x);
+                n[2] += (p.x - q.x) * (p.y + q.y);
+            }
+            axis = 0;
+            for (int q = 1; q < 3; ++q) {
+                if (std::abs(n[grid.worldAxis[q]]) > std::abs(n[grid.worldAxis[axis]]))
+                    axis = q;
+            }
+        }
+        const auto j = static_cast<std::int32_t>(s.column % static_cast<std::uint32_t>(grid.count[1]));
+        const auto k = static_cast<std::int32_t>(s.column / static_cast<std::uint32_t>(grid.count[1]));
+        for (std::int32_t i = s.first; i <= s.last; ++i) {
+            for (const int side : {0, 1}) {
+                for (std::int32_t step = 1; step <= kReach; ++step) {
+                    std::array<std::int32_t, 3> c{i, j, k};
+                    c[static_cast<std::size_t>(axis)] += side == 0 ? -step : step;
+                    const std::int64_t e = space.At(c[0], c[1], c[2]);
+                    if (e < 0)
+                        continue;
+                    std::vector<std::uint32_t>& found = sides[static_cast<std::size_t>(side)];
+                    if (found.empty() || found.back() != static_cast<std::uint32_t>(e))
+                        found.push_back(static_cast<std::uint32_t>(e));
+                    break;
+                }
+            }
+        }
+    }
+    for (auto& [polygon, pane] : panes) {
+        for (std::vector<std::uint32_t>& found : pane.second) {
+            std::sort(found.begin(), found.end());
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+        }
+        for (const std::uint32_t a : pane.second[0]) {
+            for (const std::uint32_t b : pane.second[1]) {
+                if (a == b)
+                    continue;
+                lighting.across[a].push_back(b);
+                lighting.across[b].push_back(a);
+            }
+        }
+    }
+    for (auto& [e, others] : lighting.across) {
+        std::sort(others.begin(), others.end());
+        others.erase(std::unique(others.begin(), others.end()), others.end());
+    }
+}
 
 // The rooms within a few cells of each pocket's cells, along the axes: across the thin layer of blocked cells that
 // closed its opening.
@@ -615,6 +753,7 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
                 in.push_back(i);
         }
     }
+    FindPaneSides(scene, space, lighting);
 
     // Every calculation point, all planes' points in order, with the direction its surface faces.
     const auto eachPoint = [&scene](const auto& visit) {
@@ -700,13 +839,22 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     }
 
     // The lit room a point belongs to: the one it lies in, else the one it faces among the lit rooms it lies in or
-    // around its pockets; a point of an unlit room or pocket (a window's reveal open to the outside) belongs to the lit
-    // room it sees in front of it, the one on the reveal's inner side. -1: none.
+    // around its pockets; a point of an unlit room or pocket (a window's reveal outside its pane) belongs to the lit
+    // room it sees in front of it, the one on the reveal's inner side. -1: none. A room lit only across a pane is a lit
+    // room, but not the outside: its points, outside a window, belong to the room they see through it.
     std::vector<std::uint32_t> rooms; // lit rooms that are no pockets
     for (const std::uint32_t e : litRooms) {
         if (!lighting.Pocket(e))
             rooms.push_back(e);
     }
+    const std::int64_t outside = space.At(0, 0, 0);
+    for (const auto& [e, others] : lighting.across) {
+        std::vector<std::size_t> reaching;
+        if (!lighting.Pocket(e) && static_cast<std::int64_t>(e) != outside && lighting.Reaching(e, reaching))
+            rooms.push_back(e);
+    }
+    std::sort(rooms.begin(), rooms.end());
+    rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
     const auto homeOf = [&](const std::vector<std::uint32_t>& found, const Point3D& p,
                             const Point3D& direction) -> std::int64_t {
         std::vector<std::uint32_t> candidates;

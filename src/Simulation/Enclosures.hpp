@@ -1,8 +1,9 @@
 #pragma once
 
-// Which luminaires can light which calculation planes. The scene's free space is cut by its opaque surfaces into
-// enclosures (rooms closed by walls, slabs and ceilings; glass lets light through and does not cut): light cannot
-// pass from one enclosure to another, so a plane needs only the luminaires of the enclosures its points lie in.
+// Which luminaires can light which calculation planes. The scene's free space is cut by its surfaces into enclosures
+// (rooms closed by walls, slabs, ceilings and panes of glass; an opening without a pane or leaf joins rooms): light
+// cannot pass from one enclosure to another but through a pane, so a plane needs only the luminaires of the enclosures
+// its points lie in and of those across their panes.
 
 #include <cstddef>
 #include <vector>

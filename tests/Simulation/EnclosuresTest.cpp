@@ -181,6 +181,114 @@ Scene DoorAndNicheScene(const DoorAndNiche& c) {
     return scene;
 }
 
+// Rooms 4 m wide in a row along x (y = 0 to 5, 2.8 m high), each with a luminaire and a point at its centre, and an
+// unlit corridor behind them (y = 5.2 to 7.2), the whole turned by `degrees` about the origin. Walls are 0.2 m
+// thick, their faces one polygon around their openings as the model's walls give them: the back wall along the row
+// has a doorway (x = 1.5 to 2.4 of the room, 2.1 m high) into the corridor from each of the last `doorways` rooms,
+// without a leaf or glazed with material `doorPane`, and the front wall (y = 0 to -0.2) a window in each room (x =
+// 1.25 to 2.75 of the room, z = 1 to 2.2) whose pane, in the middle of the wall, is of material `window` (-1: no pane;
+// -2: no windows). Each window's west jamb has a plane of 3 x 3 points 1 cm off it, across the wall: outside the pane,
+// on it and inside it. The corridor may have a point and a luminaire, the last, in its middle.
+struct RowOfRooms {
+    std::int32_t rooms = 3;
+    double degrees = 0.0;
+    std::int32_t window = -2;
+    std::int32_t doorways = 2;
+    std::int32_t doorPane = -1;
+    bool corridorPoint = false;
+    bool corridorLight = false;
+};
+
+Scene RowOfRoomsScene(const RowOfRooms& c) {
+    Scene scene;
+    scene.materials = {{.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5},
+                       {.name = "vidro", .r = 0.8, .g = 0.8, .b = 0.8, .glass = true}};
+    const double w = 4.0 * c.rooms, d = 5.0, back = 7.2, h = 2.8, t = 0.2;
+    const double angle = c.degrees * std::acos(-1.0) / 180.0, cs = std::cos(angle), sn = std::sin(angle);
+    const auto turn = [&](Point3D p) { return Point3D{cs * p.x - sn * p.y, sn * p.x + cs * p.y, p.z}; };
+    const auto add = [&](std::int32_t m, std::vector<Point3D> ring) {
+        for (Point3D& p : ring)
+            p = turn(p);
+        scene.polygons.push_back({m, std::move(ring), false});
+    };
+    add(0, {{0, -t, 0}, {w, -t, 0}, {w, back, 0}, {0, back, 0}});
+    add(0, {{0, -t, h}, {0, back, h}, {w, back, h}, {w, -t, h}});
+    add(0, {{0, -t, 0}, {0, -t, h}, {0, back, h}, {0, back, 0}});
+    add(0, {{w, -t, 0}, {w, back, 0}, {w, back, h}, {w, -t, h}});
+    add(0, {{0, back, 0}, {0, back, h}, {w, back, h}, {w, back, 0}});
+    // A face along the row at y, one ring around its openings through cuts of no width: windows (z = 1 to 2.2) or
+    // doorways (notches 2.1 m high) at the given x.
+    const auto face = [&](double y, const std::vector<std::pair<double, double>>& at, bool windows) {
+        std::vector<Point3D> ring{{0, y, 0}};
+        for (const auto& [x0, x1] : at) {
+            if (windows)
+                ring.insert(
+                    ring.end(),
+                    {{x0, y, 0}, {x0, y, 1.0}, {x0, y, 2.2}, {x1, y, 2.2}, {x1, y, 1.0}, {x0, y, 1.0}, {x0, y, 0}});
+            else
+                ring.insert(ring.end(), {{x0, y, 0}, {x0, y, 2.1}, {x1, y, 2.1}, {x1, y, 0}});
+        }
+        ring.insert(ring.end(), {{w, y, 0}, {w, y, h}, {0, y, h}});
+        add(0, ring);
+    };
+    // An opening's reveals through the wall from y0 to y1.
+    const auto reveals = [&](double x0, double x1, double y0, double y1, double z0, double z1) {
+        for (const double x : {x0, x1})
+            add(0, {{x, y0, z0}, {x, y1, z0}, {x, y1, z1}, {x, y0, z1}});
+        for (const double z : {z0, z1}) {
+            if (z > 0.0)
+                add(0, {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}});
+        }
+    };
+    std::vector<std::pair<double, double>> windows, doorways;
+    for (std::int32_t r = 0; r < c.rooms; ++r) {
+        if (c.window > -2)
+            windows.push_back({4.0 * r + 1.25, 4.0 * r + 2.75});
+        if (r >= c.rooms - c.doorways)
+            doorways.push_back({4.0 * r + 1.5, 4.0 * r + 2.4});
+    }
+    for (const double y : {0.0, -t})
+        face(y, windows, true);
+    for (const double y : {d, d + t})
+        face(y, doorways, false);
+    for (const auto& [x0, x1] : windows) {
+        reveals(x0, x1, -t, 0.0, 1.0, 2.2);
+        if (c.window >= 0)
+            add(c.window, {{x0, -t / 2, 1.0}, {x1, -t / 2, 1.0}, {x1, -t / 2, 2.2}, {x0, -t / 2, 2.2}});
+    }
+    for (const auto& [x0, x1] : doorways) {
+        reveals(x0, x1, d, d + t, 0.0, 2.1);
+        if (c.doorPane >= 0)
+            add(c.doorPane, {{x0, d + t / 2, 0}, {x1, d + t / 2, 0}, {x1, d + t / 2, 2.1}, {x0, d + t / 2, 2.1}});
+    }
+    for (std::int32_t r = 1; r < c.rooms; ++r) {
+        for (const double x : {4.0 * r - t / 2, 4.0 * r + t / 2})
+            add(0, {{x, 0, 0}, {x, d, 0}, {x, d, h}, {x, 0, h}});
+    }
+    for (std::int32_t r = 0; r < c.rooms; ++r) {
+        const Point3D at = turn({4.0 * r + 2.0, 2.5, 0.0});
+        scene.luminaires.push_back(IsotropicSource("l" + std::to_string(r), 300.0, at.x, at.y, 2.7));
+        scene.planes.push_back(PointRow("Sala " + std::to_string(r), {at.x}, at.y, 0.75));
+        if (c.window > -2)
+            scene.planes.push_back(WallPanel("Sala " + std::to_string(r) + " janela", turn({4.0 * r + 1.26, -0.19, 0}),
+                                             turn({0, 1, 0}), turn({1, 0, 0}), 0.0, 0.09, 3, 1.1, 0.5, 3));
+    }
+    const Point3D middle = turn({w / 2, 6.2, 0.0});
+    if (c.corridorPoint)
+        scene.planes.push_back(PointRow("Corredor", {middle.x}, middle.y, 0.75));
+    if (c.corridorLight)
+        scene.luminaires.push_back(IsotropicSource("corredor", 100.0, middle.x, middle.y, 2.7));
+    return scene;
+}
+
+// The luminaires each point is traced with.
+std::vector<std::vector<std::size_t>> PointLuminaires(const EnclosureGroups& groups) {
+    std::vector<std::vector<std::size_t>> out;
+    for (const std::size_t g : groups.pointGroup)
+        out.push_back(groups.luminaires[g]);
+    return out;
+}
+
 // The group of each plane's points, or kSpread for a plane whose points lie in several groups.
 constexpr std::size_t kSpread = static_cast<std::size_t>(-1);
 std::vector<std::size_t> PlaneGroups(const EnclosureGroups& groups, const Scene& scene) {
@@ -223,13 +331,72 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
     EXPECT_LT(seen.ambientGroup[2], 2u);
     EXPECT_EQ(seen.ambientGroup[3], 3u);
 
-    // An open doorway or a glass door: one enclosure, every plane sees every luminaire.
-    for (const std::int32_t door : {-1, 2}) {
-        const EnclosureGroups open = GroupByEnclosure(TwoRoomScene(door));
-        ASSERT_EQ(open.luminaires.size(), 1u) << door;
-        EXPECT_EQ(open.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
-        EXPECT_EQ(PlaneGroups(open, TwoRoomScene(door)), (std::vector<std::size_t>{0, 0, 0}));
-        EXPECT_EQ(open.planeGroups, 1u);
+    // An open doorway: one enclosure, every plane sees every luminaire.
+    const EnclosureGroups open = GroupByEnclosure(TwoRoomScene(-1));
+    ASSERT_EQ(open.luminaires.size(), 1u);
+    EXPECT_EQ(open.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(PlaneGroups(open, TwoRoomScene(-1)), (std::vector<std::size_t>{0, 0, 0}));
+    EXPECT_EQ(open.planeGroups, 1u);
+
+    // A glass door: each room is traced with its luminaires and those across the pane, with its own light beyond the
+    // last bounce.
+    const EnclosureGroups glazed = GroupByEnclosure(TwoRoomScene(2));
+    ASSERT_EQ(glazed.luminaires.size(), 2u);
+    EXPECT_EQ(PlaneGroups(glazed, TwoRoomScene(2)), (std::vector<std::size_t>{0, 1, 0}));
+    EXPECT_EQ(glazed.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(glazed.luminaires[1], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(glazed.ambientGroup, (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(Enclosures, RoomsWithWindowsOntoTheOutsideStayApartWhateverTheOrientation) {
+    // Through their open windows every room joined the outside, and so each other: one group of the whole floor's
+    // luminaires. A pane keeps each room apart, and the outside, which has no luminaire, lends none. Each window's
+    // jamb, outside its pane, on it and inside it, belongs to the room behind it.
+    for (const double degrees : {0.0, 90.0, 45.0}) {
+        const Scene scene = RowOfRoomsScene({.rooms = 4, .degrees = degrees, .window = 1, .doorways = 0});
+        const EnclosureGroups groups = GroupByEnclosure(scene);
+        std::vector<std::vector<std::size_t>> expected;
+        for (std::size_t r = 0; r < 4; ++r)
+            expected.insert(expected.end(), 10, {r});
+        EXPECT_EQ(PointLuminaires(groups), expected) << degrees << " degrees";
+        EXPECT_EQ(groups.planeGroups, 4u) << degrees << " degrees";
+        EXPECT_EQ(groups.ambientGroup, (std::vector<std::size_t>{0, 1, 2, 3})) << degrees << " degrees";
+    }
+}
+
+TEST(Enclosures, AGlassPartitionLetsTheLightOfTheRoomsOnItsSidesThroughOnePaneOnly) {
+    // Three offices; the last two have a glazed door into the corridor, which has a point. The unlit corridor is
+    // traced with those two offices' luminaires, not every one, and with a light beyond the last bounce of its own;
+    // each office with its own only: the corridor has none to lend.
+    struct Case {
+        double degrees;
+        bool corridorLight;
+        std::vector<std::vector<std::size_t>> expected; // the offices' points, then the corridor's
+    };
+    const Case cases[] = {
+        {0.0, false, {{0}, {1}, {2}, {1, 2}}},
+        {90.0, false, {{0}, {1}, {2}, {1, 2}}},
+        // A lit corridor lends its luminaire to both offices, but neither lends its own to the other.
+        {0.0, true, {{0}, {1, 3}, {2, 3}, {1, 2, 3}}},
+    };
+    for (const Case& c : cases) {
+        const Scene scene = RowOfRoomsScene(
+            {.degrees = c.degrees, .doorPane = 1, .corridorPoint = true, .corridorLight = c.corridorLight});
+        const EnclosureGroups groups = GroupByEnclosure(scene);
+        EXPECT_EQ(PointLuminaires(groups), c.expected) << c.degrees << " degrees, light " << c.corridorLight;
+        ASSERT_EQ(groups.planeGroups, 4u) << c.degrees << " degrees, light " << c.corridorLight;
+        EXPECT_EQ(groups.ambientGroup[groups.pointGroup[3]], groups.pointGroup[3]);
+    }
+}
+
+TEST(Enclosures, ADoorwayInAWallFaceStaysOpenWhateverTheFloorsOrientation) {
+    // The back wall runs along the grid's longest axis unless the row is turned by 45 degrees: its doorways stayed
+    // open only when it ran across that axis.
+    const std::vector<std::vector<std::size_t>> expected{{0}, {1, 2}, {1, 2}};
+    for (const double degrees : {0.0, 90.0, 45.0, 180.0}) {
+        const EnclosureGroups groups = GroupByEnclosure(RowOfRoomsScene({.degrees = degrees}));
+        EXPECT_EQ(PointLuminaires(groups), expected) << degrees << " degrees";
+        EXPECT_EQ(groups.planeGroups, 2u) << degrees << " degrees";
     }
 }
 
