@@ -892,10 +892,11 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
         total += GridPointCount(plane.grid);
     ASSERT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), total, converged));
 
-    // Per point within `bound` of the reference or 8 lx; the sum of each kind's values within [low, high] of the
-    // references' sum. The niche's back corners (7 lx) read 5 to 6.5 lx high: the room's constant light beyond the last
-    // bounce is more than a corner sees. The window's reveals read 0.85 to 0.9 of theirs, the points at the middle of
-    // its inner edge 0.5 to 0.75.
+    // Per point within `bound` of the reference or 5 lx; the sum of each kind's values within [low, high] of the
+    // references' sum. The window's reveals read 0.85 to 0.9 of theirs, but the points at the middle of its inner edge,
+    // 1 to 10 cm inside the reveal beside the pane, 0.5 to 0.75: rtrace's ambient cache, shared with the reveal's other
+    // points, hands them values computed where the black pane fills less of the view (traced first, or alone, they
+    // read 0.8 to 0.9).
     struct Kind {
         const char* prefix; // the planes' names
         double bound;
@@ -910,7 +911,7 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
                 if (scene.planes[z].name.rfind(kind.prefix, 0) != 0)
                     continue;
                 const double value = r.zones[z].illuminance[k], reference = converged[next];
-                EXPECT_NEAR(value, reference, std::max(kind.bound * reference, 8.0))
+                EXPECT_NEAR(value, reference, std::max(kind.bound * reference, 5.0))
                     << scene.planes[z].name << " point " << k;
                 kind.values += value;
                 kind.references += reference;
