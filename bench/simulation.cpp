@@ -254,15 +254,14 @@ BENCHMARK(BM_RunAgainstBareRadiance)
     ->Unit(benchmark::kSecond)
     ->Iterations(2);
 
-// The Design profile's cost now against before: our run against the by-hand rtrace of the arguments it used before
-// (at one process our run cost what the bare commands cost, overhead ratio 1.00). Goal: cost_ratio at most 1.3.
-// Measured on a loaded 8-core machine (load 18-25): 0.76 with 1 process, 0.91 with 4.
-void BM_DesignAgainstBefore(benchmark::State& state) {
-    const Scene scene = BenchScene();
+// Our run of a scene against the by-hand rtrace of the given arguments: the counters `<name>_s` (the by-hand time)
+// and `cost_ratio` (ours over it).
+void CostAgainst(benchmark::State& state, const Scene& scene, const std::vector<std::string>& byHand,
+                 const std::string& name) {
     BenchSetup setup;
-    if (!Prepare(state, scene, static_cast<std::int32_t>(state.range(0)), 2, kDesignBefore, setup))
+    if (!Prepare(state, scene, static_cast<std::int32_t>(state.range(0)), 2, byHand, setup))
         return;
-    double ours = 0.0, before = 0.0;
+    double ours = 0.0, theirs = 0.0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         const SimulationResult r = RunSimulation(scene, setup.options, {}, {}, {});
@@ -276,52 +275,33 @@ void BM_DesignAgainstBefore(benchmark::State& state) {
             state.SkipWithError("the by-hand commands failed");
             break;
         }
-        before += std::chrono::duration<double>(Clock::now() - t0).count();
+        theirs += std::chrono::duration<double>(Clock::now() - t0).count();
         ours += seconds;
         state.SetIterationTime(seconds);
     }
-    if (before > 0.0) {
-        state.counters["before_s"] = before / static_cast<double>(state.iterations());
-        state.counters["cost_ratio"] = ours / before;
+    if (theirs > 0.0) {
+        state.counters["points"] = static_cast<double>(GridPointCount(scene.planes[0].grid));
+        state.counters[name + "_s"] = theirs / static_cast<double>(state.iterations());
+        state.counters["cost_ratio"] = ours / theirs;
     }
     std::error_code ec;
     std::filesystem::remove_all(setup.root, ec);
 }
 
+// The Design profile's cost now against before: our run against the by-hand rtrace of the arguments it used before
+// (at one process our run cost what the bare commands cost, overhead ratio 1.00). Goal: cost_ratio at most 1.3.
+// Measured on a loaded 8-core machine (load 18-25): 0.76 with 1 process, 0.91 with 4; on the final code of the
+// uneven rooms' extra bounces, load 5-6: 1.13 and 0.97.
+void BM_DesignAgainstBefore(benchmark::State& state) {
+    CostAgainst(state, BenchScene(), kDesignBefore, "before");
+}
+
 BENCHMARK(BM_DesignAgainstBefore)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
 // An uneven room's cost: our run, whose group takes two more bounces there, against the by-hand rtrace of the Design
-// profile's arguments (two bounces), on the L-shaped corridor lit at one end.
+// profile's arguments (two bounces), on the L-shaped corridor lit at one end: 1.72 with 1 process, 1.94 with 4.
 void BM_UnevenAgainstDesign(benchmark::State& state) {
-    const Scene scene = UnevenScene();
-    BenchSetup setup;
-    if (!Prepare(state, scene, static_cast<std::int32_t>(state.range(0)), 2, kDesignBefore, setup))
-        return;
-    double ours = 0.0, design = 0.0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        const SimulationResult r = RunSimulation(scene, setup.options, {}, {}, {});
-        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (!r.ok) {
-            state.SkipWithError(r.error.c_str());
-            break;
-        }
-        t0 = Clock::now();
-        if (std::system(("sh " + Quoted(setup.script) + " 2>/dev/null").c_str()) != 0) {
-            state.SkipWithError("the by-hand commands failed");
-            break;
-        }
-        design += std::chrono::duration<double>(Clock::now() - t0).count();
-        ours += seconds;
-        state.SetIterationTime(seconds);
-    }
-    if (design > 0.0) {
-        state.counters["points"] = static_cast<double>(GridPointCount(scene.planes[0].grid));
-        state.counters["design_s"] = design / static_cast<double>(state.iterations());
-        state.counters["cost_ratio"] = ours / design;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(setup.root, ec);
+    CostAgainst(state, UnevenScene(), kDesignBefore, "design");
 }
 
 BENCHMARK(BM_UnevenAgainstDesign)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);

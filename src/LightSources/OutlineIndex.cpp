@@ -30,15 +30,7 @@ struct NodeStack {
 
 // The squared distance exactly as DistanceToRing computes it for this edge.
 double SquaredDistance(const OutlineEdge& edge, Point2D point) {
-    const Point2D& start = edge.start;
-    const Point2D& end = edge.end;
-    const double ex = end.x - start.x, ey = end.y - start.y;
-    const double lengthSquared = ex * ex + ey * ey;
-    double t = 0.0;
-    if (lengthSquared > 0.0)
-        t = std::clamp(((point.x - start.x) * ex + (point.y - start.y) * ey) / lengthSquared, 0.0, 1.0);
-    const double dx = point.x - (start.x + t * ex), dy = point.y - (start.y + t * ey);
-    return dx * dx + dy * dy;
+    return SquaredDistanceToSegment(point, edge.start, edge.end);
 }
 
 // A ray from the point along one axis, towards growing (forward) or falling coordinates.

@@ -68,6 +68,16 @@ double DistanceToSegment(Point2D point, Point2D start, Point2D end) {
     return std::hypot(point.x - (start.x + t * ex), point.y - (start.y + t * ey));
 }
 
+double SquaredDistanceToSegment(Point2D point, Point2D start, Point2D end) {
+    const double ex = end.x - start.x, ey = end.y - start.y;
+    const double lengthSquared = ex * ex + ey * ey;
+    double t = 0.0;
+    if (lengthSquared > 0.0)
+        t = std::clamp(((point.x - start.x) * ex + (point.y - start.y) * ey) / lengthSquared, 0.0, 1.0);
+    const double dx = point.x - (start.x + t * ex), dy = point.y - (start.y + t * ey);
+    return dx * dx + dy * dy;
+}
+
 double DistanceToRing(const std::vector<Point2D>& ring, Point2D point) {
     const std::size_t n = ring.size();
     if (n == 0)
@@ -77,17 +87,8 @@ double DistanceToRing(const std::vector<Point2D>& ring, Point2D point) {
     // The nearest edge by squared distance, one root at the end: a border band asks this of every point of a fine
     // grid.
     double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Point2D& start = ring[i];
-        const Point2D& end = ring[i + 1 == n ? 0 : i + 1];
-        const double ex = end.x - start.x, ey = end.y - start.y;
-        const double lengthSquared = ex * ex + ey * ey;
-        double t = 0.0;
-        if (lengthSquared > 0.0)
-            t = std::clamp(((point.x - start.x) * ex + (point.y - start.y) * ey) / lengthSquared, 0.0, 1.0);
-        const double dx = point.x - (start.x + t * ex), dy = point.y - (start.y + t * ey);
-        best = std::min(best, dx * dx + dy * dy);
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        best = std::min(best, SquaredDistanceToSegment(point, ring[i], ring[i + 1 == n ? 0 : i + 1]));
     return std::sqrt(best);
 }
 

@@ -24,6 +24,8 @@ bool InsideRing(const std::vector<Point2D>& ring, Point2D point);
 bool PointInPolygon(const Polygon2D& polygon, Point2D point);
 
 double DistanceToSegment(Point2D point, Point2D start, Point2D end);
+// The squared distance to the segment as the outline queries compare it, the root left for the nearest.
+double SquaredDistanceToSegment(Point2D point, Point2D start, Point2D end);
 double DistanceToRing(const std::vector<Point2D>& ring, Point2D point);
 double DistanceToOutline(const Polygon2D& polygon, Point2D point);
 

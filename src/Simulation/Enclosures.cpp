@@ -102,6 +102,20 @@ struct FreeSpace {
 
 // A surface that cuts the cells: opaque, or a pane of glass (the rooms on its sides stay apart, each traced with the
 // luminaires of the other).
+// A polygon's normal by Newell's method, its length twice the polygon's area; its winding sets the side.
+Vec Normal(const ScenePolygon& polygon) {
+    Vec n{};
+    const std::size_t count = polygon.vertices.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Point3D& p = polygon.vertices[i];
+        const Point3D& q = polygon.vertices[(i + 1) % count];
+        n[0] += (p.y - q.y) * (p.z + q.z);
+        n[1] += (p.z - q.z) * (p.x + q.x);
+        n[2] += (p.x - q.x) * (p.y + q.y);
+    }
+    return n;
+}
+
 bool Cuts(const Scene& scene, const ScenePolygon& p) {
     return p.vertices.size() >= 3 && p.material >= 0 && static_cast<std::size_t>(p.material) < scene.materials.size();
 }
@@ -348,15 +362,7 @@ struct Sight {
     std::vector<std::uint32_t> polygons; // scratch
 
     static bool Crosses(const ScenePolygon& polygon, const Vec& a, const Vec& b) {
-        Vec n{};
-        const std::size_t count = polygon.vertices.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const Point3D& p = polygon.vertices[i];
-            const Point3D& q = polygon.vertices[(i + 1) % count];
-            n[0] += (p.y - q.y) * (p.z + q.z);
-            n[1] += (p.z - q.z) * (p.x + q.x);
-            n[2] += (p.x - q.x) * (p.y + q.y);
-        }
+        const Vec n = Normal(polygon);
         const Vec d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const double along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
         const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -375,6 +381,7 @@ struct Sight {
         const int u = drop == 0 ? 1 : 0, w = drop == 2 ? 1 : 2;
         const auto coord = [](const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
         bool inside = false;
+        const std::size_t count = polygon.vertices.size();
         for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
             const double ui = coord(polygon.vertices[i], u), wi = coord(polygon.vertices[i], w);
             const double uj = coord(polygon.vertices[j], u), wj = coord(polygon.vertices[j], w);
@@ -577,15 +584,7 @@ void FindPaneSides(const Scene& scene, FreeSpace& space, Lighting& lighting) {
         auto [it, added] = panes.try_emplace(s.polygon);
         auto& [axis, sides] = it->second;
         if (added) {
-            Vec n{};
-            const std::size_t count = polygon.vertices.size();
-            for (std::size_t i = 0; i < count; ++i) {
-                const Point3D& p = polygon.vertices[i];
-                const Point3D& q = polygon.vertices[(i + 1) % count];
-                n[0] += (p.y - q.y) * (p.z + q.z);
-                n[1] += (p.z - q.z) * (p.x + q.x);
-                n[2] += (p.x - q.x) * (p.y + q.y);
-            }
+            const Vec n = Normal(polygon);
             axis = 0;
             for (int q = 1; q < 3; ++q) {
                 if (std::abs(n[grid.worldAxis[q]]) > std::abs(n[grid.worldAxis[axis]]))

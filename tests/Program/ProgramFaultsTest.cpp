@@ -2,8 +2,7 @@
 // a symbolic link, a part or a test calculation that could not be written is a failed command that saves nothing,
 // and no control character a file carries reaches the terminal raw.
 
-#include "Support/RunProgram.hpp"
-#include "Support/TempEnv.hpp"
+#include "Support/ProgramFixture.hpp"
 #include "api/Memory.hpp"
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
@@ -19,15 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string Program = SOLVANE_BINARY_DIR "/solvane";
-const fs::path Samples = SOLVANE_SOURCE_DIR "/samples";
 const std::string OfficeLamp = "B5AF2235-183F-4797-9AEB-8BD5C583AC60";
 const std::string CeilingSlab = "7B40C2C7-4B67-4513-9A00-02E06FBF52A2";
-
-std::string Radiance() {
-    const char* own = std::getenv("RADIANCE");
-    return own != nullptr && *own != '\0' ? own : SOLVANE_SOURCE_DIR "/.venv/radiance";
-}
 
 // Whether a program's output is UTF-8 without a control character: none of C0 (tab and line feed excepted where
 // several lines are shown, the line ends of the output itself in any case), DEL, or C1.
@@ -50,25 +42,8 @@ bool ShowsNoControl(const std::string& out, bool severalLines) {
     return true;
 }
 
-class ProgramFaultsTest : public testing::Test {
+class ProgramFaultsTest : public TestSupport::ProgramFixture {
 protected:
-    TestSupport::ProgramResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
-        args.insert(args.begin(), Program);
-        env.insert(env.begin(), {"TMPDIR=" + temp.root.string(),
-                                 "XDG_RUNTIME_DIR=", "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
-                                 "SOLVANE_DATA_DIR=" + (temp.root / "data").string(), "RADIANCE=" + Radiance()});
-        return TestSupport::RunProgram(args, temp.root / ("run" + std::to_string(++runs)), env);
-    }
-    fs::path CopyCalculable(const fs::path& target) {
-        fs::create_directories(target.parent_path());
-        fs::copy_file(Samples / "projeto-luminotecnico.json", target, fs::copy_options::overwrite_existing);
-        fs::copy(Samples / "projeto-luminotecnico - Biblioteca Inserida", Library(target),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        return target;
-    }
-    static fs::path Library(const fs::path& project) {
-        return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
-    }
     // A file outside every project folder, and a folder holding one, that no run may change.
     void MakeOutside() {
         fs::create_directories(temp.root / "fora" / "pasta");
@@ -86,9 +61,6 @@ protected:
     static std::size_t Lines(const std::string& text) {
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
-
-    TestSupport::TempEnv temp;
-    int runs = 0;
 };
 
 // A link in the target's library, or a target library folder that is a link, would carry parts onto files

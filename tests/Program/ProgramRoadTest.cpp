@@ -2,8 +2,7 @@
 // the project held for the run, save-as with its embedded library, the commands and dialogs it lists, and the road
 // from a catalog folder and a model file to a calculated plan.
 
-#include "Support/RunProgram.hpp"
-#include "Support/TempEnv.hpp"
+#include "Support/ProgramFixture.hpp"
 #include "api/ElementFields.hpp"
 #include "api/GSUniString.hpp"
 #include "api/Memory.hpp"
@@ -31,26 +30,8 @@ const fs::path Samples = SOLVANE_SOURCE_DIR "/samples";
 // Two of the calculable sample's downlights: one in the office (SV-DL-25), one in the meeting room (SV-DL-20).
 const std::string OfficeLamp = "B5AF2235-183F-4797-9AEB-8BD5C583AC60";
 
-class ProgramRoadTest : public testing::Test {
+class ProgramRoadTest : public TestSupport::ProgramFixture {
 protected:
-    TestSupport::ProgramResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
-        args.insert(args.begin(), Program);
-        env.insert(env.begin(), {"TMPDIR=" + temp.root.string(),
-                                 "XDG_RUNTIME_DIR=", "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
-                                 "SOLVANE_DATA_DIR=" + (temp.root / "data").string()});
-        return TestSupport::RunProgram(args, temp.root / ("run" + std::to_string(++runs)), env);
-    }
-    // The calculable sample with its embedded library, under a name of the test's.
-    fs::path CopyCalculable(const fs::path& target) {
-        fs::create_directories(target.parent_path());
-        fs::copy_file(Samples / "projeto-luminotecnico.json", target, fs::copy_options::overwrite_existing);
-        fs::copy(Samples / "projeto-luminotecnico - Biblioteca Inserida", Library(target),
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        return target;
-    }
-    static fs::path Library(const fs::path& project) {
-        return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
-    }
     fs::path Answers(const std::string& name, const std::string& json) {
         const fs::path file = temp.root / name;
         std::ofstream(file) << json;
@@ -68,9 +49,6 @@ protected:
             ++n;
         return n;
     }
-
-    TestSupport::TempEnv temp;
-    int runs = 0;
 };
 
 TEST_F(ProgramRoadTest, HelpAndCommandsListEveryCommandWithItsMenuAndTheExitCodes) {

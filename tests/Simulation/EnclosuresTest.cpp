@@ -524,6 +524,25 @@ protected:
         o.splitByEnclosure = split;
         return o;
     }
+    // The converged solution at the given points ("x y z dx dy dz" lines) of the run's own scene: ten bounces, every
+    // ambient ray traced.
+    std::vector<double> Converged(const std::string& points, std::size_t count) const {
+        const std::filesystem::path work = folder.path / "calculo";
+        folder.Write("calculo/converged.pts", points);
+        Kandelor::Radiance::ProcessJob job;
+        job.program = radiance.binFolder / "rtrace";
+        job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
+                         "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
+        job.workingFolder = work;
+        job.inputFile = work / "converged.pts";
+        job.outputFile = work / "converged.txt";
+        job.rayPath = ".:" + radiance.libFolder.string();
+        const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
+        EXPECT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
+        std::vector<double> converged;
+        EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), count, converged));
+        return converged;
+    }
     Kandelor::Radiance::Installation radiance;
     TestFolder folder;
 };
@@ -703,7 +722,6 @@ TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
     const Scene scene = DoorAndNicheScene({.dimB = 0.2, .leafFrom = 4.06, .leafTo = 4.07});
     const SimulationResult r = RunSimulation(scene, Options(2, true), {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;
-    const std::filesystem::path work = folder.path / "calculo";
     // Plane 4 is B's reveal, plane 5 the head, whose last two points lie on B's side.
     std::vector<std::pair<std::size_t, std::size_t>> points;
     for (std::size_t k = 0; k < 10; ++k)
@@ -719,19 +737,8 @@ TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
             line += GridPointCount(scene.planes[p].grid);
         input += sensors[line] + "\n";
     }
-    folder.Write("calculo/converged.pts", input);
-    Kandelor::Radiance::ProcessJob job;
-    job.program = radiance.binFolder / "rtrace";
-    job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
-                     "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
-    job.workingFolder = work;
-    job.inputFile = work / "converged.pts";
-    job.outputFile = work / "converged.txt";
-    job.rayPath = ".:" + radiance.libFolder.string();
-    const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
-    ASSERT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
-    std::vector<double> converged;
-    ASSERT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), points.size(), converged));
+    const std::vector<double> converged = Converged(input, points.size());
+    ASSERT_EQ(converged.size(), points.size());
     for (std::size_t n = 0; n < points.size(); ++n) {
         const auto [z, k] = points[n];
         const double value = r.zones[z].illuminance[k];
@@ -874,23 +881,11 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
     const SimulationResult r = RunSimulation(scene, Options(2, true), {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.zones.size(), scene.planes.size());
-    const std::filesystem::path work = folder.path / "calculo";
-    folder.Write("calculo/converged.pts", Kandelor::Radiance::WriteSensors(scene));
-    Kandelor::Radiance::ProcessJob job;
-    job.program = radiance.binFolder / "rtrace";
-    job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
-                     "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
-    job.workingFolder = work;
-    job.inputFile = work / "converged.pts";
-    job.outputFile = work / "converged.txt";
-    job.rayPath = ".:" + radiance.libFolder.string();
-    const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
-    ASSERT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
-    std::vector<double> converged;
     std::size_t total = 0;
     for (const CalculationPlane& plane : scene.planes)
         total += GridPointCount(plane.grid);
-    ASSERT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), total, converged));
+    const std::vector<double> converged = Converged(Kandelor::Radiance::WriteSensors(scene), total);
+    ASSERT_EQ(converged.size(), total);
 
     // Per point within `bound` of the reference or 5 lx; the sum of each kind's values within [low, high] of the
     // references' sum. The window's reveals read 0.85 to 0.9 of theirs, but the points at the middle of its inner edge,

@@ -1,0 +1,49 @@
+#pragma once
+// The program run as a user runs it: its temporary, settings and data folders in a folder of the test's own, and the
+// calculable sample copied under a name of the test's.
+
+#include "Support/RunProgram.hpp"
+#include "Support/TempEnv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+class ProgramFixture : public testing::Test {
+protected:
+    ProgramResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+        args.insert(args.begin(), SOLVANE_BINARY_DIR "/solvane");
+        env.insert(env.begin(), {"TMPDIR=" + temp.root.string(),
+                                 "XDG_RUNTIME_DIR=", "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
+                                 "SOLVANE_DATA_DIR=" + (temp.root / "data").string(), "RADIANCE=" + Radiance()});
+        return RunProgram(args, temp.root / ("run" + std::to_string(++runs)), env);
+    }
+    // The calculable sample with its embedded library.
+    std::filesystem::path CopyCalculable(const std::filesystem::path& target) {
+        namespace fs = std::filesystem;
+        const fs::path samples = SOLVANE_SOURCE_DIR "/samples";
+        fs::create_directories(target.parent_path());
+        fs::copy_file(samples / "projeto-luminotecnico.json", target, fs::copy_options::overwrite_existing);
+        fs::copy(samples / "projeto-luminotecnico - Biblioteca Inserida", Library(target),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        return target;
+    }
+    static std::filesystem::path Library(const std::filesystem::path& project) {
+        return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
+    }
+    // The Radiance installation the program finds: the environment's, else the project's own.
+    static std::string Radiance() {
+        const char* own = std::getenv("RADIANCE");
+        return own != nullptr && *own != '\0' ? own : SOLVANE_SOURCE_DIR "/.venv/radiance";
+    }
+
+    TempEnv temp;
+    int runs = 0;
+};
+
+} // namespace TestSupport
