@@ -511,8 +511,9 @@ bool LuminaireEnclosures(FreeSpace& space, const Luminaire& l, std::vector<std::
 
 // Which luminaires light the points of each enclosure. A pocket of free space too small to be a room (a door's
 // reveal, a doorway beside its leaf, a niche) was cut off by the cells from the rooms it opens into: its points take
-// the light of the lit rooms around it, and its own luminaires light those rooms too. A room without a luminaire, or a
-// pocket with no lit room around it, sees every luminaire: every choice errs towards more light sources, never fewer.
+// the light of the lit rooms around it, and its own luminaires light those rooms too. A pocket with no lit room around
+// it sees every luminaire, erring towards more light sources; a room without a luminaire or a pane sees none, walls,
+// slabs and leaves closing it.
 // A pane of glass keeps the rooms on its sides apart, each lit by the luminaires of the other too: a corridor behind
 // an office's glass partition by the office's. Only one pane is crossed: offices whose windows open onto the outside,
 // which has no luminaire, do not light each other.
@@ -559,7 +560,9 @@ struct Lighting {
     std::vector<std::size_t> Of(const std::vector<std::uint32_t>& enclosures) const {
         std::vector<std::size_t> out;
         for (const std::uint32_t e : enclosures) {
-            if (!Add(e, out)) {
+            // A room closed by walls, slabs and leaves, with no pane, holds no light: tracing it with every luminaire
+            // of a floor would cost its points as many light sources for none.
+            if (!Add(e, out) && Pocket(e)) {
                 out.resize(luminaireCount);
                 std::iota(out.begin(), out.end(), std::size_t{0});
                 return out;

@@ -28,10 +28,11 @@ struct EnclosureGroups {
     std::size_t planeGroups = 0; // groups holding calculation points; the first ones
 };
 
-// Points that see the same luminaires share a group. One group holding every luminaire when the scene has a single
-// enclosure, is too large to cut finely (an opening narrower than a few cells would be taken as closed), or has a
-// calculation point or luminaire that lies in no free space: every choice errs towards more light sources, never
-// fewer. A loose point that lies in no free space is taken to see every luminaire.
+// The points of a lit room share a group, traced with the luminaires that reach it; the points of no lit room are one
+// group. One group holding every luminaire when the scene has a single enclosure, is too large to cut finely (an
+// opening narrower than a few cells would be taken as closed), or has a calculation point or luminaire that lies in no
+// free space: in doubt, more light sources, never fewer. A loose point that lies in no free space is taken to see
+// every luminaire; a room closed by walls, slabs and leaves with no luminaire and no pane, none.
 EnclosureGroups GroupByEnclosure(const Scene& scene);
 
 // Every luminaire lighting every calculation point and loose point: the scene traced whole.

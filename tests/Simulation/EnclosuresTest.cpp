@@ -318,7 +318,7 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
 
     // Loose points take the group of their room's planes that see the same luminaires, else one of their own: one
     // inside the partition, looking along it, sees both rooms and takes the light beyond the last bounce of one; one
-    // outside the building, where no luminaire is, sees every one and belongs to no room.
+    // outside the building, closed off from both by walls and slabs, sees none and belongs to no room.
     Scene observed = TwoRoomScene(1);
     observed.loosePoints = {
         {6.0, 1.5, 1.2, -1, 0, 0}, {0.3, 2.0, 1.2, 1, 0, 0}, {4.0, 0.5, 1.2, 0, 1, 0}, {4.0, -0.08, 1.2, 0, 1, 0}};
@@ -327,7 +327,7 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
     ASSERT_EQ(seen.luminaires.size(), 4u);
     EXPECT_EQ(seen.looseGroup, (std::vector<std::size_t>{1, 0, 2, 3}));
     EXPECT_EQ(seen.luminaires[2], (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_EQ(seen.luminaires[3], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_TRUE(seen.luminaires[3].empty());
     EXPECT_LT(seen.ambientGroup[2], 2u);
     EXPECT_EQ(seen.ambientGroup[3], 3u);
 
@@ -455,8 +455,9 @@ TEST(Enclosures, PocketsAndUnlitRoomsTakeTheLightOfTheRoomsAroundThem) {
         EXPECT_EQ(closed.luminaires[of[plane]], plane == 1 || plane == 4 ? b : a) << scene.planes[plane].name;
     }
 
-    // A luminaire in the pocket lights its room too; a room without a luminaire is traced with every one, and with a
-    // light beyond the last bounce of its own, not that of the lit room.
+    // A luminaire in the pocket lights its room too; a room without a luminaire, closed by walls and the leaf, is
+    // traced with none (light cannot reach it; every luminaire of a floor would cost its points as many light sources
+    // for nothing), and with a light beyond the last bounce of its own, not that of the lit room.
     scene.luminaires.push_back(IsotropicSource("nicho", 10.0, 2.9, 3.15, 1.45));
     scene.luminaires.erase(scene.luminaires.begin() + 2, scene.luminaires.begin() + 4);
     const EnclosureGroups lit = GroupByEnclosure(scene);
@@ -464,7 +465,7 @@ TEST(Enclosures, PocketsAndUnlitRoomsTakeTheLightOfTheRoomsAroundThem) {
     const std::vector<std::size_t> litOf = PlaneGroups(lit, scene);
     ASSERT_NE(litOf[0], litOf[1]);
     EXPECT_EQ(lit.luminaires[litOf[0]], (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_EQ(lit.luminaires[litOf[1]], (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_TRUE(lit.luminaires[litOf[1]].empty());
     EXPECT_EQ(lit.ambientGroup, (std::vector<std::size_t>{0, 1}));
 }
 
@@ -918,4 +919,36 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
         EXPECT_GT(kind.values / kind.references, kind.low) << kind.prefix;
         EXPECT_LT(kind.values / kind.references, kind.high) << kind.prefix;
     }
+}
+
+TEST_F(EnclosureRunTest, AClosedRoomWithoutLuminairesReadsNoLightAndTheOtherItsOwn) {
+    // B without luminaires behind its leaf: its group is traced with none and reads 0 lx at every point; A reads what
+    // the whole scene gives it (direct light, exactly).
+    Scene scene = DoorAndNicheScene({});
+    scene.luminaires.erase(scene.luminaires.begin() + 2, scene.luminaires.begin() + 4);
+    const SimulationResult split = RunSimulation(scene, Options(0, true), {}, {}, {});
+    ASSERT_TRUE(split.ok) << split.error;
+    const SimulationResult whole = RunSimulation(scene, Options(0, false), {}, {}, {});
+    ASSERT_TRUE(whole.ok) << whole.error;
+    const std::vector<std::size_t> of = PlaneGroups(GroupByEnclosure(scene), scene);
+    const std::size_t dark = of[1];
+    ASSERT_NE(dark, kSpread);
+    bool lit = false;
+    for (std::size_t z = 0; z < scene.planes.size(); ++z) {
+        ASSERT_EQ(split.zones[z].illuminance.size(), whole.zones[z].illuminance.size());
+        for (std::size_t k = 0; k < split.zones[z].illuminance.size(); ++k) {
+            EXPECT_NEAR(split.zones[z].illuminance[k], whole.zones[z].illuminance[k],
+                        1e-6 * whole.zones[z].illuminance[k])
+                << scene.planes[z].name << " point " << k;
+            if (of[z] == dark)
+                EXPECT_EQ(split.zones[z].illuminance[k], 0.0) << scene.planes[z].name << " point " << k;
+            lit = lit || split.zones[z].illuminance[k] > 0.0;
+        }
+    }
+    EXPECT_TRUE(lit);
+    // With reflected light too, the run ends and the dark room stays dark.
+    const SimulationResult reflected = RunSimulation(scene, Options(2, true), {}, {}, {});
+    ASSERT_TRUE(reflected.ok) << reflected.error;
+    for (const double lux : reflected.zones[1].illuminance)
+        EXPECT_EQ(lux, 0.0);
 }
