@@ -240,28 +240,11 @@ AmbientValue Balance(const std::vector<ProbeSample>& samples, const std::vector<
 
 } // namespace
 
-bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
-                      double* relativeError) {
-    value = {};
-    if (relativeError != nullptr)
-        *relativeError = 0.0;
-    std::vector<ProbeSample> samples;
-    if (!ReadProbe(output, rays, scene, samples))
-        return false;
-    double error = 0.0;
-    value = Balance(samples, nullptr, error);
-    if (relativeError != nullptr)
-        *relativeError = error;
-    return true;
-}
+namespace {
 
-double AmbientUnevenness(const std::string& output, const std::string& rays, const Scene& scene) {
-    std::vector<ProbeSample> samples;
-    if (!ReadProbe(output, rays, scene, samples) || samples.empty())
-        return 1.0;
-    double wholeError = 0.0;
-    const double whole = AmbientIlluminance(Balance(samples, nullptr, wholeError));
-    if (!(whole > 0.0))
+// The largest factor by which a region's flux balance differs from the whole's, beyond their spreads; 1 for none.
+double Unevenness(const std::vector<ProbeSample>& samples, double whole, double wholeError) {
+    if (samples.empty() || !(whole > 0.0))
         return 1.0;
     // Regions of blocks of cells: the cell grows until a block holds rays enough to tell a region's light.
     Point3D low{1e300, 1e300, 1e300};
@@ -305,6 +288,27 @@ double AmbientUnevenness(const std::string& output, const std::string& rays, con
         }
         return factor;
     }
+}
+
+} // namespace
+
+bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
+                      double* relativeError, double* unevenness) {
+    value = {};
+    if (relativeError != nullptr)
+        *relativeError = 0.0;
+    if (unevenness != nullptr)
+        *unevenness = 1.0;
+    std::vector<ProbeSample> samples;
+    if (!ReadProbe(output, rays, scene, samples))
+        return false;
+    double error = 0.0;
+    value = Balance(samples, nullptr, error);
+    if (relativeError != nullptr)
+        *relativeError = error;
+    if (unevenness != nullptr)
+        *unevenness = Unevenness(samples, AmbientIlluminance(value), error);
+    return true;
 }
 
 double AmbientIlluminance(const AmbientValue& value) {

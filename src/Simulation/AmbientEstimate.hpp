@@ -45,16 +45,14 @@ std::vector<std::string> AmbientProbeArguments(const std::vector<std::string>& r
 // line per ray.
 // `relativeError`, when given, receives the estimate's standard error over its value (0 for no reflected light), as
 // if the rays were independent: the spread of what single rays find.
-bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
-                      double* relativeError = nullptr);
-
-// How uneven the light beyond the last bounce is over the group the probe was cast in: the largest factor by which the
-// flux balance of a region around some of its origins (a metre or more across) differs from the whole's, up or
-// down, counting only differences that stand out of the spread of what the rays found; 1 when the light is as even
-// as the probe can tell, or the output cannot be read. The whole's value is right on average: in a room whose light
-// is even it is right everywhere, but the far leg of an L lit at one end, or a dim room beyond an open doorway,
+// `unevenness`, when given, receives how uneven the light beyond the last bounce is over the group the probe was cast
+// in: the largest factor by which the flux balance of a region around some of its origins (a metre or more across)
+// differs from the whole's, up or down, counting only differences that stand out of the spread of what the rays
+// found; 1 when the light is as even as the probe can tell. The whole's value is right on average: in a room whose
+// light is even it is right everywhere, but the far leg of an L lit at one end, or a dim room beyond an open doorway,
 // would read it as their own and be lit by what they never receive.
-double AmbientUnevenness(const std::string& output, const std::string& rays, const Scene& scene);
+bool AmbientFromProbe(const std::string& output, const std::string& rays, const Scene& scene, AmbientValue& value,
+                      double* relativeError = nullptr, double* unevenness = nullptr);
 
 // The illuminance the ambient value stands for: what a plane facing a whole hemisphere of it would receive.
 double AmbientIlluminance(const AmbientValue& value);

@@ -585,11 +585,12 @@ std::string Run::EstimateAmbient() {
         for (std::size_t c = 0; c < calls.size(); ++c) {
             std::string text;
             AmbientValue value;
+            double unevenness = 1.0;
             if (!ReadTextFile(calls[c].outputFile, text) ||
-                !AmbientFromProbe(text, rays[owners[c]], scene, value, &uncertainty[owners[c]]))
+                !AmbientFromProbe(text, rays[owners[c]], scene, value, &uncertainty[owners[c]], &unevenness))
                 return "a estimativa da luz refletida nao tem um valor por raio";
             plan.ambient[owners[c]] = value;
-            plan.uneven[owners[c]] = AmbientUnevenness(text, rays[owners[c]], scene) > kUnevenLight;
+            plan.uneven[owners[c]] = unevenness > kUnevenLight;
         }
     }
     for (std::size_t g = 0; g < count; ++g) {

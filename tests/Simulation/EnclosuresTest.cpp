@@ -940,8 +940,9 @@ TEST_F(EnclosureRunTest, AClosedRoomWithoutLuminairesReadsNoLightAndTheOtherItsO
             EXPECT_NEAR(split.zones[z].illuminance[k], whole.zones[z].illuminance[k],
                         1e-6 * whole.zones[z].illuminance[k])
                 << scene.planes[z].name << " point " << k;
-            if (of[z] == dark)
+            if (of[z] == dark) {
                 EXPECT_EQ(split.zones[z].illuminance[k], 0.0) << scene.planes[z].name << " point " << k;
+            }
             lit = lit || split.zones[z].illuminance[k] > 0.0;
         }
     }

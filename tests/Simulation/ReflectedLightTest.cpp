@@ -14,8 +14,8 @@
 #include "Simulation/AmbientEstimate.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceSetup.hpp"
-#include "Simulation/SceneFiles.hpp"
 #include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SceneFiles.hpp"
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
@@ -431,11 +431,16 @@ TEST(AmbientEstimate, UnevenLightIsARegionFarFromTheWholeBeyondItsOwnSpread) {
     };
     for (const Case& c : cases) {
         const auto [rays, output] = probe(c.nearRays, c.farRays);
-        const double factor = AmbientUnevenness(output, rays, scene);
+        AmbientValue value;
+        double factor = 0.0;
+        ASSERT_TRUE(AmbientFromProbe(output, rays, scene, value, nullptr, &factor)) << c.what;
         EXPECT_GE(factor, c.least) << c.what;
         EXPECT_LE(factor, c.most) << c.what;
     }
-    EXPECT_EQ(AmbientUnevenness("", "0 0 0 0 0 1\n", scene), 1.0) << "an output without its lines";
+    AmbientValue value;
+    double factor = 0.0;
+    EXPECT_FALSE(AmbientFromProbe("", "0 0 0 0 0 1\n", scene, value, nullptr, &factor));
+    EXPECT_EQ(factor, 1.0) << "an output without its lines";
     EXPECT_EQ(WithMoreBounces({"-ab", "2", "-ad", "1024", "scene.oct"}),
               (std::vector<std::string>{"-ab", std::to_string(2 + kUnevenExtraBounces), "-ad", "1024", "scene.oct"}));
 }
