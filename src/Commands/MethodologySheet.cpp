@@ -6,6 +6,7 @@
 #include "Commands/EngineSettingsStore.hpp"
 #include "Drawing/ResultAttributes.hpp"
 #include "Drawing/ResultRemoval.hpp"
+#include "Simulation/ReflectedLight.hpp"
 
 #include "api/DrawingFields.hpp"
 #include "api/Elements.hpp"
@@ -67,7 +68,7 @@ std::vector<Archicad::TextBlockSection> MethodologySections(const CalculationSet
     sections.push_back(Section(
         "[1]", "Cálculo da iluminância",
         {"Motor: Radiance (rtrace), perfil " + std::string(Simulation::ProfileName(Simulation::DetectProfile(engine))) +
-             " - " + Simulation::EngineSummary(engine) +
+             " - " + Simulation::EngineSummary(engine) + Simulation::TracedBouncesText(engine) +
              ". Luz direta e refletida entre as superfícies do modelo 3D do Archicad (paredes, lajes, mobiliário, "
              "vidros), com janelas e portas abertas como no modelo.",
          "Luminárias: a fotometria IES gravada em cada luminária Solvane, na posição, rotação e inclinação colocadas. "

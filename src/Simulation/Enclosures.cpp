@@ -726,7 +726,6 @@ EnclosureGroups OneGroup(const Scene& scene) {
         points += GridPointCount(plane.grid);
     groups.pointGroup.assign(points, 0);
     groups.looseGroup.assign(scene.loosePoints.size(), 0);
-    groups.ambientGroup.assign(1, 0);
     groups.planeGroups = 1;
     return groups;
 }
@@ -900,7 +899,6 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
     EnclosureGroups groups;
     using GroupKey = std::pair<std::vector<std::size_t>, std::int64_t>;
     std::map<GroupKey, std::size_t> byKey;
-    std::vector<std::int64_t> groupHome;
     std::size_t unlit = static_cast<std::size_t>(-1);
     std::map<std::pair<std::size_t, std::int64_t>, std::size_t> known; // (enclosure set, room) -> group
     const auto groupOf = [&](const std::vector<std::uint32_t>& found, std::size_t set, std::int64_t home) {
@@ -918,7 +916,6 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
             if (unlit == static_cast<std::size_t>(-1)) {
                 unlit = groups.luminaires.size();
                 groups.luminaires.emplace_back();
-                groupHome.push_back(-1);
             }
             std::vector<std::size_t>& all = groups.luminaires[unlit];
             all.insert(all.end(), luminaires.begin(), luminaires.end());
@@ -928,10 +925,8 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
         } else {
             const auto [it, added] =
                 byKey.emplace(GroupKey{homeLuminaires(found, home), home}, groups.luminaires.size());
-            if (added) {
+            if (added)
                 groups.luminaires.push_back(it->first.first);
-                groupHome.push_back(home);
-            }
             g = it->second;
         }
         known.emplace(std::pair{set, home}, g);
@@ -958,19 +953,6 @@ EnclosureGroups GroupByEnclosure(const Scene& scene) {
             groupOf(found, pointEnclosures.size() + k, homeOf(found, {p.x, p.y, p.z}, {p.dx, p.dy, p.dz})));
     }
 
-    // Each group takes the light beyond the last bounce of its room: that of the group of the room's own luminaires,
-    // else of the room's first group.
-    std::map<std::int64_t, std::size_t> roomGroup;
-    for (std::size_t g = 0; g < groups.luminaires.size(); ++g) {
-        if (groupHome[g] >= 0)
-            roomGroup.emplace(groupHome[g], g);
-    }
-    for (auto& [home, g] : roomGroup) {
-        if (const auto own = byKey.find({lighting.Of({static_cast<std::uint32_t>(home)}), home}); own != byKey.end())
-            g = own->second;
-    }
-    for (std::size_t g = 0; g < groups.luminaires.size(); ++g)
-        groups.ambientGroup.push_back(groupHome[g] >= 0 ? roomGroup[groupHome[g]] : g);
     return groups;
 }
 

@@ -22,9 +22,6 @@ struct EnclosureGroups {
     // The group of each loose point: that of the calculation points seeing the same luminaires, else a group of loose
     // points alone, after the calculation points' groups.
     std::vector<std::size_t> looseGroup;
-    // Per group, the group whose light beyond the last bounce it takes: itself, or the group of the room its points
-    // face when they lie in a pocket (a reveal between a door's leaf and the room) or on a leaf.
-    std::vector<std::size_t> ambientGroup;
     std::size_t planeGroups = 0; // groups holding calculation points; the first ones
 };
 

@@ -133,11 +133,6 @@ struct SimulationResult {
     std::vector<ZoneResult> zones;
     std::vector<double> looseIlluminance;
     std::vector<double> looseDirectIlluminance;
-    // The radiance (Radiance's W/(sr m2), per channel) taken for the light beyond the last computed bounce; with
-    // enclosures traced apart, that of the first plane's group (the log names each group's); 0 for direct light only.
-    double ambientRed = 0.0;
-    double ambientGreen = 0.0;
-    double ambientBlue = 0.0;
     std::vector<std::string> log;
 };
 

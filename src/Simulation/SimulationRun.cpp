@@ -4,16 +4,17 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
-#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
 #include "Photometry/IesPhotometry.hpp"
-#include "Simulation/AmbientEstimate.hpp"
 #include "Simulation/Enclosures.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
+#include "Simulation/ReflectedLight.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/SceneFiles.hpp"
 #include "Simulation/ToolInvocation.hpp"
@@ -83,10 +84,14 @@ std::string RefusedPointCount(const Scene& scene) {
 struct TracePlan {
     EnclosureGroups groups;
     bool split = false;
-    // Per group, the light beyond the last bounce; none with direct light alone or for a group without points.
-    std::vector<std::optional<AmbientValue>> ambient;
-    // Per group, whether its light is too uneven for one value beyond the last bounce: it is traced with more bounces.
-    std::vector<bool> uneven;
+    // The bounces traced in every group; 0 with direct light alone.
+    std::int32_t bounces = 0;
+    // Per group, the ambient resolution (-ar) that spaces its cache by its own extent.
+    std::vector<std::int32_t> resolution;
+    // Per group, its calculation points (positions in the list of all) in the order they are traced, from the most
+    // enclosed view to the most open, and those inside solid geometry, traced apart; both empty for direct light.
+    std::vector<std::vector<std::size_t>> order;
+    std::vector<std::vector<std::size_t>> inside;
 
     std::string Octree(std::size_t group) const {
         return split ? "enclosure_" + Decimal(group + 1) + ".oct" : "scene.oct";
@@ -184,7 +189,9 @@ struct Run {
     std::string WriteScene();
     std::string PrepareLuminaires();
     std::string BuildOctrees();
-    std::string EstimateAmbient();
+    std::string PlanReflectedLight();
+    // Each group's points from the most enclosed view to the most open one.
+    std::string OrderByView();
     std::string TracePoints();
     std::string CollectZones();
     std::string TraceLoosePoints();
@@ -192,24 +199,20 @@ struct Run {
     // Each group's scene: the building, frozen once, and the group's luminaires.
     std::string BuildEnclosureScenes();
 
-    // Reflected light on every k-th point first, in as many processes as the slices, each on its own part of the
-    // seed points and all filling the one shared ambient file. Separate processes rather than rtrace's own: those
-    // would wait for each other at every flushed ray, and the progress counts flushed lines.
-    std::string Seed(const std::string& seed);
-
-    // The jobs of the points traced group by group, each in its group's scene.
-    std::vector<TraceJob> EnclosureJobs() const;
+    // The jobs of the points traced group by group, each in its group's scene, in as many rounds as they take.
+    std::vector<TraceJob> GroupJobs() const;
 
     // Runs the jobs `width` at a time and gives each point of the list its output line, in the list's order.
     std::string Trace(const std::vector<std::string>& points, const std::vector<TraceJob>& jobs,
                       const TraceFailure& failure, std::vector<std::string>& values);
 
-    // The engine's arguments in a group's scene with its ambient value and, when named, a shared ambient file.
+    // The engine's arguments in a group's scene with its bounces and resolution and, when named, a shared ambient
+    // file.
     std::vector<std::string> TraceArguments(std::size_t group, const std::string& ambientFile) const;
-    // Direct light alone in a group's scene: no bounce and no ambient value.
+    // Direct light alone in a group's scene: no bounce.
     std::vector<std::string> DirectArguments(std::size_t group) const;
 
-    // The lines of the calculation points of each group, in the order of all points.
+    // The calculation points of each group in the order they are traced, those inside solid geometry left out.
     std::vector<std::vector<std::size_t>> GroupMembers() const;
 
     // Ambient files of an earlier run would feed it values of another scene.
@@ -221,10 +224,11 @@ struct Run {
 std::vector<std::string> Run::TraceArguments(std::size_t group, const std::string& ambientFile) const {
     std::vector<std::string> args = engine;
     args.back() = plan.Octree(group);
-    if (group < plan.uneven.size() && plan.uneven[group])
-        args = WithMoreBounces(std::move(args));
-    if (group < plan.ambient.size() && plan.ambient[group])
-        args = WithAmbientValue(std::move(args), *plan.ambient[group]);
+    if (plan.bounces > 0) {
+        args = WithOptionValue(std::move(args), "-ab", Decimal(static_cast<std::uint64_t>(plan.bounces)));
+        if (group < plan.resolution.size())
+            args = WithOptionValue(std::move(args), "-ar", Decimal(static_cast<std::uint64_t>(plan.resolution[group])));
+    }
     return ambientFile.empty() ? WithFlushEveryRay(std::move(args)) : WithAmbientFile(args, ambientFile);
 }
 
@@ -242,7 +246,7 @@ std::vector<std::vector<std::size_t>> Run::GroupMembers() const {
     std::vector<std::vector<std::size_t>> members(plan.groups.luminaires.size());
     for (std::size_t k = 0; k < plan.groups.pointGroup.size(); ++k)
         members[plan.groups.pointGroup[k]].push_back(k);
-    return members;
+    return plan.order.size() == members.size() ? plan.order : members;
 }
 
 void Run::RemoveAmbientFiles() {
@@ -473,145 +477,122 @@ std::string Run::BuildEnclosureScenes() {
     return {};
 }
 
-std::string Run::Seed(const std::string& seed) {
-    if (!Write("seed.pts", seed))
-        return "nao foi possivel gravar os pontos da semente";
-    LogLine("rtrace: semente da luz refletida");
-    const auto seedLines = static_cast<std::uint64_t>(std::count(seed.begin(), seed.end(), '\n'));
-    const auto parts =
-        static_cast<std::int32_t>(std::clamp<std::uint64_t>(seedLines, 1, static_cast<std::uint64_t>(processes)));
-    const std::vector<std::string> slices = SplitPoints(seed, parts);
-    std::vector<ToolCall> calls;
-    std::vector<std::filesystem::path> outputs;
-    for (std::int32_t j = 1; j <= parts; ++j) {
-        const std::string n = Decimal(static_cast<std::uint64_t>(j));
-        if (!Write("seed_" + n + ".pts", slices[static_cast<std::size_t>(j - 1)]))
-            return "nao foi possivel gravar os pontos da semente";
-        calls.push_back(
-            {TraceArguments(0, "ambient.amb"), work / ("seed_" + n + ".pts"), work / ("seed_" + n + ".txt")});
-        outputs.push_back(calls.back().outputFile);
-    }
-    BeginStage(SimulationStage::Seed, outputs, seedLines);
-    if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, parts, errors))
-        return "calculo (rtrace, semente): " + FirstError(errors);
-    // One line per seed point in "seed.txt", as from a single process; only the ambient file is used further.
-    std::vector<std::string> texts(outputs.size());
-    for (std::size_t j = 0; j < outputs.size(); ++j)
-        ReadTextFile(outputs[j], texts[j]);
-    std::string joined;
-    JoinOutputs(texts, seedLines, joined);
-    Write("seed.txt", joined);
-    return {};
-}
-
 namespace {
 
-constexpr const char* kAmbientLine = "motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo";
-// Groups of a run named one by one in its report line; beyond this, their range.
-constexpr std::size_t kAmbientGroupsNamed = 4;
+// Groups of a run named one by one in a report line; beyond this, their range.
+constexpr std::size_t kGroupsNamed = 4;
 
-// The rtrace values as rtrace is given them: a report line, so decimal points.
-std::string AmbientArguments(const AmbientValue& v) {
-    return "-av " + FormatEngineNumber(v.r) + " " + FormatEngineNumber(v.g) + " " + FormatEngineNumber(v.b);
-}
+struct Extent {
+    Point3D low{1e300, 1e300, 1e300};
+    Point3D high{-1e300, -1e300, -1e300};
 
-// The reflected illuminance the value stands for, in lux with one decimal and a decimal point.
-std::string AmbientLux(const AmbientValue& v) {
-    char buffer[64];
-    const double lux = std::round(AmbientIlluminance(v) * 10.0) / 10.0;
-    const auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, lux, std::chars_format::fixed, 1);
-    return (ec == std::errc() ? std::string(buffer, ptr) : std::string("?")) + " lx";
+    void Add(double x, double y, double z) {
+        low = {std::min(low.x, x), std::min(low.y, y), std::min(low.z, z)};
+        high = {std::max(high.x, x), std::max(high.y, y), std::max(high.z, z)};
+    }
+    // The largest side; 0 for nothing added.
+    double Side() const {
+        return high.x < low.x ? 0.0 : std::max({high.x - low.x, high.y - low.y, high.z - low.z});
+    }
+};
+
+// The point of an rtrace input line ("x y z dx dy dz"); false when it has none.
+bool LinePoint(const std::string& line, Point3D& point) {
+    std::string_view rest(line);
+    return Radiance::ReadNumber(rest, point.x) && Radiance::ReadNumber(rest, point.y) &&
+           Radiance::ReadNumber(rest, point.z);
 }
 
 } // namespace
 
-// The light beyond the last bounce, estimated in each group's scene from its planes' points (from its loose points
-// when it has no plane): a dim room beside a bright one keeps its own reflected light.
-std::string Run::EstimateAmbient() {
-    const std::size_t count = plan.groups.luminaires.size();
-    plan.ambient.assign(count, std::nullopt);
-    plan.uneven.assign(count, false);
-    if (direct)
-        return {};
+std::string Run::OrderByView() {
     const std::vector<std::string> sensors = NonEmptyLines(Radiance::WriteSensors(scene));
-    const std::vector<std::string> loose = NonEmptyLines(Radiance::WriteLoosePoints(scene));
-    const std::vector<std::vector<std::size_t>> members = GroupMembers();
-    const auto source = [&](std::size_t g) {
-        return g < plan.groups.ambientGroup.size() ? plan.groups.ambientGroup[g] : g;
-    };
-    // The points each group's rays start from, and the rays it may take in all.
-    std::vector<std::string> origins(count);
-    std::vector<std::size_t> mostRays(count, 0);
-    for (std::size_t g = 0; g < count; ++g) {
-        if (source(g) != g)
-            continue; // the points of a pocket take the reflected light of the room they face
-        for (const std::size_t k : members[g]) {
-            if (k < sensors.size())
-                origins[g] += sensors[k] + "\n";
-        }
-        for (std::size_t k = 0; origins[g].empty() && k < loose.size(); ++k) {
-            if (k < plan.groups.looseGroup.size() && plan.groups.looseGroup[k] == g)
-                origins[g] += loose[k] + "\n";
-        }
-        std::uint64_t sources = 0;
-        for (const std::size_t i : plan.groups.luminaires[g])
-            sources += Radiance::LightSourceCount(scene.luminaires[i]);
-        mostRays[g] = AmbientProbeRayCount(sources);
+    std::vector<std::vector<std::size_t>> members(plan.groups.luminaires.size());
+    for (std::size_t k = 0; k < plan.groups.pointGroup.size(); ++k)
+        members[plan.groups.pointGroup[k]].push_back(k);
+    plan.order = members;
+    plan.inside.assign(members.size(), {});
+    std::vector<ToolCall> calls;
+    std::vector<std::size_t> owners;
+    for (std::size_t g = 0; g < members.size(); ++g) {
+        if (members[g].empty())
+            continue;
+        std::vector<std::string> points;
+        for (const std::size_t k : members[g])
+            points.push_back(k < sensors.size() ? sensors[k] : std::string());
+        const std::string name = plan.split ? "view_" + Decimal(g + 1) : std::string("view");
+        if (!Write(name + ".pts", ViewProbeRays(points)))
+            return "nao foi possivel gravar os raios da vista dos pontos";
+        calls.push_back({ViewProbeArguments(plan.Octree(g)), work / (name + ".pts"), work / (name + ".txt")});
+        owners.push_back(g);
     }
-    // A first estimate for every group; a group whose estimate is still uncertain (a luminaire close to a surface
-    // lights a small patch brightly, which few rays find) is estimated again with all its rays.
-    std::vector<double> uncertainty(count, 0.0);
-    for (const bool second : {false, true}) {
-        std::vector<std::string> rays(count);
-        std::vector<ToolCall> calls;
-        std::vector<std::size_t> owners;
-        for (std::size_t g = 0; g < count; ++g) {
-            const std::size_t first = std::min(mostRays[g], kFirstProbeRays);
-            if (origins[g].empty() || (second && (mostRays[g] <= first || uncertainty[g] <= kProbeRelativeError)))
-                continue;
-            rays[g] = AmbientProbeRays(origins[g], second ? mostRays[g] : first);
-            if (rays[g].empty())
-                continue;
-            const std::string name = plan.split ? "ambient_probe_" + Decimal(g + 1) : std::string("ambient_probe");
-            if (!Write(name + ".pts", rays[g]))
-                return "nao foi possivel gravar os raios da estimativa da luz refletida";
-            std::vector<std::string> args = AmbientProbeArguments(engine);
-            args.back() = plan.Octree(g);
-            calls.push_back({std::move(args), work / (name + ".pts"), work / (name + ".txt")});
-            owners.push_back(g);
-        }
-        if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, width, errors))
-            return "estimativa da luz refletida (rtrace): " + FirstError(errors);
-        for (std::size_t c = 0; c < calls.size(); ++c) {
-            std::string text;
-            AmbientValue value;
-            double unevenness = 1.0;
-            if (!ReadTextFile(calls[c].outputFile, text) ||
-                !AmbientFromProbe(text, rays[owners[c]], scene, value, &uncertainty[owners[c]], &unevenness))
-                return "a estimativa da luz refletida nao tem um valor por raio";
-            plan.ambient[owners[c]] = value;
-            plan.uneven[owners[c]] = unevenness > kUnevenLight;
-        }
+    if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, width, errors))
+        return "vista dos pontos (rtrace): " + FirstError(errors);
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+        const std::size_t g = owners[c];
+        std::string text;
+        std::vector<PointView> views;
+        if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, members[g].size(), scene, views))
+            return "a vista dos pontos nao tem uma distancia por raio";
+        plan.order[g].clear();
+        for (const std::size_t k : EnclosedFirst(views))
+            (views[k].inside ? plan.inside[g] : plan.order[g]).push_back(members[g][k]);
     }
-    for (std::size_t g = 0; g < count; ++g) {
-        plan.ambient[g] = plan.ambient[source(g)];
-        plan.uneven[g] = plan.uneven[source(g)];
-    }
+    return {};
+}
 
-    std::vector<AmbientValue> values(count);
-    for (std::size_t g = 0; g < count; ++g)
-        values[g] = plan.ambient[g].value_or(AmbientValue{});
-    const std::size_t reported = plan.groups.pointGroup.empty() ? 0 : plan.groups.pointGroup[0];
-    if (!plan.split && !plan.ambient[0])
+// The bounces every group is traced with, and each group's ambient resolution by its own extent.
+std::string Run::PlanReflectedLight() {
+    const std::size_t count = plan.groups.luminaires.size();
+    plan.bounces = direct ? 0 : TracedBounces(engine);
+    plan.resolution.clear();
+    if (plan.bounces == 0)
         return {};
-    result.ambientRed = values[reported].r;
-    result.ambientGreen = values[reported].g;
-    result.ambientBlue = values[reported].b;
+
+    Extent scene;
+    for (const ScenePolygon& polygon : this->scene.polygons) {
+        for (const Point3D& v : polygon.vertices)
+            scene.Add(v.x, v.y, v.z);
+    }
+    for (const Luminaire& luminaire : this->scene.luminaires)
+        scene.Add(luminaire.x, luminaire.y, luminaire.z);
+    std::vector<Extent> extents(count);
+    const auto addPoints = [&](const std::string& text, const std::vector<std::size_t>& groupOf) {
+        const std::vector<std::string> lines = NonEmptyLines(text);
+        for (std::size_t k = 0; k < lines.size() && k < groupOf.size(); ++k) {
+            if (Point3D p; groupOf[k] < count && LinePoint(lines[k], p))
+                extents[groupOf[k]].Add(p.x, p.y, p.z);
+        }
+    };
+    addPoints(Radiance::WriteSensors(this->scene), plan.groups.pointGroup);
+    addPoints(Radiance::WriteLoosePoints(this->scene), plan.groups.looseGroup);
+    for (std::size_t g = 0; g < count; ++g) {
+        for (const std::size_t i : plan.groups.luminaires[g]) {
+            const Luminaire& luminaire = this->scene.luminaires[i];
+            extents[g].Add(luminaire.x, luminaire.y, luminaire.z);
+        }
+    }
+    std::int32_t resolution = 0;
+    const std::string ar = OptionValue(engine, "-ar");
+    std::from_chars(ar.data(), ar.data() + ar.size(), resolution);
+    for (std::size_t g = 0; g < count; ++g)
+        plan.resolution.push_back(resolution > 0 ? GroupAmbientResolution(resolution, scene.Side(), extents[g].Side())
+                                                 : resolution);
+
+    if (const std::string error = OrderByView(); !error.empty())
+        return error;
+
+    const std::string asked = OptionValue(engine, "-ab");
+    if (asked != Decimal(static_cast<std::uint64_t>(plan.bounces)))
+        LogLine("motor: " + Decimal(static_cast<std::uint64_t>(plan.bounces)) + " reflexoes calculadas (o perfil pede " +
+                asked + "), ate o peso-limite do perfil (-lw " + OptionValue(engine, "-lw") +
+                "); nenhum valor constante alem da ultima");
+
     // Each group by the name of its first plane, which the user knows: a Zone's.
     std::vector<std::string> names(count, "observadores");
     std::vector<bool> named(count, false);
     std::size_t point = 0;
-    for (const CalculationPlane& plane : scene.planes) {
+    for (const CalculationPlane& plane : this->scene.planes) {
         for (std::uint64_t k = GridPointCount(plane.grid); k > 0 && point < plan.groups.pointGroup.size(); --k) {
             const std::size_t g = plan.groups.pointGroup[point++];
             if (!named[g])
@@ -619,61 +600,43 @@ std::string Run::EstimateAmbient() {
             named[g] = true;
         }
     }
-    // Which groups take more bounces, and how many in all.
-    std::string uneven;
-    std::size_t unevenCount = 0;
-    for (std::size_t g = 0; g < count; ++g) {
-        if (!plan.uneven[g] || !plan.ambient[g])
-            continue;
-        if (++unevenCount <= kAmbientGroupsNamed)
-            uneven += (unevenCount > 1 ? "; " : "") + names[g];
-    }
-    if (unevenCount > kAmbientGroupsNamed)
-        uneven += "; e mais " + Decimal(unevenCount - kAmbientGroupsNamed);
-    const auto logUneven = [&] {
-        if (unevenCount > 0)
-            LogLine("motor: luz refletida desigual (" + uneven + "): " + Decimal(kUnevenExtraBounces) +
-                    " reflexoes a mais, a luz alem da ultima pesa menos");
-    };
-    if (!plan.split) {
-        LogLine(std::string(kAmbientLine) + ": " + AmbientArguments(values[0]) + " (" + AmbientLux(values[0]) +
-                " de luz refletida)");
-        logUneven();
+    if (std::all_of(plan.resolution.begin(), plan.resolution.end(), [&](std::int32_t r) { return r == resolution; }))
         return {};
-    }
-    std::string line = std::string(kAmbientLine) + ", por recinto (luz refletida): ";
-    if (count <= kAmbientGroupsNamed) {
-        for (std::size_t g = 0; g < count; ++g) {
-            line += (g > 0 ? "; " : "") + names[g] + ": " + AmbientLux(values[g]) + " (" + AmbientArguments(values[g]) +
-                    ")";
-        }
+    std::string line = "motor: resolucao da luz refletida (-ar) pela extensao de cada grupo: ";
+    const auto text = [](std::int32_t r) { return Decimal(static_cast<std::uint64_t>(r)); };
+    if (count <= kGroupsNamed) {
+        for (std::size_t g = 0; g < count; ++g)
+            line += (g > 0 ? "; " : "") + names[g] + " " + text(plan.resolution[g]);
     } else {
-        const auto [dimmest, brightest] =
-            std::minmax_element(values.begin(), values.end(), [](const AmbientValue& a, const AmbientValue& b) {
-                return AmbientIlluminance(a) < AmbientIlluminance(b);
-            });
-        const auto named = [&](std::vector<AmbientValue>::const_iterator it) {
-            return AmbientLux(*it) + " (" + names[static_cast<std::size_t>(it - values.cbegin())] + ", " +
-                   AmbientArguments(*it) + ")";
+        const auto [least, most] = std::minmax_element(plan.resolution.begin(), plan.resolution.end());
+        const auto name = [&](std::vector<std::int32_t>::const_iterator it) {
+            return names[static_cast<std::size_t>(it - plan.resolution.cbegin())];
         };
         line += Decimal(count) + " grupos, " +
-                (AmbientLux(*dimmest) == AmbientLux(*brightest)
-                     ? "todos com " + AmbientLux(*dimmest) + " (" + AmbientArguments(*dimmest) + ")"
-                     : "de " + named(dimmest) + " a " + named(brightest));
+                (*least == *most ? "todos com " + text(*least)
+                                 : "de " + text(*least) + " (" + name(least) + ") a " + text(*most) + " (" +
+                                       name(most) + ")");
     }
     LogLine(line);
-    logUneven();
     return {};
 }
 
-std::vector<TraceJob> Run::EnclosureJobs() const {
+std::vector<TraceJob> Run::GroupJobs() const {
     const std::size_t count = plan.groups.luminaires.size();
     const std::vector<std::vector<std::size_t>> members = GroupMembers();
     // Jobs of at most a share of the points, the groups' first pieces before their second ones: the processes of one
-    // round then work on different groups, and a later piece of a group finds the reflected light of its first.
+    // round then work on different groups, and a later piece of a group finds the reflected light of its first. Each
+    // piece holds points of views alike, as the group's list runs from the most enclosed to the most open.
     const std::uint64_t share =
-        std::max<std::uint64_t>(150, (pointCount + 4 * static_cast<std::uint64_t>(processes) - 1) /
-                                         (4 * static_cast<std::uint64_t>(processes)));
+        processes < 2 ? std::max<std::uint64_t>(pointCount, 1)
+                      : std::max<std::uint64_t>(150, (pointCount + 4 * static_cast<std::uint64_t>(processes) - 1) /
+                                                         (4 * static_cast<std::uint64_t>(processes)));
+    const auto base = [&](std::size_t g) {
+        return plan.split ? "enclosure_" + Decimal(g + 1) : std::string(direct ? "sensors" : "ambient");
+    };
+    const auto files = [&](std::size_t g, const std::string& piece) {
+        return plan.split ? base(g) + "_" + piece : "sensors_" + piece;
+    };
     std::vector<TraceJob> jobs;
     for (std::size_t piece = 0;; ++piece) {
         bool any = false;
@@ -684,22 +647,28 @@ std::vector<TraceJob> Run::EnclosureJobs() const {
             any = true;
             const std::size_t first = members[g].size() * piece / pieces;
             const std::size_t last = members[g].size() * (piece + 1) / pieces;
-            const std::string group = "enclosure_" + Decimal(g + 1);
-            const std::string name = group + "_" + Decimal(jobs.size() + 1);
-            jobs.push_back({TraceArguments(g, direct ? std::string() : group + ".amb"),
+            const std::string name = files(g, Decimal(jobs.size() + 1));
+            jobs.push_back({TraceArguments(g, direct ? std::string() : base(g) + ".amb"),
                             {members[g].begin() + static_cast<std::ptrdiff_t>(first),
                              members[g].begin() + static_cast<std::ptrdiff_t>(last)},
                             name + ".pts",
-                            name + ".txt"});
+                            plan.split ? name + ".txt" : "illuminance_" + Decimal(jobs.size() + 1) + ".txt"});
         }
         if (!any)
             break;
     }
+    // Points inside solid geometry keep their reflected light to themselves.
+    for (std::size_t g = 0; g < count && g < plan.inside.size(); ++g) {
+        if (plan.inside[g].empty())
+            continue;
+        const std::string name = files(g, "inside");
+        jobs.push_back({TraceArguments(g, base(g) + "_inside.amb"), plan.inside[g], name + ".pts",
+                        plan.split ? name + ".txt" : "illuminance_inside.txt"});
+    }
     return jobs;
 }
 
-// In one process; else, in the whole scene, a seed pass for the reflected light and one slice of the points per
-// process; or, with enclosures traced apart, each group's points in its own scene.
+// Each group's points in its scene (the whole scene when it is not traced apart), in one process or in pieces.
 std::string Run::TracePoints() {
     std::string processLine = "rtrace em " + Decimal(static_cast<std::uint64_t>(processes)) + " processo(s)";
     if (hardwareThreads != 0)
@@ -711,40 +680,12 @@ std::string Run::TracePoints() {
     const std::vector<std::string> points = NonEmptyLines(Radiance::WriteSensors(scene));
     if (points.size() != pointCount)
         return "nao foi possivel gravar os pontos de calculo";
-    std::vector<std::size_t> all(points.size());
-    for (std::size_t k = 0; k < all.size(); ++k)
-        all[k] = k;
     // One process fails as a single rtrace run does, whether the points are traced in one scene or group by group.
     TraceFailure failure{{}, "as saidas dos processos do rtrace nao fecham com os pontos"};
     if (processes < 2)
         failure = {"calculo (rtrace): ", "a saida do rtrace nao tem um valor por ponto"};
-    std::vector<TraceJob> jobs;
     RemoveAmbientFiles();
-    if (plan.split) {
-        jobs = EnclosureJobs();
-    } else if (processes < 2) {
-        jobs.push_back({TraceArguments(0, {}), all, "sensors.pts", "illuminance.txt"});
-    } else {
-        if (!direct) {
-            if (const std::string error = Seed(SeedPoints(Radiance::WriteSensors(scene))); !error.empty())
-                return error;
-        }
-        // The slices share the seed's ambient file, as rtrace's own processes do: reflected light one slice computes
-        // serves the others.
-        for (std::int32_t j = 1; j <= processes; ++j) {
-            const std::string n = Decimal(static_cast<std::uint64_t>(j));
-            const std::size_t first =
-                points.size() * static_cast<std::size_t>(j - 1) / static_cast<std::size_t>(processes);
-            const std::size_t last = points.size() * static_cast<std::size_t>(j) / static_cast<std::size_t>(processes);
-            jobs.push_back(
-                {TraceArguments(0, direct ? std::string() : "ambient.amb"),
-                 {all.begin() + static_cast<std::ptrdiff_t>(first), all.begin() + static_cast<std::ptrdiff_t>(last)},
-                 "sensors_" + n + ".pts",
-                 "illuminance_" + n + ".txt"});
-        }
-        if (!direct)
-            ReportProgress(SimulationStage::Seed, 1.0);
-    }
+    const std::vector<TraceJob> jobs = GroupJobs();
 
     std::vector<std::filesystem::path> outputs;
     for (const TraceJob& job : jobs)
@@ -854,7 +795,7 @@ SimulationResult Run::Execute() {
     tools.workFolder = work;
     tools.rayPath = ".:" + options.libFolder.native();
 
-    for (const auto stage : {&Run::WriteScene, &Run::PrepareLuminaires, &Run::BuildOctrees, &Run::EstimateAmbient,
+    for (const auto stage : {&Run::WriteScene, &Run::PrepareLuminaires, &Run::BuildOctrees, &Run::PlanReflectedLight,
                              &Run::TracePoints, &Run::CollectZones, &Run::TraceLoosePoints}) {
         if (const std::string error = (this->*stage)(); !error.empty())
             return Fail(error);
