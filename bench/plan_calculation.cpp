@@ -17,6 +17,7 @@
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/RadianceInstallation.hpp"
+#include "Simulation/ReflectedLight.hpp"
 #include "Simulation/ToolInvocation.hpp"
 
 #include "dg/ScriptedUser.hpp"
@@ -42,8 +43,8 @@ std::string Command(const std::filesystem::path& bin, const std::string& program
     return line;
 }
 
-// What a user would type for the scene the command wrote: the conversions it made, the octree, the seed pass and
-// one rtrace per slice of the points, all in parallel.
+// What a user would type for the scene the command wrote: the conversions it made, the octree, and one rtrace of
+// every point in `processes` processes sharing one ambient file, with the bounces the run traces.
 std::string ByHandScript(const std::vector<Simulation::Luminaire>& luminaires, const Simulation::SimulationOptions& o,
                          const std::filesystem::path& folder, int processes) {
     std::string s = "set -e\ncd " + Quoted(folder) + "\nexport RAYPATH=.:" + Quoted(o.libFolder) + "\n";
@@ -60,14 +61,10 @@ std::string ByHandScript(const std::vector<Simulation::Luminaire>& luminaires, c
     }
     s += Command(o.binFolder, "oconv", {"materials.rad", "geometry.rad"}) + placed + " > scene.oct\n";
     s += "rm -f *.amb\n";
-    s += Command(o.binFolder, "rtrace", Simulation::WithAmbientFile(o, "ambient.amb")) + " < seed.pts > seed.txt\n";
-    for (int j = 1; j <= processes; ++j) {
-        const std::string n = std::to_string(j);
-        s += "cp ambient.amb ambient_" + n + ".amb\n";
-        s += Command(o.binFolder, "rtrace", Simulation::WithAmbientFile(o, "ambient_" + n + ".amb")) + " < sensors_" + n +
-             ".pts > illuminance_" + n + ".txt &\n";
-    }
-    return s + "wait\n";
+    std::vector<std::string> args = Radiance::RtraceOptions(o);
+    args = Simulation::WithOptionValue(args, "-ab", std::to_string(Simulation::TracedBounces(args)));
+    args.insert(args.end() - 1, {"-n", std::to_string(processes), "-af", "ambient.amb"});
+    return s + Command(o.binFolder, "rtrace", args) + " < sensors.pts > illuminance_bare.txt\n";
 }
 
 void BM_PlanCalculationAgainstBareRadiance(benchmark::State& state) {

@@ -391,8 +391,8 @@ struct Sight {
         return inside;
     }
 
-    // True when no opaque polygon lies between a and b.
-    bool Clear(const Point3D& a, const Point3D& b) {
+    // True when no opaque polygon, nor a pane when `panes` block, lies between a and b.
+    bool Clear(const Point3D& a, const Point3D& b, bool panes = false) {
         const Grid& grid = space.grid;
         const Vec ga = grid.ToGrid(a), gb = grid.ToGrid(b);
         std::array<std::int32_t, 3> lo{}, hi{};
@@ -416,7 +416,8 @@ struct Sight {
         polygons.erase(std::unique(polygons.begin(), polygons.end()), polygons.end());
         const Vec wa{a.x, a.y, a.z}, wb{b.x, b.y, b.z};
         for (const std::uint32_t n : polygons) {
-            if (Opaque(scene, scene.polygons[n]) && Crosses(scene.polygons[n], wa, wb))
+            const ScenePolygon& polygon = scene.polygons[n];
+            if ((Opaque(scene, polygon) || (panes && Cuts(scene, polygon))) && Crosses(polygon, wa, wb))
                 return false;
         }
         return true;
@@ -705,9 +706,13 @@ std::int64_t FacedRoom(FreeSpace& space, Sight& sight, const Point3D& p, const P
             }
         }
         std::sort(cells.begin(), cells.end());
-        for (const auto& [squared, c] : cells) {
-            if (sight.Clear(p, grid.ToWorld({c[0] + 0.5, c[1] + 0.5, c[2] + 0.5})))
-                return space.At(c[0], c[1], c[2]);
+        // The room on the point's own side of a pane first: a reveal's point 2 cm off a partition's pane lies in the
+        // cells of both rooms; else the room it sees through glass (a window's reveal outside its pane).
+        for (const bool panes : {true, false}) {
+            for (const auto& [squared, c] : cells) {
+                if (sight.Clear(p, grid.ToWorld({c[0] + 0.5, c[1] + 0.5, c[2] + 0.5}), panes))
+                    return space.At(c[0], c[1], c[2]);
+            }
         }
         if (lyingIn && !cells.empty() && nearest < 0)
             nearest = space.At(cells[0].second[0], cells[0].second[1], cells[0].second[2]);

@@ -96,7 +96,8 @@ std::string ViewProbeRays(const std::vector<std::string>& points) {
                 text += Radiance::FormatNumber(p[0], 6) + " " + Radiance::FormatNumber(p[1], 6) + " " +
                         Radiance::FormatNumber(p[2], 6);
                 for (int c = 0; c < 3; ++c)
-                    text += " " + Radiance::FormatNumber(r * std::cos(phi) * u[c] + r * std::sin(phi) * v[c] + up * w[c], 6);
+                    text += " " +
+                            Radiance::FormatNumber(r * std::cos(phi) * u[c] + r * std::sin(phi) * v[c] + up * w[c], 6);
                 text += "\n";
             }
         }
@@ -145,8 +146,9 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
                     return false;
             }
             const std::size_t start = rest.find_first_not_of(" \t");
-            const std::string_view name =
-                start == std::string_view::npos ? std::string_view() : rest.substr(start, rest.find_first_of(" \t\r", start) - start);
+            const std::string_view name = start == std::string_view::npos
+                                              ? std::string_view()
+                                              : rest.substr(start, rest.find_first_of(" \t\r", start) - start);
             const bool missed = name.empty() || name == "*" || !(v[3] < kFar);
             const double distance = missed || IsPane(name, scene) ? kFar : std::max(v[3], kNear);
             inverse += 1.0 / distance;

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <map>
+#include <numeric>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -14,8 +14,8 @@
 #include "Simulation/Enclosures.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
-#include "Simulation/ReflectedLight.hpp"
 #include "Simulation/RadianceOutput.hpp"
+#include "Simulation/ReflectedLight.hpp"
 #include "Simulation/SceneFiles.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "api/PlatformFiles.hpp"
@@ -491,9 +491,7 @@ struct Extent {
         high = {std::max(high.x, x), std::max(high.y, y), std::max(high.z, z)};
     }
     // The largest side; 0 for nothing added.
-    double Side() const {
-        return high.x < low.x ? 0.0 : std::max({high.x - low.x, high.y - low.y, high.z - low.z});
-    }
+    double Side() const { return high.x < low.x ? 0.0 : std::max({high.x - low.x, high.y - low.y, high.z - low.z}); }
 };
 
 // The point of an rtrace input line ("x y z dx dy dz"); false when it has none.
@@ -579,14 +577,13 @@ std::string Run::PlanReflectedLight() {
         plan.resolution.push_back(resolution > 0 ? GroupAmbientResolution(resolution, scene.Side(), extents[g].Side())
                                                  : resolution);
 
-    if (const std::string error = OrderByView(); !error.empty())
-        return error;
-
     const std::string asked = OptionValue(engine, "-ab");
     if (asked != Decimal(static_cast<std::uint64_t>(plan.bounces)))
-        LogLine("motor: " + Decimal(static_cast<std::uint64_t>(plan.bounces)) + " reflexoes calculadas (o perfil pede " +
-                asked + "), ate o peso-limite do perfil (-lw " + OptionValue(engine, "-lw") +
-                "); nenhum valor constante alem da ultima");
+        LogLine("motor: " + Decimal(static_cast<std::uint64_t>(plan.bounces)) +
+                " reflexoes calculadas (o perfil pede " + asked + "), ate o peso-limite do perfil (-lw " +
+                OptionValue(engine, "-lw") + "); nenhum valor constante alem da ultima");
+    if (const std::string error = OrderByView(); !error.empty())
+        return error;
 
     // Each group by the name of its first plane, which the user knows: a Zone's.
     std::vector<std::string> names(count, "observadores");
@@ -613,9 +610,9 @@ std::string Run::PlanReflectedLight() {
             return names[static_cast<std::size_t>(it - plan.resolution.cbegin())];
         };
         line += Decimal(count) + " grupos, " +
-                (*least == *most ? "todos com " + text(*least)
-                                 : "de " + text(*least) + " (" + name(least) + ") a " + text(*most) + " (" +
-                                       name(most) + ")");
+                (*least == *most
+                     ? "todos com " + text(*least)
+                     : "de " + text(*least) + " (" + name(least) + ") a " + text(*most) + " (" + name(most) + ")");
     }
     LogLine(line);
     return {};
@@ -632,7 +629,7 @@ std::vector<TraceJob> Run::GroupJobs() const {
                       : std::max<std::uint64_t>(150, (pointCount + 4 * static_cast<std::uint64_t>(processes) - 1) /
                                                          (4 * static_cast<std::uint64_t>(processes)));
     const auto base = [&](std::size_t g) {
-        return plan.split ? "enclosure_" + Decimal(g + 1) : std::string(direct ? "sensors" : "ambient");
+        return plan.split ? "enclosure_" + Decimal(g + 1) : std::string("ambient");
     };
     const auto files = [&](std::size_t g, const std::string& piece) {
         return plan.split ? base(g) + "_" + piece : "sensors_" + piece;
@@ -685,7 +682,26 @@ std::string Run::TracePoints() {
     if (processes < 2)
         failure = {"calculo (rtrace): ", "a saida do rtrace nao tem um valor por ponto"};
     RemoveAmbientFiles();
-    const std::vector<TraceJob> jobs = GroupJobs();
+    std::vector<TraceJob> jobs;
+    if (plan.split || !direct) {
+        jobs = GroupJobs();
+    } else if (processes < 2) {
+        std::vector<std::size_t> all(points.size());
+        std::iota(all.begin(), all.end(), std::size_t{0});
+        jobs.push_back({TraceArguments(0, {}), all, "sensors.pts", "illuminance.txt"});
+    } else {
+        // Direct light shares nothing between points: one slice per process.
+        for (std::int32_t j = 1; j <= processes; ++j) {
+            const std::string n = Decimal(static_cast<std::uint64_t>(j));
+            TraceJob& job = jobs.emplace_back();
+            job.arguments = TraceArguments(0, {});
+            for (std::size_t k = points.size() * static_cast<std::size_t>(j - 1) / static_cast<std::size_t>(processes);
+                 k < points.size() * static_cast<std::size_t>(j) / static_cast<std::size_t>(processes); ++k)
+                job.points.push_back(k);
+            job.input = "sensors_" + n + ".pts";
+            job.output = "illuminance_" + n + ".txt";
+        }
+    }
 
     std::vector<std::filesystem::path> outputs;
     for (const TraceJob& job : jobs)

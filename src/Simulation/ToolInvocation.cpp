@@ -88,10 +88,6 @@ std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments) {
     return arguments;
 }
 
-std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile) {
-    return WithAmbientFile(Radiance::RtraceOptions(options), ambientFile);
-}
-
 std::vector<std::string> WithAmbientFile(const std::vector<std::string>& rtraceArguments,
                                          const std::string& ambientFile) {
     std::vector<std::string> args = WithFlushEveryRay(rtraceArguments);
@@ -131,39 +127,6 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
         start = end + 1;
     }
     return lines;
-}
-
-std::string SeedPoints(const std::string& sensorsText) {
-    const std::vector<std::string> lines = NonEmptyLines(sensorsText);
-    const std::size_t k = std::clamp<std::size_t>(lines.size() / 100, 2, 24);
-    std::string seed;
-    for (std::size_t i = 0; i < lines.size(); i += k)
-        seed += lines[i] + "\n";
-    return seed;
-}
-
-std::vector<std::string> SplitPoints(const std::string& sensorsText, std::int32_t count) {
-    const std::uint64_t slices = static_cast<std::uint64_t>(std::max<std::int32_t>(count, 1));
-    std::vector<std::string> texts(slices);
-    const std::vector<std::string> lines = NonEmptyLines(sensorsText);
-    const std::uint64_t n = lines.size();
-    for (std::uint64_t c = 0; c < slices; ++c) {
-        for (std::uint64_t i = n * c / slices; i < n * (c + 1) / slices; ++i)
-            texts[c] += lines[i] + "\n";
-    }
-    return texts;
-}
-
-bool JoinOutputs(const std::vector<std::string>& outputs, std::uint64_t expectedLines, std::string& joined) {
-    joined.clear();
-    std::uint64_t count = 0;
-    for (const std::string& output : outputs) {
-        for (const std::string& line : NonEmptyLines(output)) {
-            joined += line + "\n";
-            ++count;
-        }
-    }
-    return count == expectedLines;
 }
 
 std::string FirstLine(const std::string& text) {

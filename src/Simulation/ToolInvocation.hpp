@@ -1,7 +1,6 @@
 #pragma once
 
-// Running one Radiance program, the rtrace option lists, the number of rtrace processes, the seed and the slices of
-// the calculation points, and the run's text files.
+// Running one Radiance program, the rtrace option lists, the number of rtrace processes, and the run's text files.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,7 +43,6 @@ bool RunToolBatch(const ToolContext& context, const std::string& tool, const std
                   std::int32_t width, std::vector<std::string>& errors);
 
 std::vector<std::string> WithFlushEveryRay(std::vector<std::string> arguments);
-std::vector<std::string> WithAmbientFile(const SimulationOptions& options, const std::string& ambientFile);
 std::vector<std::string> WithAmbientFile(const std::vector<std::string>& rtraceArguments,
                                          const std::string& ambientFile);
 // Processes for an automatic run: about one per 150 points at the cost of the Design profile (scaled by the engine's
@@ -54,9 +52,6 @@ std::int32_t AutomaticProcessCount(std::uint64_t points, std::int32_t hardwareTh
 bool DirectLightOnly(const std::vector<std::string>& rtraceArguments);
 
 std::vector<std::string> NonEmptyLines(const std::string& text);
-std::string SeedPoints(const std::string& sensorsText);
-std::vector<std::string> SplitPoints(const std::string& sensorsText, std::int32_t count);
-bool JoinOutputs(const std::vector<std::string>& outputs, std::uint64_t expectedLines, std::string& joined);
 std::string FirstLine(const std::string& text);
 std::wstring WidenAscii(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "Commands/MethodologySheet.hpp"
 #include "AddOn/TextFormat.hpp"
 #include "Commands/CommandsTestSupport.hpp"
+#include "Commands/EngineSettingsStore.hpp"
 
 #include "api/Windows.hpp"
 #include "testing/ProjectFixture.hpp"
@@ -58,6 +59,34 @@ TEST_F(MethodologySheetTest, NotesFollowTheSettingsAndTheStandard) {
     EXPECT_EQ(K::Commands::MethodologySections(settings, S::ReferenceStandard::Nbr, {}).size(), 7u);
 }
 
+TEST_F(MethodologySheetTest, TheEngineNoteSaysTheBouncesTraced) {
+    // The profile's bounces and, where more are traced, how many; none beyond direct light alone.
+    struct Case {
+        int profile;
+        std::int32_t bounces;
+        const char* says;
+    };
+    const Case cases[] = {
+        {S::Design, 2,
+         "perfil Projeto - Projeto (reflexões 2, raios 1024); calculadas 8 reflexões, até o peso-limite do perfil, sem "
+         "valor constante além da última. Luz direta"},
+        {S::QuickStudy, 2,
+         "perfil Estudo rápido - Estudo rápido (reflexões 2, raios 256); calculadas 7 reflexões, até o peso-limite do "
+         "perfil, sem valor constante além da última. Luz direta"},
+        {S::Design, 0,
+         "perfil Personalizado - Personalizado (reflexões 0, raios 1024, supers. 512, res. 256, toler. "
+         "0.15, limite 0.002). Luz direta"},
+    };
+    for (const Case& c : cases) {
+        S::EngineSettings engine = S::ProfilePreset(c.profile);
+        engine.ambientBounces = c.bounces;
+        K::Commands::SaveEngineSettings(engine);
+        const auto sections = K::Commands::MethodologySections(K::CalculationSettings{}, S::ReferenceStandard::Nbr, {});
+        const std::string motor = K::Commands::Utf8FromUniString(sections[0].paragraphs[0]);
+        EXPECT_NE(motor.find(c.says), std::string::npos) << motor;
+    }
+}
+
 TEST_F(MethodologySheetTest, SecondCalculationReplacesTheBlockAndAnotherSheetIsNeverCleared) {
     // A worksheet of the user's with the same reference id but another name.
     API_DatabaseInfo users;
@@ -77,7 +106,7 @@ TEST_F(MethodologySheetTest, SecondCalculationReplacesTheBlockAndAnotherSheetIsN
     ASSERT_GE(lines.size(), 2u);
     // The text's place as "%f" writes it: six decimals and a decimal point.
     EXPECT_EQ(lines[lines.size() - 2],
-              "  folha de metodologia: 9 nota(s), texto em (0.000000; -16.650000), 1 elemento(s) anterior(es) "
+              "  folha de metodologia: 9 nota(s), texto em (0.000000; -16.837500), 1 elemento(s) anterior(es) "
               "removido(s)");
 
     const auto sheets = Sheets();

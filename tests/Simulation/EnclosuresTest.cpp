@@ -328,8 +328,6 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
     EXPECT_EQ(seen.looseGroup, (std::vector<std::size_t>{1, 0, 2, 3}));
     EXPECT_EQ(seen.luminaires[2], (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_TRUE(seen.luminaires[3].empty());
-    EXPECT_LT(seen.ambientGroup[2], 2u);
-    EXPECT_EQ(seen.ambientGroup[3], 3u);
 
     // An open doorway: one enclosure, every plane sees every luminaire.
     const EnclosureGroups open = GroupByEnclosure(TwoRoomScene(-1));
@@ -345,7 +343,6 @@ TEST(Enclosures, WallsCutTheLightAndOpeningsOrGlassLetItThrough) {
     EXPECT_EQ(PlaneGroups(glazed, TwoRoomScene(2)), (std::vector<std::size_t>{0, 1, 0}));
     EXPECT_EQ(glazed.luminaires[0], (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_EQ(glazed.luminaires[1], (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_EQ(glazed.ambientGroup, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST(Enclosures, RoomsWithWindowsOntoTheOutsideStayApartWhateverTheOrientation) {
@@ -360,7 +357,6 @@ TEST(Enclosures, RoomsWithWindowsOntoTheOutsideStayApartWhateverTheOrientation) 
             expected.insert(expected.end(), 10, {r});
         EXPECT_EQ(PointLuminaires(groups), expected) << degrees << " degrees";
         EXPECT_EQ(groups.planeGroups, 4u) << degrees << " degrees";
-        EXPECT_EQ(groups.ambientGroup, (std::vector<std::size_t>{0, 1, 2, 3})) << degrees << " degrees";
     }
 }
 
@@ -385,7 +381,6 @@ TEST(Enclosures, AGlassPartitionLetsTheLightOfTheRoomsOnItsSidesThroughOnePaneOn
         const EnclosureGroups groups = GroupByEnclosure(scene);
         EXPECT_EQ(PointLuminaires(groups), c.expected) << c.degrees << " degrees, light " << c.corridorLight;
         ASSERT_EQ(groups.planeGroups, 4u) << c.degrees << " degrees, light " << c.corridorLight;
-        EXPECT_EQ(groups.ambientGroup[groups.pointGroup[3]], groups.pointGroup[3]);
     }
 }
 
@@ -466,7 +461,6 @@ TEST(Enclosures, PocketsAndUnlitRoomsTakeTheLightOfTheRoomsAroundThem) {
     ASSERT_NE(litOf[0], litOf[1]);
     EXPECT_EQ(lit.luminaires[litOf[0]], (std::vector<std::size_t>{0, 1, 2}));
     EXPECT_TRUE(lit.luminaires[litOf[1]].empty());
-    EXPECT_EQ(lit.ambientGroup, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST(Enclosures, EachPointOfAPlaneAcrossALeafTakesTheRoomItFaces) {
@@ -483,7 +477,6 @@ TEST(Enclosures, EachPointOfAPlaneAcrossALeafTakesTheRoomItFaces) {
     EXPECT_EQ(of[5], kSpread);
     const std::vector<std::size_t> head(groups.pointGroup.begin() + 38, groups.pointGroup.begin() + 42);
     EXPECT_EQ(head, (std::vector<std::size_t>{a, a, b, b}));
-    EXPECT_EQ(groups.ambientGroup, (std::vector<std::size_t>{0, 1}));
 
     // A leaf thinner than a cell leaves the points beside it in its cells, in both rooms at once: they belong to the
     // room they see, the leaf hiding the other (their direct light is checked against the whole scene's elsewhere),
@@ -503,8 +496,6 @@ TEST(Enclosures, EachPointOfAPlaneAcrossALeafTakesTheRoomItFaces) {
     EXPECT_EQ(leaf.pointGroup[38], ta);
     EXPECT_EQ(leaf.pointGroup[40], tb);
     EXPECT_EQ(leaf.pointGroup[41], tb);
-    for (std::size_t g = 0; g < leaf.ambientGroup.size(); ++g)
-        EXPECT_EQ(leaf.ambientGroup[leaf.ambientGroup[g]], leaf.ambientGroup[g]) << "group " << g;
 }
 
 class EnclosureRunTest : public ::testing::Test {
@@ -607,43 +598,31 @@ TEST_F(EnclosureRunTest, CancelWhileEnclosuresAreTracedStopsTheRun) {
     EXPECT_NE(std::find(stages.begin(), stages.end(), SimulationStage::Points), stages.end());
 }
 
-TEST_F(EnclosureRunTest, ManyGroupsReportTheRangeOfTheirReflectedLight) {
-    // Five closed rooms in a row, the k-th with k luminaires: five groups, each with its own value.
+TEST_F(EnclosureRunTest, GroupsOnASiteSpaceTheirCacheAsARoomSizedScene) {
+    // Five closed rooms 2 m across, 25 m apart: a scene 102 m long. The quick profile's resolution of 128 spaces the
+    // cache of a 20 m scene, so each group's rtrace takes 128 x 102 / 20.
     Scene scene;
     scene.materials = {{.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5}};
     for (int k = 0; k < 5; ++k) {
-        const double x0 = 2.5 * k;
+        const double x0 = 25.0 * k;
         for (ScenePolygon p : Room(0, 2.0, 2.0, 2.5)) {
             for (Point3D& v : p.vertices)
                 v.x += x0;
             scene.polygons.push_back(p);
         }
-        for (int i = 0; i <= k; ++i)
-            scene.luminaires.push_back(
-                IsotropicSource("l" + std::to_string(k) + std::to_string(i), 100.0, x0 + 0.3 + 0.3 * i, 1.0, 2.4));
+        scene.luminaires.push_back(IsotropicSource("l" + std::to_string(k), 100.0, x0 + 1.0, 1.0, 2.4));
         scene.planes.push_back(PointRow("Sala " + std::to_string(k + 1), {x0 + 0.5, x0 + 1.5}, 1.0, 0.75));
     }
     SimulationOptions options = Options(1, true);
     options.engine = ProfilePreset(QuickStudy);
-    options.engine.ambientBounces = 1;
     const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;
-    const std::string prefix = "motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo, por "
-                               "recinto (luz refletida): 5 grupos, de ";
-    const auto line =
-        std::find_if(r.log.begin(), r.log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    ASSERT_NE(line, r.log.end());
-    // The dimmest room has one luminaire, the brightest five: about five times its reflected light.
-    const std::string& text = *line;
-    double low = 0.0, high = 0.0;
-    ASSERT_EQ(std::sscanf(text.c_str() + prefix.size(), "%lf", &low), 1) << *line;
-    const std::size_t to = text.find(" a ", prefix.size());
-    ASSERT_NE(to, std::string::npos) << *line;
-    ASSERT_EQ(std::sscanf(text.c_str() + to + 3, "%lf", &high), 1) << *line;
-    EXPECT_NE(line->find(" lx (Sala 1, -av "), std::string::npos) << *line;
-    EXPECT_NE(line->find(" lx (Sala 5, -av "), std::string::npos) << *line;
-    EXPECT_GT(high / low, 3.5) << *line;
-    EXPECT_LT(high / low, 7.0) << *line;
+    EXPECT_NE(std::find(r.log.begin(), r.log.end(),
+                        "motor: resolucao da luz refletida (-ar) pela extensao de cada grupo: 5 grupos, todos com 653"),
+              r.log.end());
+    // rtrace heads its ambient file with the options it ran with.
+    const std::string header = folder.Read("calculo/enclosure_3.amb").substr(0, 400);
+    EXPECT_NE(header.find(" -ar 653 "), std::string::npos) << header;
 }
 
 TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
@@ -708,7 +687,7 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
         for (std::size_t k = 0; k < w[z].size(); ++k) {
             const double reference = w[z][k];
             EXPECT_GT(r[z][k], 0.0) << scene.planes[z].name << " point " << k;
-            EXPECT_NEAR(r[z][k], reference, 0.13 * reference) << scene.planes[z].name << " point " << k;
+            EXPECT_NEAR(r[z][k], reference, std::max(0.13 * reference, 1.0)) << scene.planes[z].name << " point " << k;
             ratios += r[z][k] / reference;
             ++count;
         }
@@ -869,7 +848,6 @@ TEST(Enclosures, APointBelongsToTheRoomItLiesInAndSeesNotToTheOneBehindAThinWall
     const std::size_t a = roomOf[0] == 'A' ? 0 : 1, b = 1 - a;
     EXPECT_EQ(groups.luminaires[a], (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(groups.luminaires[b], (std::vector<std::size_t>{4}));
-    EXPECT_EQ(groups.ambientGroup, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLight) {

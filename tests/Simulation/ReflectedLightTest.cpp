@@ -7,13 +7,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numeric>
-#include <regex>
 #include <sstream>
 
 #include "Photometry/IesPhotometry.hpp"
-#include "Simulation/AmbientEstimate.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceSetup.hpp"
+#include "Simulation/ReflectedLight.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/SceneFiles.hpp"
 #include "Simulation/SimulationRun.hpp"
@@ -334,149 +333,109 @@ std::vector<double> AllPoints(const SimulationResult& r, std::size_t firstPlane,
 
 } // namespace
 
-TEST(AmbientEstimate, FluxBalanceOfTheProbeHitsWeighedByTheirArea) {
-    Scene scene;
-    scene.materials = {{.name = "a", .r = 0.5, .g = 0.5, .b = 0.5},
-                       {.name = "b", .r = 0.8, .g = 0.4, .b = 0.2},
-                       {.name = "v", .r = 0.9, .g = 0.9, .b = 0.9, .glass = true}};
-    scene.polygons = {{0, {}, false}, {1, {}, false}, {2, {}, false}};
-    const std::string rays = "0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n";
-    // A diffuse hit 1 m off, one 2 m off (four times the area), a pane, a luminaire met at grazing incidence (held at
-    // a quarter), a ray into the void and a polygon the scene does not hold.
-    const std::string output = "0.2\t0.2\t0.2\t1\t0\t0\t-1\tp0\t\n"
-                               "0.4\t0.1\t0.0\t2\t0\t0\t1\tp1\t\n"
-                               "5\t5\t5\t1\t0\t0\t-1\tp2\t\n"
-                               "900\t900\t900\t1\t1\t0\t0\tlum1_light.s\t\n"
-                               "0\t0\t0\t1e+30\t0\t0\t0\t*\t\n"
-                               "7\t7\t7\t1\t0\t0\t1\tp9\t\n";
-    AmbientValue v;
-    ASSERT_TRUE(AmbientFromProbe(output, rays, scene, v));
-    // Weights 1, 4, 1, 4 and 1; the miss counts as an average hit: 11 * 6 / 5.
-    const double area = 13.2;
-    EXPECT_NEAR(v.r, (1.8 / area) / (1 - 3.7 / area), 1e-12);
-    EXPECT_NEAR(v.g, (0.6 / area) / (1 - 2.1 / area), 1e-12);
-    EXPECT_NEAR(v.b, (0.2 / area) / (1 - 1.3 / area), 1e-12);
-    EXPECT_NEAR(AmbientIlluminance({1, 1, 1}), 179.0 * 3.141592653589793, 1e-9);
-
-    EXPECT_FALSE(AmbientFromProbe(output, rays + "0 0 0 1 0 0\n", scene, v)) << "a ray without its line";
-    EXPECT_FALSE(AmbientFromProbe("0.1 nan 0.1 1 0 0 1 p0\n", "0 0 0 0 0 1\n", scene, v));
-    EXPECT_FALSE(AmbientFromProbe("", "", scene, v));
-    // Nothing around the points: nothing to add.
-    ASSERT_TRUE(AmbientFromProbe("0 0 0 1e+30 0 0 0 *\n", "0 0 0 0 0 1\n", scene, v));
-    EXPECT_EQ(v.r + v.g + v.b, 0.0);
-}
-
-TEST(AmbientEstimate, TheEstimateKnowsItsOwnSpread) {
-    Scene scene;
-    scene.materials = {{.name = "a", .r = 0.5, .g = 0.5, .b = 0.5}};
-    scene.polygons = {{0, {}, false}};
-    const std::string rays = "0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n0 0 0 0 0 1\n";
-    // Four hits 1 m off, head on: equal weights.
-    const auto hits = [](const std::string& first, const std::string& last) {
-        const std::string grey = "0.1\t0.1\t0.1\t1\t0\t0\t-1\tp0\t\n";
-        return first + grey + grey + last;
-    };
-    const std::string grey = "0.1 0.1 0.1 1 0 0 -1 p0\n", bright = "0.5 0.5 0.5 1 0 0 -1 p0\n",
-                      dark = "0 0 0 1 0 0 -1 p0\n";
-    AmbientValue v;
-    double error = -1.0;
-    ASSERT_TRUE(AmbientFromProbe(hits(grey, grey), rays, scene, v, &error));
-    EXPECT_EQ(error, 0.0) << "every ray finds the same";
-    // One ray of four finds a bright patch: mean 0.2, deviations -0.1 (three times) and +0.3.
-    ASSERT_TRUE(AmbientFromProbe(hits(grey, bright), rays, scene, v, &error));
-    EXPECT_NEAR(error, std::sqrt(3 * 0.01 + 0.09) / 4 / 0.2, 1e-9);
-    // Mean 0.05, deviations -0.05 (twice) and +0.05 (twice).
-    ASSERT_TRUE(AmbientFromProbe(hits(dark, dark), rays, scene, v, &error));
-    EXPECT_NEAR(error, std::sqrt(4 * 0.0025) / 4 / 0.05, 1e-9);
-    ASSERT_TRUE(AmbientFromProbe(dark + dark + dark + dark, rays, scene, v, &error));
-    EXPECT_EQ(error, 0.0) << "nothing reflected";
-}
-
-TEST(AmbientEstimate, UnevenLightIsARegionFarFromTheWholeBeyondItsOwnSpread) {
-    Scene scene;
-    scene.materials = {{.name = "a", .r = 0.5, .g = 0.5, .b = 0.5}};
-    scene.polygons = {{0, {}, false}};
-    // Two clusters of origins 10 m apart, 600 rays each; every hit 1 m off, head on (equal weights).
-    const auto probe = [](const std::vector<double>& nearRays, const std::vector<double>& farRays) {
-        std::string rays, output;
-        for (const auto& [x, found] : {std::pair{0.0, &nearRays}, std::pair{10.0, &farRays}}) {
-            for (const double luminance : *found) {
-                rays += Kandelor::Radiance::FormatNumber(x, 3) + " 0 1 0 0 1\n";
-                const std::string v = Kandelor::Radiance::FormatNumber(luminance / 179.0, 9);
-                output += v + " " + v + " " + v + " 1 0 0 -1 p0\n";
-            }
-        }
-        return std::pair{rays, output};
-    };
-    const auto spread = [](double low, double high) {
-        std::vector<double> v(600);
-        for (std::size_t k = 0; k < v.size(); ++k)
-            v[k] = k % 2 ? low : high;
-        return v;
-    };
+TEST(ReflectedLight, BouncesGoOnToTheProfilesLimitWeight) {
     struct Case {
-        const char* what;
-        std::vector<double> nearRays, farRays;
-        double least, most;
+        std::int32_t bounces;
+        double limitWeight;
+        std::int32_t traced;
     };
-    std::vector<double> oneBrightHit = spread(9.0, 11.0);
-    oneBrightHit[7] = 10000.0;
-    const std::vector<Case> cases = {
-        {"the same light everywhere", spread(9.0, 11.0), spread(9.0, 11.0), 1.0, 1.0},
-        // The whole reads 5.5; the far cluster 1, 5.5 times less.
-        {"a dim region", spread(9.0, 11.0), spread(0.9, 1.1), 5.4, 5.6},
-        {"a bright patch one ray found", oneBrightHit, spread(9.0, 11.0), 1.0, 1.0},
-        {"a tenth brighter, beyond the spread", spread(10.9, 11.1), spread(9.9, 10.1), 1.04, 1.06},
-        {"too few rays to tell", std::vector<double>(100, 10.0), std::vector<double>(100, 1.0), 1.0, 1.0},
-    };
-    for (const Case& c : cases) {
-        const auto [rays, output] = probe(c.nearRays, c.farRays);
-        AmbientValue value;
-        double factor = 0.0;
-        ASSERT_TRUE(AmbientFromProbe(output, rays, scene, value, nullptr, &factor)) << c.what;
-        EXPECT_GE(factor, c.least) << c.what;
-        EXPECT_LE(factor, c.most) << c.what;
-    }
-    AmbientValue value;
-    double factor = 0.0;
-    EXPECT_FALSE(AmbientFromProbe("", "0 0 0 0 0 1\n", scene, value, nullptr, &factor));
-    EXPECT_EQ(factor, 1.0) << "an output without its lines";
-    EXPECT_EQ(WithMoreBounces({"-ab", "2", "-ad", "1024", "scene.oct"}),
-              (std::vector<std::string>{"-ab", std::to_string(2 + kUnevenExtraBounces), "-ad", "1024", "scene.oct"}));
+    // rtrace halves an ambient ray's weight at each bounce: 0.5^8 is still above 0.002, 0.5^7 above 0.005.
+    const Case cases[] = {{0, 0.002, 0},  {1, 0.002, 8},        {2, 0.002, 8}, {2, 0.005, 7},
+                          {3, 0.001, 8},  {2, 0.05, 4},         {6, 0.05, 6},  {8, 0.0001, 8},
+                          {-1, 0.002, 0}, {2, std::nan(""), 8}, {2, 1.0, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TracedBounces(c.bounces, c.limitWeight), c.traced) << c.bounces << " " << c.limitWeight;
+    for (const int profile : {QuickStudy, Design, Presentation})
+        EXPECT_EQ(TracedBounces(ProfilePreset(profile)), profile == QuickStudy ? 7 : 8) << profile;
+    EXPECT_EQ(TracedBounces(std::vector<std::string>{"-ab", "2", "-lw", "0.005", "scene.oct"}), 7);
+    EXPECT_EQ(TracedBounces(std::vector<std::string>{"-ab", "2", "scene.oct"}), 8) << "rtrace's own -lw";
+    EXPECT_EQ(TracedBounces(std::vector<std::string>{"-lw", "0.005", "scene.oct"}), 0);
+    EXPECT_EQ(TracedBounces(std::vector<std::string>{"-ab", "x", "scene.oct"}), 0);
+    EXPECT_EQ(WithOptionValue({"-ab", "2", "-ar", "256", "scene.oct"}, "-ar", "653"),
+              (std::vector<std::string>{"-ab", "2", "-ar", "653", "scene.oct"}));
+    EXPECT_EQ(WithOptionValue({"-ab", "2", "scene.oct"}, "-ar", "653"),
+              (std::vector<std::string>{"-ab", "2", "scene.oct"}));
+    EXPECT_EQ(TracedBouncesText(ProfilePreset(Design)),
+              "; calculadas 8 reflexões, até o peso-limite do perfil, sem valor constante além da última");
+    EngineSettings direct = ProfilePreset(Design);
+    direct.ambientBounces = 0;
+    EXPECT_EQ(TracedBouncesText(direct), "");
 }
 
-TEST(AmbientEstimate, ProbeRaysAndArguments) {
-    // Two points: rays start 0.25 m off them along their directions, in turn, and cover the sphere evenly.
-    const std::string rays = AmbientProbeRays("1 2 3 0 0 1\n5 5 1 -2 0 0\n", 64);
-    const std::vector<std::string> lines = NonEmptyLines(rays);
-    ASSERT_EQ(lines.size(), 64u);
-    double sum[3] = {0, 0, 0};
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        std::istringstream in(lines[k]);
-        double p[6];
-        for (double& x : p)
-            in >> x;
-        if (k % 2 == 0) {
-            EXPECT_DOUBLE_EQ(p[0], 1.0);
-            EXPECT_DOUBLE_EQ(p[2], 3.25);
-        } else {
-            EXPECT_DOUBLE_EQ(p[0], 4.75);
-            EXPECT_DOUBLE_EQ(p[2], 1.0);
-        }
-        EXPECT_NEAR(p[3] * p[3] + p[4] * p[4] + p[5] * p[5], 1.0, 1e-5);
-        for (int c = 0; c < 3; ++c)
-            sum[c] += p[3 + c];
-    }
-    for (double s : sum)
-        EXPECT_NEAR(s / 64.0, 0.0, 0.02);
-    EXPECT_EQ(AmbientProbeRays("", 64), "");
+TEST(ReflectedLight, AGroupsCacheIsSpacedAsARoomSizedScene) {
+    struct Case {
+        std::int32_t resolution;
+        double scene, group;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {256, 16.4, 6.0, 256},    // a floor of a few rooms: as the profile says
+        {256, 500.0, 10.0, 6400}, // a room on a site of 500 m: as in a scene of 20 m
+        {256, 500.0, 60.0, 2133}, // a hall larger than 20 m: its own extent
+        {128, 102.0, 1.5, 653},   // small rooms far apart
+        {256, 1e9, 1.0, 1 << 20}, // at most 2^20
+        {256, 0.0, 6.0, 256},     // nothing to scale by
+        {256, std::nan(""), 6.0, 256},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GroupAmbientResolution(c.resolution, c.scene, c.group), c.expected) << c.scene << " " << c.group;
+}
 
-    const std::vector<std::string> run{"-h", "-I+", "-ab", "2",   "-ad",   "1024",     "-av",
-                                       "1",  "2",   "3",   "-af", "a.amb", "scene.oct"};
-    EXPECT_EQ(AmbientProbeArguments(run),
-              (std::vector<std::string>{"-h", "-ad", "1024", "-ab", "0", "-ovLNs", "scene.oct"}));
-    EXPECT_EQ(WithAmbientValue({"-ab", "2", "scene.oct"}, {0.5, 1e-7, 12345678.0}),
-              (std::vector<std::string>{"-ab", "2", "-av", "0.5", "1e-07", "1.23457e+07", "scene.oct"}));
+TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRaysSeenThroughPanes) {
+    Scene scene;
+    scene.materials = {{.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5}, {.name = "vidro", .glass = true}};
+    scene.polygons = {{0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}, {1, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}};
+    // Rays over the hemisphere of a point facing +x: 64 per point, cosine-weighted (the mean cosine is 2/3).
+    const std::string rays = ViewProbeRays({"1 2 3 1 0 0", "0 0 0 0 0 -1"});
+    const std::vector<std::string> lines = NonEmptyLines(rays);
+    ASSERT_EQ(lines.size(), 2u * kViewRaysPerSide * kViewRaysPerSide);
+    double cosines = 0.0;
+    for (std::size_t k = 0; k < 64; ++k) {
+        std::istringstream in(lines[k]);
+        double v[6];
+        for (double& x : v)
+            in >> x;
+        EXPECT_EQ(v[0], 1.0);
+        EXPECT_GT(v[3], 0.0) << lines[k];
+        EXPECT_NEAR(v[3] * v[3] + v[4] * v[4] + v[5] * v[5], 1.0, 1e-5);
+        cosines += v[3] / 64.0;
+    }
+    EXPECT_NEAR(cosines, 2.0 / 3.0, 0.01);
+    EXPECT_EQ(ViewProbeArguments("enclosure_2.oct"),
+              (std::vector<std::string>{"-h", "-ab", "0", "-odLNs", "enclosure_2.oct"}));
+
+    // The probe's output: direction, distance, normal, surface. Point 1 meets the wall's front at 2 m with half its
+    // rays and at 0.5 m with the rest; point 2 the back of a surface 10 cm away with every ray (inside a body); point
+    // 3 a pane 1 cm away (seen through: as far as a miss) with half its rays, and the wall at 1 m.
+    std::string out;
+    const auto ray = [&](double dx, double distance, double nx, const char* surface) {
+        out += std::to_string(dx) + " 0 0.5 " + std::to_string(distance) + " " + std::to_string(nx) + " 0 0 " +
+               surface + "\n";
+    };
+    for (int k = 0; k < 64; ++k)
+        ray(1, k < 32 ? 2.0 : 0.5, -1, "p0");
+    for (int k = 0; k < 64; ++k)
+        ray(1, 0.1, 1, "p0");
+    for (int k = 0; k < 64; ++k)
+        k < 32 ? ray(1, 0.01, -1, "p1") : ray(1, 1.0, -1, "p0");
+    std::vector<PointView> views;
+    ASSERT_TRUE(ReadViews(out, 3, scene, views));
+    EXPECT_NEAR(views[0].distance, 0.8, 1e-9); // 2 / (1/2 + 2)
+    EXPECT_FALSE(views[0].inside);
+    EXPECT_NEAR(views[1].distance, 0.1, 1e-9);
+    EXPECT_TRUE(views[1].inside);
+    EXPECT_NEAR(views[2].distance, 2.0 / (1.0 + 1e-3), 1e-6); // the pane's half as far as a miss
+    EXPECT_FALSE(views[2].inside);
+    EXPECT_EQ(EnclosedFirst(views), (std::vector<std::size_t>{1, 0, 2}));
+    // A miss ("*"), and outputs that are not one valid line per ray.
+    std::string missed;
+    for (int k = 0; k < 64; ++k)
+        missed += "0 0 1 1e+30 0 0 0 *\n";
+    ASSERT_TRUE(ReadViews(missed, 1, scene, views));
+    EXPECT_GT(views[0].distance, 100.0);
+    EXPECT_FALSE(ReadViews(out, 2, scene, views));
+    EXPECT_FALSE(ReadViews(out.substr(0, out.size() / 2), 3, scene, views));
+    EXPECT_FALSE(ReadViews(std::string(out).replace(0, 1, "x"), 3, scene, views));
 }
 
 class ReflectedLightTest : public ::testing::Test {
@@ -650,7 +609,6 @@ TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
         const std::size_t wallEnd = plane + direct.zones[1].illuminance.size();
         for (std::size_t k = 0; k < all; ++k)
             EXPECT_NEAR(got[k], ref.direct[k], 0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k])) << "point " << k;
-        EXPECT_EQ(direct.ambientRed, 0.0);
     }
 }
 
@@ -667,17 +625,6 @@ TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
 
     const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
     ASSERT_TRUE(design.ok) << design.error;
-    // The report names each room by its first plane and gives its value.
-    const std::string prefix =
-        "motor: luz alem da ultima reflexao calculada estimada por balanco de fluxo, por recinto (luz refletida): ";
-    const auto line = std::find_if(design.log.begin(), design.log.end(),
-                                   [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    ASSERT_NE(line, design.log.end());
-    // A report line, so decimal points: "<room>: <lux> lx (-av <r> <g> <b>)" per room.
-    const std::string room = R"((\d+\.\d) lx \(-av (\d+(\.\d+)?(e-\d+)? ){2}\d+(\.\d+)?(e-\d+)?\))";
-    EXPECT_TRUE(
-        std::regex_match(line->substr(prefix.size()), std::regex("sala 1 plano: " + room + "; sala 2 plano: " + room)))
-        << *line;
     Compare(design, ref, 2, 0.03, 0.05, true, "Projeto");
 }
 
@@ -739,7 +686,8 @@ TEST_F(ReflectedLightTest, DISABLED_MeasureMoreRooms) {
 
 // Rooms whose reflected light is uneven: an L-shaped corridor lit at one end, and a bright and a dim room joined by an
 // open doorway, each one enclosure. One value beyond the last bounce for all of it lit the corridor's far leg with
-// 28 lx where 1 to 7 lx are due, and the dim room 30 to 60 % too bright.
+// 28 lx where 1 to 7 lx are due, and the dim room 30 to 60 % too bright; two bounces and nothing beyond leave the far
+// leg 58 % dark. The reference here is this test's own scene, so a fault in writing the program's scene shows too.
 TEST_F(ReflectedLightTest, UnevenRoomsReadEveryPointAsTheConvergedLight) {
     RoomCase corridor{"corredor em L",
                       {{0, 0}, {8, 0}, {8, 2}, {2, 2}, {2, 8}, {0, 8}},
@@ -765,9 +713,11 @@ TEST_F(ReflectedLightTest, UnevenRoomsReadEveryPointAsTheConvergedLight) {
         const Reference ref = Solve(rooms, scene, "referencia");
         const SimulationResult r = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_TRUE(std::any_of(r.log.begin(), r.log.end(), [](const std::string& l) {
-            return l.rfind("motor: luz refletida desigual (", 0) == 0;
-        }));
+        // The run says it traced more bounces than the profile asks, and nothing beyond the last.
+        EXPECT_NE(std::find(r.log.begin(), r.log.end(),
+                            "motor: 8 reflexoes calculadas (o perfil pede 2), ate o peso-limite do perfil (-lw 0.002); "
+                            "nenhum valor constante alem da ultima"),
+                  r.log.end());
         const std::vector<double> got = AllPoints(r, 0, r.zones.size());
         ASSERT_EQ(got.size(), ref.points.size());
         // The far leg's least points hold 1 to 3 lx; there 5 lx is the bound, elsewhere a quarter of the light.

@@ -337,11 +337,10 @@ std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::
 // rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
 std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
     const auto rtrace = (real.binFolder / "rtrace").string();
-    // The reflected-light probe is not what these tests watch, and its thousands of rays would crawl.
+    // The probe of the points' views is not what these tests watch, and its thousands of rays would crawl.
     return WrappedBin(f, real,
-                      "case \"$(readlink /proc/self/fd/0)\" in *ambient_probe.pts) exec '" + rtrace +
-                          "' \"$@\";; esac\n'" + rtrace +
-                          "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+                      "case \"$(readlink /proc/self/fd/0)\" in *view.pts) exec '" + rtrace + "' \"$@\";; esac\n'" +
+                          rtrace + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
 }
 
 // Runs the scene and keeps the fractions reported for one stage.
@@ -410,52 +409,54 @@ TEST_F(SimulationRunTest, EqualLuminairesShareOneConversion) {
     EXPECT_EQ(ies.rfind("IESNA:LM-63-2002\r\nTILT=NONE\r\n", 0), 0u);
 }
 
-TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessAndSliceThePoints) {
+TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessTracingPiecesFromTheMostEnclosedView) {
     Scene scene;
     scene.materials.push_back({.name = "Parede", .r = 0.5, .g = 0.5, .b = 0.5});
     scene.polygons = Room(0, 4.0, 3.0, 2.8);
     scene.luminaires.push_back(IsotropicSource("a", 300.0, 1.0, 1.5, 2.7));
     scene.luminaires.push_back(IsotropicSource("b", 300.0, 3.0, 1.5, 2.7));
-    scene.planes.push_back(PointRow("piso", {0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}, 1.5, 0.75));
+    // 390 points across the room, from 5 cm off one wall to 5 cm off the other.
+    std::vector<double> xs(390);
+    for (std::size_t k = 0; k < xs.size(); ++k)
+        xs[k] = 0.05 + 0.01 * static_cast<double>(k);
+    scene.planes.push_back(PointRow("piso", xs, 1.5, 0.75));
 
     const SimulationResult one = RunSimulation(scene, OneBounce(1), {}, {}, {});
     ASSERT_TRUE(one.ok) << one.error;
     const std::string sensors = folder.Read("calculo/sensors.pts");
 
     std::vector<std::string> lines;
+    SimulationOptions options = OneBounce(3);
+    options.binFolder = WrappedBin(folder, radiance);
     const SimulationResult three =
-        RunSimulation(scene, OneBounce(3), {}, [&](const std::string& l) { lines.push_back(l); }, {});
+        RunSimulation(scene, options, {}, [&](const std::string& l) { lines.push_back(l); }, {});
     ASSERT_TRUE(three.ok) << three.error;
     EXPECT_EQ(lines, three.log);
-    // A report line: rtrace's -av values and the lux they stand for, with decimal points.
-    EXPECT_TRUE(
-        std::regex_match(three.log[3], std::regex(R"(motor: luz alem da ultima reflexao calculada estimada por )"
-                                                  R"(balanco de fluxo: -av (\d+(\.\d+)?(e-\d+)? ){3}\()"
-                                                  R"(\d+\.\d lx de luz refletida\))")))
-        << three.log[3];
+    EXPECT_EQ(three.log[3], "motor: 8 reflexoes calculadas (o perfil pede 1), ate o peso-limite do perfil (-lw "
+                            "0.002); nenhum valor constante alem da ultima");
     EXPECT_EQ(three.log[4].rfind("rtrace em 3 processo(s)", 0), 0u);
-    EXPECT_EQ(three.log[5], "rtrace: semente da luz refletida");
 
-    // Points 1-2, 3-4 and 5-7 in the slices; the seed takes every second point.
+    // The views first, then three pieces of 130 points in one ambient file; the first piece holds the points closest
+    // to the walls, the last the middle of the room.
+    const auto rtraces = CallsOf(folder.Read("calculo/calls.log"), "rtrace");
+    ASSERT_EQ(rtraces.size(), 4u);
+    EXPECT_NE(rtraces[0].find(" -ab 0 -odLNs scene.oct"), std::string::npos) << rtraces[0];
+    for (std::size_t i = 1; i < rtraces.size(); ++i)
+        EXPECT_NE(rtraces[i].find(" -ab 8 -ad 1024 -as 512 -ar 256 -aa 0.15 -lw 0.002 -x 1 -af ambient.amb scene.oct"),
+                  std::string::npos)
+            << rtraces[i];
     const auto all = NonEmptyLines(sensors);
-    ASSERT_EQ(all.size(), 7u);
-    auto join = [&](std::initializer_list<int> numbers) {
-        std::string t;
-        for (int n : numbers)
-            t += all[static_cast<std::size_t>(n - 1)] + "\n";
-        return t;
-    };
-    EXPECT_EQ(folder.Read("calculo/sensors_1.pts"), join({1, 2}));
-    EXPECT_EQ(folder.Read("calculo/sensors_2.pts"), join({3, 4}));
-    EXPECT_EQ(folder.Read("calculo/sensors_3.pts"), join({5, 6, 7}));
-    EXPECT_EQ(folder.Read("calculo/seed.pts"), join({1, 3, 5, 7}));
-    // One ambient file, filled by the seed's processes and shared by the slices.
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "ambient.amb"));
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "ambient_3.amb"));
+    const auto first = NonEmptyLines(folder.Read("calculo/sensors_1.pts"));
+    const auto last = NonEmptyLines(folder.Read("calculo/sensors_3.pts"));
+    ASSERT_EQ(first.size(), 130u);
+    ASSERT_EQ(last.size(), 130u);
+    EXPECT_TRUE(first[0] == all.front() || first[0] == all.back()) << first[0];
+    EXPECT_NE(std::find(last.begin(), last.end(), all[195]), last.end()) << "the middle of the room";
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "seed.pts"));
 
     // Same light within the noise of the reflected-light sampling.
-    ASSERT_EQ(three.zones[0].illuminance.size(), 7u);
-    for (std::size_t i = 0; i < 7; ++i)
+    ASSERT_EQ(three.zones[0].illuminance.size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i)
         EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 0.05 * one.zones[0].illuminance[i])
             << "point " << i;
     EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
@@ -567,8 +568,11 @@ TEST_F(SimulationRunTest, CancelDuringAnyStageEndsWithinTheDeadline) {
          "montagem da cena (oconv): calculo cancelado"},
         {"one rtrace", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Points; },
          1, "calculo (rtrace): calculo cancelado"},
-        {"seed", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Seed; }, 2,
-         "calculo (rtrace, semente): calculo cancelado"},
+        {"views",
+         [](SimulationStage, const std::vector<std::string>& log) {
+             return !log.empty() && log.back().rfind("motor: 8 reflexoes", 0) == 0;
+         },
+         2, "vista dos pontos (rtrace): calculo cancelado"},
         {"batch", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Points; }, 2,
          "calculo cancelado"},
         {"loose points",
@@ -611,18 +615,18 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     SimulationOptions options = OneBounce(4);
     options.binFolder = WrappedBin(
         folder, radiance,
-        "case \"$(readlink /proc/self/fd/0)\" in *sensors_2.pts) printf 'rtrace: falha simulada\\r\\nsegunda "
+        "case \"$(readlink /proc/self/fd/0)\" in *sensors_1.pts) printf 'rtrace: falha simulada\\r\\nsegunda "
         "linha\\n' >&2; exit 1;; esac");
     SimulationResult r = RunSimulation(scene, options, {}, {}, {});
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
-    EXPECT_EQ(r.error, "calculo (rtrace, processo 2): erro 1 rtrace: falha simulada");
+    EXPECT_EQ(r.error, "calculo (rtrace, processo 1): erro 1 rtrace: falha simulada");
 
     // A tool that fails without error output gives its exit code alone.
     options.processCount = 1;
     options.binFolder = WrappedBin(folder, radiance, "exit 2");
     r = RunSimulation(scene, options, {}, {}, {});
-    EXPECT_EQ(r.error, "estimativa da luz refletida (rtrace): rtrace terminou com erro 2");
+    EXPECT_EQ(r.error, "vista dos pontos (rtrace): rtrace terminou com erro 2");
 
     // A missing program is named with the runner's message.
     options.binFolder = folder.path / "nada";
@@ -848,49 +852,6 @@ TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
     const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Points, points);
     ASSERT_TRUE(r.ok) << r.error;
     ExpectCountedProgress(points);
-}
-
-TEST_F(SimulationRunTest, SeedRunsInSeveralProcessesWithProgressAndOneLinePerSeedPoint) {
-    Scene scene = BlackFloorScene();
-    scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
-    std::vector<double> xs(20);
-    std::iota(xs.begin(), xs.end(), 0.0);
-    scene.planes.push_back(PointRow("piso", xs, 0.0, 0.5));
-    SimulationOptions options = OneBounce(3);
-    options.binFolder = SlowRtraceBin(folder, radiance);
-    std::vector<double> seed;
-    const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Seed, seed);
-    ASSERT_TRUE(r.ok) << r.error;
-
-    // Ten seed points in three processes of their own, none waiting for the others at each flushed line.
-    // The estimate of the light beyond the last bounce first, then every seed and slice with its value.
-    const auto rtraces = CallsOf(folder.Read("calculo/calls.log"), "rtrace");
-    ASSERT_EQ(rtraces.size(), 7u);
-    EXPECT_NE(rtraces[0].find(" -ab 0 -ovLNs scene.oct"), std::string::npos) << rtraces[0];
-    for (std::size_t i = 1; i < rtraces.size(); ++i) {
-        const std::string& call = rtraces[i];
-        EXPECT_EQ(call.find(" -n "), std::string::npos) << call;
-        EXPECT_NE(call.find(" -av "), std::string::npos) << call;
-        EXPECT_NE(call.find(" -x 1 -af ambient.amb scene.oct"), std::string::npos) << call;
-    }
-    const std::string seedPoints = folder.Read("calculo/seed.pts");
-    EXPECT_EQ(folder.Read("calculo/seed_1.pts") + folder.Read("calculo/seed_2.pts") + folder.Read("calculo/seed_3.pts"),
-              seedPoints);
-    const auto seedLines = NonEmptyLines(folder.Read("calculo/seed.txt"));
-    ASSERT_EQ(seedLines.size(), 10u);
-    std::vector<double> values;
-    EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/seed.txt"), 10, values));
-
-    ExpectCountedProgress(seed);
-
-    // A seed process that fails stops the run with its own error text.
-    options.binFolder = WrappedBin(folder, radiance,
-                                   "case \"$(readlink /proc/self/fd/0)\" in *seed_2.pts) echo 'rtrace: falha simulada' "
-                                   ">&2; exit 1;; esac");
-    const SimulationResult failed = RunSimulation(scene, options, {}, {}, {});
-    EXPECT_FALSE(failed.ok);
-    EXPECT_FALSE(failed.cancelled);
-    EXPECT_EQ(failed.error, "calculo (rtrace, semente): rtrace terminou com erro 1: rtrace: falha simulada");
 }
 
 TEST_F(SimulationRunTest, AColonInTheWorkingFolderPathStillFindsTheConvertedLuminaires) {

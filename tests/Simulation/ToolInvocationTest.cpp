@@ -30,34 +30,6 @@ TEST(ToolInvocation, LineHelpers) {
     EXPECT_EQ(WidenAscii("-ab"), L"-ab");
 }
 
-TEST(ToolInvocation, SeedPoints) {
-    EXPECT_EQ(SeedPoints(Lines(1, 99)), Lines(1, 99, 2));
-    EXPECT_EQ(NonEmptyLines(SeedPoints(Lines(1, 1000))).size(), 100u);
-    EXPECT_EQ(NonEmptyLines(SeedPoints(Lines(1, 1000)))[1], "p11");
-    const auto big = NonEmptyLines(SeedPoints(Lines(1, 10000)));
-    EXPECT_EQ(big.size(), 417u);
-    EXPECT_EQ(big[1], "p25");
-    EXPECT_EQ(SeedPoints(""), "");
-}
-
-TEST(ToolInvocation, SplitPoints) {
-    EXPECT_EQ(SplitPoints(Lines(1, 7), 3), (std::vector<std::string>{Lines(1, 2), Lines(3, 4), Lines(5, 7)}));
-    EXPECT_EQ(SplitPoints(Lines(1, 5), 0), std::vector<std::string>{Lines(1, 5)});
-    EXPECT_EQ(SplitPoints(Lines(1, 5), 1), std::vector<std::string>{Lines(1, 5)});
-    const auto sparse = SplitPoints(Lines(1, 2), 4);
-    ASSERT_EQ(sparse.size(), 4u);
-    EXPECT_EQ(sparse[0] + sparse[1] + sparse[2] + sparse[3], Lines(1, 2));
-    EXPECT_EQ(std::count(sparse.begin(), sparse.end(), ""), 2);
-}
-
-TEST(ToolInvocation, JoinOutputs) {
-    std::string joined;
-    EXPECT_TRUE(JoinOutputs({"1 1 1\n2 2 2\n\n", "3 3 3"}, 3, joined));
-    EXPECT_EQ(joined, "1 1 1\n2 2 2\n3 3 3\n");
-    EXPECT_FALSE(JoinOutputs({"1 1 1\n", "3 3 3\n"}, 3, joined));
-    EXPECT_EQ(joined, "1 1 1\n3 3 3\n");
-}
-
 TEST(ToolInvocation, AutomaticProcessCount) {
     struct Case {
         std::uint64_t points;
@@ -89,7 +61,7 @@ TEST(ToolInvocation, RtraceArgumentLists) {
               (std::vector<std::string>{"-ab", "2", "-x", "1", "scene.oct"}));
     SimulationOptions options;
     options.quality = 5;
-    EXPECT_EQ(WithAmbientFile(options, "ambient_2.amb"),
+    EXPECT_EQ(WithAmbientFile(Radiance::RtraceOptions(options), "ambient_2.amb"),
               (std::vector<std::string>{"-h", "-I+", "-dj", "0", "-lr", "8", "-dt", "0", "-dc", "1", "-ds", "0.1", "-x",
                                         "1", "-af", "ambient_2.amb", "scene.oct"}));
     options.useEngineSettings = true;
