@@ -8,15 +8,26 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
+#include <thread>
 #include <string>
 #include <unistd.h>
 
+#include "AddOn/CommandFunctions.hpp"
+#include "Commands/CalculationSettings.hpp"
+#include "Commands/EngineSettingsStore.hpp"
 #include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/RadianceInstallation.hpp"
+#include "Simulation/ReflectedLight.hpp"
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/ToolInvocation.hpp"
+
+#include "project/Project.hpp"
+#include "project/ProjectFile.hpp"
+#include "testing/HostFixture.hpp"
 
 using namespace Kandelor;
 using namespace Kandelor::Simulation;
@@ -122,7 +133,11 @@ std::string ByHandScript(const Scene& scene, const SimulationOptions& options, c
     s += Command(options.binFolder, "oconv", {"materials.rad", "geometry.rad"}) + placed + " > scene.oct\n";
     // The points: one rtrace, with K processes sharing one ambient file (`rtrace -n K`) when K is 2 or more.
     const std::int32_t k = options.processCount;
-    std::vector<std::string> args = rtraceArguments.empty() ? Radiance::RtraceOptions(options) : rtraceArguments;
+    std::vector<std::string> args = rtraceArguments;
+    if (args.empty()) {
+        args = Radiance::RtraceOptions(options);
+        args = WithOptionValue(args, "-ab", std::to_string(TracedBounces(args)));
+    }
     if (k >= 2) {
         s += "rm -f *.amb\n";
         args.insert(args.end() - 1, {"-n", std::to_string(k)});
@@ -305,5 +320,104 @@ void BM_UnevenAgainstDesign(benchmark::State& state) {
 }
 
 BENCHMARK(BM_UnevenAgainstDesign)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+
+// Each sample's plan calculation as a user runs it (Design profile, automatic processes, work planes, walls, ceiling
+// and floor), against the same pieces of points traced by hand with the profile's own two bounces, in the same
+// scenes, ambient files and rounds: the cost of the bounces the run adds and of the order it traces the points in.
+// The light beyond the last bounce was a constant before, estimated by a probe of a second or two, so this is also
+// about the cost against the run of before. Goal: cost_ratio at most 1.5.
+void BM_SampleAgainstTheProfilesBounces(benchmark::State& state) {
+    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
+        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
+    const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-sample-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    ::setenv("TMPDIR", root.c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const Radiance::Installation radiance = Radiance::FindInstallation({});
+    if (!radiance.complete) {
+        state.SkipWithError("Radiance not found; run scripts/setup.sh");
+        return;
+    }
+    const std::filesystem::path file = std::string(SOLVANE_SOURCE_DIR "/samples/") +
+                                       (state.range(0) == 0 ? "projeto-luminotecnico.json" : "escritorio-exemplo.json");
+    const auto work = root / ("solvane-" + std::to_string(::geteuid())) / "Solvane" / "calculo";
+    double ours = 0.0, profiles = 0.0;
+    for (auto _ : state) {
+        Host::Fixture::ResetHost();
+        Host::Project project;
+        std::string error;
+        if (!Host::ProjectFile::Read(file, project, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        Host::Session& session = Host::TheSession();
+        session.project = std::move(project);
+        session.projectFile = file;
+        const EngineSettings engine = ProfilePreset(Design);
+        Commands::SaveEngineSettings(engine);
+        RememberedCalculationSettings() = CalculationSettings{};
+        Host::Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false},
+            {"item": 14, "check": true}, {"item": 16, "check": false}, {"item": 17, "check": false}, {"press": 34}]}]})",
+                                  error);
+        auto t0 = Clock::now();
+        Commands::CalculateLighting();
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        const Simulation::LastRun run = Commands::LoadLastRun();
+        if (!run.valid) {
+            state.SkipWithError("the calculation did not run to its end");
+            break;
+        }
+
+        // The run's pieces in its order: "enclosure_<group>_<n>.pts" in a group's scene, or "sensors_<n>.pts" in the
+        // whole scene; as many at a time as the run took processes.
+        std::map<int, std::pair<std::string, std::string>> pieces; // n -> file, group
+        const std::regex piece(R"((enclosure_(\d+)|sensors)_(\d+)\.pts)");
+        for (const auto& e : std::filesystem::directory_iterator(work)) {
+            std::smatch m;
+            const std::string name = e.path().filename().string();
+            if (std::regex_match(name, m, piece))
+                pieces[std::stoi(m[3])] = {name, m[2].matched ? "enclosure_" + m[2].str() : std::string()};
+        }
+        const std::int32_t processes =
+            AutomaticProcessCount(static_cast<std::uint64_t>(run.points),
+                                  static_cast<std::int32_t>(std::thread::hardware_concurrency()), RelativeCost(engine));
+        std::vector<std::string> args = EngineRtraceArguments(engine, "scene.oct", 0);
+        std::string script = "set -e\ncd " + Quoted(work) + "\nexport RAYPATH=.:" + Quoted(radiance.libFolder) +
+                             "\nrm -f *.amb\n";
+        int inRound = 0;
+        for (const auto& [n, p] : pieces) {
+            std::vector<std::string> a = args;
+            a.back() = p.second.empty() ? "scene.oct" : p.second + ".oct";
+            a = WithAmbientFile(a, p.second.empty() ? "ambient.amb" : p.second + ".amb");
+            script += Command(radiance.binFolder, "rtrace", a) + " < " + p.first + " > bare_" + std::to_string(n) +
+                      ".txt &\n";
+            if (++inRound == processes) {
+                script += "wait\n";
+                inRound = 0;
+            }
+        }
+        script += "wait\n";
+        std::ofstream(root / "profile.sh") << script;
+        t0 = Clock::now();
+        if (pieces.empty() || std::system(("sh " + Quoted(root / "profile.sh") + " 2>/dev/null").c_str()) != 0) {
+            state.SkipWithError("the by-hand commands failed");
+            break;
+        }
+        profiles += std::chrono::duration<double>(Clock::now() - t0).count();
+        ours += seconds;
+        state.SetIterationTime(seconds);
+        state.counters["points"] = run.points;
+    }
+    if (profiles > 0.0) {
+        state.counters["profile_bounces_s"] = profiles / static_cast<double>(state.iterations());
+        state.counters["cost_ratio"] = ours / profiles;
+    }
+    Host::Fixture::ResetHost();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+}
+
+// {sample}: 0 the calculable sample, 1 the floor with every element.
+BENCHMARK(BM_SampleAgainstTheProfilesBounces)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -172,6 +174,12 @@ private:
     }
 
     void Run() {
+        // A client that stops reading (a body past its limit) closes the connection under a TLS write: the write
+        // must fail, not end the test program with SIGPIPE. Only this thread blocks it; the client keeps its own.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         // The server stops by itself after a minute even when a test forgets it.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!stopping_ && std::chrono::steady_clock::now() < end) {
