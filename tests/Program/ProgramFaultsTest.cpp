@@ -6,6 +6,7 @@
 #include "api/Memory.hpp"
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
+#include "project/ProjectFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,50 @@ protected:
     static std::size_t Lines(const std::string& text) {
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
+    fs::path WriteAnswers(const std::string& name, const std::string& json) {
+        const fs::path file = temp.root / name;
+        std::ofstream(file) << json;
+        return file;
+    }
 };
+
+// A tool-settings answer nested as deep as an answers file takes is kept one level deeper in the project's tool
+// defaults: the save is refused (status 1, one line naming where, the file as it was) rather than written as a file
+// that no longer opens. One level less is saved, and the project opens in the reader and in `solvane view`.
+TEST_F(ProgramFaultsTest, ASaveTheReaderWouldRefuseIsNotWritten) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const auto answers = [&](int levels) {
+        return WriteAnswers("profundo.json",
+                            R"({"dialogs": [{"dialog": 32670, "actions": [{"press": 17}]}], "toolSettings": [{"ok": )"
+                            R"(true, "fields": {"zz": )" +
+                                std::string(std::size_t(levels), '[') + "0" + std::string(std::size_t(levels), ']') +
+                                "}}]}");
+    };
+    const auto run = [&](int levels) {
+        return Run({"run", project.string(), "--command", "32515", "--select", OfficeLamp, "--answers",
+                    answers(levels).string()});
+    };
+    const auto refused = run(196);
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_EQ(Lines(refused.err), 1u) << refused.err;
+    EXPECT_EQ(refused.err.rfind(
+                  "solvane: não foi possível gravar o projeto " + project.string() + " (areas.toolDefaults.", 0),
+              0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find(": aninhamento profundo demais (mais de 200 níveis))"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(TestSupport::ReadFile(project) == before);
+
+    const auto saved = run(195);
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    EXPECT_FALSE(TestSupport::ReadFile(project) == before);
+    Host::Project reopened;
+    std::string error;
+    EXPECT_TRUE(Host::ProjectFile::Read(project, reopened, error)) << error;
+    const auto view = Run({"view", project.string(), "--out", (temp.root / "planta.png").string()});
+    EXPECT_EQ(view.status, 0) << view.err;
+}
 
 // A link in the target's library, or a target library folder that is a link, would carry parts onto files
 // outside: the save is refused before anything is written, whether the link leads somewhere or nowhere.
