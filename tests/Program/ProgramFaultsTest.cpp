@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -61,6 +62,16 @@ protected:
     }
     static std::size_t Lines(const std::string& text) {
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
+    }
+    // Every entry below a folder with what it holds, so that any file added, changed or removed shows.
+    static std::map<std::string, std::string> Contents(const fs::path& folder) {
+        std::map<std::string, std::string> contents;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            contents[e.path().lexically_relative(folder).string()] =
+                e.is_symlink()     ? "-> " + fs::read_symlink(e.path()).string()
+                : e.is_directory() ? "pasta"
+                                   : TestSupport::ReadFile(e.path());
+        return contents;
     }
     fs::path WriteAnswers(const std::string& name, const std::string& json) {
         const fs::path file = temp.root / name;
@@ -186,6 +197,53 @@ TEST_F(ProgramFaultsTest, SaveAsLeavesOutTheLinksOfTheSourceLibrary) {
     ExpectOutsideUntouched("source links");
     const auto view = Run({"view", target.string(), "--out", (temp.root / "U.png").string()});
     EXPECT_EQ(view.status, 0) << view.err;
+}
+
+// A target inside the project's own library, however its path reaches there (in it, deeper, back through "..", or
+// through a link on the way), would take the library into itself without end: it is refused before the command runs,
+// and nothing is written, in the library or anywhere.
+TEST_F(ProgramFaultsTest, SaveAsRefusesATargetInsideItsOwnLibrary) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    const std::string projectBefore = TestSupport::ReadFile(project);
+    fs::create_directories(Library(project) / "sub");
+    fs::create_directory_symlink(Library(project), temp.root / "atalho");
+    const auto before = Contents(temp.root / "a");
+    for (const fs::path& target : {Library(project) / "X.json", Library(project) / "sub" / "X.json",
+                                   Library(project) / "sub" / ".." / "X.json", temp.root / "atalho" / "X.json"}) {
+        const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+        EXPECT_EQ(r.status, 1) << target << "\n" << r.out << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("o destino fica dentro da biblioteca inserida " + Library(project).string() +
+                             ", que seria copiada para dentro de si mesma): nada foi gravado"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "") << target << ": refused before the command ran";
+        EXPECT_EQ(Contents(temp.root / "a"), before) << target;
+    }
+    EXPECT_EQ(TestSupport::ReadFile(project), projectBefore);
+}
+
+// A project whose library folder is itself a link: the copy follows no link, so nothing of the folder it names (another
+// user's files among the parts) reaches the target, and a warning names the link.
+TEST_F(ProgramFaultsTest, SaveAsLeavesOutALibraryFolderThatIsALink) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    MakeOutside();
+    const fs::path linked = temp.root / "fora" / "biblioteca";
+    fs::rename(Library(project), linked);
+    std::ofstream(linked / "segredo.txt") << "segredo";
+    fs::create_directory_symlink(linked, Library(project));
+    const auto outside = Contents(temp.root / "fora");
+    const fs::path target = temp.root / "b" / "U.json";
+    fs::create_directories(target.parent_path());
+
+    const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "solvane: aviso: a ligação simbólica " + Library(project).string() +
+                         " ficou fora da cópia da biblioteca inserida: só arquivos e pastas são copiados, e nenhuma "
+                         "ligação é seguida\n");
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Library(target))));
+    EXPECT_EQ(Contents(temp.root / "fora"), outside);
 }
 
 // A part that cannot be written (the data folder is a file, as on a disk that refuses every write) ends the command
