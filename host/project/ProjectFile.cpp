@@ -557,8 +557,8 @@ bool WriteProject(const Project& project, const Frame& frame, Json::StreamWriter
 
 namespace {
 
-// The document without its elements, selection and areas: what the elements refer to, checked by the reader itself
-// before a save writes anything.
+// The document without its elements, selection and what the areas hold: what the elements refer to, checked by the
+// reader itself before a save writes anything.
 Value FrameJson(const Project& project) {
     Value root = Value::MakeObject();
     root["formato"] = FormatName;
@@ -588,6 +588,11 @@ Value FrameJson(const Project& project) {
     root["views"] = std::move(views);
     root["fonts"] = FontsJson(project);
     root["projection3D"] = ProjectionJson(project);
+    // Of the areas only their kind: the reader takes any object.
+    if (project.areas.Size() > 0)
+        root["areas"] = project.areas.IsObject() ? Value::MakeObject() : project.areas;
+    if (project.model.areas.Size() > 0)
+        root["undoableAreas"] = project.model.areas.IsObject() ? Value::MakeObject() : project.model.areas;
     return root;
 }
 

@@ -173,6 +173,7 @@ TEST_F(ProjectFileTest, ASaveNeverWritesWhatOpeningRefuses) {
          "databases[0].drawingScale: fora do intervalo 1 a 1000000"},
         {"an attribute's fields as a list", [] { Host::TheProject().model.attributes.front().fields = Array{1}; },
          "attributes[0].fields: deve ser um objeto"},
+        {"the areas as a list", [] { Host::TheProject().areas = Array{1}; }, "areas: deve ser um objeto"},
         {"a storey level", [] { Host::TheProject().storeys[1].level = inf; },
          "storeys[1].level: deve ser um número finito"},
         // Numbers the reader takes unchecked: the writer itself refuses them.
