@@ -43,7 +43,8 @@ bool HeldFolderIsWithin(int fd, const struct stat& ancestor) {
     for (;;) {
         if (SameNode(here, ancestor))
             return true;
-        Descriptor parent(::openat(current.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        // O_PATH: a folder on the way that the user may pass but not list is still climbed.
+        Descriptor parent(::openat(current.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above {};
         if (parent.fd < 0 || ::fstat(parent.fd, &above) != 0 || SameNode(above, here))
             return false; // the root
@@ -162,7 +163,7 @@ bool FolderIsWithin(const fs::path& folder, const fs::path& ancestor) {
     struct stat above {};
     if (::stat(ancestor.c_str(), &above) != 0)
         return false;
-    Descriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return held.fd >= 0 && HeldFolderIsWithin(held.fd, above);
 }
 
