@@ -173,6 +173,45 @@ TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothin
     EXPECT_EQ(TestSupport::ReadFile(temp.root / "data" / "Solvane Library"), "um arquivo onde a pasta deveria estar");
 }
 
+// An IES file whose every number is finite but whose products are not (intensity, flux, with a ballast factor,
+// efficacy, the opening in millimetres or its area) is refused where it is read, naming the fields: status 1, that
+// line alone, no part in the library, the project byte-identical.
+TEST_F(ProgramFaultsTest, AnIesFileWhoseProductsOverflowIsRefusedAndWritesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path library = temp.root / "data" / "Solvane Library";
+    const struct {
+        const char* data; // after TILT=NONE
+        const char* says;
+    } cases[] = {
+        {"1 1000 1e308 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "valores de candela x multiplicador de candela: a intensidade nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e308 1e308 1e308\n",
+         "valores de candela x multiplicador de candela: o fluxo luminoso nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
+         "fator de reator: a intensidade ou o fluxo com esse fator nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 0 0 0\n1 1 1e-300\n0 45 90\n0\n1e10 80 50\n",
+         "potencia de entrada: a eficacia (fluxo / potencia) nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 1e306 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura: a medida em milimetros nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 -1e200 -1e200 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura: a area da abertura nao e um numero finito"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path ies = temp.root / ("grande" + std::to_string(++n) + ".ies");
+        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\nTILT=NONE\n" << c.data;
+        const fs::path answers = temp.root / ("respostas" + std::to_string(n) + ".json");
+        std::ofstream(answers) << R"({"files": [")" << ies.string() << R"("]})";
+        const auto r =
+            Run({"run", project.string(), "--command", "32503", "--select", OfficeLamp, "--answers", answers.string()});
+        EXPECT_EQ(r.status, 1) << c.says << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, std::string("Solvane: O arquivo IES foi recusado: ") + c.says + "\n") << r.out;
+        EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says;
+        EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says;
+    }
+}
+
 // The installation check whose test calculation cannot run (its working folder is a file) has not answered its
 // question: status 1 with one line that says why, the project as it was.
 TEST_F(ProgramFaultsTest, AnInstallationCheckWhoseTestCannotRunFails) {
