@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 const std::string OfficeLamp = "B5AF2235-183F-4797-9AEB-8BD5C583AC60";
 const std::string CeilingSlab = "7B40C2C7-4B67-4513-9A00-02E06FBF52A2";
+const std::string Line = "3C1E5A2B-6D4F-4A8B-9C0D-1E2F3A4B5C6D";
 
 // Whether a program's output is UTF-8 without a control character: none of C0 (tab and line feed excepted where
 // several lines are shown, the line ends of the output itself in any case), DEL, or C1.
@@ -150,6 +151,16 @@ TEST_F(ProgramFaultsTest, SaveAsLeavesOutTheLinksOfTheSourceLibrary) {
 // as a failure: status 1, the step's line once on standard error, the project file as it was.
 TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothing) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    // A line on the furniture layer for the linear luminaire.
+    std::string text = TestSupport::ReadFile(project);
+    const std::string elements = "\"elements\": [";
+    const std::string line = R"({"fields": {"begX": 1.0, "begY": 1.0, "endX": 3.0, "endY": 1.0}, "guid": ")" + Line +
+                             R"(", "layer": 3, "storey": 0, "type": 19},)";
+    text.insert(text.find(elements) + elements.size(), line);
+    std::ofstream(project, std::ios::trunc) << text;
+    const fs::path linear = temp.root / "linear.json";
+    std::ofstream(linear) << R"({"files": [")" SOLVANE_TESTDATA_DIR
+                             R"(/ies-external/cu-3.ies"], "dialogs": [{"dialog": 32660, "actions": [{"press": 22}]}]})";
     const std::string before = TestSupport::ReadFile(project);
     fs::create_directories(temp.root / "data");
     std::ofstream(temp.root / "data" / "Solvane Library") << "um arquivo onde a pasta deveria estar";
@@ -161,6 +172,8 @@ TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothin
         {{"--command", "32511"}, "Solvane: Criar o objeto Observador UGR failed: APIERR_GENERAL (0x81060001)"},
         {{"--command", "32514", "--select", OfficeLamp + "," + CeilingSlab},
          "Solvane: Criar a peca da luminaria com operador failed: "},
+        {{"--command", "32513", "--select", Line, "--answers", linear.string()},
+         "Solvane: Criar a peca da luminaria linear failed: "},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", project.string()};
