@@ -73,13 +73,14 @@ void BodyMaker::Face(std::vector<std::vector<P3>> loops, const P3& normal, std::
 }
 
 std::int32_t BodyMaker::EdgeRef(std::int32_t a, std::int32_t b) {
-    const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+    const std::int32_t first = std::min(a, b), second = std::max(a, b);
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(first)) << 32) | std::uint32_t(second);
     auto it = edgeOf.find(key);
     if (it == edgeOf.end()) {
-        body.edges.push_back({key.first, key.second, 0});
+        body.edges.push_back({first, second, 0});
         it = edgeOf.emplace(key, static_cast<std::int32_t>(body.edges.size())).first;
     }
-    return a == key.first ? it->second : -it->second;
+    return a == first ? it->second : -it->second;
 }
 
 double SignedArea(const std::vector<P2>& ring) {

@@ -4,7 +4,9 @@
 
 #include "model3d/ModelBuilder.hpp"
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace Host::Model3D {
@@ -31,7 +33,8 @@ public:
 
 private:
     std::int32_t EdgeRef(std::int32_t a, std::int32_t b);
-    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> edgeOf;
+    // By the pair of vertex indices, the smaller in the high half: a slab of many vertices asks it for each edge.
+    std::unordered_map<std::uint64_t, std::int32_t> edgeOf;
     std::map<std::tuple<double, double, double>, std::int32_t> vertexAt;
 };
 
