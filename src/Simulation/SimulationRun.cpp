@@ -439,14 +439,23 @@ std::string Run::BuildOctrees() {
         luminairesText += text;
     if (!Write("luminaires.rad", luminairesText))
         return "nao foi possivel gravar os arquivos da cena";
-    const std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad", "luminaires.rad"};
-    if (std::string error; !RunTool(tools, "oconv", octreeInputs, {}, work / "scene.oct", error))
-        return "montagem da cena (oconv): " + error;
-    ReportProgress(SimulationStage::Preparation, 1.0);
-    LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
-
     plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene) : OneGroup(scene);
     plan.split = plan.groups.luminaires.size() > 1;
+    // The whole scene, and the building alone (frozen once, an instance in every group's scene), side by side.
+    const std::vector<std::string> resolution = Radiance::OctreeResolutionArguments(scene);
+    std::vector<std::string> whole = resolution;
+    whole.insert(whole.end(), {"materials.rad", "geometry.rad", "luminaires.rad"});
+    std::vector<ToolCall> octrees{{whole, {}, work / "scene.oct"}};
+    if (plan.split) {
+        std::vector<std::string> building{"-f"};
+        building.insert(building.end(), resolution.begin(), resolution.end());
+        building.insert(building.end(), {"materials.rad", "geometry.rad"});
+        octrees.push_back({building, {}, work / "building.oct"});
+    }
+    if (std::vector<std::string> errors; !RunToolBatch(tools, "oconv", octrees, width, errors))
+        return "montagem da cena (oconv): " + FirstError(errors);
+    ReportProgress(SimulationStage::Preparation, 1.0);
+    LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
     return plan.split ? BuildEnclosureScenes() : std::string();
 }
 
@@ -454,10 +463,6 @@ std::string Run::BuildEnclosureScenes() {
     const std::size_t count = plan.groups.luminaires.size();
     LogLine("recintos: " + Decimal(plan.groups.planeGroups) +
             " grupo(s) de planos, cada um com as luminarias que o alcancam");
-    // The building once, frozen, as an instance in every group's scene: each octree holds little of its own.
-    std::string error;
-    if (!RunTool(tools, "oconv", {"-f", "materials.rad", "geometry.rad"}, {}, work / "building.oct", error))
-        return "montagem da cena (oconv): " + error;
     std::vector<ToolCall> octrees;
     for (std::size_t g = 0; g < count; ++g) {
         const std::string name = "enclosure_" + Decimal(g + 1);
