@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/PolygonPieces.hpp"
 
 namespace Kandelor::Simulation {
 
@@ -58,7 +59,14 @@ struct Stretch {
     std::uint32_t column = 0;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    std::uint32_t polygon = 0; // the polygon blocking it
+    std::uint32_t surface = 0; // the surface blocking it
+};
+
+// What cuts the cells: a polygon of the scene, or a piece of one of many vertices (the cells it touches and a sight
+// line's test then cost its few vertices, not all of the polygon's).
+struct Surface {
+    std::uint32_t polygon = 0;
+    std::int64_t piece = -1; // in FreeSpace::pieces; -1: the whole polygon
 };
 
 struct Run {
@@ -72,7 +80,14 @@ struct FreeSpace {
     std::vector<std::uint32_t> columnStart; // runs of column c: [columnStart[c], columnStart[c + 1])
     std::vector<Run> runs;
     std::vector<std::uint32_t> parent;
-    std::vector<Stretch> blocked; // by column, then first cell: which polygons touch which cells
+    std::vector<Stretch> blocked; // by column, then first cell: which surfaces touch which cells
+    std::vector<Surface> surfaces;
+    std::vector<std::vector<Point3D>> pieces;
+
+    const std::vector<Point3D>& Vertices(const Scene& scene, std::uint32_t surface) const {
+        const Surface& s = surfaces[surface];
+        return s.piece < 0 ? scene.polygons[s.polygon].vertices : pieces[static_cast<std::size_t>(s.piece)];
+    }
 
     std::uint32_t Find(std::uint32_t r) {
         while (parent[r] != r) {
@@ -103,12 +118,12 @@ struct FreeSpace {
 // A surface that cuts the cells: opaque, or a pane of glass (the rooms on its sides stay apart, each traced with the
 // luminaires of the other).
 // A polygon's normal by Newell's method, its length twice the polygon's area; its winding sets the side.
-Vec Normal(const ScenePolygon& polygon) {
+Vec Normal(const std::vector<Point3D>& vertices) {
     Vec n{};
-    const std::size_t count = polygon.vertices.size();
+    const std::size_t count = vertices.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const Point3D& p = polygon.vertices[i];
-        const Point3D& q = polygon.vertices[(i + 1) % count];
+        const Point3D& p = vertices[i];
+        const Point3D& q = vertices[(i + 1) % count];
         n[0] += (p.y - q.y) * (p.z + q.z);
         n[1] += (p.z - q.z) * (p.x + q.x);
         n[2] += (p.x - q.x) * (p.y + q.y);
@@ -221,39 +236,62 @@ void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, d
     }
 }
 
+// The cells a surface touches, as stretches along axis 0; false when there are more than the cut may hold.
+bool SurfaceStretches(const std::vector<Point3D>& vertices, std::uint32_t surface, const Grid& grid,
+                      std::vector<Stretch>& stretches, std::vector<std::pair<double, double>>& spans) {
+    std::vector<Vec> g;
+    g.reserve(vertices.size());
+    Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const Point3D& p : vertices) {
+        g.push_back(grid.ToGrid(p));
+        for (int q = 0; q < 3; ++q) {
+            lo[q] = std::min(lo[q], g.back()[q]);
+            hi[q] = std::max(hi[q], g.back()[q]);
+        }
+    }
+    for (std::int32_t k = CellIndex(lo[2], grid.count[2]); k <= CellIndex(hi[2], grid.count[2]); ++k) {
+        const std::vector<Vec> slab = Clip(g, 2, k, k + 1.0);
+        if (slab.empty())
+            continue;
+        for (std::int32_t j = CellIndex(lo[1], grid.count[1]); j <= CellIndex(hi[1], grid.count[1]); ++j) {
+            const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
+            if (piece.empty() || !(Area(piece) > kLeastArea))
+                continue;
+            CoveredSpans(piece, spans);
+            for (const auto& [first, last] : spans) {
+                if (stretches.size() >= kMaxStretches)
+                    return false;
+                stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
+                                     CellIndex(last, grid.count[0]), surface});
+            }
+        }
+    }
+    return true;
+}
+
 // Every cell an opaque polygon or a pane touches is blocked; false when the scene cannot be cut within the limits.
-bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>& stretches) {
+bool BlockedStretches(const Scene& scene, FreeSpace& space) {
     std::vector<std::pair<double, double>> spans;
     for (std::size_t n = 0; n < scene.polygons.size(); ++n) {
         const ScenePolygon& polygon = scene.polygons[n];
         if (!Cuts(scene, polygon))
             continue;
-        std::vector<Vec> g;
-        Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-        for (const Point3D& p : polygon.vertices) {
-            g.push_back(grid.ToGrid(p));
-            for (int q = 0; q < 3; ++q) {
-                lo[q] = std::min(lo[q], g.back()[q]);
-                hi[q] = std::max(hi[q], g.back()[q]);
+        if (polygon.vertices.size() <= kPieceVertices) {
+            space.surfaces.push_back({static_cast<std::uint32_t>(n), -1});
+        } else {
+            for (std::vector<Point3D>& piece : PolygonPieces(polygon.vertices)) {
+                space.surfaces.push_back(
+                    {static_cast<std::uint32_t>(n), static_cast<std::int64_t>(space.pieces.size())});
+                space.pieces.push_back(std::move(piece));
             }
         }
-        for (std::int32_t k = CellIndex(lo[2], grid.count[2]); k <= CellIndex(hi[2], grid.count[2]); ++k) {
-            const std::vector<Vec> slab = Clip(g, 2, k, k + 1.0);
-            if (slab.empty())
-                continue;
-            for (std::int32_t j = CellIndex(lo[1], grid.count[1]); j <= CellIndex(hi[1], grid.count[1]); ++j) {
-                const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
-                if (piece.empty() || !(Area(piece) > kLeastArea))
-                    continue;
-                CoveredSpans(piece, spans);
-                for (const auto& [first, last] : spans) {
-                    if (stretches.size() >= kMaxStretches)
-                        return false;
-                    stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
-                                         CellIndex(last, grid.count[0]), static_cast<std::uint32_t>(n)});
-                }
-            }
-        }
+    }
+    if (space.surfaces.size() >= 0xFFFFFFFFu)
+        return false;
+    for (std::size_t s = 0; s < space.surfaces.size(); ++s) {
+        if (!SurfaceStretches(space.Vertices(scene, static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s),
+                              space.grid, space.blocked, spans))
+            return false;
     }
     return true;
 }
@@ -301,7 +339,7 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
     }
 
     std::vector<Stretch>& stretches = space.blocked;
-    if (scene.polygons.size() >= 0xFFFFFFFFu || !BlockedStretches(scene, grid, stretches))
+    if (scene.polygons.size() >= 0xFFFFFFFFu || !BlockedStretches(scene, space))
         return false;
     std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
         return a.column != b.column ? a.column < b.column : a.first < b.first;
@@ -359,16 +397,16 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
 struct Sight {
     const Scene& scene;
     const FreeSpace& space;
-    std::vector<std::uint32_t> polygons; // scratch
+    std::vector<std::uint32_t> surfaces; // scratch
 
-    static bool Crosses(const ScenePolygon& polygon, const Vec& a, const Vec& b) {
-        const Vec n = Normal(polygon);
+    static bool Crosses(const std::vector<Point3D>& vertices, const Vec& a, const Vec& b) {
+        const Vec n = Normal(vertices);
         const Vec d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const double along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
         const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         if (!(std::abs(along) > 1e-12 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * length))
             return false;
-        const Point3D& v = polygon.vertices[0];
+        const Point3D& v = vertices[0];
         const double t = (n[0] * (v.x - a[0]) + n[1] * (v.y - a[1]) + n[2] * (v.z - a[2])) / along;
         // A point lying on a surface itself does not cross it on its way out.
         if (!(t * length > 1e-6) || !(t < 1.0))
@@ -381,10 +419,10 @@ struct Sight {
         const int u = drop == 0 ? 1 : 0, w = drop == 2 ? 1 : 2;
         const auto coord = [](const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
         bool inside = false;
-        const std::size_t count = polygon.vertices.size();
+        const std::size_t count = vertices.size();
         for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
-            const double ui = coord(polygon.vertices[i], u), wi = coord(polygon.vertices[i], w);
-            const double uj = coord(polygon.vertices[j], u), wj = coord(polygon.vertices[j], w);
+            const double ui = coord(vertices[i], u), wi = coord(vertices[i], w);
+            const double uj = coord(vertices[j], u), wj = coord(vertices[j], w);
             if ((wi > hit[w]) != (wj > hit[w]) && hit[u] < (uj - ui) * (hit[w] - wi) / (wj - wi) + ui)
                 inside = !inside;
         }
@@ -400,7 +438,7 @@ struct Sight {
             lo[q] = CellIndex(std::min(ga[q], gb[q]), grid.count[q]);
             hi[q] = CellIndex(std::max(ga[q], gb[q]), grid.count[q]);
         }
-        polygons.clear();
+        surfaces.clear();
         for (std::int32_t k = lo[2]; k <= hi[2]; ++k) {
             for (std::int32_t j = lo[1]; j <= hi[1]; ++j) {
                 const auto column = static_cast<std::uint32_t>(grid.Column(j, k));
@@ -408,15 +446,15 @@ struct Sight {
                                            [](const Stretch& s, std::uint32_t c) { return s.column < c; });
                 for (; it != space.blocked.end() && it->column == column && it->first <= hi[0]; ++it) {
                     if (it->last >= lo[0])
-                        polygons.push_back(it->polygon);
+                        surfaces.push_back(it->surface);
                 }
             }
         }
-        std::sort(polygons.begin(), polygons.end());
-        polygons.erase(std::unique(polygons.begin(), polygons.end()), polygons.end());
+        std::sort(surfaces.begin(), surfaces.end());
+        surfaces.erase(std::unique(surfaces.begin(), surfaces.end()), surfaces.end());
         const Vec wa{a.x, a.y, a.z}, wb{b.x, b.y, b.z};
-        for (const std::uint32_t n : polygons) {
-            if (Opaque(scene, scene.polygons[n]) && Crosses(scene.polygons[n], wa, wb))
+        for (const std::uint32_t n : surfaces) {
+            if (Opaque(scene, scene.polygons[space.surfaces[n].polygon]) && Crosses(space.Vertices(scene, n), wa, wb))
                 return false;
         }
         return true;
@@ -581,13 +619,14 @@ void FindPaneSides(const Scene& scene, FreeSpace& space, Lighting& lighting) {
     const Grid& grid = space.grid;
     std::map<std::uint32_t, std::pair<int, std::array<std::vector<std::uint32_t>, 2>>> panes; // axis, sides
     for (const Stretch& s : space.blocked) {
-        const ScenePolygon& polygon = scene.polygons[s.polygon];
+        const std::uint32_t pane = space.surfaces[s.surface].polygon;
+        const ScenePolygon& polygon = scene.polygons[pane];
         if (!Glass(scene, polygon))
             continue;
-        auto [it, added] = panes.try_emplace(s.polygon);
+        auto [it, added] = panes.try_emplace(pane);
         auto& [axis, sides] = it->second;
         if (added) {
-            const Vec n = Normal(polygon);
+            const Vec n = Normal(polygon.vertices);
             axis = 0;
             for (int q = 1; q < 3; ++q) {
                 if (std::abs(n[grid.worldAxis[q]]) > std::abs(n[grid.worldAxis[axis]]))
