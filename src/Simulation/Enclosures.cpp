@@ -66,7 +66,7 @@ struct Stretch {
 // line's test then cost its few vertices, not all of the polygon's).
 struct Surface {
     std::uint32_t polygon = 0;
-    std::int64_t piece = -1; // in FreeSpace::pieces; -1: the whole polygon
+    std::int64_t piece = -1; // among the polygon's pieces; -1: the whole polygon
 };
 
 struct Run {
@@ -82,11 +82,12 @@ struct FreeSpace {
     std::vector<std::uint32_t> parent;
     std::vector<Stretch> blocked; // by column, then first cell: which surfaces touch which cells
     std::vector<Surface> surfaces;
-    std::vector<std::vector<Point3D>> pieces;
+    const ScenePieces* pieces = nullptr;
 
     const std::vector<Point3D>& Vertices(const Scene& scene, std::uint32_t surface) const {
         const Surface& s = surfaces[surface];
-        return s.piece < 0 ? scene.polygons[s.polygon].vertices : pieces[static_cast<std::size_t>(s.piece)];
+        return s.piece < 0 ? scene.polygons[s.polygon].vertices
+                           : (*pieces)[s.polygon][static_cast<std::size_t>(s.piece)];
     }
 
     std::uint32_t Find(std::uint32_t r) {
@@ -143,30 +144,36 @@ bool Opaque(const Scene& scene, const ScenePolygon& p) {
     return Cuts(scene, p) && !Glass(scene, p);
 }
 
-// Keeps the part of a polygon with lo <= v[axis] <= hi.
-std::vector<Vec> Clip(const std::vector<Vec>& polygon, int axis, double lo, double hi) {
-    std::vector<Vec> out = polygon;
+// Buffers the cells of one surface after another reuse: a slab drawn finely has hundreds of thousands of sides.
+struct Scratch {
+    std::vector<Vec> grid, half, slab, piece;
+    std::vector<double> xs;
+};
+
+// Keeps the part of a polygon with lo <= v[axis] <= hi, in `out`; `half` holds the part above lo.
+void Clip(const std::vector<Vec>& polygon, int axis, double lo, double hi, std::vector<Vec>& half,
+          std::vector<Vec>& out) {
     for (const int side : {0, 1}) {
-        std::vector<Vec> in;
-        in.swap(out);
+        const std::vector<Vec>& in = side == 0 ? polygon : half;
+        std::vector<Vec>& result = side == 0 ? half : out;
+        result.clear();
         const auto inside = [&](const Vec& v) { return side == 0 ? v[axis] >= lo : v[axis] <= hi; };
         const double bound = side == 0 ? lo : hi;
         for (std::size_t n = 0; n < in.size(); ++n) {
             const Vec& a = in[n];
             const Vec& b = in[(n + 1) % in.size()];
             if (inside(a))
-                out.push_back(a);
+                result.push_back(a);
             if (inside(a) != inside(b)) {
                 const double t = (bound - a[axis]) / (b[axis] - a[axis]);
                 Vec m{};
                 for (int q = 0; q < 3; ++q)
                     m[q] = a[q] + t * (b[q] - a[q]);
                 m[axis] = bound;
-                out.push_back(m);
+                result.push_back(m);
             }
         }
     }
-    return out;
 }
 
 // Twice the area of a planar polygon. Clipping a concave polygon (a wall face around a doorway) leaves edges of no
@@ -191,7 +198,8 @@ std::int32_t CellIndex(double g, std::int32_t count) {
 // running along axis 0 is one polygon around its doorways and windows (a hole joined to the outline by a cut of no
 // width, a notch): the span of its vertices would fill the opening, so its cross-section is followed along the axis.
 // A piece facing along axis 0 spans a cell or two of it whatever holes it has: its whole span is taken.
-void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, double>>& spans) {
+void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, double>>& spans,
+                  std::vector<double>& xs) {
     spans.clear();
     Vec n{};
     for (std::size_t i = 0; i < piece.size(); ++i) {
@@ -213,7 +221,7 @@ void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, d
     // Its projection on axis 0 and the other axis it leans on least, where its cross-section at x is the signed sum
     // of the edges crossing x: linear between the vertices' x, the cuts of no width cancelling out.
     const int u = std::abs(n[1]) >= std::abs(n[2]) ? 2 : 1;
-    std::vector<double> xs;
+    xs.clear();
     for (const Vec& v : piece)
         xs.push_back(v[0]);
     std::sort(xs.begin(), xs.end());
@@ -238,9 +246,10 @@ void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, d
 
 // The cells a surface touches, as stretches along axis 0; false when there are more than the cut may hold.
 bool SurfaceStretches(const std::vector<Point3D>& vertices, std::uint32_t surface, const Grid& grid,
-                      std::vector<Stretch>& stretches, std::vector<std::pair<double, double>>& spans) {
-    std::vector<Vec> g;
-    g.reserve(vertices.size());
+                      std::vector<Stretch>& stretches, std::vector<std::pair<double, double>>& spans,
+                      Scratch& scratch) {
+    std::vector<Vec>& g = scratch.grid;
+    g.clear();
     Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
     for (const Point3D& p : vertices) {
         g.push_back(grid.ToGrid(p));
@@ -250,14 +259,16 @@ bool SurfaceStretches(const std::vector<Point3D>& vertices, std::uint32_t surfac
         }
     }
     for (std::int32_t k = CellIndex(lo[2], grid.count[2]); k <= CellIndex(hi[2], grid.count[2]); ++k) {
-        const std::vector<Vec> slab = Clip(g, 2, k, k + 1.0);
+        std::vector<Vec>& slab = scratch.slab;
+        Clip(g, 2, k, k + 1.0, scratch.half, slab);
         if (slab.empty())
             continue;
         for (std::int32_t j = CellIndex(lo[1], grid.count[1]); j <= CellIndex(hi[1], grid.count[1]); ++j) {
-            const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
+            std::vector<Vec>& piece = scratch.piece;
+            Clip(slab, 1, j, j + 1.0, scratch.half, piece);
             if (piece.empty() || !(Area(piece) > kLeastArea))
                 continue;
-            CoveredSpans(piece, spans);
+            CoveredSpans(piece, spans, scratch.xs);
             for (const auto& [first, last] : spans) {
                 if (stretches.size() >= kMaxStretches)
                     return false;
@@ -276,21 +287,19 @@ bool BlockedStretches(const Scene& scene, FreeSpace& space) {
         const ScenePolygon& polygon = scene.polygons[n];
         if (!Cuts(scene, polygon))
             continue;
-        if (polygon.vertices.size() <= kPieceVertices) {
+        if (n >= space.pieces->size() || (*space.pieces)[n].empty()) {
             space.surfaces.push_back({static_cast<std::uint32_t>(n), -1});
         } else {
-            for (std::vector<Point3D>& piece : PolygonPieces(polygon.vertices)) {
-                space.surfaces.push_back(
-                    {static_cast<std::uint32_t>(n), static_cast<std::int64_t>(space.pieces.size())});
-                space.pieces.push_back(std::move(piece));
-            }
+            for (std::size_t j = 0; j < (*space.pieces)[n].size(); ++j)
+                space.surfaces.push_back({static_cast<std::uint32_t>(n), static_cast<std::int64_t>(j)});
         }
     }
     if (space.surfaces.size() >= 0xFFFFFFFFu)
         return false;
+    Scratch scratch;
     for (std::size_t s = 0; s < space.surfaces.size(); ++s) {
         if (!SurfaceStretches(space.Vertices(scene, static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s),
-                              space.grid, space.blocked, spans))
+                              space.grid, space.blocked, spans, scratch))
             return false;
     }
     return true;
@@ -770,10 +779,12 @@ EnclosureGroups OneGroup(const Scene& scene) {
     return groups;
 }
 
-EnclosureGroups GroupByEnclosure(const Scene& scene) {
+EnclosureGroups GroupByEnclosure(const Scene& scene, const ScenePieces* pieces) {
     if (scene.planes.size() < 2 || scene.luminaires.empty())
         return OneGroup(scene);
     FreeSpace space;
+    const ScenePieces own = pieces ? ScenePieces() : PiecesOfScene(scene);
+    space.pieces = pieces ? pieces : &own;
     if (!BuildFreeSpace(scene, space))
         return OneGroup(scene);
 

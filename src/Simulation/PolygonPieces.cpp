@@ -196,4 +196,13 @@ std::vector<std::vector<Point3D>> PolygonPieces(const std::vector<Point3D>& poly
     return pieces;
 }
 
+ScenePieces PiecesOfScene(const Scene& scene) {
+    ScenePieces pieces(scene.polygons.size());
+    for (std::size_t k = 0; k < scene.polygons.size(); ++k) {
+        if (scene.polygons[k].vertices.size() > kPieceVertices)
+            pieces[k] = PolygonPieces(scene.polygons[k].vertices);
+    }
+    return pieces;
+}
+
 } // namespace Kandelor::Simulation

@@ -24,4 +24,9 @@ constexpr std::size_t kPieceVertices = 128;
 // parts) stays as it is, whatever its size.
 std::vector<std::vector<Point3D>> PolygonPieces(const std::vector<Point3D>& polygon, std::size_t most = kPieceVertices);
 
+// The pieces of each polygon of the scene of more than kPieceVertices vertices, by polygon (none for the others):
+// the scene files and the enclosures' cells take the same pieces, cut once.
+using ScenePieces = std::vector<std::vector<std::vector<Point3D>>>;
+ScenePieces PiecesOfScene(const Scene& scene);
+
 } // namespace Kandelor::Simulation

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 #include <system_error>
 
 namespace Kandelor::Radiance {
@@ -17,6 +18,19 @@ constexpr int kMaterialDecimals = 4;
 
 std::string Coordinate(double value) {
     return FormatNumber(value, kCoordinateDecimals);
+}
+
+// FormatNumber's text appended in place: a scene of many vertices writes millions of them.
+void AppendCoordinate(std::string& text, double value) {
+    char buffer[400];
+    const auto [ptr, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, kCoordinateDecimals);
+    if (ec != std::errc()) {
+        text += '0';
+        return;
+    }
+    const std::string_view number(buffer, static_cast<std::size_t>(ptr - buffer));
+    text += number == "-0.000000" ? number.substr(1) : number;
 }
 
 std::string MaterialIdentifier(std::size_t index, const Simulation::Material& material) {
@@ -166,7 +180,10 @@ std::string WriteMaterials(const Simulation::Scene& scene) {
     return text;
 }
 
-std::string WriteGeometry(const Simulation::Scene& scene) {
+std::string WriteGeometry(const Simulation::Scene& scene, const Simulation::ScenePieces* pieces) {
+    const Simulation::ScenePieces own = pieces ? Simulation::ScenePieces() : Simulation::PiecesOfScene(scene);
+    if (!pieces)
+        pieces = &own;
     std::string text = "# Solvane: geometria do ambiente\n";
     for (std::size_t k = 0; k < scene.polygons.size(); ++k) {
         const Simulation::ScenePolygon& p = scene.polygons[k];
@@ -183,14 +200,19 @@ std::string WriteGeometry(const Simulation::Scene& scene) {
             text += head + std::to_string(3 * piece.size()) + "\n";
             for (const Simulation::Point3D& v : piece) {
                 text += '\t';
-                text += Coordinate(v.x) + " " + Coordinate(v.y) + " " + Coordinate(v.z) + "\n";
+                AppendCoordinate(text, v.x);
+                text += ' ';
+                AppendCoordinate(text, v.y);
+                text += ' ';
+                AppendCoordinate(text, v.z);
+                text += '\n';
             }
             text += "\n";
         };
-        if (p.vertices.size() <= Simulation::kPieceVertices)
+        if (p.vertices.size() <= Simulation::kPieceVertices || k >= pieces->size())
             write(p.vertices);
         else
-            for (const std::vector<Simulation::Point3D>& piece : Simulation::PolygonPieces(p.vertices))
+            for (const std::vector<Simulation::Point3D>& piece : (*pieces)[k])
                 write(piece);
     }
     return text;

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "Simulation/PolygonPieces.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 namespace Kandelor::Radiance {
 
-std::string WriteMaterials(const Simulation::Scene& scene);   // "materials.rad"
-std::string WriteGeometry(const Simulation::Scene& scene);    // "geometry.rad"
+std::string WriteMaterials(const Simulation::Scene& scene); // "materials.rad"
+// "geometry.rad"; the pieces of the scene's polygons of many vertices are cut here unless given.
+std::string WriteGeometry(const Simulation::Scene& scene, const Simulation::ScenePieces* pieces = nullptr);
 std::string WriteSensors(const Simulation::Scene& scene);     // "sensors.pts": the grid points of all planes
 std::string WriteLoosePoints(const Simulation::Scene& scene); // "points.pts"
 

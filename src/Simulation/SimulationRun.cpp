@@ -141,6 +141,7 @@ struct Run {
     std::int32_t processes = 1;
     std::int32_t width = 1; // programs run at a time
     std::vector<std::string> placedTexts;
+    ScenePieces pieces; // of the polygons of many vertices: cut once for the scene file and the enclosures
     TracePlan plan;
     std::string pointValues; // the text of "illuminance.txt"
 
@@ -330,8 +331,10 @@ std::string Run::WriteScene() {
 
     LogLine("cena: " + Decimal(scene.polygons.size()) + " superficie(s), " + Decimal(scene.materials.size()) +
             " material(is), " + Decimal(scene.luminaires.size()) + " luminaria(s)");
+    pieces = PiecesOfScene(scene);
     if (!Write("materials.rad", Radiance::WriteMaterials(scene)) ||
-        !Write("geometry.rad", Radiance::WriteGeometry(scene)) || !Write("sensors.pts", Radiance::WriteSensors(scene)))
+        !Write("geometry.rad", Radiance::WriteGeometry(scene, &pieces)) ||
+        !Write("sensors.pts", Radiance::WriteSensors(scene)))
         return "nao foi possivel gravar os arquivos da cena";
     if (pointCount == 0 && looseCount == 0)
         return "nenhum ponto de calculo nas zonas";
@@ -439,7 +442,7 @@ std::string Run::BuildOctrees() {
         luminairesText += text;
     if (!Write("luminaires.rad", luminairesText))
         return "nao foi possivel gravar os arquivos da cena";
-    plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene) : OneGroup(scene);
+    plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene, &pieces) : OneGroup(scene);
     plan.split = plan.groups.luminaires.size() > 1;
     // The whole scene, and the building alone (frozen once, an instance in every group's scene), side by side.
     const std::vector<std::string> resolution = Radiance::OctreeResolutionArguments(scene);
