@@ -1,8 +1,11 @@
 #include "LibraryParts/PolygonLoops.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace Kandelor::Archicad {
 
@@ -32,6 +35,101 @@ std::vector<Point2D> Project(const std::vector<Point3D>& points, const std::vect
         ring.push_back(ProjectToDominantPlane(points[static_cast<size_t>(i)], normal));
     return ring;
 }
+
+// The edges of some closed rings in a grid of cells, so that whether a short segment crosses any of them asks the
+// few edges near it: bridging a hole into an outline of hundreds of thousands of vertices tests many segments.
+class EdgeGrid {
+public:
+    explicit EdgeGrid(const std::vector<const std::vector<Point2D>*>& rings) {
+        std::size_t count = 0;
+        for (const std::vector<Point2D>* ring : rings) {
+            count += ring->size();
+            for (const Point2D& p : *ring) {
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            }
+        }
+        if (count == 0)
+            return;
+        // About one cell per edge, square cells.
+        const double w = std::max(maxX - minX, 1e-12), h = std::max(maxY - minY, 1e-12);
+        cell = std::max(std::sqrt(w * h / double(count)), std::max(w, h) / 4096.0);
+        nx = static_cast<std::int32_t>(std::min(w / cell, 4096.0)) + 1;
+        ny = static_cast<std::int32_t>(std::min(h / cell, 4096.0)) + 1;
+        for (const std::vector<Point2D>* ring : rings)
+            for (std::size_t k = 0; k < ring->size(); ++k)
+                edges.push_back({(*ring)[k], (*ring)[(k + 1) % ring->size()]});
+        // Long edges across the grid would fill it: then every segment is tested against every edge.
+        std::size_t entries = 0;
+        for (const auto& [a, b] : edges) {
+            const auto [i0, j0, i1, j1] = Cells(a, b);
+            entries += std::size_t(i1 - i0 + 1) * std::size_t(j1 - j0 + 1);
+        }
+        if (entries > 16 * edges.size() + 1'000'000) {
+            nx = ny = 1;
+            cell = std::numeric_limits<double>::infinity();
+        }
+        start.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::uint32_t e = 0; e < edges.size(); ++e) {
+                const auto [i0, j0, i1, j1] = Cells(edges[e].first, edges[e].second);
+                for (std::int32_t j = j0; j <= j1; ++j)
+                    for (std::int32_t i = i0; i <= i1; ++i) {
+                        const std::size_t c = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+                        if (pass == 0)
+                            ++start[c + 1];
+                        else
+                            ids[fill[c]++] = e;
+                    }
+            }
+            if (pass == 0) {
+                for (std::size_t c = 1; c < start.size(); ++c)
+                    start[c] += start[c - 1];
+                ids.resize(start.back());
+                fill.assign(start.begin(), start.end() - 1);
+            }
+        }
+        seen.assign(edges.size(), 0);
+    }
+
+    // Whether the segment crosses no edge (SegmentsCross) of the rings.
+    bool Visible(const Point2D& a, const Point2D& b) {
+        if (edges.empty())
+            return true;
+        ++query;
+        const auto [i0, j0, i1, j1] = Cells(a, b);
+        for (std::int32_t j = j0; j <= j1; ++j)
+            for (std::int32_t i = i0; i <= i1; ++i) {
+                const std::size_t c = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+                for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                    const std::uint32_t e = ids[k];
+                    if (seen[e] == query)
+                        continue;
+                    seen[e] = query;
+                    if (SegmentsCross(a, b, edges[e].first, edges[e].second))
+                        return false;
+                }
+            }
+        return true;
+    }
+
+private:
+    std::array<std::int32_t, 4> Cells(const Point2D& a, const Point2D& b) const {
+        const auto at = [this](double v, double low, std::int32_t count) {
+            const double c = std::floor((v - low) / cell);
+            return !(c > 0.0) ? 0 : c >= double(count - 1) ? count - 1 : static_cast<std::int32_t>(c);
+        };
+        return {at(std::min(a.x, b.x), minX, nx), at(std::min(a.y, b.y), minY, ny), at(std::max(a.x, b.x), minX, nx),
+                at(std::max(a.y, b.y), minY, ny)};
+    }
+
+    double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    double cell = 1.0;
+    std::int32_t nx = 1, ny = 1;
+    std::vector<std::pair<Point2D, Point2D>> edges;
+    std::vector<std::uint32_t> start, fill, ids, seen;
+    std::uint32_t query = 0;
+};
 
 } // namespace
 
@@ -145,6 +243,10 @@ std::vector<int32_t> BridgeLoopIndices(const std::vector<Point3D>& points, const
         std::vector<std::vector<Point2D>> later;
         for (size_t k = h + 1; k < pending.size(); ++k)
             later.push_back(Project(points, pending[k], normal));
+        std::vector<const std::vector<Point2D>*> rings{&m2, &h2};
+        for (const std::vector<Point2D>& ring : later)
+            rings.push_back(&ring);
+        EdgeGrid grid(rings);
 
         double best = std::numeric_limits<double>::infinity();
         double nearest = std::numeric_limits<double>::infinity();
@@ -161,11 +263,7 @@ std::vector<int32_t> BridgeLoopIndices(const std::vector<Point3D>& points, const
                 }
                 if (!(d2 < best))
                     continue;
-                bool visible =
-                    SegmentVisibleAgainstRing(m2[i], h2[j], m2) && SegmentVisibleAgainstRing(m2[i], h2[j], h2);
-                for (size_t k = 0; visible && k < later.size(); ++k)
-                    visible = SegmentVisibleAgainstRing(m2[i], h2[j], later[k]);
-                if (visible) {
+                if (grid.Visible(m2[i], h2[j])) {
                     best = d2;
                     bi = i;
                     bj = j;
