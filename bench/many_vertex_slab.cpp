@@ -1,11 +1,12 @@
 // The whole plan calculation command, as `solvane run` does it (read the project file, calculate with every
 // dialog's defaults, save), on the calculable sample and on the same sample with its office's ceiling slab drawn
 // with N vertices (the same rectangle zig-zagging 1 cm over the walls: tests/Support/ManyVertexSlab.hpp); quick
-// profile, 4 processes. Argument 0 is the plain sample, which runs first: the others report their time against it
-// (goal: 300 000 vertices within 3 x). The time outside Radiance is this process's own CPU time.
+// profile, 4 processes. Argument 0 is the plain sample, which runs first: the others report their best time of three
+// against its best (goal: 300 000 vertices within 3 x). The time outside Radiance is this process's own CPU time.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,7 @@ void BM_ManyVertexSlab(benchmark::State& state) {
         return;
     }
     static double plain = 0.0;
+    double best = 0.0;
     for (auto _ : state) {
         Host::Fixture::ResetHost();
         Simulation::EngineSettings engine = Simulation::ProfilePreset(Simulation::QuickStudy);
@@ -93,10 +95,12 @@ void BM_ManyVertexSlab(benchmark::State& state) {
         state.counters["read_s"] = readSeconds;
         state.counters["simulation_s"] = run.seconds;
         state.counters["outside_radiance_s"] = outside;
+        best = best > 0.0 ? std::min(best, total) : total;
+        state.counters["best_s"] = best;
         if (vertices == 0)
-            plain = total;
+            plain = best;
         if (plain > 0.0)
-            state.counters["ratio_to_plain"] = total / plain;
+            state.counters["ratio_to_plain"] = best / plain;
     }
     Host::Fixture::ResetHost();
 }
@@ -110,7 +114,7 @@ BENCHMARK(BM_ManyVertexSlab)
     ->Arg(300'000)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
-    ->Iterations(1);
+    ->Iterations(3);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -280,9 +280,11 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
             continue;
         // Faces wholly beside the room's box give nothing: the many sides of a slab drawn finely are not clipped.
         Box2 plan;
+        double lowest = 1e30, highest = -1e30;
         for (const Point3D& v : polygon.vertices) {
             plan.minX = std::min(plan.minX, v.x), plan.maxX = std::max(plan.maxX, v.x);
             plan.minY = std::min(plan.minY, v.y), plan.maxY = std::max(plan.maxY, v.y);
+            lowest = std::min(lowest, v.z), highest = std::max(highest, v.z);
         }
         if (plan.maxX < minX - kMargin || plan.minX > maxX + kMargin || plan.maxY < minY - kMargin ||
             plan.minY > maxY + kMargin)
@@ -295,6 +297,8 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
         int k = -1;
         std::vector<Point3D> piece;
         if (std::abs(nz) < 0.3) {
+            if (lowest >= floorLevel + height || highest <= floorLevel)
+                continue; // at most an edge on the room's floor or ceiling
             piece = ClipToBox(polygon.vertices, {minX - kMargin, minY - kMargin, floorLevel},
                               {maxX + kMargin, maxY + kMargin, floorLevel + height});
             if (piece.size() < 3)
