@@ -13,6 +13,8 @@ using Ring = std::vector<Point3D>;
 
 // Below a micron squared a piece is no surface: it is what a cut left along another.
 constexpr double kLeastPieceArea = 1e-12;
+// A piece of so few vertices is kept as it is, wherever it lies.
+constexpr std::size_t kFewVertices = 8;
 
 double Coordinate(const Point3D& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -70,17 +72,23 @@ struct Cut {
     double at = 0.0;
 };
 
-// The vertices of the larger side of a cut, at most: those on its side or on the cut, and one per edge crossing it.
-std::size_t LargerPart(const Ring& ring, int axis, double at) {
+// How a cut parts a ring: its vertices on each side (those on the cut on both) and the edges crossing it.
+struct Parts {
     std::size_t below = 0, above = 0, crossings = 0;
+    // The vertices of the larger side, at most: one more per edge crossing the cut.
+    std::size_t Larger() const { return std::max(below, above) + crossings; }
+};
+
+Parts PartsOf(const Ring& ring, int axis, double at) {
+    Parts parts;
     for (std::size_t i = 0; i < ring.size(); ++i) {
         const double da = Coordinate(ring[i], axis) - at;
         const double db = Coordinate(ring[(i + 1) % ring.size()], axis) - at;
-        below += da <= 0.0 ? 1 : 0;
-        above += da >= 0.0 ? 1 : 0;
-        crossings += (da < 0.0 && db > 0.0) || (da > 0.0 && db < 0.0) ? 1 : 0;
+        parts.below += da <= 0.0 ? 1 : 0;
+        parts.above += da >= 0.0 ? 1 : 0;
+        parts.crossings += (da < 0.0 && db > 0.0) || (da > 0.0 && db < 0.0) ? 1 : 0;
     }
-    return std::max(below, above) + crossings;
+    return parts;
 }
 
 // A cut between the vertices, as near their median along `axis` as keeps one on each side; false when they all lie
@@ -110,13 +118,14 @@ bool MedianCut(const Ring& ring, int axis, std::vector<double>& scratch, double&
     return true;
 }
 
-// Where to cut a ring of too many vertices. Pieces should be compact, so that the interior of a slab whose vertices
-// all lie on its outline ends in few large pieces of few vertices and the outline in small ones (a ray meeting the
-// slab then tests few vertices): a piece more than twice as long as wide is halved across its length when that
-// crosses its outline only once each way, which cuts off room free of vertices. Otherwise the cut that leaves the
-// fewest vertices on its larger side, through the middle of the box or the median of the vertices across either
-// axis; false when none leaves both sides with fewer vertices than the ring.
-bool ChooseCut(const Ring& ring, const int (&axes)[2], std::vector<double>& scratch, Cut& cut) {
+// Where to cut a ring. Pieces should be compact, with the room free of outline in pieces of few vertices: a ray
+// meeting a slab whose vertices all lie on its outline then tests few of them. So first, whatever the ring's size, a
+// half of its box holding no more than two of its vertices and crossed by it only once each way is cut off. Then, for
+// a ring of more than `most` vertices: a ring more than twice as long as wide is halved across its length when that
+// crosses it only once each way; otherwise the cut that leaves the fewest vertices on its larger side, through the
+// middle of the box or the median of the vertices across either axis. False when there is no such cut, or none that
+// leaves both sides with fewer vertices than the ring.
+bool ChooseCut(const Ring& ring, const int (&axes)[2], std::size_t most, std::vector<double>& scratch, Cut& cut) {
     double low[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
     double high[2] = {-low[0], -low[1]};
     for (const Point3D& p : ring) {
@@ -128,14 +137,25 @@ bool ChooseCut(const Ring& ring, const int (&axes)[2], std::vector<double>& scra
     const int longer = high[0] - low[0] >= high[1] - low[1] ? 0 : 1;
     const int shorter = 1 - longer;
     const double middle[2] = {low[0] + (high[0] - low[0]) / 2, low[1] + (high[1] - low[1]) / 2};
+    for (const int k : {longer, shorter}) {
+        if (!(low[k] < high[k]))
+            continue;
+        const Parts parts = PartsOf(ring, axes[k], middle[k]);
+        if (parts.crossings <= 2 && std::min(parts.below, parts.above) <= 2) {
+            cut = {axes[k], middle[k]};
+            return true;
+        }
+    }
+    if (ring.size() <= most)
+        return false;
     if (high[longer] - low[longer] > 2.0 * (high[shorter] - low[shorter]) &&
-        LargerPart(ring, axes[longer], middle[longer]) <= ring.size() + 2) {
+        PartsOf(ring, axes[longer], middle[longer]).Larger() <= ring.size() + 2) {
         cut = {axes[longer], middle[longer]};
         return true;
     }
     std::size_t best = ring.size();
     const auto consider = [&](int axis, double at) {
-        const std::size_t larger = LargerPart(ring, axis, at);
+        const std::size_t larger = PartsOf(ring, axis, at).Larger();
         if (larger < best) {
             best = larger;
             cut = {axis, at};
@@ -186,7 +206,7 @@ std::vector<std::vector<Point3D>> PolygonPieces(const std::vector<Point3D>& poly
         if (ring.size() < 3 || !(std::abs(SignedArea(ring, unit)) >= kLeastPieceArea))
             continue;
         Cut cut;
-        if (ring.size() <= most || depth >= kDeepest || !ChooseCut(ring, axes, scratch, cut)) {
+        if (ring.size() <= kFewVertices || depth >= kDeepest || !ChooseCut(ring, axes, most, scratch, cut)) {
             pieces.push_back(std::move(ring));
             continue;
         }

@@ -19,9 +19,10 @@ constexpr std::size_t kPieceVertices = 128;
 // The polygon cut by planes across it into pieces of at most `most` vertices (at least 4), each in the polygon's
 // plane and turning as it does. Every point off the cuts lies in exactly one piece when it lies in the polygon (by
 // the even-odd rule, a ring whose holes are joined by bridges of no width included) and in none otherwise, so the
-// pieces cover the polygon exactly, without gaps or overlaps. A polygon of at most `most` vertices is its own only
-// piece; pieces of no area are left out. A piece no cut can make smaller (every cut crossing as many edges as it
-// parts) stays as it is, whatever its size.
+// pieces cover the polygon exactly, without gaps or overlaps. The pieces are compact, and the room away from the
+// outline goes to pieces of few vertices. A polygon of at most `most` vertices is its own only piece; pieces of no
+// area are left out. A piece no cut can make smaller (every cut crossing as many edges as it parts) stays as it is,
+// whatever its size.
 std::vector<std::vector<Point3D>> PolygonPieces(const std::vector<Point3D>& polygon, std::size_t most = kPieceVertices);
 
 // The pieces of each polygon of the scene of more than kPieceVertices vertices, by polygon (none for the others):
