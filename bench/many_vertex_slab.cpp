@@ -1,8 +1,9 @@
 // The whole plan calculation command, as `solvane run` does it (read the project file, calculate with every
 // dialog's defaults, save), on the calculable sample and on the same sample with its office's ceiling slab drawn
-// with N vertices (the same rectangle zig-zagging 1 cm over the walls: tests/Support/ManyVertexSlab.hpp); quick
-// profile, 4 processes. Argument 0 is the plain sample, which runs first: the others report their best time of three
-// against its best (goal: 300 000 vertices within 3 x). The time outside Radiance is this process's own CPU time.
+// with N vertices (the same rectangle zig-zagging 1 cm over the walls: tests/Support/ManyVertexSlab.hpp), once more
+// with an opening in that slab; quick profile, 4 processes. The plain sample runs first: the others report their best
+// time of three against its best (goal: 300 000 vertices within 3 x). The time outside Radiance is this process's
+// own CPU time.
 
 #include <benchmark/benchmark.h>
 
@@ -52,9 +53,11 @@ void BM_ManyVertexSlab(benchmark::State& state) {
         return;
     }
     const int vertices = static_cast<int>(state.range(0));
-    const std::filesystem::path file = root / ("laje-" + std::to_string(vertices) + ".json");
+    const bool opening = state.range(1) != 0;
+    const std::filesystem::path file =
+        root / ("laje-" + std::to_string(vertices) + (opening ? "-abertura" : "") + ".json");
     std::string error;
-    if (!TestSupport::WriteManyVertexSlabProject(vertices, file, error)) {
+    if (!TestSupport::WriteManyVertexSlabProject(vertices, file, error, opening)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -97,7 +100,7 @@ void BM_ManyVertexSlab(benchmark::State& state) {
         state.counters["outside_radiance_s"] = outside;
         best = best > 0.0 ? std::min(best, total) : total;
         state.counters["best_s"] = best;
-        if (vertices == 0)
+        if (vertices == 0 && !opening)
             plain = best;
         if (plain > 0.0)
             state.counters["ratio_to_plain"] = best / plain;
@@ -107,11 +110,13 @@ void BM_ManyVertexSlab(benchmark::State& state) {
 
 } // namespace
 
+// {vertices, opening}: the opening, a hole of 0.6 m in the slab's middle, is joined to its outline by a bridge.
 BENCHMARK(BM_ManyVertexSlab)
-    ->Arg(0)
-    ->Arg(3'000)
-    ->Arg(30'000)
-    ->Arg(300'000)
+    ->Args({0, 0})
+    ->Args({3'000, 0})
+    ->Args({30'000, 0})
+    ->Args({300'000, 0})
+    ->Args({300'000, 1})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(3);

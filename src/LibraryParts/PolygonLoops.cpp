@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace Kandelor::Archicad {
@@ -13,6 +14,8 @@ namespace {
 
 // Orientation values within this band count as collinear for the strict crossing test.
 constexpr double CrossingEpsilon = 1e-12;
+// Holes of at most this many vertices try their bridges nearest first.
+constexpr size_t kFewHoleVertices = 64;
 
 bool IndicesValid(const std::vector<Point3D>& points, const VertexLoop& loop) {
     return std::all_of(loop.begin(), loop.end(),
@@ -90,26 +93,39 @@ public:
             }
         }
         seen.assign(edges.size(), 0);
+        cellSeen.assign(std::size_t(nx) * std::size_t(ny), 0);
     }
 
     // Whether the segment crosses no edge (SegmentsCross) of the rings.
+    // The cells along the segment are those around points of it half a cell apart: a crossing lies in one of them,
+    // and so in the box of the edge crossing it. A long segment's box would hold far more.
     bool Visible(const Point2D& a, const Point2D& b) {
         if (edges.empty())
             return true;
         ++query;
-        const auto [i0, j0, i1, j1] = Cells(a, b);
-        for (std::int32_t j = j0; j <= j1; ++j)
-            for (std::int32_t i = i0; i <= i1; ++i) {
-                const std::size_t c = std::size_t(j) * std::size_t(nx) + std::size_t(i);
-                for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
-                    const std::uint32_t e = ids[k];
-                    if (seen[e] == query)
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double steps = std::isfinite(cell) ? std::ceil(2.0 * length / cell) : 0.0;
+        const std::int64_t count = steps < 1e7 ? static_cast<std::int64_t>(steps) : 10'000'000;
+        for (std::int64_t s = 0; s <= count; ++s) {
+            const double t = count == 0 ? 0.0 : double(s) / double(count);
+            const Point2D p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            const auto [pi, pj, qi, qj] = Cells(p, p);
+            for (std::int32_t j = std::max(pj - 1, 0); j <= std::min(pj + 1, ny - 1); ++j)
+                for (std::int32_t i = std::max(pi - 1, 0); i <= std::min(pi + 1, nx - 1); ++i) {
+                    const std::size_t c = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+                    if (cellSeen[c] == query)
                         continue;
-                    seen[e] = query;
-                    if (SegmentsCross(a, b, edges[e].first, edges[e].second))
-                        return false;
+                    cellSeen[c] = query;
+                    for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                        const std::uint32_t e = ids[k];
+                        if (seen[e] == query)
+                            continue;
+                        seen[e] = query;
+                        if (SegmentsCross(a, b, edges[e].first, edges[e].second))
+                            return false;
+                    }
                 }
-            }
+        }
         return true;
     }
 
@@ -127,7 +143,7 @@ private:
     double cell = 1.0;
     std::int32_t nx = 1, ny = 1;
     std::vector<std::pair<Point2D, Point2D>> edges;
-    std::vector<std::uint32_t> start, fill, ids, seen;
+    std::vector<std::uint32_t> start, fill, ids, seen, cellSeen;
     std::uint32_t query = 0;
 };
 
@@ -252,22 +268,60 @@ std::vector<int32_t> BridgeLoopIndices(const std::vector<Point3D>& points, const
         double nearest = std::numeric_limits<double>::infinity();
         size_t bi = 0, bj = 0, ni = 0, nj = 0;
         bool found = false;
-        for (size_t i = 0; i < m2.size(); ++i) {
+        if (h2.size() <= kFewHoleVertices) {
+            // The same pairs as the walk below, the first of the least (distance, i, j): for each vertex of the hole
+            // the outline's vertices nearest first, the first visible one ending the search. The walk tries every
+            // pair nearer than the best so far, as many as the outline's vertices on a slab drawn finely.
+            using Pair = std::pair<double, size_t>;
+            std::vector<Pair> order;
+            const auto later = [](const Pair& a, const Pair& b) { return a > b; };
             for (size_t j = 0; j < h2.size(); ++j) {
-                const double dx = m2[i].x - h2[j].x, dy = m2[i].y - h2[j].y;
-                const double d2 = dx * dx + dy * dy;
-                if (d2 < nearest) {
-                    nearest = d2;
-                    ni = i;
-                    nj = j;
+                order.clear();
+                for (size_t i = 0; i < m2.size(); ++i) {
+                    const double dx = m2[i].x - h2[j].x, dy = m2[i].y - h2[j].y;
+                    const double d2 = dx * dx + dy * dy;
+                    if (d2 == d2) // a distance that is not a number is never chosen by the walk either
+                        order.push_back({d2, i});
                 }
-                if (!(d2 < best))
-                    continue;
-                if (grid.Visible(m2[i], h2[j])) {
-                    best = d2;
-                    bi = i;
-                    bj = j;
-                    found = true;
+                std::make_heap(order.begin(), order.end(), later);
+                for (bool first = true; !order.empty(); first = false) {
+                    std::pop_heap(order.begin(), order.end(), later);
+                    const auto [d2, i] = order.back();
+                    order.pop_back();
+                    if (first && std::tie(d2, i, j) < std::tie(nearest, ni, nj)) {
+                        nearest = d2;
+                        ni = i;
+                        nj = j;
+                    }
+                    if (found && !(std::tie(d2, i, j) < std::tie(best, bi, bj)))
+                        break;
+                    if (grid.Visible(m2[i], h2[j])) {
+                        best = d2;
+                        bi = i;
+                        bj = j;
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        } else {
+            for (size_t i = 0; i < m2.size(); ++i) {
+                for (size_t j = 0; j < h2.size(); ++j) {
+                    const double dx = m2[i].x - h2[j].x, dy = m2[i].y - h2[j].y;
+                    const double d2 = dx * dx + dy * dy;
+                    if (d2 < nearest) {
+                        nearest = d2;
+                        ni = i;
+                        nj = j;
+                    }
+                    if (!(d2 < best))
+                        continue;
+                    if (grid.Visible(m2[i], h2[j])) {
+                        best = d2;
+                        bi = i;
+                        bj = j;
+                        found = true;
+                    }
                 }
             }
         }

@@ -60,9 +60,9 @@ inline Host::Value WigglyRectangle(double x0, double y0, double x1, double y1, i
     return polygon;
 }
 
-// The sample, its office's ceiling slab replaced by one of `vertices` vertices; false with `error` when the sample
-// cannot be read or lacks that slab.
-inline bool ManyVertexSlabProject(int vertices, Host::Project& project, std::string& error) {
+// The sample, its office's ceiling slab replaced by one of `vertices` vertices, with a square opening of 0.6 m in
+// its middle when `opening`; false with `error` when the sample cannot be read or lacks that slab.
+inline bool ManyVertexSlabProject(int vertices, Host::Project& project, std::string& error, bool opening = false) {
     if (!Host::ProjectFile::Read(CalculableSample(), project, error))
         return false;
     for (auto& [guid, e] : project.model.elements) {
@@ -72,6 +72,16 @@ inline bool ManyVertexSlabProject(int vertices, Host::Project& project, std::str
         if (first.At(0).AsNumber() != -0.2 || first.At(1).AsNumber() != -0.2)
             continue; // the meeting room's
         e.memo["polygon"] = WigglyRectangle(-0.2, -0.2, 6.2, 4.2, vertices, 0.01);
+        if (opening) {
+            Host::Value& polygon = e.memo["polygon"];
+            for (const auto& [x, y] : {std::pair{2.7, 1.7}, {2.7, 2.3}, {3.3, 2.3}, {3.3, 1.7}, {2.7, 1.7}}) {
+                Host::Value point = Host::Value::MakeArray();
+                point.Push(x);
+                point.Push(y);
+                polygon["coords"].Push(std::move(point));
+            }
+            polygon["pends"].Push(std::int64_t(polygon["coords"].AsArray().size()));
+        }
         return true;
     }
     error = "the sample has no ceiling slab over its office";
@@ -95,10 +105,11 @@ inline bool WriteWithSampleLibrary(const Host::Project& project, const std::file
 }
 
 // The sample with a slab of `vertices` vertices written to `target`; the plain sample when `vertices` is 0.
-inline bool WriteManyVertexSlabProject(int vertices, const std::filesystem::path& target, std::string& error) {
+inline bool WriteManyVertexSlabProject(int vertices, const std::filesystem::path& target, std::string& error,
+                                       bool opening = false) {
     Host::Project project;
     const bool made = vertices == 0 ? Host::ProjectFile::Read(CalculableSample(), project, error)
-                                    : ManyVertexSlabProject(vertices, project, error);
+                                    : ManyVertexSlabProject(vertices, project, error, opening);
     return made && WriteWithSampleLibrary(project, target, error);
 }
 
