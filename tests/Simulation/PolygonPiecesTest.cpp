@@ -274,6 +274,7 @@ TEST(PolygonPieces, RadianceReadsThePiecesOfAFrozenSlabBackWithTheSameLight) {
     // A few hundred vertices: the one-polygon form works frozen too, and the pieces cast the same shadow.
     {
         const Ring gear = Place(Gear(600, 24), Plane::Down);
+        ASSERT_LT(gear.size(), kMostOctreeVertices);
         std::string error;
         const std::vector<double> whole = ShadowsUnder(OnePolygon(gear), true, error);
         const std::vector<double> pieces = ShadowsUnder(SceneGeometry(gear), true, error);
@@ -291,6 +292,7 @@ TEST(PolygonPieces, RadianceReadsThePiecesOfAFrozenSlabBackWithTheSameLight) {
     // 30 000 vertices: a frozen octree cannot hold it as one polygon; its pieces read back, with the light of the
     // one polygon read from the scene file itself.
     const Ring gear = Place(Gear(30'000, 60), Plane::Down);
+    ASSERT_GT(gear.size(), kMostOctreeVertices);
     std::string error;
     const std::vector<double> whole = ShadowsUnder(OnePolygon(gear), false, error);
     const std::vector<double> pieces = ShadowsUnder(SceneGeometry(gear), true, error);
