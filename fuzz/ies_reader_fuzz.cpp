@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the IES reader. Whatever reads must write back and read again to the same numbers,
-// and every calculation on it must finish.
+// Feeds arbitrary bytes to the IES reader. Whatever reads must have finite intensities and flux, write back and read
+// again to the same numbers, and every calculation on it must finish.
 
 #include "Photometry/Identification.hpp"
 #include "Photometry/IesPhotometry.hpp"
@@ -7,6 +7,7 @@
 #include "Photometry/Orientation.hpp"
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IesReadResult result = ReadIesText(text, photometry);
     if (!result.ok)
         return 0;
+    // What reads has a finite intensity and flux: nothing infinite reaches a part or a calculation.
+    if (!NonFiniteDerivedValue(photometry).empty() || !std::isfinite(PeakIntensity(photometry)) ||
+        !std::isfinite(TotalLuminousFlux(photometry)))
+        __builtin_trap();
     CheckRoundTrip(photometry);
     // Keyword values also come from library parts and edited texts: whatever bytes they hold, the written header
     // must keep its lines and the numbers must come back.

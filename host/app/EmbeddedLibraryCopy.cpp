@@ -1,10 +1,8 @@
 #include "app/EmbeddedLibraryCopy.hpp"
 
-#include "api/PlatformCache.hpp"
 #include "library/LibrarySession.hpp"
+#include "platform/FolderCopy.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace App {
@@ -21,25 +19,6 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
     return a == b || fs::equivalent(a, b, ec);
 }
 
-// A folder of the copy, made or found as a real folder (never a link to one).
-bool MakeFolder(const fs::path& folder, std::string& why) {
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        why = "não foi possível criar a pasta " + folder.string() + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = folder.string() + " não é uma pasta";
-        return false;
-    }
-    return true;
-}
-
-// An entry left out of the copy, as a warning names it.
-std::string Described(const fs::path& entry, const struct stat& st) {
-    return (S_ISLNK(st.st_mode) ? "a ligação simbólica " : "o item (nem arquivo nem pasta) ") + entry.string();
-}
-
 } // namespace
 
 bool EmbeddedLibraryTargetIsPlain(const fs::path& from, const fs::path& to, std::string& why) {
@@ -48,6 +27,14 @@ bool EmbeddedLibraryTargetIsPlain(const fs::path& from, const fs::path& to, std:
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || SameFolder(source, target))
         return true; // nothing to copy there
+    // A project saved inside its own library (through "..", or a link on the way) would take its library into that
+    // library, copying the copy without end.
+    const fs::path targetFolder = to.has_parent_path() ? to.parent_path() : ".";
+    if (Platform::FolderIsWithin(targetFolder, source)) {
+        why = "o destino fica dentro da biblioteca inserida " + source.string() +
+              ", que seria copiada para dentro de si mesma";
+        return false;
+    }
     if (::lstat(target.c_str(), &st) != 0)
         return true; // made by the copy
     if (S_ISLNK(st.st_mode)) {
@@ -76,43 +63,10 @@ bool CopyEmbeddedLibraryNoFollow(const fs::path& from, const fs::path& to, std::
                                  std::string& why) {
     const fs::path source = HostLibrary::EmbeddedLibraryFolderOf(from);
     const fs::path target = HostLibrary::EmbeddedLibraryFolderOf(to);
-    struct stat st {};
-    if (::lstat(source.c_str(), &st) != 0 || SameFolder(source, target))
+    if (SameFolder(source, target))
         return true;
-    if (!S_ISDIR(st.st_mode)) {
-        leftOut.push_back(Described(source, st));
-        return true;
-    }
-    if (!EmbeddedLibraryTargetIsPlain(from, to, why) || !MakeFolder(target, why))
-        return false;
-    std::error_code ec;
-    // The iterator does not enter a linked folder; each entry is judged by what it is, not by what it names.
-    for (fs::recursive_directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path relative = it->path().lexically_relative(source);
-        const fs::path copy = target / relative;
-        if (::lstat(it->path().c_str(), &st) != 0) {
-            why = "não foi possível ler " + it->path().string() + ": " + std::strerror(errno);
-            return false;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            if (!MakeFolder(copy, why))
-                return false;
-        } else if (S_ISREG(st.st_mode)) {
-            std::string bytes, error;
-            if (!Platform::ReadRegularFile(it->path(), MaxCopiedFile, bytes, error) ||
-                !Platform::ReplaceFileNoFollow(copy, bytes, error)) {
-                why = error;
-                return false;
-            }
-        } else {
-            leftOut.push_back(Described(it->path(), st));
-        }
-    }
-    if (ec) {
-        why = "não foi possível ler a biblioteca inserida " + source.string() + ": " + ec.message();
-        return false;
-    }
-    return true;
+    return EmbeddedLibraryTargetIsPlain(from, to, why) &&
+           Platform::CopyFolderNoFollow(source, target, MaxCopiedFile, leftOut, why);
 }
 
 } // namespace App

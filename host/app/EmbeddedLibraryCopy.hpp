@@ -9,14 +9,14 @@
 
 namespace App {
 
-// Whether the library of `to` can take the one of `from` without writing through a link: when there is a library to
-// copy, the target folder is absent or a real folder that holds no link. false with the reason; checked before anything
-// is written.
+// Whether the library of `to` can take the one of `from` without writing through a link or into itself: when there is
+// a library to copy, the target folder is absent or a real folder that holds no link, and `to` does not lie inside the
+// library it would copy. false with the reason; checked before anything is written.
 bool EmbeddedLibraryTargetIsPlain(const std::filesystem::path& from, const std::filesystem::path& to, std::string& why);
 
-// Copies the library folder of the project `from` beside the project `to`. Links and other entries that are neither
-// files nor folders in the source are left out, each named in `leftOut`. false with the reason when a folder or a
-// file could not be made or written.
+// Copies the library folder of the project `from` beside the project `to`, through folders held open. A library folder
+// that is a link, and links and other entries that are neither files nor folders in it, are left out, each named in
+// `leftOut`. false with the reason when a folder or a file could not be made or written.
 bool CopyEmbeddedLibraryNoFollow(const std::filesystem::path& from, const std::filesystem::path& to,
                                  std::vector<std::string>& leftOut, std::string& why);
 

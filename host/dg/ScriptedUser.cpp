@@ -117,7 +117,7 @@ bool LoadAnswers(const Value& answers, std::string& error) {
     for (const auto& [key, v] : answers.AsObject())
         if (key != "dialogs" && key != "alerts" && key != "files" && key != "folders" && key != "toolSettings" &&
             key != "palettes" && key != "place") {
-            error = "respostas: campo desconhecido \"" + key + "\"";
+            error = "respostas: campo desconhecido " + Json::Excerpt(Value(key));
             return false;
         }
     const Value& dialogs = answers["dialogs"];
@@ -173,11 +173,11 @@ bool LoadAnswers(const Value& answers, std::string& error) {
         }
         for (const auto& [key, v] : p.AsObject())
             if (key != "x" && key != "y" && key != "angle" && key != "storey" && key != "level") {
-                error = where + ": campo desconhecido \"" + key + "\"";
+                error = where + ": campo desconhecido " + Json::Excerpt(Value(key));
                 return false;
             }
         Placement placement{p["x"].AsNumber(), p["y"].AsNumber(), p["angle"].AsNumber(0.0),
-                            std::nullopt,      std::nullopt,      where + " " + Json::Write(p, false)};
+                            std::nullopt,      std::nullopt,      where + " " + Json::Excerpt(p)};
         if (!std::isfinite(placement.x) || !std::isfinite(placement.y) || !std::isfinite(placement.angle)) {
             error = where + ": números não finitos";
             return false;
@@ -340,7 +340,7 @@ std::size_t RunScriptActions(PanelState& s, const Value& actions, const std::str
     std::size_t i = 0;
     for (; i < actions.Size() && !closed() && user.refusal.empty(); ++i) {
         const Value& a = actions.At(i);
-        const std::string answer = place + ".actions[" + std::to_string(numberFrom + i) + "] " + Json::Write(a, false);
+        const std::string answer = place + ".actions[" + std::to_string(numberFrom + i) + "] " + Json::Excerpt(a);
         if (const std::string why = WhyNotDoable(s, a); !why.empty()) {
             Refuse(answer + ": " + why + " (veja solvane dialogs " + std::to_string(s.resId) + ")");
             break;
@@ -684,8 +684,7 @@ bool FileDialog::Invoke() {
             std::string kinds;
             for (const std::string& e : record.extensions)
                 kinds += (kinds.empty() ? "." : ", .") + e;
-            Host::Refuse("files[" + std::to_string(place) + "] " +
-                         Host::Json::Write(Host::Value(answer->string()), false) +
+            Host::Refuse("files[" + std::to_string(place) + "] " + Host::Json::Excerpt(Host::Value(answer->string())) +
                          ": o arquivo não é de um tipo do filtro do diálogo \"" + record.title + "\" (" + kinds + ")");
             answer.reset();
         }

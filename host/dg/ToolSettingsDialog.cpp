@@ -24,8 +24,7 @@ GSErrCode HostOpenToolSettingsDialog(API_ElemTypeID type) {
     // refuses would leave a saved project that no longer opens.
     std::string why;
     if (answer.ok && !Host::ProjectFile::CheckElementValues(answer.fields, Host::Value(), "", why)) {
-        Host::Refuse("toolSettings[" + std::to_string(place) + "] " + Host::Json::Write(answer.fields, false) + ": " +
-                     why);
+        Host::Refuse("toolSettings[" + std::to_string(place) + "] " + Host::Json::Excerpt(answer.fields) + ": " + why);
         ++user.toolSettingsCancelled;
         return APIERR_CANCEL;
     }

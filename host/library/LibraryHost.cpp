@@ -109,6 +109,15 @@ GSErrCode RegisterPart(std::int32_t& index, std::string& ownUnId) {
         return APIERR_REFUSEDCMD;
     Writing done = std::move(*writing);
     writing.reset();
+    // A parameter section its own reader refuses (a text of an array holding a NUL, say) would leave a file that no
+    // library ever loads: such a part is refused and nothing is written.
+    if (const PartSection* pard = FindSection(done.part, FourCC("PARD"))) {
+        ParameterSection section;
+        std::string error;
+        if (!DecodeParameterSection(pard->data, section, error))
+            return APIERR_BADPARS;
+        HostDisposeAddPars(&section.addPars);
+    }
     done.part.ownUnId = std::string("{") + GS::NewGuid().ToString() + "}-{" + GS::NewGuid().ToString() + "}";
     const std::filesystem::path file = done.folder / std::filesystem::path(done.fileName + u".gsm");
     std::string error;

@@ -54,6 +54,20 @@ void BodyMaker::Polygon(const std::vector<std::vector<std::int32_t>>& loops, std
     body.polygons.push_back(std::move(polygon));
 }
 
+void BodyMaker::Quad(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t material) {
+    Model3D::Polygon polygon;
+    polygon.material = material;
+    polygon.edgeRefs = {EdgeRef(a, b), EdgeRef(b, c), EdgeRef(c, d), EdgeRef(d, a)};
+    body.polygons.push_back(std::move(polygon));
+}
+
+void BodyMaker::Reserve(std::size_t vertices, std::size_t edges, std::size_t polygons) {
+    body.vertices.reserve(vertices);
+    body.edges.reserve(edges);
+    body.polygons.reserve(polygons);
+    edgeOf.reserve(edges);
+}
+
 void BodyMaker::Face(std::vector<std::vector<P3>> loops, const P3& normal, std::int32_t material) {
     std::vector<std::vector<std::int32_t>> indices;
     for (size_t l = 0; l < loops.size(); ++l) {
@@ -73,13 +87,14 @@ void BodyMaker::Face(std::vector<std::vector<P3>> loops, const P3& normal, std::
 }
 
 std::int32_t BodyMaker::EdgeRef(std::int32_t a, std::int32_t b) {
-    const auto key = std::make_pair(std::min(a, b), std::max(a, b));
+    const std::int32_t first = std::min(a, b), second = std::max(a, b);
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(first)) << 32) | std::uint32_t(second);
     auto it = edgeOf.find(key);
     if (it == edgeOf.end()) {
-        body.edges.push_back({key.first, key.second, 0});
+        body.edges.push_back({first, second, 0});
         it = edgeOf.emplace(key, static_cast<std::int32_t>(body.edges.size())).first;
     }
-    return a == key.first ? it->second : -it->second;
+    return a == first ? it->second : -it->second;
 }
 
 double SignedArea(const std::vector<P2>& ring) {
@@ -94,6 +109,10 @@ double SignedArea(const std::vector<P2>& ring) {
 
 Body Prism(std::vector<std::vector<P2>> rings, double z0, double z1, std::int32_t material) {
     BodyMaker maker;
+    std::size_t points = 0;
+    for (const std::vector<P2>& ring : rings)
+        points += ring.size();
+    maker.Reserve(2 * points, 3 * points, points + 2);
     std::vector<std::vector<std::int32_t>> bottom, top;
     for (size_t r = 0; r < rings.size(); ++r) {
         std::vector<P2>& ring = rings[r];
@@ -111,7 +130,7 @@ Body Prism(std::vector<std::vector<P2>> rings, double z0, double z1, std::int32_
         std::reverse(lo.begin(), lo.end());
         for (size_t i = 0; i < ring.size(); ++i) {
             const size_t j = (i + 1) % ring.size();
-            maker.Polygon({{lo[i], lo[j], hi[j], hi[i]}}, material);
+            maker.Quad(lo[i], lo[j], hi[j], hi[i], material);
         }
     }
     maker.Polygon(bottom, material);

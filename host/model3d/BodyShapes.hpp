@@ -4,7 +4,9 @@
 
 #include "model3d/ModelBuilder.hpp"
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace Host::Model3D {
@@ -24,6 +26,10 @@ public:
     std::int32_t SharedVertex(const P3& p);
     // Loops of 1-based vertex indices; the first is the outline, the rest holes.
     void Polygon(const std::vector<std::vector<std::int32_t>>& loops, std::int32_t material, std::int32_t status = 0);
+    // A polygon of one loop of four vertices, as Polygon makes it.
+    void Quad(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t material);
+    // Room for a body of about this many vertices, edges and polygons.
+    void Reserve(std::size_t vertices, std::size_t edges, std::size_t polygons);
     // A planar face: outline and holes, turned so that the outline runs counter-clockwise seen from the side the
     // normal points to and the holes the other way.
     void Face(std::vector<std::vector<P3>> loops, const P3& normal, std::int32_t material);
@@ -31,7 +37,8 @@ public:
 
 private:
     std::int32_t EdgeRef(std::int32_t a, std::int32_t b);
-    std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> edgeOf;
+    // By the pair of vertex indices, the smaller in the high half: a slab of many vertices asks it for each edge.
+    std::unordered_map<std::uint64_t, std::int32_t> edgeOf;
     std::map<std::tuple<double, double, double>, std::int32_t> vertexAt;
 };
 

@@ -3,6 +3,8 @@
 #include "model3d/ModelBuilder.hpp"
 #include "project/Project.hpp"
 
+#include <algorithm>
+
 namespace {
 
 struct Current {
@@ -92,16 +94,18 @@ GSErrCode HostGet3DComponent(API_Component3D* component) {
         return NoError;
     }
     case API_PedgID: {
-        std::int32_t at = 1;
-        for (const auto& polygon : body.polygons) {
-            const std::int32_t n = static_cast<std::int32_t>(polygon.edgeRefs.size());
-            if (index >= at && index < at + n) {
-                component->pedg.pedg = polygon.edgeRefs[static_cast<size_t>(index - at)];
-                return NoError;
-            }
-            at += n;
-        }
-        return APIERR_BADINDEX;
+        // The polygon holding it: the last one starting at or before it (a body of a slab of many vertices has as
+        // many polygons, and every one of its edges is asked for).
+        const auto after = std::upper_bound(current.pedgStart.begin(), current.pedgStart.end(), index);
+        if (index < 1 || after == current.pedgStart.begin())
+            return APIERR_BADINDEX;
+        const size_t p = static_cast<size_t>(after - current.pedgStart.begin()) - 1;
+        const auto& refs = body.polygons[p].edgeRefs;
+        const std::int32_t at = current.pedgStart[p];
+        if (index - at >= static_cast<std::int32_t>(refs.size()))
+            return APIERR_BADINDEX;
+        component->pedg.pedg = refs[static_cast<size_t>(index - at)];
+        return NoError;
     }
     default:
         return APIERR_BADINDEX;

@@ -275,6 +275,14 @@ std::shared_ptr<const Model> CurrentModel(bool withHiddenLayers) {
     const std::uint64_t identity = TheProject().identity, revision = ProjectRevision();
     if (slot.model && slot.identity == identity && slot.revision == revision)
         return slot.model;
+    // With no element on a hidden layer both models are one: a slab of many vertices is not built twice.
+    const Built& other = built[withHiddenLayers ? 0 : 1];
+    if (other.model && other.identity == identity && other.revision == revision &&
+        std::none_of(TheProject().model.elements.begin(), TheProject().model.elements.end(),
+                     [](const auto& entry) { return entry.second.database == 0 && OnHiddenLayer(entry.second); })) {
+        slot = other;
+        return slot.model;
+    }
     // The revision before building: a library brought in step while building counts as a later change.
     slot.model = std::make_shared<const Model>(BuildModel(withHiddenLayers));
     slot.identity = identity;

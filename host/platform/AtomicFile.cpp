@@ -2,11 +2,17 @@
 
 #include "platform/PosixFiles.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Host {
 
@@ -15,37 +21,172 @@ using Platform::WriteAll;
 
 namespace {
 
-// mkstemp's six replaced characters.
-bool IsTemporarySuffix(const std::string& text) {
-    if (text.size() != 6)
-        return false;
-    for (char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!ok)
-            return false;
-    }
-    return true;
+// Temporary files are named ".NAME.solvane-<16 hex>-<8 hex>": the last part is a check of NAME and the random part,
+// so that a user's file beside the target (".NAME.backup", ".NAME.a1B2c3", any name typed by hand) never passes for
+// a leftover of this program.
+constexpr std::string_view Marker = ".solvane-";
+constexpr std::size_t RandomDigits = 16, CheckDigits = 8;
+// Of NAME in the temporary's name, so that it stays within the 255 bytes a name may have.
+constexpr std::size_t NameKept = 200;
+
+std::string Hex(std::uint64_t value, std::size_t digits) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value >>= 4)
+        text[i] = Digits[value & 0xF];
+    return text;
 }
 
-// Removes ".NAME.XXXXXX" files that a killed save of the same file left behind. A save in progress holds a lock on
-// its temporary file, so only a dead one's is removed.
-void RemoveLeftovers(const std::filesystem::path& folder, const std::string& name) {
-    const std::string prefix = "." + name + ".";
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0 ||
-            !IsTemporarySuffix(entry.substr(prefix.size())))
-            continue;
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+std::string CheckOf(std::string_view name, std::string_view random) {
+    std::uint64_t h = 14695981039346656037ull; // FNV-1a
+    const auto mix = [&h](std::string_view text) {
+        for (const unsigned char c : text)
+            h = (h ^ c) * 1099511628211ull;
+    };
+    mix(name);
+    mix(std::string_view("\0", 1));
+    mix(random);
+    return Hex(h ^ (h >> 32), CheckDigits);
+}
+
+std::string TemporaryPrefix(const std::string& name) {
+    return "." + name.substr(0, NameKept) + std::string(Marker);
+}
+
+std::uint64_t RandomNumber() {
+    std::uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value))
+        return value;
+    static std::atomic<std::uint64_t> counter{0};
+    const auto now = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    return (now * 6364136223846793005ull) ^ (std::uint64_t(::getpid()) << 32) ^ ++counter;
+}
+
+std::string TemporaryName(const std::string& name) {
+    const std::string random = Hex(RandomNumber(), RandomDigits);
+    return TemporaryPrefix(name) + random + "-" + CheckOf(name, random);
+}
+
+bool IsLowerHex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool IsTemporaryOf(std::string_view entry, const std::string& name) {
+    const std::string prefix = TemporaryPrefix(name);
+    if (entry.size() != prefix.size() + RandomDigits + 1 + CheckDigits || entry.substr(0, prefix.size()) != prefix)
+        return false;
+    const std::string_view random = entry.substr(prefix.size(), RandomDigits);
+    const std::string_view check = entry.substr(prefix.size() + RandomDigits + 1);
+    return entry[prefix.size() + RandomDigits] == '-' && IsLowerHex(random) && IsLowerHex(check) &&
+           check == CheckOf(name, random);
+}
+
+// Removes what a killed save of `name` left in the folder: only a file named as this program names its temporaries
+// (the check included), a regular file of the user's own with no other name, that no save holds locked (a save in
+// progress holds a lock on its temporary file).
+void RemoveLeftovers(int folder, const std::string& name) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsTemporaryOf(entry->d_name, name))
+            found.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& entry : found) {
+        const int fd = ::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(it->path().c_str());
+            ::unlinkat(folder, entry.c_str(), 0);
         ::close(fd);
     }
+}
+
+// The save itself, within a folder held open: `name` is an entry of that folder, `shown` the file as messages name it.
+bool WriteInFolder(int folder, const std::string& name, const std::filesystem::path& shown, const ByteProducer& produce,
+                   std::string& error) {
+    // Only a regular file is replaced: a device, a FIFO or a folder would become a plain file in its place, and a link
+    // is not written through. A file closed to writing stays as it is, also for the superuser, whom the system itself
+    // would not stop.
+    struct stat st {};
+    const bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) {
+        error = SystemError("não foi possível examinar", shown);
+        return false;
+    }
+    if (exists && S_ISLNK(st.st_mode)) {
+        error = "é uma ligação simbólica: " + shown.string();
+        return false;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        error = "não é um arquivo comum: " + shown.string();
+        return false;
+    }
+    if (exists && (::faccessat(folder, name.c_str(), W_OK, 0) != 0 || (st.st_mode & 0222) == 0)) {
+        error = "o arquivo é somente leitura: " + shown.string();
+        return false;
+    }
+    const std::filesystem::path shownFolder = shown.has_parent_path() ? shown.parent_path() : ".";
+    RemoveLeftovers(folder, name);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TemporaryName(name);
+        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = SystemError("não foi possível criar um arquivo temporário em", shownFolder);
+        return false;
+    }
+    const std::filesystem::path shownTemporary = shownFolder / temporary;
+    ::flock(fd, LOCK_EX); // marks the file as a live save's, see RemoveLeftovers
+    // The target's permissions (and owner, where allowed) before any byte is written; new files get the usual 0644
+    // less the umask.
+    mode_t mode = 0644;
+    if (exists) {
+        mode = st.st_mode & 07777;
+        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+            [[maybe_unused]] const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+        }
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    if (!ok)
+        error = SystemError("não foi possível ajustar as permissões de", shownTemporary);
+    if (ok) {
+        bool written = true;
+        const ByteSink sink = [&](std::string_view bytes) { return written = written && WriteAll(fd, bytes); };
+        std::string why;
+        if (!produce(sink, why)) {
+            error = written ? why : SystemError("não foi possível gravar", shownTemporary);
+            ok = false;
+        } else if (!written || ::fsync(fd) != 0) {
+            error = SystemError("não foi possível gravar", shownTemporary);
+            ok = false;
+        }
+    }
+    if (ok && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        error = SystemError("não foi possível substituir", shown);
+        ok = false;
+    }
+    if (!ok)
+        ::unlinkat(folder, temporary.c_str(), 0);
+    ::close(fd); // the bytes reached the disk with fsync; the descriptor only held the lock
+    return ok;
 }
 
 } // namespace
@@ -67,67 +208,21 @@ bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer
             return false;
         }
     }
-    // Only a regular file is replaced: a device, a FIFO or a folder would become a plain file in its place. A file
-    // closed to writing stays as it is, also for the superuser, whom the system itself would not stop.
-    struct stat st {};
-    const bool exists = ::stat(file.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        error = "não é um arquivo comum: " + file.string();
-        return false;
-    }
-    if (exists && (::access(file.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) {
-        error = "o arquivo é somente leitura: " + file.string();
-        return false;
-    }
-    if (!exists && errno != ENOENT) {
-        error = SystemError("não foi possível examinar", file);
-        return false;
-    }
-    std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    RemoveLeftovers(folder, file.filename().string());
-    std::string pattern = (folder / (std::string(".") + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = SystemError("não foi possível criar um arquivo temporário em", folder);
         return false;
     }
-    ::flock(fd, LOCK_EX); // marks the file as a live save's, see RemoveLeftovers
-    // The target's permissions (and owner, where allowed) before any byte is written; new files get the usual 0644
-    // less the umask.
-    mode_t mode = 0644;
-    if (exists) {
-        mode = st.st_mode & 07777;
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            [[maybe_unused]] const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
-        }
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
-    if (!ok)
-        error = SystemError("não foi possível ajustar as permissões de", pattern);
-    if (ok) {
-        bool written = true;
-        const ByteSink sink = [&](std::string_view bytes) { return written = written && WriteAll(fd, bytes); };
-        std::string why;
-        if (!produce(sink, why)) {
-            error = written ? why : SystemError("não foi possível gravar", pattern);
-            ok = false;
-        } else if (!written || ::fsync(fd) != 0) {
-            error = SystemError("não foi possível gravar", pattern);
-            ok = false;
-        }
-    }
-    if (ok && ::rename(pattern.c_str(), file.c_str()) != 0) {
-        error = SystemError("não foi possível substituir", file);
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(pattern.c_str());
-    ::close(fd); // the bytes reached the disk with fsync; the descriptor only held the lock
+    const bool ok = WriteInFolder(fd, file.filename().string(), file, produce, error);
+    ::close(fd);
     return ok;
+}
+
+bool WriteFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes,
+                           const std::filesystem::path& shown, std::string& error) {
+    return WriteInFolder(
+        folder, name, shown, [bytes](const ByteSink& sink, std::string&) { return sink(bytes); }, error);
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error, std::size_t maxBytes) {

@@ -11,8 +11,9 @@ namespace Host {
 // Writes to a temporary file beside the target, flushes it to disk, then renames it over the target, so the target
 // holds either the old or the new contents, never a mixture. A symbolic link is kept and the file it names written.
 // Only a regular file the user may write is replaced (a device, FIFO, folder or read-only file is refused). The
-// temporary file is created exclusively with the target's mode, removed on every failure, and leftovers of killed
-// saves of the same file are removed first.
+// temporary file (".NAME.solvane-<random>-<check>") is created exclusively with the target's mode, locked while it is
+// written and removed on every failure; leftovers of killed saves of the same file are removed first, and only they:
+// a file passes for one only by its name's check, as a regular file of the user's own with one name and no lock.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes, std::string& error);
 
 // The same for contents made piece by piece, so that a large file is never whole in memory: `produce` hands its
@@ -21,6 +22,12 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 using ByteSink = std::function<bool(std::string_view)>;
 using ByteProducer = std::function<bool(const ByteSink& sink, std::string& error)>;
 bool WriteFileAtomically(const std::filesystem::path& file, const ByteProducer& produce, std::string& error);
+
+// The same within a folder held open (a descriptor): `name` is an entry of it, and one that is a symbolic link is
+// refused, so that no link and no folder swapped on the way can carry the file elsewhere. `shown` names the file in
+// messages.
+bool WriteFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes,
+                           const std::filesystem::path& shown, std::string& error);
 
 // Reads a whole regular file; refuses folders and files larger than maxBytes.
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error,

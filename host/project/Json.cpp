@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <limits>
 
 #include "gs/Utf8.hpp"
 
@@ -410,9 +411,18 @@ void WriteString(std::string& out, std::string_view s) {
     out.push_back('"');
 }
 
-void WriteNumber(std::string& out, double d, bool& nonFinite) {
+// What a text written from values cannot hold: a number with no form in it, a value deeper than the reader takes
+// (its place gathered innermost first as the writing unwinds).
+struct WriteFaults {
+    bool nonFinite = false;
+    std::size_t maxDepth = std::numeric_limits<std::size_t>::max();
+    bool tooDeep = false;
+    std::vector<std::string> deepPath;
+};
+
+void WriteNumber(std::string& out, double d, WriteFaults& faults) {
     if (!std::isfinite(d)) {
-        nonFinite = true;
+        faults.nonFinite = true;
         out += "null";
         return;
     }
@@ -431,7 +441,15 @@ void Indent(std::string& out, bool pretty, int depth) {
     out.append(std::size_t(depth) * 2, ' ');
 }
 
-void WriteValue(std::string& out, const Value& v, bool pretty, int depth, bool& nonFinite) {
+std::string IndexStep(std::size_t i) {
+    return "[" + std::to_string(i) + "]";
+}
+
+void WriteValue(std::string& out, const Value& v, bool pretty, int depth, WriteFaults& faults) {
+    if (std::size_t(depth) > faults.maxDepth) {
+        faults.tooDeep = true; // the rest is not written: the text is abandoned
+        return;
+    }
     switch (v.GetKind()) {
     case Value::Kind::Null:
         out += "null";
@@ -446,7 +464,7 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth, bool& 
         break;
     }
     case Value::Kind::Number:
-        WriteNumber(out, v.AsNumber(), nonFinite);
+        WriteNumber(out, v.AsNumber(), faults);
         break;
     case Value::Kind::String:
         WriteString(out, v.AsString());
@@ -463,7 +481,11 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth, bool& 
                 out += flat && pretty ? ", " : ",";
             if (!flat)
                 Indent(out, pretty, depth + 1);
-            WriteValue(out, a[i], pretty, depth + 1, nonFinite);
+            WriteValue(out, a[i], pretty, depth + 1, faults);
+            if (faults.tooDeep) {
+                faults.deepPath.push_back(IndexStep(i));
+                return;
+            }
         }
         if (!flat && !a.empty())
             Indent(out, pretty, depth);
@@ -481,7 +503,11 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth, bool& 
             Indent(out, pretty, depth + 1);
             WriteString(out, key);
             out += pretty ? ": " : ":";
-            WriteValue(out, member, pretty, depth + 1, nonFinite);
+            WriteValue(out, member, pretty, depth + 1, faults);
+            if (faults.tooDeep) {
+                faults.deepPath.push_back(key);
+                return;
+            }
         }
         if (!o.empty())
             Indent(out, pretty, depth);
@@ -489,6 +515,33 @@ void WriteValue(std::string& out, const Value& v, bool pretty, int depth, bool& 
         break;
     }
     }
+}
+
+// The first bytes of a text, at most maxBytes, ending at a character boundary.
+std::string_view CutAtCharacter(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes)
+        return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+// A place in a document from its steps, outermost first: keys joined by dots, list indices in brackets; a place of
+// many steps ends with "..." after the first ones.
+std::string PlaceOf(const std::vector<std::string>& steps) {
+    constexpr std::size_t Shown = 120;
+    std::string place;
+    for (const std::string& step : steps) {
+        std::string next = place;
+        if (!next.empty() && (step.empty() || step.front() != '['))
+            next.push_back('.');
+        next += step;
+        if (next.size() > Shown)
+            return (place.empty() ? std::string(CutAtCharacter(next, Shown)) : place) + "...";
+        place = std::move(next);
+    }
+    return place;
 }
 
 } // namespace
@@ -525,27 +578,50 @@ void StreamWriter::BeforeValue() {
 
 void StreamWriter::BeginObject() {
     BeforeValue();
+    if (open.size() > maxDepth)
+        NoteTooDeep({});
     pending.push_back('{');
-    open.push_back({'}'});
+    open.push_back(Open{'}', 0, {}});
 }
 
 void StreamWriter::BeginArray() {
     BeforeValue();
+    if (open.size() > maxDepth)
+        NoteTooDeep({});
     pending.push_back('[');
-    open.push_back({']'});
+    open.push_back(Open{']', 0, {}});
 }
 
 void StreamWriter::Key(std::string_view key) {
     BeforeValue();
     WriteString(pending, key);
     pending += pretty ? ": " : ":";
+    open.back().key = key;
     afterKey = true;
 }
 
 void StreamWriter::Put(const Value& value) {
     BeforeValue();
-    WriteValue(pending, value, pretty, int(open.size()), numberFault);
+    if (depthFault)
+        return;
+    WriteFaults faults;
+    faults.maxDepth = maxDepth;
+    WriteValue(pending, value, pretty, int(open.size()), faults);
+    numberFault = numberFault || faults.nonFinite;
+    if (faults.tooDeep)
+        NoteTooDeep(faults.deepPath);
     Flush(false);
+}
+
+void StreamWriter::NoteTooDeep(const std::vector<std::string>& inner) {
+    if (depthFault)
+        return;
+    depthFault = true;
+    std::vector<std::string> steps;
+    for (const Open& level : open)
+        steps.push_back(level.close == '}' ? level.key : IndexStep(level.count - 1));
+    steps.insert(steps.end(), inner.rbegin(), inner.rend());
+    depthFaultAt = PlaceOf(steps);
 }
 
 void StreamWriter::End() {
@@ -563,7 +639,7 @@ void StreamWriter::Flush(bool always) {
     // A piece ends between two values, so a multi-byte character is never split.
     if (!GS::IsValidUtf8(pending))
         textFault = true;
-    if (!sinkFault && !textFault && !sink(pending))
+    if (!sinkFault && !textFault && !depthFault && !sink(pending))
         sinkFault = true;
     pending.clear();
 }
@@ -572,16 +648,23 @@ bool StreamWriter::Finish() {
     if (pretty)
         pending.push_back('\n');
     Flush(true);
-    return !sinkFault && !textFault && !numberFault;
+    return !Failed();
 }
 
 std::string Write(const Value& value, bool pretty) {
     std::string out;
-    bool nonFinite = false;
-    WriteValue(out, value, pretty, 0, nonFinite);
+    WriteFaults faults;
+    WriteValue(out, value, pretty, 0, faults);
     if (pretty)
         out.push_back('\n');
     return out;
+}
+
+std::string Excerpt(const Value& value, std::size_t maxBytes) {
+    const std::string text = Write(value, false);
+    if (text.size() <= maxBytes)
+        return text;
+    return std::string(CutAtCharacter(text, maxBytes)) + "... (cortado: " + std::to_string(text.size()) + " bytes)";
 }
 
 } // namespace Host::Json

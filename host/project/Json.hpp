@@ -27,39 +27,56 @@ bool Read(const Source& source, Value& out, std::string& error, ReadLimits limit
 // Non-finite numbers are written as null.
 std::string Write(const Value& value, bool pretty = true);
 
+// A value as one line of at most about maxBytes (Write without spaces, cut at a character boundary, the cut said with
+// the whole size), so that a message quoting it stays a readable line.
+std::string Excerpt(const Value& value, std::size_t maxBytes = 200);
+
 // Writes one document piece by piece, exactly as Write writes it whole, handing the text to a sink in pieces of
 // about a megabyte (each ends between two values). Members must come in key order; a streamed array holds objects
-// or arrays (a list of scalars is put whole, so that it stays on one line).
+// or arrays (a list of scalars is put whole, so that it stays on one line). A value nested deeper than the reader
+// takes (maxDepth, counted as the reader counts) stops the text: it could not be read back.
 struct StreamWriter {
     using Sink = std::function<bool(std::string_view)>;
-    explicit StreamWriter(Sink sink, bool pretty = true) : sink(std::move(sink)), pretty(pretty) {}
+    explicit StreamWriter(Sink sink, bool pretty = true, std::size_t maxDepth = ReadLimits{}.maxDepth)
+        : sink(std::move(sink)), pretty(pretty), maxDepth(maxDepth) {}
 
     void BeginObject();
     void BeginArray();
     void Key(std::string_view key);
     void Put(const Value& value);
     void End();
-    // The rest of the text; false when the sink refused a piece, a text was not valid UTF-8 or a number was not
-    // finite (the text has no form for it: Write's null would read back as something else).
+    // The rest of the text; false when the sink refused a piece, a text was not valid UTF-8, a number was not
+    // finite (the text has no form for it: Write's null would read back as something else) or a value was nested too
+    // deep.
     bool Finish();
     bool TextFault() const { return textFault; }
     bool NumberFault() const { return numberFault; }
+    bool DepthFault() const { return depthFault; }
+    // Where the first value too deep begins ("areas.toolDefaults.17.fields.zz[0][0]...", cut when long).
+    const std::string& DepthFaultAt() const { return depthFaultAt; }
+    // Whether the text can no longer be whole: the caller may stop producing it.
+    bool Failed() const { return sinkFault || textFault || numberFault || depthFault; }
 
 private:
     struct Open {
         char close;
         std::size_t count = 0;
+        std::string key; // the member being written, in an object
     };
     Sink sink;
     bool pretty;
+    std::size_t maxDepth;
     std::string pending;
     std::vector<Open> open;
     bool afterKey = false;
     bool sinkFault = false;
     bool textFault = false;
     bool numberFault = false;
+    bool depthFault = false;
+    std::string depthFaultAt;
     void BeforeValue();
     void Flush(bool always);
+    void NoteTooDeep(const std::vector<std::string>& inner);
 };
 
 } // namespace Host::Json

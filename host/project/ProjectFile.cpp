@@ -1,5 +1,6 @@
 #include "project/ProjectFile.hpp"
 
+#include "api/Attributes.hpp"
 #include "gs/Utf8.hpp"
 
 #include "platform/AtomicFile.hpp"
@@ -335,6 +336,41 @@ bool CheckElementValues(const Value& fields, const Value& memo, const std::strin
 
 namespace {
 
+// What the elements of a document refer to: its storeys, drawing databases and attributes by (type, index).
+struct Frame {
+    std::set<std::int64_t> storeys;
+    std::set<std::int64_t> databases;
+    std::set<std::pair<std::int64_t, std::int64_t>> attributes;
+};
+
+Frame FrameOf(const Project& p) {
+    Frame f;
+    for (const auto& s : p.storeys)
+        f.storeys.insert(s.index);
+    for (const auto& d : p.databases)
+        f.databases.insert(d.id);
+    for (const auto& a : p.model.attributes)
+        f.attributes.insert({a.type, a.index});
+    return f;
+}
+
+// An element's place in the document, as the reader takes it: a known type, a GUID, and a storey, database and layer
+// the document has.
+bool CheckElementHead(const API_Guid& guid, std::int64_t type, std::int64_t storey, std::int64_t layer,
+                      std::int64_t database, const std::string& where, const Frame& frame, Checker& c) {
+    if (guid.IsNull())
+        return c.Fail(where + ".guid", "GUID nulo");
+    if (!IsElementType(type))
+        return c.Fail(where + ".type", "tipo de elemento desconhecido " + std::to_string(type));
+    if (!frame.storeys.empty() && !frame.storeys.contains(storey))
+        return c.Fail(where + ".storey", "não há pavimento com esse índice");
+    if (database != 0 && !frame.databases.contains(database))
+        return c.Fail(where + ".database", "não há banco de desenho com esse id");
+    if (layer != 0 && !frame.attributes.contains({API_LayerID, layer}))
+        return c.Fail(where + ".layer", "o elemento " + guid.ToString() + " está numa camada que não existe");
+    return true;
+}
+
 Value StoreyJson(const StoreyRecord& s) {
     Value v = Value::MakeObject();
     v["index"] = int(s.index);
@@ -463,8 +499,9 @@ const char* ProjectionJson(const Project& project) {
 
 // The document written member by member in key order (as Json::Write orders them), one list entry at a time, so
 // that saving needs little more than the project itself. false, with the element named, for an element the reader
-// would refuse: a file that no longer opens loses the whole project.
-bool WriteProject(const Project& project, Json::StreamWriter& w, std::string& fault) {
+// would refuse: a file that no longer opens loses the whole project. `frame` holds what the reader will know of the
+// storeys, databases and attributes.
+bool WriteProject(const Project& project, const Frame& frame, Json::StreamWriter& w, std::string& fault) {
     auto list = [&](const char* key, const auto& records, auto toJson) {
         w.Key(key);
         w.BeginArray();
@@ -483,9 +520,18 @@ bool WriteProject(const Project& project, Json::StreamWriter& w, std::string& fa
     w.BeginArray();
     std::size_t index = 0;
     for (const ElementRecord* e : InCreationOrder(project)) {
-        if (!CheckElementValues(e->fields, e->memo, At("elements", index++), fault))
+        const std::string where = At("elements", index++);
+        Checker c;
+        if (!CheckElementHead(e->head.guid, e->head.typeID, e->head.floorInd, e->head.layer, e->database, where, frame,
+                              c)) {
+            fault = c.error;
+            return false;
+        }
+        if (!CheckElementValues(e->fields, e->memo, where, fault))
             return false;
         w.Put(ElementJson(*e));
+        if (w.Failed())
+            return true; // the text is abandoned; the caller says why
     }
     w.End();
     w.Key("floorPlanScale"), w.Put(project.floorPlanScale);
@@ -509,7 +555,11 @@ bool WriteProject(const Project& project, Json::StreamWriter& w, std::string& fa
 
 } // namespace
 
-Value ToJson(const Project& project) {
+namespace {
+
+// The document without its elements, selection and what the areas hold: what the elements refer to, checked by the
+// reader itself before a save writes anything.
+Value FrameJson(const Project& project) {
     Value root = Value::MakeObject();
     root["formato"] = FormatName;
     root["versao"] = FormatVersion;
@@ -524,10 +574,6 @@ Value ToJson(const Project& project) {
         databases.Push(DatabaseJson(d));
     root["databases"] = std::move(databases);
     root["currentWindow"] = WindowJson(project.currentWindow);
-    Value elements = Value::MakeArray();
-    for (const ElementRecord* e : InCreationOrder(project))
-        elements.Push(ElementJson(*e));
-    root["elements"] = std::move(elements);
     Value attributes = Value::MakeArray();
     for (const auto& a : project.model.attributes)
         attributes.Push(AttributeJson(a));
@@ -536,13 +582,29 @@ Value ToJson(const Project& project) {
     for (const auto& [name, m] : project.moduleData)
         modules[name] = ModuleDataJson(m);
     root["moduleData"] = std::move(modules);
-    root["selection"] = SelectionJson(project);
     Value views = Value::MakeArray();
     for (const auto& v : project.views)
         views.Push(ViewJson(v));
     root["views"] = std::move(views);
     root["fonts"] = FontsJson(project);
     root["projection3D"] = ProjectionJson(project);
+    // Of the areas only their kind: the reader takes any object.
+    if (project.areas.Size() > 0)
+        root["areas"] = project.areas.IsObject() ? Value::MakeObject() : project.areas;
+    if (project.model.areas.Size() > 0)
+        root["undoableAreas"] = project.model.areas.IsObject() ? Value::MakeObject() : project.model.areas;
+    return root;
+}
+
+} // namespace
+
+Value ToJson(const Project& project) {
+    Value root = FrameJson(project);
+    Value elements = Value::MakeArray();
+    for (const ElementRecord* e : InCreationOrder(project))
+        elements.Push(ElementJson(*e));
+    root["elements"] = std::move(elements);
+    root["selection"] = SelectionJson(project);
     if (project.areas.Size() > 0)
         root["areas"] = project.areas;
     if (project.model.areas.Size() > 0)
@@ -554,6 +616,7 @@ bool FromJson(Value document, Project& out, std::string& error) {
     const Value& json = document;
     Checker c;
     Project p;
+    Frame frame; // what the elements may refer to, as it is read
     auto done = [&](bool ok) {
         if (!ok) {
             error = c.error;
@@ -578,7 +641,6 @@ bool FromJson(Value document, Project& out, std::string& error) {
     const Value& storeys = json["storeys"];
     if (!storeys.IsNull() && !c.Array(storeys, "storeys"))
         return done(false);
-    std::set<std::int64_t> storeyIndices;
     for (std::size_t i = 0; i < storeys.Size(); ++i) {
         const Value& s = storeys.At(i);
         std::string where = At("storeys", i);
@@ -588,7 +650,7 @@ bool FromJson(Value document, Project& out, std::string& error) {
             !c.Int(s["index"], where + ".index", INT16_MIN, INT16_MAX, index) ||
             !c.Number(s["level"], where + ".level", r.level) || !c.OptText(s["name"], where + ".name", r.name))
             return done(false);
-        if (!storeyIndices.insert(index).second)
+        if (!frame.storeys.insert(index).second)
             return done(c.Fail(where + ".index", "pavimento repetido"));
         r.index = std::int16_t(index);
         p.storeys.push_back(r);
@@ -600,7 +662,7 @@ bool FromJson(Value document, Project& out, std::string& error) {
     std::int64_t current = p.storeys.empty() ? 0 : p.storeys.front().index;
     if (!c.OptInt(json["currentStorey"], "currentStorey", INT16_MIN, INT16_MAX, current))
         return done(false);
-    if (!p.storeys.empty() && !storeyIndices.contains(current))
+    if (!p.storeys.empty() && !frame.storeys.contains(current))
         return done(c.Fail("currentStorey", "não há pavimento com esse índice"));
     p.currentStorey = std::int16_t(current);
     std::int64_t scale = 100;
@@ -613,7 +675,6 @@ bool FromJson(Value document, Project& out, std::string& error) {
     Value::Array databases = std::move(document["databases"].MutableArray());
     p.databases.reserve(databases.size());
     // Sets keep the checks linear in the size of the file: a list searched per entry made large projects slow.
-    std::set<std::int64_t> databaseIds;
     std::set<API_Guid> databaseGuids;
     for (std::size_t i = 0; i < databases.size(); ++i) {
         const Value d = std::move(databases[i]);
@@ -633,7 +694,7 @@ bool FromJson(Value document, Project& out, std::string& error) {
         if (type != APIWind_SectionID && type != APIWind_ElevationID && type != APIWind_InteriorElevationID &&
             type != APIWind_WorksheetID)
             return done(c.Fail(where + ".type", "tipo de janela sem banco de desenho próprio"));
-        if (!databaseIds.insert(id).second || !databaseGuids.insert(r.guid).second)
+        if (!frame.databases.insert(id).second || !databaseGuids.insert(r.guid).second)
             return done(c.Fail(where, "banco de desenho repetido"));
         if (d.Has("drawingOffset") && !c.Number(d["drawingOffset"], where + ".drawingOffset", r.drawingOffset))
             return done(false);
@@ -643,7 +704,6 @@ bool FromJson(Value document, Project& out, std::string& error) {
         r.id = std::int32_t(id), r.type = std::int32_t(type), r.drawingScale = std::int32_t(dscale);
         p.databases.push_back(r);
     }
-    auto databaseExists = [&](std::int64_t id) { return databaseIds.contains(id); };
 
     const Value& window = json["currentWindow"];
     if (!window.IsNull()) {
@@ -663,6 +723,31 @@ bool FromJson(Value document, Project& out, std::string& error) {
                 return done(c.Fail("currentWindow", "não há banco de desenho com esse tipo e id"));
             p.currentWindow = API_WindowInfo{found->type, found->id, found->guid};
         }
+    }
+
+    // Attributes before the elements, which name their layers.
+    if (!json["attributes"].IsNull() && !c.Array(json["attributes"], "attributes"))
+        return done(false);
+    Value::Array attributes = std::move(document["attributes"].MutableArray());
+    p.model.attributes.reserve(attributes.size());
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        Value entry = std::move(attributes[i]);
+        const Value& a = entry;
+        std::string where = At("attributes", i);
+        AttributeRecord r;
+        std::int64_t type = 0, index = 0;
+        if (!c.Object(a, where) || !c.Keys(a, where, {"type", "index", "name", "fields", "defs"}) ||
+            !c.Int(a["type"], where + ".type", 1, 100, type) ||
+            !c.Int(a["index"], where + ".index", 1, INT32_MAX, index) || !c.OptText(a["name"], where + ".name", r.name))
+            return done(false);
+        if (!a["fields"].IsNull() && !c.Object(a["fields"], where + ".fields"))
+            return done(false);
+        if (!frame.attributes.insert({type, index}).second)
+            return done(c.Fail(where, "atributo repetido"));
+        r.type = std::int32_t(type), r.index = std::int32_t(index);
+        r.fields = a["fields"].IsNull() ? Value::MakeObject() : std::move(entry["fields"]);
+        r.defs = std::move(entry["defs"]);
+        p.model.attributes.push_back(std::move(r));
     }
 
     if (!json["elements"].IsNull() && !c.Array(json["elements"], "elements"))
@@ -688,16 +773,9 @@ bool FromJson(Value document, Project& out, std::string& error) {
             !c.Bool(e["reservedByOther"], where + ".reservedByOther", r.reservedByOther) ||
             !c.Bool(e["renovationHidden"], where + ".renovationHidden", r.renovationHidden))
             return done(false);
-        if (r.head.guid.IsNull())
-            return done(c.Fail(where + ".guid", "GUID nulo"));
-        if (!IsElementType(type))
-            return done(c.Fail(where + ".type", "tipo de elemento desconhecido " + std::to_string(type)));
-        if (!CheckElement(e["fields"], e["memo"], where, c))
+        if (!CheckElementHead(r.head.guid, type, storey, layer, database, where, frame, c) ||
+            !CheckElement(e["fields"], e["memo"], where, c))
             return done(false);
-        if (!p.storeys.empty() && !storeyIndices.contains(storey))
-            return done(c.Fail(where + ".storey", "não há pavimento com esse índice"));
-        if (database != 0 && !databaseExists(database))
-            return done(c.Fail(where + ".database", "não há banco de desenho com esse id"));
         r.head.typeID = std::int32_t(type);
         r.head.floorInd = std::int16_t(storey);
         r.head.layer = std::int32_t(layer);
@@ -709,37 +787,6 @@ bool FromJson(Value document, Project& out, std::string& error) {
         if (!p.model.elements.emplace(guid, std::move(r)).second)
             return done(c.Fail(where + ".guid", "elemento repetido " + guid.ToString()));
     }
-
-    if (!json["attributes"].IsNull() && !c.Array(json["attributes"], "attributes"))
-        return done(false);
-    Value::Array attributes = std::move(document["attributes"].MutableArray());
-    p.model.attributes.reserve(attributes.size());
-    std::set<std::pair<std::int64_t, std::int64_t>> attributeKeys;
-    for (std::size_t i = 0; i < attributes.size(); ++i) {
-        Value entry = std::move(attributes[i]);
-        const Value& a = entry;
-        std::string where = At("attributes", i);
-        AttributeRecord r;
-        std::int64_t type = 0, index = 0;
-        if (!c.Object(a, where) || !c.Keys(a, where, {"type", "index", "name", "fields", "defs"}) ||
-            !c.Int(a["type"], where + ".type", 1, 100, type) ||
-            !c.Int(a["index"], where + ".index", 1, INT32_MAX, index) || !c.OptText(a["name"], where + ".name", r.name))
-            return done(false);
-        if (!a["fields"].IsNull() && !c.Object(a["fields"], where + ".fields"))
-            return done(false);
-        if (!attributeKeys.insert({type, index}).second)
-            return done(c.Fail(where, "atributo repetido"));
-        r.type = std::int32_t(type), r.index = std::int32_t(index);
-        r.fields = a["fields"].IsNull() ? Value::MakeObject() : std::move(entry["fields"]);
-        r.defs = std::move(entry["defs"]);
-        p.model.attributes.push_back(std::move(r));
-    }
-    for (const auto& [guid, e] : p.model.elements)
-        if (e.head.layer != 0) {
-            const bool found = attributeKeys.contains({1, e.head.layer});
-            if (!found)
-                return done(c.Fail("elements", "o elemento " + guid.ToString() + " está numa camada que não existe"));
-        }
 
     const Value& modules = json["moduleData"];
     if (!modules.IsNull() && !c.Object(modules, "moduleData"))
@@ -899,11 +946,28 @@ bool Open(const std::filesystem::path& file, std::string& error) {
 }
 
 bool Save(const Project& project, const std::filesystem::path& file, std::string& error) {
+    // What the file holds must open again: the reader's own checks of everything the elements refer to first, then
+    // each element, the depth and the size as they are written. Nothing is renamed over the old file before that.
     std::string why;
+    Project frameRead;
+    if (!FromJson(FrameJson(project), frameRead, why)) {
+        error = "não foi possível gravar o projeto " + file.string() + " (" + why + ")";
+        return false;
+    }
+    const Frame frame = FrameOf(project);
     const auto produce = [&](const ByteSink& sink, std::string& fault) {
-        Json::StreamWriter writer(sink);
-        // Never write what Open would refuse.
-        if (!WriteProject(project, writer, fault))
+        std::size_t written = 0;
+        bool tooLarge = false;
+        const ByteSink counted = [&](std::string_view piece) {
+            written += piece.size();
+            if (written > MaxProjectBytes) {
+                tooLarge = true;
+                return false;
+            }
+            return sink(piece);
+        };
+        Json::StreamWriter writer(counted);
+        if (!WriteProject(project, frame, writer, fault))
             return false;
         writer.Finish(); // a piece the file refused is the file writer's to report
         if (writer.TextFault()) {
@@ -912,6 +976,16 @@ bool Save(const Project& project, const std::filesystem::path& file, std::string
         }
         if (writer.NumberFault()) {
             fault = "um número do projeto não é finito";
+            return false;
+        }
+        if (writer.DepthFault()) {
+            fault = writer.DepthFaultAt() + ": aninhamento profundo demais (mais de " +
+                    std::to_string(Json::ReadLimits{}.maxDepth) + " níveis)";
+            return false;
+        }
+        if (tooLarge) {
+            fault = "arquivo grande demais: o projeto passaria de " + std::to_string(MaxProjectBytes >> 20) +
+                    " MiB, o maior que se pode abrir";
             return false;
         }
         return true;

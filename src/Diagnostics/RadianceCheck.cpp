@@ -143,8 +143,8 @@ void RunRadianceTest(RadianceCheckState& state) {
     std::filesystem::path workFolder;
     std::string error;
     if (Simulation::SelfTestWorkFolder(workFolder, error)) {
-        state.result =
-            Simulation::RadianceSelfTest(state.installation.binFolder, state.installation.libFolder, workFolder);
+        state.result = Simulation::RadianceSelfTest(state.installation.binFolder, state.installation.libFolder,
+                                                    workFolder, state.testTimeLimit);
     } else {
         state.result = {};
         state.result.errorText = error;
@@ -160,11 +160,12 @@ class RadianceCheckDialog : public DG::ModalDialog,
                             public DG::ButtonItemObserver,
                             public DG::CompoundItemObserver {
 public:
-    RadianceCheckDialog()
+    explicit RadianceCheckDialog(std::chrono::milliseconds testTimeLimit)
         : DG::ModalDialog(HostGetOwnResourceModule(), RadianceCheckResourceId), verdict(*this, 2),
           installationText(*this, 3), programsText(*this, 5), testText(*this, 7), retestButton(*this, 8),
           openFolderButton(*this, 9), closeButton(*this, 10) {
         Commands::ObserveDialog(*this);
+        state.testTimeLimit = testTimeLimit;
         state.addOnFolder = Archicad::GetAddOnFolder();
         state.installation = Radiance::FindInstallation(state.addOnFolder);
         FillInstallation();
@@ -215,20 +216,24 @@ private:
 
 } // namespace
 
-RadianceCheckState ShowRadianceCheck() {
-    RadianceCheckDialog dialog;
+RadianceCheckState ShowRadianceCheck(std::chrono::milliseconds testTimeLimit) {
+    RadianceCheckDialog dialog(testTimeLimit);
     dialog.Invoke();
     return dialog.State();
 }
 
 void ReportRadianceInstallation() {
+    ReportRadianceInstallation(Simulation::kSelfTestTimeLimit);
+}
+
+void ReportRadianceInstallation(std::chrono::milliseconds testTimeLimit) {
     const std::filesystem::path addOnFolder = Archicad::GetAddOnFolder();
     const Radiance::Installation installation = Radiance::FindInstallation(addOnFolder);
     for (const auto& line : InstallationReportLines(addOnFolder, installation))
         Log::Report(line);
     // A missing program or a result that does not agree is the check's answer; a test that could not run at all (its
     // working folder cannot be written, say) leaves the question open, so the check itself failed.
-    const RadianceCheckState checked = ShowRadianceCheck();
+    const RadianceCheckState checked = ShowRadianceCheck(testTimeLimit);
     if (checked.testRun && !checked.result.calculated)
         Log::ReportAlert("Verificacao do Radiance incompleta: o calculo de teste nao pode ser executado (" +
                          checked.result.errorText + ").");

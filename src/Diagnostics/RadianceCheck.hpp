@@ -5,6 +5,7 @@
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SelfTest.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,7 @@ struct RadianceCheckState {
     Radiance::Installation installation;
     Simulation::SelfTestResult result;
     bool testRun = false;
+    std::chrono::milliseconds testTimeLimit = Simulation::kSelfTestTimeLimit;
 };
 
 // The report lines of the installation (without the test line).
@@ -33,6 +35,9 @@ std::string TestReportLine(const Simulation::SelfTestResult& result);
 void RunRadianceTest(RadianceCheckState& state);
 
 // The dialog as the user closed it: the last installation found and the last test run.
-RadianceCheckState ShowRadianceCheck();
+RadianceCheckState ShowRadianceCheck(std::chrono::milliseconds testTimeLimit = Simulation::kSelfTestTimeLimit);
+
+// The command, with the test calculation's time limit given (the menu's command takes the default).
+void ReportRadianceInstallation(std::chrono::milliseconds testTimeLimit);
 
 } // namespace Kandelor::Diagnostics

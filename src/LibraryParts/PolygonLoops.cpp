@@ -1,8 +1,12 @@
 #include "LibraryParts/PolygonLoops.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace Kandelor::Archicad {
 
@@ -10,6 +14,8 @@ namespace {
 
 // Orientation values within this band count as collinear for the strict crossing test.
 constexpr double CrossingEpsilon = 1e-12;
+// Holes of at most this many vertices try their bridges nearest first.
+constexpr size_t kFewHoleVertices = 64;
 
 bool IndicesValid(const std::vector<Point3D>& points, const VertexLoop& loop) {
     return std::all_of(loop.begin(), loop.end(),
@@ -32,6 +38,114 @@ std::vector<Point2D> Project(const std::vector<Point3D>& points, const std::vect
         ring.push_back(ProjectToDominantPlane(points[static_cast<size_t>(i)], normal));
     return ring;
 }
+
+// The edges of some closed rings in a grid of cells, so that whether a short segment crosses any of them asks the
+// few edges near it: bridging a hole into an outline of hundreds of thousands of vertices tests many segments.
+class EdgeGrid {
+public:
+    explicit EdgeGrid(const std::vector<const std::vector<Point2D>*>& rings) {
+        std::size_t count = 0;
+        for (const std::vector<Point2D>* ring : rings) {
+            count += ring->size();
+            for (const Point2D& p : *ring) {
+                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            }
+        }
+        if (count == 0)
+            return;
+        // About one cell per edge, square cells.
+        const double w = std::max(maxX - minX, 1e-12), h = std::max(maxY - minY, 1e-12);
+        cell = std::max(std::sqrt(w * h / double(count)), std::max(w, h) / 4096.0);
+        nx = static_cast<std::int32_t>(std::min(w / cell, 4096.0)) + 1;
+        ny = static_cast<std::int32_t>(std::min(h / cell, 4096.0)) + 1;
+        for (const std::vector<Point2D>* ring : rings)
+            for (std::size_t k = 0; k < ring->size(); ++k)
+                edges.push_back({(*ring)[k], (*ring)[(k + 1) % ring->size()]});
+        // Long edges across the grid would fill it: then every segment is tested against every edge.
+        std::size_t entries = 0;
+        for (const auto& [a, b] : edges) {
+            const auto [i0, j0, i1, j1] = Cells(a, b);
+            entries += std::size_t(i1 - i0 + 1) * std::size_t(j1 - j0 + 1);
+        }
+        if (entries > 16 * edges.size() + 1'000'000) {
+            nx = ny = 1;
+            cell = std::numeric_limits<double>::infinity();
+        }
+        start.assign(std::size_t(nx) * std::size_t(ny) + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::uint32_t e = 0; e < edges.size(); ++e) {
+                const auto [i0, j0, i1, j1] = Cells(edges[e].first, edges[e].second);
+                for (std::int32_t j = j0; j <= j1; ++j)
+                    for (std::int32_t i = i0; i <= i1; ++i) {
+                        const std::size_t c = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+                        if (pass == 0)
+                            ++start[c + 1];
+                        else
+                            ids[fill[c]++] = e;
+                    }
+            }
+            if (pass == 0) {
+                for (std::size_t c = 1; c < start.size(); ++c)
+                    start[c] += start[c - 1];
+                ids.resize(start.back());
+                fill.assign(start.begin(), start.end() - 1);
+            }
+        }
+        seen.assign(edges.size(), 0);
+        cellSeen.assign(std::size_t(nx) * std::size_t(ny), 0);
+    }
+
+    // Whether the segment crosses no edge (SegmentsCross) of the rings.
+    // The cells along the segment are those around points of it half a cell apart: a crossing lies in one of them,
+    // and so in the box of the edge crossing it. A long segment's box would hold far more.
+    bool Visible(const Point2D& a, const Point2D& b) {
+        if (edges.empty())
+            return true;
+        ++query;
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double steps = std::isfinite(cell) ? std::ceil(2.0 * length / cell) : 0.0;
+        const std::int64_t count = steps < 1e7 ? static_cast<std::int64_t>(steps) : 10'000'000;
+        for (std::int64_t s = 0; s <= count; ++s) {
+            const double t = count == 0 ? 0.0 : double(s) / double(count);
+            const Point2D p{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+            const auto [pi, pj, qi, qj] = Cells(p, p);
+            for (std::int32_t j = std::max(pj - 1, 0); j <= std::min(pj + 1, ny - 1); ++j)
+                for (std::int32_t i = std::max(pi - 1, 0); i <= std::min(pi + 1, nx - 1); ++i) {
+                    const std::size_t c = std::size_t(j) * std::size_t(nx) + std::size_t(i);
+                    if (cellSeen[c] == query)
+                        continue;
+                    cellSeen[c] = query;
+                    for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                        const std::uint32_t e = ids[k];
+                        if (seen[e] == query)
+                            continue;
+                        seen[e] = query;
+                        if (SegmentsCross(a, b, edges[e].first, edges[e].second))
+                            return false;
+                    }
+                }
+        }
+        return true;
+    }
+
+private:
+    std::array<std::int32_t, 4> Cells(const Point2D& a, const Point2D& b) const {
+        const auto at = [this](double v, double low, std::int32_t count) {
+            const double c = std::floor((v - low) / cell);
+            return !(c > 0.0) ? 0 : c >= double(count - 1) ? count - 1 : static_cast<std::int32_t>(c);
+        };
+        return {at(std::min(a.x, b.x), minX, nx), at(std::min(a.y, b.y), minY, ny), at(std::max(a.x, b.x), minX, nx),
+                at(std::max(a.y, b.y), minY, ny)};
+    }
+
+    double minX = std::numeric_limits<double>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
+    double cell = 1.0;
+    std::int32_t nx = 1, ny = 1;
+    std::vector<std::pair<Point2D, Point2D>> edges;
+    std::vector<std::uint32_t> start, fill, ids, seen, cellSeen;
+    std::uint32_t query = 0;
+};
 
 } // namespace
 
@@ -145,31 +259,69 @@ std::vector<int32_t> BridgeLoopIndices(const std::vector<Point3D>& points, const
         std::vector<std::vector<Point2D>> later;
         for (size_t k = h + 1; k < pending.size(); ++k)
             later.push_back(Project(points, pending[k], normal));
+        std::vector<const std::vector<Point2D>*> rings{&m2, &h2};
+        for (const std::vector<Point2D>& ring : later)
+            rings.push_back(&ring);
+        EdgeGrid grid(rings);
 
         double best = std::numeric_limits<double>::infinity();
         double nearest = std::numeric_limits<double>::infinity();
         size_t bi = 0, bj = 0, ni = 0, nj = 0;
         bool found = false;
-        for (size_t i = 0; i < m2.size(); ++i) {
+        if (h2.size() <= kFewHoleVertices) {
+            // The same pairs as the walk below, the first of the least (distance, i, j): for each vertex of the hole
+            // the outline's vertices nearest first, the first visible one ending the search. The walk tries every
+            // pair nearer than the best so far, as many as the outline's vertices on a slab drawn finely.
+            using Pair = std::pair<double, size_t>;
+            std::vector<Pair> order;
+            const auto later = [](const Pair& a, const Pair& b) { return a > b; };
             for (size_t j = 0; j < h2.size(); ++j) {
-                const double dx = m2[i].x - h2[j].x, dy = m2[i].y - h2[j].y;
-                const double d2 = dx * dx + dy * dy;
-                if (d2 < nearest) {
-                    nearest = d2;
-                    ni = i;
-                    nj = j;
+                order.clear();
+                for (size_t i = 0; i < m2.size(); ++i) {
+                    const double dx = m2[i].x - h2[j].x, dy = m2[i].y - h2[j].y;
+                    const double d2 = dx * dx + dy * dy;
+                    if (d2 == d2) // a distance that is not a number is never chosen by the walk either
+                        order.push_back({d2, i});
                 }
-                if (!(d2 < best))
-                    continue;
-                bool visible =
-                    SegmentVisibleAgainstRing(m2[i], h2[j], m2) && SegmentVisibleAgainstRing(m2[i], h2[j], h2);
-                for (size_t k = 0; visible && k < later.size(); ++k)
-                    visible = SegmentVisibleAgainstRing(m2[i], h2[j], later[k]);
-                if (visible) {
-                    best = d2;
-                    bi = i;
-                    bj = j;
-                    found = true;
+                std::make_heap(order.begin(), order.end(), later);
+                for (bool first = true; !order.empty(); first = false) {
+                    std::pop_heap(order.begin(), order.end(), later);
+                    const auto [d2, i] = order.back();
+                    order.pop_back();
+                    if (first && std::tie(d2, i, j) < std::tie(nearest, ni, nj)) {
+                        nearest = d2;
+                        ni = i;
+                        nj = j;
+                    }
+                    if (found && !(std::tie(d2, i, j) < std::tie(best, bi, bj)))
+                        break;
+                    if (grid.Visible(m2[i], h2[j])) {
+                        best = d2;
+                        bi = i;
+                        bj = j;
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        } else {
+            for (size_t i = 0; i < m2.size(); ++i) {
+                for (size_t j = 0; j < h2.size(); ++j) {
+                    const double dx = m2[i].x - h2[j].x, dy = m2[i].y - h2[j].y;
+                    const double d2 = dx * dx + dy * dy;
+                    if (d2 < nearest) {
+                        nearest = d2;
+                        ni = i;
+                        nj = j;
+                    }
+                    if (!(d2 < best))
+                        continue;
+                    if (grid.Visible(m2[i], h2[j])) {
+                        best = d2;
+                        bi = i;
+                        bj = j;
+                        found = true;
+                    }
                 }
             }
         }

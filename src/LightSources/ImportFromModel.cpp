@@ -185,10 +185,10 @@ void SetRealParameter(API_AddParType** parameters, std::int64_t count, const cha
     }
 }
 
-void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName) {
+GSErrCode CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName) {
     if (weldedMesh.triangles.empty()) {
         Log::ReportAlert("a geometria de origem nao tem nenhum triangulo.");
-        return;
+        return APIERR_NO3D;
     }
     Archicad::TriangleMesh reduced;
     std::int16_t crease = 30;
@@ -196,13 +196,13 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
         OptimizeDialog dialog(weldedMesh, sourceName, Archicad::MeshSurfaceColours(weldedMesh),
                               Archicad::MeshSurfaceTextures(weldedMesh, 512), 25, 30);
         if (!dialog.Invoke())
-            return;
+            return NoError;
         reduced = dialog.ReducedMesh();
         crease = dialog.CreaseAngle();
     }
     IesFileChoice ies;
     if (!ChooseIesFile(ies))
-        return;
+        return NoError;
     PreviewMesh preview;
     preview.mesh = Centred(reduced);
     preview.surfaceColours = Archicad::MeshSurfaceColours(weldedMesh);
@@ -210,7 +210,7 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
     AddIesDialog dialog(sourceName, ies.fileName, ies.photometry, ies.warnings,
                         DefaultPartName(ModelStem(sourceName), ies.baseName), preview);
     if (!dialog.Invoke())
-        return;
+        return NoError;
 
     std::uint64_t duplicated = 0;
     LuminairePartMesh part;
@@ -228,7 +228,7 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
         err != NoError) {
         Log::AlertApiError("criacao da library part da luminaria", err);
         HostShowSessionReport();
-        return;
+        return err;
     }
     const GSErrCode armed = ArmLampTool(partIndex, part.box);
     const double flux = Photometry::TotalLuminousFlux(dialog.GetPhotometry());
@@ -246,10 +246,11 @@ void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const
         Log::CheckApiError("ativacao da ferramenta com a luminaria", armed);
         Log::ReportAlert("A luminaria foi salva na biblioteca Solvane, mas nao ficou ativa na ferramenta. Escolha-a na "
                          "biblioteca da ferramenta Iluminacao para inserir.");
-        return;
+        return NoError;
     }
     Log::Report("a luminaria esta ativa na ferramenta Iluminacao: clique no plano onde quiser inserir.");
     HostShowSessionReport();
+    return NoError;
 }
 
 void ImportLuminaireFromSketchUp() {
@@ -305,29 +306,43 @@ void ImportLuminaireFromSketchUp() {
             m.textured = false;
     }
 
+    GS::UniString sourceName;
+    file.GetLastLocalName(&sourceName);
+    // The surfaces are made for the part: the step stays open until the part is written, so that a part that cannot
+    // be written takes them back with it and the failed import leaves the project as it was. A cancelled one keeps
+    // them, as the user saw them in the previews.
     Archicad::SurfaceCounts counts;
+    bool surfacesMade = false;
+    GSErrCode partError = NoError;
     const GSErrCode stepError = Archicad::CallUndoableStep("Solvane - Superficies do SketchUp", [&] {
-        return Archicad::CreateSketchUpSurfaces(model.materials, mesh, counts);
+        if (const GSErrCode err = Archicad::CreateSketchUpSurfaces(model.materials, mesh, counts); err != NoError)
+            return err;
+        surfacesMade = true;
+        Log::Report(MaterialLine(model, counts));
+
+        const Archicad::TriangleMesh welded = Archicad::WeldTriangleMesh(mesh, 1e-6);
+        Log::Report("SketchUp: " + std::to_string(model.faces) + " faces, " + std::to_string(mesh.triangles.size()) +
+                    " triangulos, " + std::to_string(mesh.vertices.size()) + " vertices lidos -> " +
+                    std::to_string(welded.triangles.size()) + " triangulos, " + std::to_string(welded.vertices.size()) +
+                    " vertices apos soldar.");
+        Log::Report(std::to_string(DistinctMaterials(welded)) + " superficie(s) distinta(s) na malha soldada.");
+        partError = CreateSketchUpLuminairePart(welded, sourceName);
+        return partError;
     });
-    if (stepError != NoError) {
+    if (stepError == NoError)
+        return;
+    if (!surfacesMade) {
         // The mesh still carries the model's own material numbers: read as project surfaces they would be wrong.
         Log::CheckApiError("criacao das superficies do SketchUp", stepError);
         Log::ReportAlert("As superficies do modelo nao puderam ser criadas; a importacao foi interrompida e o projeto "
                          "nao foi alterado.");
-        return;
+    } else if (partError != NoError) {
+        Log::Report("as superficies do modelo foram desfeitas com a luminaria que nao foi criada; o projeto nao foi "
+                    "alterado.");
+    } else {
+        Log::ReportAlert("A importacao foi interrompida; as superficies do modelo foram desfeitas e o projeto nao foi "
+                         "alterado.");
     }
-    Log::Report(MaterialLine(model, counts));
-
-    const Archicad::TriangleMesh welded = Archicad::WeldTriangleMesh(mesh, 1e-6);
-    Log::Report("SketchUp: " + std::to_string(model.faces) + " faces, " + std::to_string(mesh.triangles.size()) +
-                " triangulos, " + std::to_string(mesh.vertices.size()) + " vertices lidos -> " +
-                std::to_string(welded.triangles.size()) + " triangulos, " + std::to_string(welded.vertices.size()) +
-                " vertices apos soldar.");
-    Log::Report(std::to_string(DistinctMaterials(welded)) + " superficie(s) distinta(s) na malha soldada.");
-
-    GS::UniString sourceName;
-    file.GetLastLocalName(&sourceName);
-    CreateSketchUpLuminairePart(welded, sourceName);
 }
 
 } // namespace Kandelor::Commands

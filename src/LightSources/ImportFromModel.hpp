@@ -4,6 +4,7 @@
 
 #include "LibraryParts/MeshTypes.hpp"
 
+#include "api/Errors.hpp"
 #include "api/GSUniString.hpp"
 #include "api/ParameterList.hpp"
 
@@ -23,8 +24,9 @@ const std::vector<ModelFormat>& ImportModelFormats();
 GS::UniString ModelStem(const GS::UniString& fileName);
 std::string ModelFormatName(const std::string& fileName);
 
-// From the reduction dialog to the armed tool.
-void CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName);
+// From the reduction dialog to the armed tool. NoError when the part was written or the user cancelled; a failure
+// that left no part (reported here) gives its error, so that the surfaces made for it are taken back with it.
+GSErrCode CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName);
 // The first parameter named exactly `name` gets the value; nothing for a null list, a count below 1 or no match.
 void SetRealParameter(API_AddParType** parameters, std::int64_t count, const char* name, double value);
 

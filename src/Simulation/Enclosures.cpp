@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/PolygonPieces.hpp"
 
 namespace Kandelor::Simulation {
 
@@ -58,7 +59,14 @@ struct Stretch {
     std::uint32_t column = 0;
     std::int32_t first = 0;
     std::int32_t last = 0;
-    std::uint32_t polygon = 0; // the polygon blocking it
+    std::uint32_t surface = 0; // the surface blocking it
+};
+
+// What cuts the cells: a polygon of the scene, or a piece of one of many vertices (the cells it touches and a sight
+// line's test then cost its few vertices, not all of the polygon's).
+struct Surface {
+    std::uint32_t polygon = 0;
+    std::int64_t piece = -1; // among the polygon's pieces; -1: the whole polygon
 };
 
 struct Run {
@@ -72,7 +80,15 @@ struct FreeSpace {
     std::vector<std::uint32_t> columnStart; // runs of column c: [columnStart[c], columnStart[c + 1])
     std::vector<Run> runs;
     std::vector<std::uint32_t> parent;
-    std::vector<Stretch> blocked; // by column, then first cell: which polygons touch which cells
+    std::vector<Stretch> blocked; // by column, then first cell: which surfaces touch which cells
+    std::vector<Surface> surfaces;
+    const ScenePieces* pieces = nullptr;
+
+    const std::vector<Point3D>& Vertices(const Scene& scene, std::uint32_t surface) const {
+        const Surface& s = surfaces[surface];
+        return s.piece < 0 ? scene.polygons[s.polygon].vertices
+                           : (*pieces)[s.polygon][static_cast<std::size_t>(s.piece)];
+    }
 
     std::uint32_t Find(std::uint32_t r) {
         while (parent[r] != r) {
@@ -103,12 +119,12 @@ struct FreeSpace {
 // A surface that cuts the cells: opaque, or a pane of glass (the rooms on its sides stay apart, each traced with the
 // luminaires of the other).
 // A polygon's normal by Newell's method, its length twice the polygon's area; its winding sets the side.
-Vec Normal(const ScenePolygon& polygon) {
+Vec Normal(const std::vector<Point3D>& vertices) {
     Vec n{};
-    const std::size_t count = polygon.vertices.size();
+    const std::size_t count = vertices.size();
     for (std::size_t i = 0; i < count; ++i) {
-        const Point3D& p = polygon.vertices[i];
-        const Point3D& q = polygon.vertices[(i + 1) % count];
+        const Point3D& p = vertices[i];
+        const Point3D& q = vertices[(i + 1) % count];
         n[0] += (p.y - q.y) * (p.z + q.z);
         n[1] += (p.z - q.z) * (p.x + q.x);
         n[2] += (p.x - q.x) * (p.y + q.y);
@@ -128,30 +144,36 @@ bool Opaque(const Scene& scene, const ScenePolygon& p) {
     return Cuts(scene, p) && !Glass(scene, p);
 }
 
-// Keeps the part of a polygon with lo <= v[axis] <= hi.
-std::vector<Vec> Clip(const std::vector<Vec>& polygon, int axis, double lo, double hi) {
-    std::vector<Vec> out = polygon;
+// Buffers the cells of one surface after another reuse: a slab drawn finely has hundreds of thousands of sides.
+struct Scratch {
+    std::vector<Vec> grid, half, slab, piece;
+    std::vector<double> xs;
+};
+
+// Keeps the part of a polygon with lo <= v[axis] <= hi, in `out`; `half` holds the part above lo.
+void Clip(const std::vector<Vec>& polygon, int axis, double lo, double hi, std::vector<Vec>& half,
+          std::vector<Vec>& out) {
     for (const int side : {0, 1}) {
-        std::vector<Vec> in;
-        in.swap(out);
+        const std::vector<Vec>& in = side == 0 ? polygon : half;
+        std::vector<Vec>& result = side == 0 ? half : out;
+        result.clear();
         const auto inside = [&](const Vec& v) { return side == 0 ? v[axis] >= lo : v[axis] <= hi; };
         const double bound = side == 0 ? lo : hi;
         for (std::size_t n = 0; n < in.size(); ++n) {
             const Vec& a = in[n];
             const Vec& b = in[(n + 1) % in.size()];
             if (inside(a))
-                out.push_back(a);
+                result.push_back(a);
             if (inside(a) != inside(b)) {
                 const double t = (bound - a[axis]) / (b[axis] - a[axis]);
                 Vec m{};
                 for (int q = 0; q < 3; ++q)
                     m[q] = a[q] + t * (b[q] - a[q]);
                 m[axis] = bound;
-                out.push_back(m);
+                result.push_back(m);
             }
         }
     }
-    return out;
 }
 
 // Twice the area of a planar polygon. Clipping a concave polygon (a wall face around a doorway) leaves edges of no
@@ -176,7 +198,8 @@ std::int32_t CellIndex(double g, std::int32_t count) {
 // running along axis 0 is one polygon around its doorways and windows (a hole joined to the outline by a cut of no
 // width, a notch): the span of its vertices would fill the opening, so its cross-section is followed along the axis.
 // A piece facing along axis 0 spans a cell or two of it whatever holes it has: its whole span is taken.
-void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, double>>& spans) {
+void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, double>>& spans,
+                  std::vector<double>& xs) {
     spans.clear();
     Vec n{};
     for (std::size_t i = 0; i < piece.size(); ++i) {
@@ -198,7 +221,7 @@ void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, d
     // Its projection on axis 0 and the other axis it leans on least, where its cross-section at x is the signed sum
     // of the edges crossing x: linear between the vertices' x, the cuts of no width cancelling out.
     const int u = std::abs(n[1]) >= std::abs(n[2]) ? 2 : 1;
-    std::vector<double> xs;
+    xs.clear();
     for (const Vec& v : piece)
         xs.push_back(v[0]);
     std::sort(xs.begin(), xs.end());
@@ -221,39 +244,63 @@ void CoveredSpans(const std::vector<Vec>& piece, std::vector<std::pair<double, d
     }
 }
 
+// The cells a surface touches, as stretches along axis 0; false when there are more than the cut may hold.
+bool SurfaceStretches(const std::vector<Point3D>& vertices, std::uint32_t surface, const Grid& grid,
+                      std::vector<Stretch>& stretches, std::vector<std::pair<double, double>>& spans,
+                      Scratch& scratch) {
+    std::vector<Vec>& g = scratch.grid;
+    g.clear();
+    Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
+    for (const Point3D& p : vertices) {
+        g.push_back(grid.ToGrid(p));
+        for (int q = 0; q < 3; ++q) {
+            lo[q] = std::min(lo[q], g.back()[q]);
+            hi[q] = std::max(hi[q], g.back()[q]);
+        }
+    }
+    for (std::int32_t k = CellIndex(lo[2], grid.count[2]); k <= CellIndex(hi[2], grid.count[2]); ++k) {
+        std::vector<Vec>& slab = scratch.slab;
+        Clip(g, 2, k, k + 1.0, scratch.half, slab);
+        if (slab.empty())
+            continue;
+        for (std::int32_t j = CellIndex(lo[1], grid.count[1]); j <= CellIndex(hi[1], grid.count[1]); ++j) {
+            std::vector<Vec>& piece = scratch.piece;
+            Clip(slab, 1, j, j + 1.0, scratch.half, piece);
+            if (piece.empty() || !(Area(piece) > kLeastArea))
+                continue;
+            CoveredSpans(piece, spans, scratch.xs);
+            for (const auto& [first, last] : spans) {
+                if (stretches.size() >= kMaxStretches)
+                    return false;
+                stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
+                                     CellIndex(last, grid.count[0]), surface});
+            }
+        }
+    }
+    return true;
+}
+
 // Every cell an opaque polygon or a pane touches is blocked; false when the scene cannot be cut within the limits.
-bool BlockedStretches(const Scene& scene, const Grid& grid, std::vector<Stretch>& stretches) {
+bool BlockedStretches(const Scene& scene, FreeSpace& space) {
     std::vector<std::pair<double, double>> spans;
     for (std::size_t n = 0; n < scene.polygons.size(); ++n) {
         const ScenePolygon& polygon = scene.polygons[n];
         if (!Cuts(scene, polygon))
             continue;
-        std::vector<Vec> g;
-        Vec lo{1e300, 1e300, 1e300}, hi{-1e300, -1e300, -1e300};
-        for (const Point3D& p : polygon.vertices) {
-            g.push_back(grid.ToGrid(p));
-            for (int q = 0; q < 3; ++q) {
-                lo[q] = std::min(lo[q], g.back()[q]);
-                hi[q] = std::max(hi[q], g.back()[q]);
-            }
+        if (n >= space.pieces->size() || (*space.pieces)[n].empty()) {
+            space.surfaces.push_back({static_cast<std::uint32_t>(n), -1});
+        } else {
+            for (std::size_t j = 0; j < (*space.pieces)[n].size(); ++j)
+                space.surfaces.push_back({static_cast<std::uint32_t>(n), static_cast<std::int64_t>(j)});
         }
-        for (std::int32_t k = CellIndex(lo[2], grid.count[2]); k <= CellIndex(hi[2], grid.count[2]); ++k) {
-            const std::vector<Vec> slab = Clip(g, 2, k, k + 1.0);
-            if (slab.empty())
-                continue;
-            for (std::int32_t j = CellIndex(lo[1], grid.count[1]); j <= CellIndex(hi[1], grid.count[1]); ++j) {
-                const std::vector<Vec> piece = Clip(slab, 1, j, j + 1.0);
-                if (piece.empty() || !(Area(piece) > kLeastArea))
-                    continue;
-                CoveredSpans(piece, spans);
-                for (const auto& [first, last] : spans) {
-                    if (stretches.size() >= kMaxStretches)
-                        return false;
-                    stretches.push_back({static_cast<std::uint32_t>(grid.Column(j, k)), CellIndex(first, grid.count[0]),
-                                         CellIndex(last, grid.count[0]), static_cast<std::uint32_t>(n)});
-                }
-            }
-        }
+    }
+    if (space.surfaces.size() >= 0xFFFFFFFFu)
+        return false;
+    Scratch scratch;
+    for (std::size_t s = 0; s < space.surfaces.size(); ++s) {
+        if (!SurfaceStretches(space.Vertices(scene, static_cast<std::uint32_t>(s)), static_cast<std::uint32_t>(s),
+                              space.grid, space.blocked, spans, scratch))
+            return false;
     }
     return true;
 }
@@ -301,7 +348,7 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
     }
 
     std::vector<Stretch>& stretches = space.blocked;
-    if (scene.polygons.size() >= 0xFFFFFFFFu || !BlockedStretches(scene, grid, stretches))
+    if (scene.polygons.size() >= 0xFFFFFFFFu || !BlockedStretches(scene, space))
         return false;
     std::sort(stretches.begin(), stretches.end(), [](const Stretch& a, const Stretch& b) {
         return a.column != b.column ? a.column < b.column : a.first < b.first;
@@ -359,16 +406,16 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
 struct Sight {
     const Scene& scene;
     const FreeSpace& space;
-    std::vector<std::uint32_t> polygons; // scratch
+    std::vector<std::uint32_t> surfaces; // scratch
 
-    static bool Crosses(const ScenePolygon& polygon, const Vec& a, const Vec& b) {
-        const Vec n = Normal(polygon);
+    static bool Crosses(const std::vector<Point3D>& vertices, const Vec& a, const Vec& b) {
+        const Vec n = Normal(vertices);
         const Vec d{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const double along = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
         const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         if (!(std::abs(along) > 1e-12 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) * length))
             return false;
-        const Point3D& v = polygon.vertices[0];
+        const Point3D& v = vertices[0];
         const double t = (n[0] * (v.x - a[0]) + n[1] * (v.y - a[1]) + n[2] * (v.z - a[2])) / along;
         // A point lying on a surface itself does not cross it on its way out.
         if (!(t * length > 1e-6) || !(t < 1.0))
@@ -381,10 +428,10 @@ struct Sight {
         const int u = drop == 0 ? 1 : 0, w = drop == 2 ? 1 : 2;
         const auto coord = [](const Point3D& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; };
         bool inside = false;
-        const std::size_t count = polygon.vertices.size();
+        const std::size_t count = vertices.size();
         for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
-            const double ui = coord(polygon.vertices[i], u), wi = coord(polygon.vertices[i], w);
-            const double uj = coord(polygon.vertices[j], u), wj = coord(polygon.vertices[j], w);
+            const double ui = coord(vertices[i], u), wi = coord(vertices[i], w);
+            const double uj = coord(vertices[j], u), wj = coord(vertices[j], w);
             if ((wi > hit[w]) != (wj > hit[w]) && hit[u] < (uj - ui) * (hit[w] - wi) / (wj - wi) + ui)
                 inside = !inside;
         }
@@ -400,7 +447,7 @@ struct Sight {
             lo[q] = CellIndex(std::min(ga[q], gb[q]), grid.count[q]);
             hi[q] = CellIndex(std::max(ga[q], gb[q]), grid.count[q]);
         }
-        polygons.clear();
+        surfaces.clear();
         for (std::int32_t k = lo[2]; k <= hi[2]; ++k) {
             for (std::int32_t j = lo[1]; j <= hi[1]; ++j) {
                 const auto column = static_cast<std::uint32_t>(grid.Column(j, k));
@@ -408,16 +455,17 @@ struct Sight {
                                            [](const Stretch& s, std::uint32_t c) { return s.column < c; });
                 for (; it != space.blocked.end() && it->column == column && it->first <= hi[0]; ++it) {
                     if (it->last >= lo[0])
-                        polygons.push_back(it->polygon);
+                        surfaces.push_back(it->surface);
                 }
             }
         }
-        std::sort(polygons.begin(), polygons.end());
-        polygons.erase(std::unique(polygons.begin(), polygons.end()), polygons.end());
+        std::sort(surfaces.begin(), surfaces.end());
+        surfaces.erase(std::unique(surfaces.begin(), surfaces.end()), surfaces.end());
         const Vec wa{a.x, a.y, a.z}, wb{b.x, b.y, b.z};
-        for (const std::uint32_t n : polygons) {
-            const ScenePolygon& polygon = scene.polygons[n];
-            if ((Opaque(scene, polygon) || (panes && Cuts(scene, polygon))) && Crosses(polygon, wa, wb))
+        for (const std::uint32_t n : surfaces) {
+            const ScenePolygon& polygon = scene.polygons[space.surfaces[n].polygon];
+            if ((Opaque(scene, polygon) || (panes && Cuts(scene, polygon))) &&
+                Crosses(space.Vertices(scene, n), wa, wb))
                 return false;
         }
         return true;
@@ -582,13 +630,14 @@ void FindPaneSides(const Scene& scene, FreeSpace& space, Lighting& lighting) {
     const Grid& grid = space.grid;
     std::map<std::uint32_t, std::pair<int, std::array<std::vector<std::uint32_t>, 2>>> panes; // axis, sides
     for (const Stretch& s : space.blocked) {
-        const ScenePolygon& polygon = scene.polygons[s.polygon];
+        const std::uint32_t pane = space.surfaces[s.surface].polygon;
+        const ScenePolygon& polygon = scene.polygons[pane];
         if (!Glass(scene, polygon))
             continue;
-        auto [it, added] = panes.try_emplace(s.polygon);
+        auto [it, added] = panes.try_emplace(pane);
         auto& [axis, sides] = it->second;
         if (added) {
-            const Vec n = Normal(polygon);
+            const Vec n = Normal(polygon.vertices);
             axis = 0;
             for (int q = 1; q < 3; ++q) {
                 if (std::abs(n[grid.worldAxis[q]]) > std::abs(n[grid.worldAxis[axis]]))
@@ -735,10 +784,12 @@ EnclosureGroups OneGroup(const Scene& scene) {
     return groups;
 }
 
-EnclosureGroups GroupByEnclosure(const Scene& scene) {
+EnclosureGroups GroupByEnclosure(const Scene& scene, const ScenePieces* pieces) {
     if (scene.planes.size() < 2 || scene.luminaires.empty())
         return OneGroup(scene);
     FreeSpace space;
+    const ScenePieces own = pieces ? ScenePieces() : PiecesOfScene(scene);
+    space.pieces = pieces ? pieces : &own;
     if (!BuildFreeSpace(scene, space))
         return OneGroup(scene);
 

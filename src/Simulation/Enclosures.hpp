@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "Simulation/PolygonPieces.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 namespace Kandelor::Simulation {
@@ -30,7 +31,8 @@ struct EnclosureGroups {
 // opening narrower than a few cells would be taken as closed), or has a calculation point or luminaire that lies in no
 // free space: in doubt, more light sources, never fewer. A loose point that lies in no free space is taken to see
 // every luminaire; a room closed by walls, slabs and leaves with no luminaire and no pane, none.
-EnclosureGroups GroupByEnclosure(const Scene& scene);
+// The pieces of the scene's polygons of many vertices are cut here unless given.
+EnclosureGroups GroupByEnclosure(const Scene& scene, const ScenePieces* pieces = nullptr);
 
 // Every luminaire lighting every calculation point and loose point: the scene traced whole.
 EnclosureGroups OneGroup(const Scene& scene);

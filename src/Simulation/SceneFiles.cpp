@@ -1,8 +1,12 @@
 #include "Simulation/SceneFiles.hpp"
 
+#include "Simulation/PolygonPieces.hpp"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 #include <system_error>
 
 namespace Kandelor::Radiance {
@@ -14,6 +18,19 @@ constexpr int kMaterialDecimals = 4;
 
 std::string Coordinate(double value) {
     return FormatNumber(value, kCoordinateDecimals);
+}
+
+// FormatNumber's text appended in place: a scene of many vertices writes millions of them.
+void AppendCoordinate(std::string& text, double value) {
+    char buffer[400];
+    const auto [ptr, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, kCoordinateDecimals);
+    if (ec != std::errc()) {
+        text += '0';
+        return;
+    }
+    const std::string_view number(buffer, static_cast<std::size_t>(ptr - buffer));
+    text += number == "-0.000000" ? number.substr(1) : number;
 }
 
 std::string MaterialIdentifier(std::size_t index, const Simulation::Material& material) {
@@ -163,24 +180,63 @@ std::string WriteMaterials(const Simulation::Scene& scene) {
     return text;
 }
 
-std::string WriteGeometry(const Simulation::Scene& scene) {
+std::string WriteGeometry(const Simulation::Scene& scene, const Simulation::ScenePieces* pieces) {
+    const Simulation::ScenePieces own = pieces ? Simulation::ScenePieces() : Simulation::PiecesOfScene(scene);
+    if (!pieces)
+        pieces = &own;
     std::string text = "# Solvane: geometria do ambiente\n";
     for (std::size_t k = 0; k < scene.polygons.size(); ++k) {
         const Simulation::ScenePolygon& p = scene.polygons[k];
         if (p.vertices.size() < 3 || p.material < 0 || static_cast<std::size_t>(p.material) >= scene.materials.size())
             continue;
         const Simulation::Material& m = scene.materials[static_cast<std::size_t>(p.material)];
-        text += MaterialIdentifier(static_cast<std::size_t>(p.material), m);
+        std::string head = MaterialIdentifier(static_cast<std::size_t>(p.material), m);
         if (p.exteriorFace && Simulation::IsOneSidedGlass(m))
-            text += "_ext";
-        text += " polygon p" + std::to_string(k) + "\n0\n0\n" + std::to_string(3 * p.vertices.size()) + "\n";
-        for (const Simulation::Point3D& v : p.vertices) {
-            text += '\t';
-            text += Coordinate(v.x) + " " + Coordinate(v.y) + " " + Coordinate(v.z) + "\n";
-        }
-        text += "\n";
+            head += "_ext";
+        head += " polygon p" + std::to_string(k) + "\n0\n0\n";
+        // A polygon of many vertices goes as pieces of few, each under the polygon's own name: the octree cannot
+        // hold it whole, and every ray meeting its cells would test all its vertices.
+        const auto write = [&](const std::vector<Simulation::Point3D>& piece) {
+            text += head + std::to_string(3 * piece.size()) + "\n";
+            for (const Simulation::Point3D& v : piece) {
+                text += '\t';
+                AppendCoordinate(text, v.x);
+                text += ' ';
+                AppendCoordinate(text, v.y);
+                text += ' ';
+                AppendCoordinate(text, v.z);
+                text += '\n';
+            }
+            text += "\n";
+        };
+        if (p.vertices.size() <= Simulation::kPieceVertices || k >= pieces->size())
+            write(p.vertices);
+        else
+            for (const std::vector<Simulation::Point3D>& piece : (*pieces)[k])
+                write(piece);
     }
     return text;
+}
+
+std::vector<std::string> OctreeResolutionArguments(const Simulation::Scene& scene) {
+    constexpr double kDefaultResolution = 16384.0; // oconv's own
+    double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+    for (const Simulation::ScenePolygon& polygon : scene.polygons) {
+        for (const Simulation::Point3D& v : polygon.vertices) {
+            const double c[3] = {v.x, v.y, v.z};
+            for (int q = 0; q < 3; ++q) {
+                low[q] = std::min(low[q], c[q]);
+                high[q] = std::max(high[q], c[q]);
+            }
+        }
+    }
+    double extent = 0.0;
+    for (int q = 0; q < 3; ++q)
+        extent = std::max(extent, high[q] - low[q]);
+    const double resolution = std::ceil(extent / kFinestOctreeCell);
+    if (!(resolution >= 1.0 && resolution < kDefaultResolution))
+        return {};
+    return {"-r", std::to_string(static_cast<int>(resolution))};
 }
 
 std::string WriteSensors(const Simulation::Scene& scene) {

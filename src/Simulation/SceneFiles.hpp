@@ -4,15 +4,25 @@
 // point as decimal separator.
 
 #include <string>
+#include <vector>
 
+#include "Simulation/PolygonPieces.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
 namespace Kandelor::Radiance {
 
-std::string WriteMaterials(const Simulation::Scene& scene);   // "materials.rad"
-std::string WriteGeometry(const Simulation::Scene& scene);    // "geometry.rad"
+std::string WriteMaterials(const Simulation::Scene& scene); // "materials.rad"
+// "geometry.rad"; the pieces of the scene's polygons of many vertices are cut here unless given.
+std::string WriteGeometry(const Simulation::Scene& scene, const Simulation::ScenePieces* pieces = nullptr);
 std::string WriteSensors(const Simulation::Scene& scene);     // "sensors.pts": the grid points of all planes
 std::string WriteLoosePoints(const Simulation::Scene& scene); // "points.pts"
+
+// oconv's "-r" and its resolution when cells of its default one would be finer than kFinestOctreeCell over the
+// scene's geometry; none otherwise. Polygons packed closer than a cell (the sides of a slab drawn with thousands of
+// vertices) made it split cells down to a millimetre, each holding them all: octrees of gigabytes that every rtrace
+// read again. No calculation resolves detail that fine.
+constexpr double kFinestOctreeCell = 0.02;
+std::vector<std::string> OctreeResolutionArguments(const Simulation::Scene& scene);
 
 // The first element of the scene holding a number that is not finite, named for the user ("superficie 3",
 // "luminaria L1"...); empty when every number the scene files and the luminaire placement use is finite. Such a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "Simulation/SimulationRun.hpp"
 #include "api/PlatformFiles.hpp"
@@ -18,6 +19,19 @@ constexpr double kIntensity = 79.57747154594767;
 constexpr double kSourceHeight = 2.9745;
 constexpr double kSourceHeightSquared = 8.84765025;
 constexpr double kPassDeviation = 0.02;
+
+// "60 s", or "0,5 s" for a limit below a second.
+std::string LimitText(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0')
+            fraction.pop_back();
+        text += "," + fraction;
+    }
+    return text + " s";
+}
 
 } // namespace
 
@@ -49,7 +63,7 @@ bool SelfTestWorkFolder(std::filesystem::path& folder, std::string& error) {
 }
 
 SelfTestResult RadianceSelfTest(const std::filesystem::path& binFolder, const std::filesystem::path& libFolder,
-                                const std::filesystem::path& workFolder) {
+                                const std::filesystem::path& workFolder, std::chrono::milliseconds timeLimit) {
     SelfTestResult test;
     const Scene scene = SelfTestScene();
     SimulationOptions options;
@@ -61,10 +75,18 @@ SelfTestResult RadianceSelfTest(const std::filesystem::path& binFolder, const st
     options.useEngineSettings = false;
 
     const auto start = std::chrono::steady_clock::now();
-    const SimulationResult run = RunSimulation(scene, options, {}, {}, {});
+    const auto deadline = start + timeLimit;
+    bool timedOut = false;
+    const SimulationResult run = RunSimulation(
+        scene, options, [&] { return timedOut = timedOut || std::chrono::steady_clock::now() >= deadline; }, {}, {});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     test.seconds = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()) / 1e9;
 
+    if (timedOut && run.cancelled) {
+        test.errorText =
+            "o Radiance não terminou o cálculo em " + LimitText(timeLimit) + "; os programas foram encerrados";
+        return test;
+    }
     if (!run.ok || run.zones.empty() || run.zones.front().illuminance.empty()) {
         test.errorText = !run.error.empty() ? run.error : "o Radiance não devolveu resultados";
         return test;

@@ -146,6 +146,7 @@ struct Run {
     std::int32_t processes = 1;
     std::int32_t width = 1; // programs run at a time
     std::vector<std::string> placedTexts;
+    ScenePieces pieces; // of the polygons of many vertices: cut once for the scene file and the enclosures
     TracePlan plan;
     std::string pointValues; // the text of "illuminance.txt"
 
@@ -334,8 +335,10 @@ std::string Run::WriteScene() {
 
     LogLine("cena: " + Decimal(scene.polygons.size()) + " superficie(s), " + Decimal(scene.materials.size()) +
             " material(is), " + Decimal(scene.luminaires.size()) + " luminaria(s)");
+    pieces = PiecesOfScene(scene);
     if (!Write("materials.rad", Radiance::WriteMaterials(scene)) ||
-        !Write("geometry.rad", Radiance::WriteGeometry(scene)) || !Write("sensors.pts", Radiance::WriteSensors(scene)))
+        !Write("geometry.rad", Radiance::WriteGeometry(scene, &pieces)) ||
+        !Write("sensors.pts", Radiance::WriteSensors(scene)))
         return "nao foi possivel gravar os arquivos da cena";
     if (pointCount == 0 && looseCount == 0)
         return "nenhum ponto de calculo nas zonas";
@@ -443,14 +446,23 @@ std::string Run::BuildOctrees() {
         luminairesText += text;
     if (!Write("luminaires.rad", luminairesText))
         return "nao foi possivel gravar os arquivos da cena";
-    const std::vector<std::string> octreeInputs{"materials.rad", "geometry.rad", "luminaires.rad"};
-    if (std::string error; !RunTool(tools, "oconv", octreeInputs, {}, work / "scene.oct", error))
-        return "montagem da cena (oconv): " + error;
+    plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene, &pieces) : OneGroup(scene);
+    plan.split = plan.groups.luminaires.size() > 1;
+    // The whole scene, and the building alone (frozen once, an instance in every group's scene), side by side.
+    const std::vector<std::string> resolution = Radiance::OctreeResolutionArguments(scene);
+    std::vector<std::string> whole = resolution;
+    whole.insert(whole.end(), {"materials.rad", "geometry.rad", "luminaires.rad"});
+    std::vector<ToolCall> octrees{{whole, {}, work / "scene.oct"}};
+    if (plan.split) {
+        std::vector<std::string> building{"-f"};
+        building.insert(building.end(), resolution.begin(), resolution.end());
+        building.insert(building.end(), {"materials.rad", "geometry.rad"});
+        octrees.push_back({building, {}, work / "building.oct"});
+    }
+    if (std::vector<std::string> errors; !RunToolBatch(tools, "oconv", octrees, width, errors))
+        return "montagem da cena (oconv): " + FirstError(errors);
     ReportProgress(SimulationStage::Preparation, 1.0);
     LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
-
-    plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene) : OneGroup(scene);
-    plan.split = plan.groups.luminaires.size() > 1;
     return plan.split ? BuildEnclosureScenes() : std::string();
 }
 
@@ -458,10 +470,6 @@ std::string Run::BuildEnclosureScenes() {
     const std::size_t count = plan.groups.luminaires.size();
     LogLine("recintos: " + Decimal(plan.groups.planeGroups) +
             " grupo(s) de planos, cada um com as luminarias que o alcancam");
-    // The building once, frozen, as an instance in every group's scene: each octree holds little of its own.
-    std::string error;
-    if (!RunTool(tools, "oconv", {"-f", "materials.rad", "geometry.rad"}, {}, work / "building.oct", error))
-        return "montagem da cena (oconv): " + error;
     std::vector<ToolCall> octrees;
     for (std::size_t g = 0; g < count; ++g) {
         const std::string name = "enclosure_" + Decimal(g + 1);

@@ -210,6 +210,11 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
     }
     if (candidates.empty())
         return result;
+    // A slab drawn with many vertices asks its edges' index: every sample walked them all.
+    std::vector<std::optional<OutlineIndex>> indexed(candidates.size());
+    for (size_t c = 0; c < candidates.size(); ++c)
+        if (candidates[c].plan.outer.size() > 64)
+            indexed[c] = OutlineIndexFor(candidates[c].plan);
     std::map<long long, int> counts;
     int inside = 0, covered = 0;
     const OutlineIndex zone = OutlineIndexFor(outline);
@@ -221,9 +226,12 @@ CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, cons
                 continue;
             ++inside;
             const Candidate* lowest = nullptr;
-            for (const Candidate& c : candidates)
-                if ((lowest == nullptr || c.z < lowest->z) && PointInPolygon(c.plan, p))
-                    lowest = &c;
+            for (size_t c = 0; c < candidates.size(); ++c) {
+                const Candidate& candidate = candidates[c];
+                if ((lowest == nullptr || candidate.z < lowest->z) &&
+                    (indexed[c] ? PointInPolygon(*indexed[c], p) : PointInPolygon(candidate.plan, p)))
+                    lowest = &candidate;
+            }
             if (lowest) {
                 ++covered;
                 ++counts[std::llround(lowest->z * 100.0)];
@@ -270,6 +278,17 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
         const Material& material = scene.materials[size_t(polygon.material)];
         if (material.glass)
             continue;
+        // Faces wholly beside the room's box give nothing: the many sides of a slab drawn finely are not clipped.
+        Box2 plan;
+        double lowest = 1e30, highest = -1e30;
+        for (const Point3D& v : polygon.vertices) {
+            plan.minX = std::min(plan.minX, v.x), plan.maxX = std::max(plan.maxX, v.x);
+            plan.minY = std::min(plan.minY, v.y), plan.maxY = std::max(plan.maxY, v.y);
+            lowest = std::min(lowest, v.z), highest = std::max(highest, v.z);
+        }
+        if (plan.maxX < minX - kMargin || plan.minX > maxX + kMargin || plan.maxY < minY - kMargin ||
+            plan.minY > maxY + kMargin)
+            continue;
         const Point3D n = Newell(polygon.vertices);
         const double a = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
         if (!(a > 0))
@@ -278,6 +297,8 @@ void RoomReflectances(const Scene& scene, double minX, double minY, double maxX,
         int k = -1;
         std::vector<Point3D> piece;
         if (std::abs(nz) < 0.3) {
+            if (lowest >= floorLevel + height || highest <= floorLevel)
+                continue; // at most an edge on the room's floor or ceiling
             piece = ClipToBox(polygon.vertices, {minX - kMargin, minY - kMargin, floorLevel},
                               {maxX + kMargin, maxY + kMargin, floorLevel + height});
             if (piece.size() < 3)

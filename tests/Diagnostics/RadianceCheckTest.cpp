@@ -1,5 +1,5 @@
 // The Radiance check: report lines, the dialog's verdict, programs and test texts, for the installation of the
-// set-up (a real test calculation), an empty folder and an incomplete one.
+// set-up (a real test calculation), an empty folder, an incomplete one and one whose calculation never ends.
 
 #include "Diagnostics/RadianceCheck.hpp"
 
@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+
+#include <signal.h>
 
 namespace Diagnostics = Kandelor::Diagnostics;
 namespace Fixture = Host::Fixture;
@@ -127,6 +132,50 @@ TEST_F(RadianceCheck, IncompleteInstallationNamesTheMissingProgram) {
     EXPECT_EQ(dialog.items[1].text, "✗  Instalação incompleta - faltam programas do Radiance.");
     EXPECT_NE(dialog.items[4].text.find("✗  oconv - monta a cena  (FALTANDO)"), std::string::npos);
     EXPECT_NE(dialog.items[2].text.find("Biblioteca: não encontrada"), std::string::npos);
+}
+
+// An rtrace that answers its version but never ends a calculation: the check does not wait for it. The test
+// calculation stops at its time limit (shortened here), the programs are ended, and the check fails with one alert;
+// no process of the calculation is left.
+TEST_F(RadianceCheck, ATestCalculationThatNeverEndsFailsAtItsTimeLimitAndLeavesNoProgram) {
+    const auto fake = temp.root / "travado";
+    std::filesystem::create_directories(fake / "bin");
+    std::filesystem::create_directory_symlink(radiance / "lib", fake / "lib");
+    const auto pidFile = temp.root / "rtrace.pid";
+    const auto script = [&](const std::string& program, const std::string& body) {
+        const auto path = fake / "bin" / program;
+        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    };
+    for (const char* program : {"ies2rad", "xform", "oconv"})
+        script(program, "exec '" + (radiance / "bin" / program).string() + "' \"$@\"");
+    script("rtrace", "case \"$1\" in -version) exec '" + (radiance / "bin" / "rtrace").string() +
+                         "' -version;; esac\necho $$ > '" + pidFile.string() + "'\nwhile :; do sleep 1; done");
+    environment.Set("RADIANCE", fake.c_str());
+    std::string error;
+    ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32760, "actions": [{"press": 10}]}]})", error)) << error;
+
+    Diagnostics::ReportRadianceInstallation(std::chrono::milliseconds(1500));
+
+    const std::string ended = "o Radiance não terminou o cálculo em 1,5 s; os programas foram encerrados";
+    std::vector<std::string> alerts;
+    for (const auto& line : Fixture::ReportLines())
+        if (line.alert)
+            alerts.push_back(line.text);
+    EXPECT_EQ(alerts, std::vector<std::string>{"Solvane: Verificacao do Radiance incompleta: o calculo de teste nao "
+                                               "pode ser executado (" +
+                                               ended + ")."});
+    EXPECT_TRUE(HasLine(ReportTexts(), "Teste do Radiance: FALHOU - " + ended));
+    const auto& dialog = CheckDialog();
+    EXPECT_EQ(dialog.items[1].text, "✗  Os programas existem, mas o Radiance não conseguiu calcular.");
+    EXPECT_EQ(dialog.items[6].text, "O Radiance não conseguiu calcular:\n" + ended);
+    // The calculation did start, and neither rtrace nor anything it started (its own process group) is left.
+    std::ifstream in(pidFile);
+    pid_t rtrace = 0;
+    ASSERT_TRUE(in >> rtrace) << "rtrace never started";
+    ASSERT_GT(rtrace, 1);
+    EXPECT_EQ(::kill(-rtrace, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(RadianceCheckTexts, VerdictAndTestTextForEachOutcome) {

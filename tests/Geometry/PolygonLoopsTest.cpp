@@ -248,3 +248,97 @@ TEST(TriangulateElementMesh, RandomHoledFacesKeepTheirArea) {
         EXPECT_NEAR(area, expected, 1e-9 * std::abs(expected)) << "trial " << trial;
     }
 }
+
+namespace {
+
+// The bridging as a walk of every edge for every pair tried: the index of the edges must pick the same pairs.
+std::vector<int32_t> BridgedByWalk(const std::vector<Point3D>& points, const std::vector<VertexLoop>& loops) {
+    std::vector<int32_t> merged = loops[0];
+    const auto project = [&](const std::vector<int32_t>& indices, const Point3D& n) {
+        std::vector<Point2D> ring;
+        for (int32_t i : indices)
+            ring.push_back(ProjectToDominantPlane(points[size_t(i)], n));
+        return ring;
+    };
+    std::vector<Point3D> outer;
+    for (int32_t i : merged)
+        outer.push_back(points[size_t(i)]);
+    const Point3D normal = BestFitPlane(outer);
+    const double s = SignedPolygonArea(project(merged, normal)) < 0 ? -1.0 : 1.0;
+    std::vector<VertexLoop> pending;
+    for (size_t h = 1; h < loops.size(); ++h) {
+        VertexLoop hole = loops[h];
+        if (SignedPolygonArea(project(hole, normal)) * s > 0)
+            std::reverse(hole.begin(), hole.end());
+        pending.push_back(hole);
+    }
+    for (size_t h = 0; h < pending.size(); ++h) {
+        const std::vector<Point2D> m2 = project(merged, normal), h2 = project(pending[h], normal);
+        std::vector<std::vector<Point2D>> rings{m2, h2};
+        for (size_t k = h + 1; k < pending.size(); ++k)
+            rings.push_back(project(pending[k], normal));
+        double best = 1e300;
+        size_t bi = 0, bj = 0;
+        for (size_t i = 0; i < m2.size(); ++i)
+            for (size_t j = 0; j < h2.size(); ++j) {
+                const double d2 = std::pow(m2[i].x - h2[j].x, 2) + std::pow(m2[i].y - h2[j].y, 2);
+                if (!(d2 < best))
+                    continue;
+                bool visible = true;
+                for (const auto& ring : rings)
+                    visible = visible && SegmentVisibleAgainstRing(m2[i], h2[j], ring);
+                if (visible)
+                    best = d2, bi = i, bj = j;
+            }
+        const VertexLoop& H = pending[h];
+        std::vector<int32_t> next(merged.begin(), merged.begin() + std::ptrdiff_t(bi) + 1);
+        for (size_t k = 0; k <= H.size(); ++k)
+            next.push_back(H[(bj + k) % H.size()]);
+        next.insert(next.end(), merged.begin() + std::ptrdiff_t(bi), merged.end());
+        merged = next;
+    }
+    return merged;
+}
+
+} // namespace
+
+TEST(BridgePolygonHoles, OutlinesOfManyVerticesBridgeAsTheWalkOfEveryEdge) {
+    // A comb whose bar holds pairs of holes, the upper one hiding the tooth bases nearest the lower one (bridged
+    // before or after it), and a round outline zig-zagging at every vertex with holes close to its rim.
+    std::vector<Point3D> comb{{0.0, -2.0, 0.0}, {2.0, -2.0, 0.0}};
+    for (int t = 49; t >= 0; --t) {
+        const double left = t * 0.04 + 0.01, right = left + 0.02;
+        for (int k = 0; k <= 20; ++k)
+            comb.push_back({right + (k % 2 ? 0.001 : 0.0), k * 0.04, 0.0});
+        for (int k = 20; k >= 0; --k)
+            comb.push_back({left - (k % 2 ? 0.001 : 0.0), k * 0.04, 0.0});
+    }
+    comb.push_back({0.0, 0.0, 0.0});
+    std::vector<std::vector<Point3D>> combLoops{comb};
+    for (int h = 0; h < 6; ++h) {
+        const std::vector<Point3D> low = Square(0.15 + 0.3 * h, -0.3, 0.03, h % 3 == 0);
+        const std::vector<Point3D> high = Square(0.15 + 0.3 * h, -0.08, 0.06);
+        combLoops.push_back(h % 2 ? high : low);
+        combLoops.push_back(h % 2 ? low : high);
+    }
+    std::vector<Point3D> round;
+    for (int k = 0; k < 3000; ++k) {
+        const double angle = 2 * 3.141592653589793 * k / 3000, r = k % 2 ? 4.96 : 5.0;
+        round.push_back({r * std::cos(angle), r * std::sin(angle), 2.8});
+    }
+    std::vector<std::vector<Point3D>> roundLoops{round};
+    for (int h = 0; h < 6; ++h) {
+        std::vector<Point3D> hole = Square(4.6 * std::cos(h), 4.6 * std::sin(h), 0.2);
+        for (Point3D& p : hole)
+            p.z = 2.8;
+        roundLoops.push_back(hole);
+    }
+    for (const auto* loopsOf : {&combLoops, &roundLoops}) {
+        const ElementMesh body = LoopsBody(*loopsOf);
+        const auto loops = PolygonVertexLoops(body, body.polygons[0]);
+        ASSERT_EQ(loops.size(), loopsOf->size());
+        std::vector<std::string> warnings;
+        EXPECT_EQ(BridgeLoopIndices(body.points, loops, &warnings), BridgedByWalk(body.points, loops));
+        EXPECT_TRUE(warnings.empty());
+    }
+}

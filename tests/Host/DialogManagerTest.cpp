@@ -173,6 +173,9 @@ TEST_F(DialogManagerTest, AnActionThatCannotBeDoneStopsTheUser) {
         {R"({"item":65544,"value":3})", "o diálogo 32999 não tem o item 65544 (tem os itens 1 a 10)"},
         {R"({"press":65537})", "o diálogo 32999 não tem o item 65537 (tem os itens 1 a 10)"},
         {R"({"press":-4294967295})", "o diálogo 32999 não tem o item -4294967295 (tem os itens 1 a 10)"},
+        // An item's number whose low 32 bits name an item the action applies to (8, the count; 5, the check box).
+        {R"({"item":4294967304,"value":3})", "o diálogo 32999 não tem o item 4294967304 (tem os itens 1 a 10)"},
+        {R"({"check":true,"item":-4294967291})", "o diálogo 32999 não tem o item -4294967291 (tem os itens 1 a 10)"},
         {R"({"item":7,"select":65538})", "o item 7 do diálogo 32999 (listBox) tem as linhas 1 a 2"},
         {R"({"at":[5,5],"item":4,"wheel":4294967297})",
          "o giro 4294967297 da roda está fora do intervalo -2147483648 a 2147483647"},
@@ -202,6 +205,37 @@ TEST_F(DialogManagerTest, AnActionThatCannotBeDoneStopsTheUser) {
         EXPECT_EQ(HostOpenToolSettingsDialog(API_DimensionID), APIERR_CANCEL);
         EXPECT_EQ(Fixture::User().faults.size(), 1u) << c.action;
     }
+}
+
+// A refused answer is quoted as one readable line however large it is: its start, then how large it was.
+TEST_F(DialogManagerTest, ARefusedAnswerIsQuotedCut) {
+    const std::string text(1 << 20, 'a');
+    const std::string answer = R"({"item":42,"text":")" + text + R"("})";
+    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [)" + answer + "]}]}");
+    TestDialogPanel dialog;
+    EXPECT_FALSE(dialog.Invoke());
+    const std::string& refusal = Fixture::User().refusal;
+    const std::string quoted = "resposta inutilizável em dialogs[0].actions[0] " + answer.substr(0, 200) +
+                               "... (cortado: " + std::to_string(answer.size()) + " bytes)";
+    EXPECT_EQ(refusal,
+              quoted + ": o diálogo 32999 não tem o item 42 (tem os itens 1 a 10) (veja solvane dialogs 32999)");
+    EXPECT_LT(refusal.size(), 400u);
+
+    // Cut at a character: a text of two-byte characters never ends in half of one.
+    const std::string accents = R"({"item":42,"text":")" + [] {
+        std::string t;
+        for (int i = 0; i < 200; ++i)
+            t += "é";
+        return t;
+    }() + R"("})";
+    Fixture::ResetHost();
+    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [)" + accents + "]}]}");
+    TestDialogPanel again;
+    EXPECT_FALSE(again.Invoke());
+    const std::string start = "resposta inutilizável em dialogs[0].actions[0] ";
+    const std::string cut =
+        Fixture::User().refusal.substr(start.size(), Fixture::User().refusal.find("... (cortado") - start.size());
+    EXPECT_EQ(cut, accents.substr(0, 199)); // 19 bytes of its start, then 90 characters of two bytes
 }
 
 TEST_F(DialogManagerTest, AnItemShownByACheckBoxTakesItsAnswerOnceTicked) {

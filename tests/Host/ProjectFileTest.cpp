@@ -3,11 +3,14 @@
 #include "Support/LargeProject.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/Undo.hpp"
+#include "platform/AtomicFile.hpp"
+#include "project/Json.hpp"
 #include "testing/HostFixture.hpp"
 #include "testing/ProjectFixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -19,6 +22,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Fixture = Host::Fixture;
@@ -131,7 +135,7 @@ TEST_F(ProjectFileTest, ASaveNeverWritesWhatOpeningRefuses) {
     struct Case {
         const char* what;
         std::function<void()> damage;
-        const char* line;
+        std::string line;
     };
     const Case cases[] = {
         {"an angle overflowed to infinity", [&] { zone()->fields["angle"] = inf; },
@@ -155,8 +159,24 @@ TEST_F(ProjectFileTest, ASaveNeverWritesWhatOpeningRefuses) {
              zone()->memo["polygon"]["coords"] = Array{Array{-inf, 0.0}};
          },
          "elements[0].memo.polygon.coords[0][0]: deve ser um número finito"},
-        // Numbers outside the elements: the writer itself refuses them.
-        {"a storey level", [] { Host::TheProject().storeys[1].level = inf; }, "um número do projeto não é finito"},
+        // What the elements refer to, as the reader checks it.
+        {"an element on a layer the project does not have", [&] { zone()->head.layer = 99; },
+         "elements[0].layer: o elemento " + Host::TheProject().selection.front().ToString() +
+             " está numa camada que não existe"},
+        {"an element on a storey the project does not have", [&] { zone()->head.floorInd = 7; },
+         "elements[0].storey: não há pavimento com esse índice"},
+        {"an element of no known type", [&] { zone()->head.typeID = 999; },
+         "elements[0].type: tipo de elemento desconhecido 999"},
+        {"a plan scale beyond the reader's range", [] { Host::TheProject().floorPlanScale = 2000000; },
+         "floorPlanScale: fora do intervalo 1 a 1000000"},
+        {"a section's scale of 0", [] { Host::TheProject().databases.front().drawingScale = 0; },
+         "databases[0].drawingScale: fora do intervalo 1 a 1000000"},
+        {"an attribute's fields as a list", [] { Host::TheProject().model.attributes.front().fields = Array{1}; },
+         "attributes[0].fields: deve ser um objeto"},
+        {"the areas as a list", [] { Host::TheProject().areas = Array{1}; }, "areas: deve ser um objeto"},
+        {"a storey level", [] { Host::TheProject().storeys[1].level = inf; },
+         "storeys[1].level: deve ser um número finito"},
+        // Numbers the reader takes unchecked: the writer itself refuses them.
         {"an attribute's field", [] { Host::TheProject().model.attributes.front().fields["penWeight"] = nan; },
          "um número do projeto não é finito"},
         {"a number an area keeps", [] { Host::TheProject().areas["library"]["scale"] = -inf; },
@@ -175,6 +195,82 @@ TEST_F(ProjectFileTest, ASaveNeverWritesWhatOpeningRefuses) {
     for (auto& e : std::filesystem::directory_iterator(temp.root))
         entries += e.path().filename().string().rfind(".projeto", 0) == 0;
     EXPECT_EQ(entries, 0u); // no temporary file left behind
+}
+
+// The reader takes values nested up to 200 levels below the document: a save never writes deeper. A value stored in
+// the tool defaults sits one level deeper than the same value in an element's fields, so each place has its own edge,
+// and one level past it fails the save, naming where, with the file saved before left whole.
+TEST_F(ProjectFileTest, ASaveNeverNestsDeeperThanTheReaderTakes) {
+    const auto file = temp.root / "projeto.json";
+    const auto nested = [](int levels) {
+        Host::Value v = 0;
+        for (int i = 0; i < levels; ++i)
+            v = Host::Value::Array{v};
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::function<Host::Value&()> place;
+        int deepest; // levels of lists around the number that still open
+        const char* path;
+    };
+    const Case cases[] = {
+        {"tool defaults",
+         []() -> Host::Value& { return Host::TheProject().areas["toolDefaults"]["17"]["fields"]["zz"]; }, 195,
+         "areas.toolDefaults.17.fields.zz[0][0]"},
+        {"element fields",
+         []() -> Host::Value& { return Host::FindElement(Host::TheProject().selection.front())->fields["zz"]; }, 196,
+         "elements[0].fields.zz[0][0]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.place() = nested(c.deepest);
+        std::string error;
+        ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
+        Host::Project reopened;
+        ASSERT_TRUE(Host::ProjectFile::Read(file, reopened, error)) << error;
+        const std::string saved = TestSupport::ReadFile(file);
+
+        c.place() = nested(c.deepest + 1);
+        EXPECT_FALSE(Host::ProjectFile::Save(Host::TheProject(), file, error));
+        EXPECT_EQ(error.rfind("não foi possível gravar o projeto " + file.string() + " (" + c.path, 0), 0u) << error;
+        EXPECT_NE(error.find("...: aninhamento profundo demais (mais de 200 níveis))"), std::string::npos) << error;
+        EXPECT_LT(error.size(), 300u);
+        EXPECT_TRUE(TestSupport::ReadFile(file) == saved);
+        ASSERT_TRUE(Host::ProjectFile::Read(file, reopened, error)) << error;
+    }
+    for (auto& e : std::filesystem::directory_iterator(temp.root))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path(); // no temporary file left
+}
+
+// The reader opens files of at most 512 MiB: a project whose text would be larger is not written, and the file saved
+// before stays and opens. Deep lists make that much text of a project small in memory: each empty list is a line of
+// its own, indented by its depth.
+TEST_F(ProjectFileTest, ASaveNeverWritesMoreThanTheReaderOpens) {
+    const auto file = temp.root / "projeto.json";
+    std::string error;
+    ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
+    const std::string saved = TestSupport::ReadFile(file);
+    Host::Value pad = Host::Value::Array(1000, Host::Value::MakeArray());
+    for (int level = 0; level < 180; ++level)
+        pad = Host::Value::Array{pad};
+    const std::size_t perElement = Host::Json::Write(pad).size() + 1000 * 2 * 3; // written three levels deeper
+    const std::size_t count = (std::size_t(512) << 20) / perElement + 1;
+    Fixture::ElementSpec object;
+    object.type = API_ObjectID;
+    object.fields["pad"] = pad;
+    for (std::size_t i = 0; i < count; ++i)
+        Fixture::AddElement(object);
+
+    EXPECT_FALSE(Host::ProjectFile::Save(Host::TheProject(), file, error));
+    EXPECT_EQ(error, "não foi possível gravar o projeto " + file.string() +
+                         " (arquivo grande demais: o projeto passaria de 512 MiB, o maior que se pode abrir)");
+    EXPECT_TRUE(TestSupport::ReadFile(file) == saved);
+    for (auto& e : std::filesystem::directory_iterator(temp.root))
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path(); // no temporary file left
+    Fixture::NewProject();
+    EXPECT_TRUE(Host::ProjectFile::Open(file, error)) << error;
 }
 
 TEST_F(ProjectFileTest, BadInputGivesOneClearErrorAndChangesNothing) {
@@ -317,29 +413,82 @@ TEST_F(ProjectFileTest, OnlyWritableRegularFilesAreReplaced) {
         EXPECT_NE(e.path().filename().string().front(), '.') << e.path(); // no temporary file left
 }
 
-TEST_F(ProjectFileTest, SaveKeepsTheModeAndRemovesLeftoversOfKilledSaves) {
+// A save killed half-way leaves its temporary file, which the next save of the same file removes; it removes nothing
+// else: not a user's files named like temporaries (".projeto.json.backup", the six characters of a plain temporary
+// name, a name of this program's form with a wrong check), not the temporary of a save still running (it holds a
+// lock), nor one of another file's saves.
+TEST_F(ProjectFileTest, SaveKeepsTheModeAndRemovesOnlyLeftoversOfItsOwnKilledSaves) {
     auto file = temp.root / "projeto.json";
     std::ofstream(file) << "antigo";
     std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                            std::filesystem::perms::group_read);
-    for (const char* name : {".projeto.json.a1B2c3", ".projeto.json.ZZZZZZ", ".projeto.json.vivo01",
-                             ".projeto.json.bak", ".outro.json.a1B2c3"})
-        std::ofstream(temp.root / name) << std::string(1000, 'x');
-    // A save still running holds a lock on its temporary file: that one stays.
-    const int live = ::open((temp.root / ".projeto.json.vivo01").c_str(), O_RDONLY);
-    ASSERT_GE(live, 0);
-    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    const auto names = [&] {
+        std::set<std::string> left;
+        for (auto& e : std::filesystem::directory_iterator(temp.root))
+            left.insert(e.path().filename().string());
+        return left;
+    };
+    // Saves killed while writing, of this file and of another: each leaves one new file.
+    std::vector<std::string> leftovers;
+    for (const auto& target : {file, temp.root / "outro.json"}) {
+        const std::set<std::string> before = names();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string error;
+            Host::WriteFileAtomically(
+                target,
+                [](const Host::ByteSink& sink, std::string&) {
+                    sink("{\"formato\": ");
+                    ::_exit(0); // killed here
+                    return true;
+                },
+                error);
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::set<std::string> after = names();
+        std::vector<std::string> made;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
+        ASSERT_EQ(made.size(), 1u);
+        leftovers.push_back(made.front());
+    }
+    const std::string killed = leftovers[0], otherKilled = leftovers[1];
+    EXPECT_EQ(TestSupport::ReadFile(temp.root / killed), "{\"formato\": ");
+    // A wrong check: the killed save's name with its last digit changed.
+    std::string forged = killed;
+    forged.back() = forged.back() == '0' ? '1' : '0';
+    const std::set<std::string> users = {".projeto.json.backup", ".projeto.json.a1B2c3", ".projeto.json.bak", forged};
+    for (const std::string& name : users)
+        std::ofstream(temp.root / name) << "do usuário";
     std::string error;
     ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), file, error)) << error;
-    ::close(live);
-    std::set<std::string> left;
-    for (auto& e : std::filesystem::directory_iterator(temp.root))
-        left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"projeto.json", ".projeto.json.vivo01", ".projeto.json.bak",
-                                           ".outro.json.a1B2c3"}));
+    std::set<std::string> expected = users;
+    expected.insert({"projeto.json", otherKilled});
+    EXPECT_EQ(names(), expected);
+    for (const std::string& name : users)
+        EXPECT_EQ(TestSupport::ReadFile(temp.root / name), "do usuário") << name;
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    // A save running while another save of the same file starts: the second leaves the first one's temporary file,
+    // and the first one's text is the file's in the end.
+    std::filesystem::remove(temp.root / otherKilled);
+    ASSERT_TRUE(Host::WriteFileAtomically(
+        file,
+        [&](const Host::ByteSink& sink, std::string&) {
+            std::string inner;
+            EXPECT_TRUE(Host::WriteFileAtomically(file, "segunda", inner)) << inner;
+            return sink("primeira");
+        },
+        error))
+        << error;
+    EXPECT_EQ(TestSupport::ReadFile(file), "primeira");
+    expected.erase(otherKilled);
+    EXPECT_EQ(names(), expected);
 }
 
 } // namespace

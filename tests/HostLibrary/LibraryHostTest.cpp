@@ -68,6 +68,35 @@ TEST_F(LibraryHostTest, WrittenPartIsLoadedWithItsSectionsInOrder) {
     EXPECT_EQ(ReadParameters(index + 1, a, b, details, read), APIERR_BADINDEX);
 }
 
+// A part whose parameter section its own reader would refuse (one text of an array holding a NUL reads as two) is
+// refused at registration: nothing on disk, nothing loaded, no part left open.
+TEST_F(LibraryHostTest, APartWhoseParametersWouldNotReadBackIsNotWritten) {
+    const std::size_t loaded = Library().parts.size();
+    PartFile header;
+    header.type = 5;
+    header.parentUnId = BuiltInUnIdText(118);
+    ASSERT_EQ(BeginPart(header, folder, u"Luminaria"), NoError);
+    API_AddParType** list = HandleAsAddPars(BMAllocateHandle(sizeof(API_AddParType), ALLOCATE_CLEAR, 0));
+    API_AddParType& keywords = (*list)[0];
+    std::strcpy(keywords.name, "kdIesKeywords");
+    keywords.typeID = APIParT_CString;
+    keywords.typeMod = API_ParArray;
+    keywords.dim1 = 1;
+    const std::u16string text = std::u16string(u"[MANUFAC] a") + u'\0' + u"b" + u'\0';
+    keywords.value.array = BMAllocateHandle(static_cast<std::int64_t>(text.size() * 2), ALLOCATE_CLEAR, 0);
+    std::memcpy(*keywords.value.array, text.data(), text.size() * 2);
+    ASSERT_EQ(AddSection(FourCC("PARD"), 0, EncodeParameterSection(list, 1, 1, API_LibPartDetails{})), NoError);
+    HostDisposeAddPars(&list);
+
+    std::int32_t index = 0;
+    std::string unId;
+    EXPECT_EQ(RegisterPart(index, unId), APIERR_BADPARS);
+    EXPECT_FALSE(PartIsOpen());
+    EXPECT_EQ(index, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(Library().parts.size(), loaded);
+}
+
 TEST_F(LibraryHostTest, UnsafeFileNamesAreRefused) {
     for (const std::u16string& name : {std::u16string(u""), std::u16string(u"."), std::u16string(u".."),
                                        std::u16string(u"a/b"), std::u16string(u"a\\b"), std::u16string(300, u'x')}) {

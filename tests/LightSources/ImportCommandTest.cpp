@@ -206,6 +206,22 @@ TEST_F(ImportCommandTest, FailedSurfaceStepStopsTheImport) {
     EXPECT_EQ(SurfaceCount(), 0u);
 }
 
+// The surfaces are made for the part: a host that fails in the middle of writing it (out of memory) takes them back
+// with the step, and the import ends with its alert, no part and nothing left in the project.
+TEST_F(ImportCommandTest, AFailureWhileThePartIsWrittenTakesBackTheSurfaces) {
+    Answer(AssimpModels() / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb");
+    Host::Fixture::SwitchOff("throw:HostRegisterLibraryPart");
+    Commands::ImportLuminaireFromSketchUp();
+    Host::Fixture::SwitchOff("throw:HostRegisterLibraryPart", false);
+    EXPECT_EQ(Alerts(),
+              std::vector<std::string>{"Solvane: A importacao foi interrompida; as superficies do modelo foram "
+                                       "desfeitas e o projeto nao foi alterado."});
+    EXPECT_TRUE(HasLine("EXCECAO em Solvane - Superficies do SketchUp: "));
+    EXPECT_EQ(SurfaceCount(), 0u);
+    EXPECT_TRUE(Host::Fixture::UndoNames().empty());
+    EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
+}
+
 TEST_F(ImportCommandTest, PartIsNamedAfterTheModelWithoutItsExtensionAndItsFormat) {
     Answer(AssimpModels() / "Collada/duck.dae");
     Commands::ImportLuminaireFromSketchUp();

@@ -133,8 +133,10 @@ TEST_F(AddIesCommandTest, LampKeepsItsElementAndTypeBFluxIsNotShownAsZero) {
     EXPECT_NE(ElementFields::GetObject(element).libInd, sourcePart);
 }
 
-TEST_F(AddIesCommandTest, FluxOutOfRangeOrFromANegativeMultiplierIsSaidSo) {
-    // cu-3 with its candela multiplier changed: one that makes the flux infinite, and a negative one.
+// A file whose intensities overflow is refused as it is read (no part: its flux would be stored as infinite); a
+// negative multiplier's flux is said to be not calculated.
+TEST_F(AddIesCommandTest, FluxOutOfRangeIsRefusedAndFromANegativeMultiplierIsSaidSo) {
+    // cu-3 with its candela multiplier changed: one that makes the intensities infinite, and a negative one.
     std::ifstream original(TestIes("cu-3.ies"), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
     const std::string multiplier = "1 -1 1.0043784 ";
@@ -145,8 +147,8 @@ TEST_F(AddIesCommandTest, FluxOutOfRangeOrFromANegativeMultiplierIsSaidSo) {
         const char* says;
     } cases[] = {
         {"enorme.ies", "1e306",
-         "Solvane: fotometria: fluxo nao calculado (valor fora do alcance: confira o "
-         "multiplicador de candela), fator de manutencao 0.800000"},
+         "! Solvane: O arquivo IES foi recusado: valores de candela x multiplicador de candela: a intensidade nao e "
+         "um numero finito"},
         {"negativo.ies", "-1",
          "Solvane: fotometria: fluxo nao calculado (multiplicador de candela negativo), fator "
          "de manutencao 0.800000"},

@@ -411,6 +411,43 @@ TEST(IesReader, CasesGiveTheirResultErrorAndWarnings) {
     }
 }
 
+// Every number finite, but what the system computes from them is not: the file is refused where it is read, naming
+// the fields, and nothing of it reaches a part (ruling F1). Large values whose products stay finite still read.
+TEST(IesReader, DerivedValuesThatOverflowAreRefusedNamingTheirFields) {
+    const struct {
+        const char* name;
+        std::string data; // after TILT=NONE
+        std::string error;
+    } cases[] = {
+        {"multiplier times candela", "1 1000 1e308 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "valores de candela x multiplicador de candela: a intensidade nao e um numero finito"},
+        {"finite intensities whose flux overflows", "1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e308 1e308 1e308\n",
+         "valores de candela x multiplicador de candela: o fluxo luminoso nao e um numero finito"},
+        {"ballast factor", "1 1000 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
+         "fator de reator: a intensidade ou o fluxo com esse fator nao e um numero finito"},
+        {"the reserved field as a second factor", "1 1000 1 3 1 1 2 0 0 0\n1 1e300 10\n0 45 90\n0\n1e10 80 50\n",
+         "campo reservado: a intensidade ou o fluxo com esse fator nao e um numero finito"},
+        {"watts too small for the efficacy", "1 1000 1 3 1 1 2 0 0 0\n1 1 1e-300\n0 45 90\n0\n1e10 80 50\n",
+         "potencia de entrada: a eficacia (fluxo / potencia) nao e um numero finito"},
+        {"width in millimetres", "1 1000 1 3 1 1 2 1e306 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura: a medida em milimetros nao e um numero finito"},
+        {"a round opening's area", "1 1000 1 3 1 1 2 -1e200 -1e200 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura: a area da abertura nao e um numero finito"},
+        {"a side face's area", "1 1000 1 3 1 1 1 1e150 0 1e160\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura x altura: a area da abertura nao e um numero finito"},
+        {"large values with finite products",
+         "1 1000 1e300 3 1 1 2 1e100 1e100 1e100\n0.5 1 10\n0 45 90\n0\n100 80 50\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IesPhotometry p;
+        const IesReadResult r = ReadIesText(File("IESNA:LM-63-2002\n", c.data), p);
+        EXPECT_EQ(r.ok, c.error.empty());
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(NonFiniteDerivedValue(p), c.error);
+    }
+}
+
 TEST(IesReader, NoDataFileReportsTheFirstMissingValue) {
     IesPhotometry p;
     IesReadResult r = ReadIesText("TILT=NONE\n", p);

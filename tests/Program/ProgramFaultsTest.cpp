@@ -1,11 +1,14 @@
 // The program where the files around it are hostile or cannot be written: --save-as never writes or copies through
-// a symbolic link, a part or a test calculation that could not be written is a failed command that saves nothing,
-// and no control character a file carries reaches the terminal raw.
+// a symbolic link, a part or a test calculation that could not be written is a failed command that saves nothing
+// (an import from a model takes back the surfaces it made), and no control character a file carries reaches the
+// terminal raw.
 
+#include "Support/FileSizeLimit.hpp"
 #include "Support/ProgramFixture.hpp"
 #include "api/Memory.hpp"
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
+#include "project/ProjectFile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -20,6 +24,7 @@ namespace fs = std::filesystem;
 
 const std::string OfficeLamp = "B5AF2235-183F-4797-9AEB-8BD5C583AC60";
 const std::string CeilingSlab = "7B40C2C7-4B67-4513-9A00-02E06FBF52A2";
+const std::string Line = "3C1E5A2B-6D4F-4A8B-9C0D-1E2F3A4B5C6D";
 
 // Whether a program's output is UTF-8 without a control character: none of C0 (tab and line feed excepted where
 // several lines are shown, the line ends of the output itself in any case), DEL, or C1.
@@ -61,7 +66,60 @@ protected:
     static std::size_t Lines(const std::string& text) {
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
+    // Every entry below a folder with what it holds, so that any file added, changed or removed shows.
+    static std::map<std::string, std::string> Contents(const fs::path& folder) {
+        std::map<std::string, std::string> contents;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            contents[e.path().lexically_relative(folder).string()] =
+                e.is_symlink()     ? "-> " + fs::read_symlink(e.path()).string()
+                : e.is_directory() ? "pasta"
+                                   : TestSupport::ReadFile(e.path());
+        return contents;
+    }
+    fs::path WriteAnswers(const std::string& name, const std::string& json) {
+        const fs::path file = temp.root / name;
+        std::ofstream(file) << json;
+        return file;
+    }
 };
+
+// A tool-settings answer nested as deep as an answers file takes is kept one level deeper in the project's tool
+// defaults: the save is refused (status 1, one line naming where, the file as it was) rather than written as a file
+// that no longer opens. One level less is saved, and the project opens in the reader and in `solvane view`.
+TEST_F(ProgramFaultsTest, ASaveTheReaderWouldRefuseIsNotWritten) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const auto answers = [&](int levels) {
+        return WriteAnswers("profundo.json",
+                            R"({"dialogs": [{"dialog": 32670, "actions": [{"press": 17}]}], "toolSettings": [{"ok": )"
+                            R"(true, "fields": {"zz": )" +
+                                std::string(std::size_t(levels), '[') + "0" + std::string(std::size_t(levels), ']') +
+                                "}}]}");
+    };
+    const auto run = [&](int levels) {
+        return Run({"run", project.string(), "--command", "32515", "--select", OfficeLamp, "--answers",
+                    answers(levels).string()});
+    };
+    const auto refused = run(196);
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_EQ(Lines(refused.err), 1u) << refused.err;
+    EXPECT_EQ(refused.err.rfind(
+                  "solvane: não foi possível gravar o projeto " + project.string() + " (areas.toolDefaults.", 0),
+              0u)
+        << refused.err;
+    EXPECT_NE(refused.err.find(": aninhamento profundo demais (mais de 200 níveis))"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(TestSupport::ReadFile(project) == before);
+
+    const auto saved = run(195);
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    EXPECT_FALSE(TestSupport::ReadFile(project) == before);
+    Host::Project reopened;
+    std::string error;
+    EXPECT_TRUE(Host::ProjectFile::Read(project, reopened, error)) << error;
+    const auto view = Run({"view", project.string(), "--out", (temp.root / "planta.png").string()});
+    EXPECT_EQ(view.status, 0) << view.err;
+}
 
 // A link in the target's library, or a target library folder that is a link, would carry parts onto files
 // outside: the save is refused before anything is written, whether the link leads somewhere or nowhere.
@@ -144,10 +202,67 @@ TEST_F(ProgramFaultsTest, SaveAsLeavesOutTheLinksOfTheSourceLibrary) {
     EXPECT_EQ(view.status, 0) << view.err;
 }
 
+// A target inside the project's own library, however its path reaches there (in it, deeper, back through "..", or
+// through a link on the way), would take the library into itself without end: it is refused before the command runs,
+// and nothing is written, in the library or anywhere.
+TEST_F(ProgramFaultsTest, SaveAsRefusesATargetInsideItsOwnLibrary) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    const std::string projectBefore = TestSupport::ReadFile(project);
+    fs::create_directories(Library(project) / "sub");
+    fs::create_directory_symlink(Library(project), temp.root / "atalho");
+    const auto before = Contents(temp.root / "a");
+    for (const fs::path& target : {Library(project) / "X.json", Library(project) / "sub" / "X.json",
+                                   Library(project) / "sub" / ".." / "X.json", temp.root / "atalho" / "X.json"}) {
+        const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+        EXPECT_EQ(r.status, 1) << target << "\n" << r.out << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("o destino fica dentro da biblioteca inserida " + Library(project).string() +
+                             ", que seria copiada para dentro de si mesma): nada foi gravado"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "") << target << ": refused before the command ran";
+        EXPECT_EQ(Contents(temp.root / "a"), before) << target;
+    }
+    EXPECT_EQ(TestSupport::ReadFile(project), projectBefore);
+}
+
+// A project whose library folder is itself a link: the copy follows no link, so nothing of the folder it names (another
+// user's files among the parts) reaches the target, and a warning names the link.
+TEST_F(ProgramFaultsTest, SaveAsLeavesOutALibraryFolderThatIsALink) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    MakeOutside();
+    const fs::path linked = temp.root / "fora" / "biblioteca";
+    fs::rename(Library(project), linked);
+    std::ofstream(linked / "segredo.txt") << "segredo";
+    fs::create_directory_symlink(linked, Library(project));
+    const auto outside = Contents(temp.root / "fora");
+    const fs::path target = temp.root / "b" / "U.json";
+    fs::create_directories(target.parent_path());
+
+    const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "solvane: aviso: a ligação simbólica " + Library(project).string() +
+                         " ficou fora da cópia da biblioteca inserida: só arquivos e pastas são copiados, e nenhuma "
+                         "ligação é seguida\n");
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Library(target))));
+    EXPECT_EQ(Contents(temp.root / "fora"), outside);
+}
+
 // A part that cannot be written (the data folder is a file, as on a disk that refuses every write) ends the command
 // as a failure: status 1, the step's line once on standard error, the project file as it was.
 TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothing) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    // A line on the furniture layer for the linear luminaire.
+    std::string text = TestSupport::ReadFile(project);
+    const std::string elements = "\"elements\": [";
+    const std::string line = R"({"fields": {"begX": 1.0, "begY": 1.0, "endX": 3.0, "endY": 1.0}, "guid": ")" + Line +
+                             R"(", "layer": 3, "storey": 0, "type": 19},)";
+    text.insert(text.find(elements) + elements.size(), line);
+    std::ofstream(project, std::ios::trunc) << text;
+    const fs::path linear = temp.root / "linear.json";
+    std::ofstream(linear) << R"({"files": [")" SOLVANE_TESTDATA_DIR
+                             R"(/ies-external/cu-3.ies"], "dialogs": [{"dialog": 32660, "actions": [{"press": 22}]}]})";
     const std::string before = TestSupport::ReadFile(project);
     fs::create_directories(temp.root / "data");
     std::ofstream(temp.root / "data" / "Solvane Library") << "um arquivo onde a pasta deveria estar";
@@ -159,6 +274,8 @@ TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothin
         {{"--command", "32511"}, "Solvane: Criar o objeto Observador UGR failed: APIERR_GENERAL (0x81060001)"},
         {{"--command", "32514", "--select", OfficeLamp + "," + CeilingSlab},
          "Solvane: Criar a peca da luminaria com operador failed: "},
+        {{"--command", "32513", "--select", Line, "--answers", linear.string()},
+         "Solvane: Criar a peca da luminaria linear failed: "},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"run", project.string()};
@@ -171,6 +288,127 @@ TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothin
         EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.line << ": the project is not saved";
     }
     EXPECT_EQ(TestSupport::ReadFile(temp.root / "data" / "Solvane Library"), "um arquivo onde a pasta deveria estar");
+}
+
+// An IES file whose every number is finite but whose products are not (intensity, flux, with a ballast factor,
+// efficacy, the opening in millimetres or its area) is refused where it is read, naming the fields: status 1, that
+// line alone, no part in the library, the project byte-identical.
+TEST_F(ProgramFaultsTest, AnIesFileWhoseProductsOverflowIsRefusedAndWritesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path library = temp.root / "data" / "Solvane Library";
+    const struct {
+        const char* data; // after TILT=NONE
+        const char* says;
+    } cases[] = {
+        {"1 1000 1e308 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "valores de candela x multiplicador de candela: a intensidade nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e308 1e308 1e308\n",
+         "valores de candela x multiplicador de candela: o fluxo luminoso nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
+         "fator de reator: a intensidade ou o fluxo com esse fator nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 0 0 0\n1 1 1e-300\n0 45 90\n0\n1e10 80 50\n",
+         "potencia de entrada: a eficacia (fluxo / potencia) nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 1e306 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura: a medida em milimetros nao e um numero finito"},
+        {"1 1000 1 3 1 1 2 -1e200 -1e200 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura: a area da abertura nao e um numero finito"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path ies = temp.root / ("grande" + std::to_string(++n) + ".ies");
+        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\nTILT=NONE\n" << c.data;
+        const fs::path answers = temp.root / ("respostas" + std::to_string(n) + ".json");
+        std::ofstream(answers) << R"({"files": [")" << ies.string() << R"("]})";
+        const auto r =
+            Run({"run", project.string(), "--command", "32503", "--select", OfficeLamp, "--answers", answers.string()});
+        EXPECT_EQ(r.status, 1) << c.says << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, std::string("Solvane: O arquivo IES foi recusado: ") + c.says + "\n") << r.out;
+        EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says;
+        EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says;
+    }
+}
+
+// An import from a model that fails once its surfaces are made (faces that weld away, a block named "." or "..", a
+// NUL in an identification text, a disk that fills up under the part) takes them back with it: status 1, its alert
+// alone, no part in the library and the project file byte-identical. The same import that succeeds saves the project
+// with its surface and its library folder, and the saved project opens.
+TEST_F(ProgramFaultsTest, AFailedImportFromAModelLeavesTheProjectAsItWas) {
+    const fs::path project = temp.root / "p" / "projeto.json";
+    fs::create_directories(project.parent_path());
+    std::ofstream(project) << R"({"formato": "solvane-projeto", "versao": 1,
+                                 "storeys": [{"index": 0, "level": 0.0, "name": "Térreo"}]})";
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path box = temp.root / "caixa.obj";
+    std::ofstream(box) << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
+                          "v -0.1 -0.1 0.05\nv 0.1 -0.1 0.05\nv 0.1 0.1 0.05\nv -0.1 0.1 0.05\n"
+                          "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    // One triangle a nanometre across: it is read, and welds away to nothing.
+    const fs::path speck = temp.root / "cisco.obj";
+    std::ofstream(speck) << "v 0 0 0\nv 1e-9 0 0\nv 0 1e-9 0\nf 1 2 3\n";
+    const std::string ies = SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies";
+    const fs::path library = temp.root / "data" / "Solvane Library";
+    const auto parts = [&] {
+        std::size_t n = 0;
+        if (fs::is_directory(library))
+            for (const auto& e : fs::directory_iterator(library))
+                n += e.path().extension() == ".gsm" ? 1 : 0;
+        return n;
+    };
+    // The model and the IES file (the speck never gets as far as asking for it), and the placement dialog's answers
+    // before its "Criar".
+    const auto answers = [&](const std::string& name, const fs::path& model, const std::string& actions) {
+        const fs::path file = temp.root / (name + ".json");
+        std::ofstream(file) << R"({"files": [")" << model.string() << "\""
+                            << (model == speck ? "" : ", \"" + ies + "\"") << "]"
+                            << (actions.empty() ? ""
+                                                : R"(, "dialogs": [{"dialog": 32600, "actions": [)" + actions +
+                                                      R"(, {"press": 35}]}])")
+                            << "}";
+        return file.string();
+    };
+    const std::string partFailed = "Solvane: criacao da library part da luminaria failed: ";
+    struct Case {
+        const char* what;
+        fs::path model;
+        std::string actions;
+        rlim_t fileLimit; // 0: none
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"faces that weld away", speck, "", 0, "Solvane: a geometria de origem nao tem nenhum triangulo.\n"},
+        {"a block named .", box, R"({"item": 11, "text": "."})", 0, partFailed},
+        {"a block named ..", box, R"({"item": 11, "text": ".."})", 0, partFailed},
+        {"a NUL in the maker's name", box, R"({"item": 39, "text": "Fabrica\u0000X"})", 0, partFailed},
+        // The project stays far below the limit; the part's parameters alone pass it.
+        {"a disk that fills up under the part", box, "", 64 * 1024, partFailed},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string answered = answers("falha" + std::to_string(++n), c.model, c.actions);
+        const std::vector<std::string> args = {"run", project.string(), "--command", "32504", "--answers", answered};
+        const auto r = [&] {
+            if (c.fileLimit == 0)
+                return Run(args);
+            const TestSupport::FileSizeLimit limit(c.fileLimit);
+            return Run(args);
+        }();
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err.rfind(c.alert, 0), 0u) << c.what << "\n" << r.err;
+        EXPECT_EQ(Lines(r.err), 1u) << c.what << "\n" << r.err;
+        EXPECT_NE(r.out.find("Solvane: as superficies do modelo foram desfeitas"), std::string::npos) << c.what;
+        EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.what << ": the project is not saved";
+        EXPECT_EQ(parts(), 0u) << c.what;
+    }
+
+    const auto r = Run({"run", project.string(), "--command", "32504", "--answers", answers("certo", box, "")});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(parts(), 1u);
+    const std::string saved = TestSupport::ReadFile(project);
+    EXPECT_NE(saved.find("\"SKP "), std::string::npos) << "the model's surface is kept";
+    EXPECT_NE(saved.find(library.string()), std::string::npos) << "and the library folder it was written into";
+    const auto view = Run({"view", project.string(), "--out", (temp.root / "certo.png").string()});
+    EXPECT_EQ(view.status, 0) << view.err;
 }
 
 // The installation check whose test calculation cannot run (its working folder is a file) has not answered its

@@ -686,6 +686,14 @@ TEST_F(ProgramRoadTest, AnswersTheProjectCouldNotHoldOrThatWouldNameSomethingEls
          stopped},
         {"32505", engine + R"({"dialog": -4294934646, "actions": [{"item": 4, "select": 1}, {"press": 31}]}]})",
          "dialogs[1].dialog -4294934646: fora do intervalo -2147483648 a 2147483647", notRun},
+        // A megabyte typed: the line quotes the answer's start and says how large it was.
+        {"32505",
+         engine + R"({"dialog": 32650, "actions": [{"item": 65540, "text": ")" + std::string(1 << 20, 'x') +
+             R"("}, {"press": 31}]}]})",
+         R"(dialogs[1].actions[0] {"item":65540,"text":")" + std::string(200 - 22, 'x') +
+             "... (cortado: " + std::to_string(22 + (1 << 20) + 2) +
+             " bytes): o diálogo 32650 não tem o item 65540 (tem os itens 1 a 33) (veja solvane dialogs 32650)",
+         stopped},
     };
     const std::string before = TestSupport::ReadFile(project);
     const std::string libraryBefore = TestSupport::ReadFile(Library(project) / "SV-DL-25.gsm");

@@ -55,6 +55,20 @@ TEST(SceneFiles, MaterialsAndGeometry) {
                                                   "\nm1_Vidro polygon p4\n0\n0\n9\n" + tri6 + "\n");
 }
 
+TEST(SceneFiles, OctreeCellsAreNoFinerThanTwoCentimetres) {
+    struct Case {
+        double half; // of a square floor
+        std::vector<std::string> arguments;
+    };
+    for (const Case& c : std::vector<Case>{
+             {8.0, {"-r", "800"}}, {0.5, {"-r", "50"}}, {160.0, {"-r", "16000"}}, {164.0, {}}, {2000.0, {}}}) {
+        Scene scene;
+        scene.polygons.push_back(SimulationTest::Floor(0, c.half, 1.0));
+        EXPECT_EQ(Radiance::OctreeResolutionArguments(scene), c.arguments) << c.half;
+    }
+    EXPECT_TRUE(Radiance::OctreeResolutionArguments(Scene{}).empty());
+}
+
 TEST(SceneFiles, SensorLinesFollowThePlanes) {
     Scene scene;
     scene.planes.push_back(SimulationTest::PointRow("piso", {1.0, 2.0}, 3.0, 0.75));

@@ -399,7 +399,8 @@ TEST_F(SimulationRunTest, EqualLuminairesShareOneConversion) {
         EXPECT_EQ(placements[i].substr(placements[i].size() - 9), " lum1.rad") << placements[i];
     EXPECT_TRUE(std::filesystem::exists(folder.path / "calculo" / "lum3_placed.rad"));
     EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "lum2.ies"));
-    EXPECT_EQ(CallsOf(calls, "oconv").front(), "oconv materials.rad geometry.rad luminaires.rad");
+    // A floor 20 m across: cells of 2 cm at the finest.
+    EXPECT_EQ(CallsOf(calls, "oconv").front(), "oconv -r 1000 materials.rad geometry.rad luminaires.rad");
     std::string placed;
     for (int i = 1; i <= 4; ++i)
         placed += folder.Read("calculo/lum" + std::to_string(i) + "_placed.rad");

@@ -1,0 +1,154 @@
+// A folder copied without following links: a target folder swapped for a link while the copy runs never carries the
+// copy into the folder the link names, and a target inside the source is refused before anything is written.
+
+#include "platform/FolderCopy.hpp"
+#include "Support/Files.hpp"
+#include "Support/TempEnv.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry below a folder with what it holds (a folder's entries, a file's bytes, a link's target), so that any
+// file added, changed or removed shows.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = e.path().lexically_relative(folder).string();
+        contents[name] = e.is_symlink()     ? "-> " + fs::read_symlink(e.path()).string()
+                         : e.is_directory() ? "pasta"
+                                            : TestSupport::ReadFile(e.path());
+    }
+    return contents;
+}
+
+void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+class FolderCopyTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Write(source / "SV-DL-20.gsm", "peca 20");
+        Write(source / "SV-DL-25.gsm", "peca 25");
+        Write(source / "Kandelor Catalogo" / "fabricante" / "spot.gsm", "spot");
+        Write(victim / "SV-DL-20.gsm", "a peca de outra pessoa");
+        Write(victim / "segredo.txt", "segredo");
+    }
+    TestSupport::TempEnv temp;
+    const fs::path source = temp.root / "origem";
+    const fs::path victim = temp.root / "alheia";
+};
+
+// A process swaps the target folder with a link to another user's folder as fast as it can while the library is copied
+// again and again: a copy may fail, but the other folder never changes.
+TEST_F(FolderCopyTest, ATargetSwappedForALinkWhileTheCopyRunsNeverCarriesItElsewhere) {
+    const fs::path target = temp.root / "destino" / "copia";
+    const fs::path link = temp.root / "destino" / "ligacao";
+    fs::create_directories(target);
+    fs::create_symlink(victim, link);
+    const auto before = Contents(victim);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        while (!stop.load())
+            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
+                ++swaps;
+    });
+    // The copies start once the swapping has (within a bound a loaded machine meets).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (swaps.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const int swapsBefore = swaps.load();
+    int copied = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<std::string> leftOut;
+        std::string why;
+        copied += Platform::CopyFolderNoFollow(source, target, 1 << 20, leftOut, why) ? 1 : 0;
+        EXPECT_TRUE(leftOut.empty());
+    }
+    stop = true;
+    swapper.join();
+    ASSERT_GT(swapsBefore, 0);
+    ASSERT_GT(swaps.load(), swapsBefore) << "the swap ran along the copies";
+    EXPECT_EQ(Contents(victim), before);
+    // Whichever name the copied folder ended under, it holds the copy and nothing of the other folder.
+    const fs::path folder = fs::is_symlink(target) ? link : target;
+    if (copied > 0) {
+        EXPECT_EQ(TestSupport::ReadFile(folder / "SV-DL-20.gsm"), "peca 20");
+        EXPECT_FALSE(fs::exists(folder / "segredo.txt"));
+    }
+}
+
+// A target inside the source, however its path reaches there (directly, through "..", through a link on the way), is
+// refused before anything is written; the source itself as the target copies nothing, and a target that is a link to
+// it is a link, refused as every link is.
+TEST_F(FolderCopyTest, ATargetInsideTheSourceIsRefusedBeforeAnythingIsWritten) {
+    fs::create_directory_symlink(source, temp.root / "atalho");
+    const auto before = Contents(source);
+    struct Case {
+        fs::path target;
+        const char* says; // nullptr: nothing to copy
+        bool inside;      // the target's folder lies in the source
+    };
+    const Case cases[] = {
+        {source / "Copia", "seria copiada para dentro de si mesma", true},
+        {source / "Kandelor Catalogo" / "Copia", "seria copiada para dentro de si mesma", true},
+        {source / "Kandelor Catalogo" / ".." / "Copia", "seria copiada para dentro de si mesma", true},
+        {temp.root / "atalho" / "Copia", "seria copiada para dentro de si mesma", true},
+        {temp.root / "atalho" / "Kandelor Catalogo" / "fabricante" / "Copia", "seria copiada para dentro de si mesma",
+         true},
+        {source, nullptr, false},
+        {temp.root / "atalho", "ligação simbólica", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> leftOut;
+        std::string why;
+        EXPECT_EQ(Platform::CopyFolderNoFollow(source, c.target, 1 << 20, leftOut, why), c.says == nullptr) << c.target;
+        if (c.says != nullptr) {
+            EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        }
+        EXPECT_EQ(Contents(source), before) << c.target;
+        EXPECT_EQ(Platform::FolderIsWithin(c.target.parent_path(), source), c.inside) << c.target;
+    }
+    EXPECT_FALSE(Platform::FolderIsWithin(source / ".." / "alheia", source));
+}
+
+// A source folder that is itself a link is left out whole, as a link inside it is: nothing of the folder it names
+// reaches the copy.
+TEST_F(FolderCopyTest, ASourceThatIsALinkIsLeftOutWhole) {
+    const fs::path linked = temp.root / "ligada";
+    fs::create_directory_symlink(victim, linked);
+    fs::create_symlink(victim / "segredo.txt", source / "segredo.txt");
+    struct Case {
+        fs::path from;
+        fs::path leftOut;
+    };
+    for (const Case& c : {Case{linked, linked}, Case{source, source / "segredo.txt"}}) {
+        const fs::path target = temp.root / ("copia-de-" + c.from.filename().string());
+        std::vector<std::string> leftOut;
+        std::string why;
+        ASSERT_TRUE(Platform::CopyFolderNoFollow(c.from, target, 1 << 20, leftOut, why)) << why;
+        EXPECT_EQ(leftOut, std::vector<std::string>{"a ligação simbólica " + c.leftOut.string()});
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target / "segredo.txt"))) << c.from;
+    }
+    EXPECT_FALSE(fs::exists(temp.root / "copia-de-ligada"));
+    const fs::path copy = temp.root / "copia-de-origem";
+    EXPECT_EQ(TestSupport::ReadFile(copy / "SV-DL-20.gsm"), "peca 20");
+    EXPECT_EQ(TestSupport::ReadFile(copy / "Kandelor Catalogo" / "fabricante" / "spot.gsm"), "spot");
+    EXPECT_EQ(Contents(copy).size(), 5u); // two parts, two folders and the catalog's part
+}
+
+} // namespace
