@@ -867,17 +867,14 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
     ASSERT_EQ(converged.size(), total);
 
     // Per point within `bound` of the reference or 5 lx; the sum of each kind's values within [low, high] of the
-    // references' sum. The window's reveals read 0.85 to 0.9 of theirs, but the points at the middle of its inner edge,
-    // 1 to 10 cm inside the reveal beside the pane, 0.5 to 0.75: rtrace's ambient cache, shared with the reveal's other
-    // points, hands them values computed where the black pane fills less of the view (traced first, or alone, they
-    // read 0.8 to 0.9).
+    // references' sum.
     struct Kind {
         const char* prefix; // the planes' names
         double bound;
         double low, high;
         double values = 0.0, references = 0.0;
     };
-    Kind kinds[] = {{"Nicho", 0.25, 0.88, 1.15}, {"Porta A", 0.3, 0.85, 1.15}, {"Janela", 0.55, 0.75, 1.2}};
+    Kind kinds[] = {{"Nicho", 0.25, 0.88, 1.15}, {"Porta A", 0.25, 0.88, 1.15}, {"Janela", 0.25, 0.88, 1.15}};
     std::size_t next = 0;
     for (std::size_t z = 0; z < scene.planes.size(); ++z) {
         for (std::size_t k = 0; k < r.zones[z].illuminance.size(); ++k, ++next) {

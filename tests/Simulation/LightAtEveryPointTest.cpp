@@ -316,6 +316,10 @@ Rooms ColumnSlots() {
         for (const double ly : {1.25, 3.75})
             r.Light(light, lx, ly);
     r.RoomPlanes("sala", 0, 0, 6, 5);
+    // The walls beside the slots as densely as in them, listed first: their values, cached before the slots' points
+    // are traced, see the room.
+    r.Face("parede S junto a coluna", {0, 0}, {1, 0}, {0, 1}, 0.45, 0.1, 8, 0.2, 0.5, 6);
+    r.Face("parede O junto a coluna", {0, 1.3}, {0, -1}, {1, 0}, 0.05, 0.1, 8, 0.2, 0.5, 6);
     r.Face("fenda parede S", {0, 0}, {1, 0}, {0, 1}, 0.1, 0.1, 3, 0.2, 0.5, 6);
     r.Face("fenda parede O", {0, 0.4}, {0, -1}, {1, 0}, 0.1, 0.1, 3, 0.2, 0.5, 6);
     return r;
@@ -333,6 +337,8 @@ Rooms CeilingAboveASuspendedRun() {
     for (const double x : {1.8, 3.0, 4.2})
         r.Light(piece, x, 2.0, 1.0, kH - 0.1);
     r.RoomPlanes("sala", 0, 0, 6, 4);
+    // The ceiling around the run every 0.25 m, listed first, its rows 12.5 cm either side of the run's axis.
+    r.Grid("teto em volta", 1.0, 1.0, 5.0, 3.0, 0.25, kH - 0.01, true);
     r.Grid("teto sobre a luminaria", 1.3, 1.96, 4.7, 2.04, 0.2, kH - 0.01, true);
     return r;
 }
