@@ -10,8 +10,8 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "AddOn/CommandFunctions.hpp"
@@ -27,6 +27,7 @@
 
 #include "project/Project.hpp"
 #include "project/ProjectFile.hpp"
+#include "testing/AddOnFixture.hpp"
 #include "testing/HostFixture.hpp"
 
 using namespace Kandelor;
@@ -382,8 +383,8 @@ void BM_SampleAgainstTheProfilesBounces(benchmark::State& state) {
             AutomaticProcessCount(static_cast<std::uint64_t>(run.points),
                                   static_cast<std::int32_t>(std::thread::hardware_concurrency()), RelativeCost(engine));
         std::vector<std::string> args = EngineRtraceArguments(engine, "scene.oct", 0);
-        std::string script = "set -e\ncd " + Quoted(work) + "\nexport RAYPATH=.:" + Quoted(radiance.libFolder) +
-                             "\nrm -f *.amb\n";
+        std::string script =
+            "set -e\ncd " + Quoted(work) + "\nexport RAYPATH=.:" + Quoted(radiance.libFolder) + "\nrm -f *.amb\n";
         int inRound = 0;
         for (const auto& [n, p] : pieces) {
             std::vector<std::string> a = args;

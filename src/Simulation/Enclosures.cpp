@@ -725,7 +725,7 @@ void FindRoomsAround(FreeSpace& space, Lighting& lighting, const std::vector<std
 // between its leaf and the meeting room faces the meeting room, not the office across the leaf, and a reveal as deep
 // as its wall the room at its mouth.
 std::int64_t FacedRoom(FreeSpace& space, Sight& sight, const Point3D& p, const Point3D& direction,
-                       const std::vector<std::uint32_t>& candidates, bool lyingIn = true) {
+                       const std::vector<std::uint32_t>& candidates, bool lyingIn = true, bool* throughPane = nullptr) {
     if (lyingIn && candidates.size() < 2)
         return candidates.empty() ? -1 : static_cast<std::int64_t>(candidates[0]);
     const Grid& grid = space.grid;
@@ -759,8 +759,11 @@ std::int64_t FacedRoom(FreeSpace& space, Sight& sight, const Point3D& p, const P
         // cells of both rooms; else the room it sees through glass (a window's reveal outside its pane).
         for (const bool panes : {true, false}) {
             for (const auto& [squared, c] : cells) {
-                if (sight.Clear(p, grid.ToWorld({c[0] + 0.5, c[1] + 0.5, c[2] + 0.5}), panes))
-                    return space.At(c[0], c[1], c[2]);
+                if (!sight.Clear(p, grid.ToWorld({c[0] + 0.5, c[1] + 0.5, c[2] + 0.5}), panes))
+                    continue;
+                if (throughPane != nullptr)
+                    *throughPane = !panes;
+                return space.At(c[0], c[1], c[2]);
             }
         }
         if (lyingIn && !cells.empty() && nearest < 0)
@@ -780,6 +783,7 @@ EnclosureGroups OneGroup(const Scene& scene) {
         points += GridPointCount(plane.grid);
     groups.pointGroup.assign(points, 0);
     groups.looseGroup.assign(scene.loosePoints.size(), 0);
+    groups.beyondPane.assign(points, 0);
     groups.planeGroups = 1;
     return groups;
 }
@@ -912,8 +916,10 @@ EnclosureGroups GroupByEnclosure(const Scene& scene, const ScenePieces* pieces) 
     }
     std::sort(rooms.begin(), rooms.end());
     rooms.erase(std::unique(rooms.begin(), rooms.end()), rooms.end());
+    bool beyondPane = false; // of the last point homeOf placed
     const auto homeOf = [&](const std::vector<std::uint32_t>& found, const Point3D& p,
                             const Point3D& direction) -> std::int64_t {
+        beyondPane = false;
         std::vector<std::uint32_t> candidates;
         for (const std::uint32_t e : found) {
             if (!lighting.Pocket(e)) {
@@ -930,7 +936,7 @@ EnclosureGroups GroupByEnclosure(const Scene& scene, const ScenePieces* pieces) 
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
         if (!candidates.empty())
             return FacedRoom(space, sight, p, direction, candidates);
-        return rooms.empty() ? -1 : FacedRoom(space, sight, p, direction, rooms, false);
+        return rooms.empty() ? -1 : FacedRoom(space, sight, p, direction, rooms, false, &beyondPane);
     };
     // The luminaires of a point with a lit room: that room's, those of the other lit rooms it lies in and those in its
     // pockets; light from across a leaf or through the outside reaches the room's points no more than its reveals'.
@@ -994,6 +1000,7 @@ EnclosureGroups GroupByEnclosure(const Scene& scene, const ScenePieces* pieces) 
         const std::size_t set = pointSet[next++];
         const std::vector<std::uint32_t>& found = pointEnclosures[set];
         groups.pointGroup.push_back(groupOf(found, set, homeOf(found, p, direction)));
+        groups.beyondPane.push_back(beyondPane ? 1 : 0);
         return true;
     });
     if (groups.luminaires.size() < 2)

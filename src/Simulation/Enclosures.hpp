@@ -6,6 +6,7 @@
 // its points lie in and of those across their panes.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Simulation/PolygonPieces.hpp"
@@ -20,6 +21,9 @@ struct EnclosureGroups {
     // panel on both sides of its leaf): each point is traced with the room it faces, and takes that room's reflected
     // light.
     std::vector<std::size_t> pointGroup;
+    // Per calculation point, 1 when it lies beyond a pane from its room (a window's reveal outside its pane): it sees
+    // its room only through the glass.
+    std::vector<std::uint8_t> beyondPane;
     // The group of each loose point: that of the calculation points seeing the same luminaires, else a group of loose
     // points alone, after the calculation points' groups.
     std::vector<std::size_t> looseGroup;

@@ -52,7 +52,8 @@ std::int32_t GroupAmbientResolution(std::int32_t resolution, double sceneExtent,
 // therefore traced from the most enclosed view to the most open one: an enclosed point computes its own value before
 // an open neighbour's exists, and its value, whose radius is as short as its view, is not taken by open ones. A
 // point's view is measured as rtrace spaces its values, by the harmonic mean of the distances rays over its
-// hemisphere travel; a pane is seen through (rtrace's radii are), a luminaire is not (it is dark to reflected light).
+// hemisphere travel. A pane counts where it stands: a point close behind one takes no value from the far side (the
+// points on the far side of a pane are traced with a cache of their own), and a luminaire is dark to reflected light.
 // A point inside solid geometry (most of its rays meet the back of a surface: inside a body, a wall that overlaps into
 // the room) sees nothing of the room: its value, dark and even, would spread to its neighbours, and it is traced
 // with a cache of its own.
@@ -70,7 +71,7 @@ std::string ViewProbeRays(const std::vector<std::string>& points);
 // surface.
 std::vector<std::string> ViewProbeArguments(const std::string& octree);
 // Each point's view from the probe's output; false unless it holds a valid line per ray of `pointCount` points.
-bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& scene, std::vector<PointView>& views);
+bool ReadViews(const std::string& output, std::size_t pointCount, std::vector<PointView>& views);
 // The positions 0 .. n-1 ordered from the most enclosed view (shortest distance) to the most open one; ties keep
 // their order.
 std::vector<std::size_t> EnclosedFirst(const std::vector<PointView>& views);

@@ -89,9 +89,11 @@ struct TracePlan {
     // Per group, the ambient resolution (-ar) that spaces its cache by its own extent.
     std::vector<std::int32_t> resolution;
     // Per group, its calculation points (positions in the list of all) in the order they are traced, from the most
-    // enclosed view to the most open, and those inside solid geometry, traced apart; both empty for direct light.
+    // enclosed view to the most open; apart, each with a cache of its own, those inside solid geometry and those
+    // beyond a pane from their room. All empty for direct light.
     std::vector<std::vector<std::size_t>> order;
     std::vector<std::vector<std::size_t>> inside;
+    std::vector<std::vector<std::size_t>> beyond;
 
     std::string Octree(std::size_t group) const {
         return split ? "enclosure_" + Decimal(group + 1) + ".oct" : "scene.oct";
@@ -518,6 +520,7 @@ std::string Run::OrderByView() {
         members[plan.groups.pointGroup[k]].push_back(k);
     plan.order = members;
     plan.inside.assign(members.size(), {});
+    plan.beyond.assign(members.size(), {});
     std::vector<ToolCall> calls;
     std::vector<std::size_t> owners;
     for (std::size_t g = 0; g < members.size(); ++g) {
@@ -538,11 +541,14 @@ std::string Run::OrderByView() {
         const std::size_t g = owners[c];
         std::string text;
         std::vector<PointView> views;
-        if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, members[g].size(), scene, views))
+        if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, members[g].size(), views))
             return "a vista dos pontos nao tem uma distancia por raio";
         plan.order[g].clear();
-        for (const std::size_t k : EnclosedFirst(views))
-            (views[k].inside ? plan.inside[g] : plan.order[g]).push_back(members[g][k]);
+        for (const std::size_t k : EnclosedFirst(views)) {
+            const std::size_t point = members[g][k];
+            const bool beyond = point < plan.groups.beyondPane.size() && plan.groups.beyondPane[point] != 0;
+            (views[k].inside ? plan.inside[g] : beyond ? plan.beyond[g] : plan.order[g]).push_back(point);
+        }
     }
     return {};
 }
@@ -662,13 +668,15 @@ std::vector<TraceJob> Run::GroupJobs() const {
         if (!any)
             break;
     }
-    // Points inside solid geometry keep their reflected light to themselves.
-    for (std::size_t g = 0; g < count && g < plan.inside.size(); ++g) {
-        if (plan.inside[g].empty())
-            continue;
-        const std::string name = files(g, "inside");
-        jobs.push_back({TraceArguments(g, base(g) + "_inside.amb"), plan.inside[g], name + ".pts",
-                        plan.split ? name + ".txt" : "illuminance_inside.txt"});
+    // Points inside solid geometry, and beyond a pane from their room, keep their reflected light to themselves.
+    for (const auto& [apart, suffix] : {std::pair{&plan.inside, "inside"}, std::pair{&plan.beyond, "beyond"}}) {
+        for (std::size_t g = 0; g < count && g < apart->size(); ++g) {
+            if ((*apart)[g].empty())
+                continue;
+            const std::string name = files(g, suffix);
+            jobs.push_back({TraceArguments(g, base(g) + "_" + suffix + ".amb"), (*apart)[g], name + ".pts",
+                            plan.split ? name + ".txt" : "illuminance_" + std::string(suffix) + ".txt"});
+        }
     }
     return jobs;
 }

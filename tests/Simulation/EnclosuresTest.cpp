@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
@@ -848,6 +849,23 @@ TEST(Enclosures, APointBelongsToTheRoomItLiesInAndSeesNotToTheOneBehindAThinWall
     const std::size_t a = roomOf[0] == 'A' ? 0 : 1, b = 1 - a;
     EXPECT_EQ(groups.luminaires[a], (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(groups.luminaires[b], (std::vector<std::size_t>{4}));
+
+    // The window's reveal points outside its pane (y = -0.1) see A only through the glass: they are marked to be
+    // traced with a cache of their own; those inside it and every other point are not.
+    ASSERT_EQ(groups.beyondPane.size(), next);
+    std::istringstream sensors(Kandelor::Radiance::WriteSensors(n.scene));
+    std::size_t beyond = 0;
+    for (std::size_t k = 0; k < next; ++k) {
+        double x = 0.0, y = 0.0, z = 0.0, d[3];
+        ASSERT_TRUE(sensors >> x >> y >> z >> d[0] >> d[1] >> d[2]);
+        if (y < -0.15) {
+            EXPECT_EQ(groups.beyondPane[k], 1) << x << " " << y << " " << z;
+        } else if (y > -0.05) {
+            EXPECT_EQ(groups.beyondPane[k], 0) << x << " " << y << " " << z;
+        }
+        beyond += groups.beyondPane[k];
+    }
+    EXPECT_GE(beyond, 9u);
 }
 
 TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLight) {
