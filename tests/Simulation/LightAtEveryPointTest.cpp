@@ -481,8 +481,9 @@ TEST_P(LightAtEveryPoint, ReadsTheConvergedLight) {
             refLeast = std::min(refLeast, ref[k]);
         }
         EXPECT_NEAR(mean, refMean, std::max(5.0, 0.03 * refMean)) << scene.planes[z].name << ": Em";
-        if (refMean > 20.0 && std::abs(refLeast / refMean - 0.7) > 0.05)
+        if (refMean > 20.0 && std::abs(refLeast / refMean - 0.7) > 0.05) {
             EXPECT_EQ(least / mean >= 0.7, refLeast / refMean >= 0.7) << scene.planes[z].name << ": U0";
+        }
         first += n;
     }
 }
