@@ -66,6 +66,14 @@ std::int32_t GroupAmbientResolution(std::int32_t resolution, double sceneExtent,
     return static_cast<std::int32_t>(std::min(scaled, kMostResolution));
 }
 
+std::int32_t SlotAmbientResolution(std::int32_t resolution, double sceneExtent, double leastView) {
+    if (!(sceneExtent > 0.0) || !std::isfinite(sceneExtent) || !(leastView >= 0.0))
+        return resolution;
+    const double spacing = std::max(0.25 * leastView, 0.01);
+    const double fine = std::ceil(sceneExtent / spacing);
+    return static_cast<std::int32_t>(std::min(std::max(fine, static_cast<double>(resolution)), kMostResolution));
+}
+
 std::string ViewProbeRays(const std::vector<std::string>& points) {
     std::string text;
     for (const std::string& line : points) {

@@ -76,6 +76,14 @@ bool ReadViews(const std::string& output, std::size_t pointCount, std::vector<Po
 // their order.
 std::vector<std::size_t> EnclosedFirst(const std::vector<PointView>& views);
 
+// A point whose view is shorter than this lies in a slot (beside a column, in a narrow gap between walls): the room's
+// cache, spaced for the room, interpolates across the slot's steep fall of light and read such points up to 60 % high.
+// They are traced with a cache of their own, spaced at a quarter of the slot's view, at least 1 cm.
+inline constexpr double kSlotView = 0.15;
+// The resolution (-ar) that spaces that cache in a scene spanning `sceneExtent` when the shortest view among the
+// slot's points is `leastView`: never coarser than `resolution`, at most 2^20.
+std::int32_t SlotAmbientResolution(std::int32_t resolution, double sceneExtent, double leastView);
+
 // The value after `option` in an rtrace argument list; empty when the option is not there.
 std::string OptionValue(const std::vector<std::string>& arguments, const std::string& option);
 // The arguments with the value after `option` replaced; unchanged when the option is not there.

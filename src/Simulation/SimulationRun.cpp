@@ -89,11 +89,15 @@ struct TracePlan {
     // Per group, the ambient resolution (-ar) that spaces its cache by its own extent.
     std::vector<std::int32_t> resolution;
     // Per group, its calculation points (positions in the list of all) in the order they are traced, from the most
-    // enclosed view to the most open; apart, each with a cache of its own, those inside solid geometry and those
-    // beyond a pane from their room. All empty for direct light.
+    // enclosed view to the most open; apart, each with a cache of its own, those inside solid geometry, those
+    // beyond a pane from their room and those in a slot. All empty for direct light.
     std::vector<std::vector<std::size_t>> order;
     std::vector<std::vector<std::size_t>> inside;
     std::vector<std::vector<std::size_t>> beyond;
+    std::vector<std::vector<std::size_t>> slot;
+    // Per group, the shortest view among its slot's points and the resolution that spaces their cache by it.
+    std::vector<double> leastSlotView;
+    std::vector<std::int32_t> slotResolution;
 
     std::string Octree(std::size_t group) const {
         return split ? "enclosure_" + Decimal(group + 1) + ".oct" : "scene.oct";
@@ -211,7 +215,9 @@ struct Run {
 
     // The engine's arguments in a group's scene with its bounces and resolution and, when named, a shared ambient
     // file.
-    std::vector<std::string> TraceArguments(std::size_t group, const std::string& ambientFile) const;
+    // `resolution`, when not 0, replaces the group's.
+    std::vector<std::string> TraceArguments(std::size_t group, const std::string& ambientFile,
+                                            std::int32_t resolution = 0) const;
     // Direct light alone in a group's scene: no bounce.
     std::vector<std::string> DirectArguments(std::size_t group) const;
 
@@ -224,13 +230,16 @@ struct Run {
     SimulationResult Execute();
 };
 
-std::vector<std::string> Run::TraceArguments(std::size_t group, const std::string& ambientFile) const {
+std::vector<std::string> Run::TraceArguments(std::size_t group, const std::string& ambientFile,
+                                             std::int32_t resolution) const {
     std::vector<std::string> args = engine;
     args.back() = plan.Octree(group);
     if (plan.bounces > 0) {
         args = WithOptionValue(std::move(args), "-ab", Decimal(static_cast<std::uint64_t>(plan.bounces)));
-        if (group < plan.resolution.size())
-            args = WithOptionValue(std::move(args), "-ar", Decimal(static_cast<std::uint64_t>(plan.resolution[group])));
+        if (resolution == 0 && group < plan.resolution.size())
+            resolution = plan.resolution[group];
+        if (resolution > 0)
+            args = WithOptionValue(std::move(args), "-ar", Decimal(static_cast<std::uint64_t>(resolution)));
     }
     return ambientFile.empty() ? WithFlushEveryRay(std::move(args)) : WithAmbientFile(args, ambientFile);
 }
@@ -521,6 +530,8 @@ std::string Run::OrderByView() {
     plan.order = members;
     plan.inside.assign(members.size(), {});
     plan.beyond.assign(members.size(), {});
+    plan.slot.assign(members.size(), {});
+    plan.leastSlotView.assign(members.size(), kSlotView);
     std::vector<ToolCall> calls;
     std::vector<std::size_t> owners;
     for (std::size_t g = 0; g < members.size(); ++g) {
@@ -547,7 +558,14 @@ std::string Run::OrderByView() {
         for (const std::size_t k : EnclosedFirst(views)) {
             const std::size_t point = members[g][k];
             const bool beyond = point < plan.groups.beyondPane.size() && plan.groups.beyondPane[point] != 0;
-            (views[k].inside ? plan.inside[g] : beyond ? plan.beyond[g] : plan.order[g]).push_back(point);
+            const bool slot = views[k].distance < kSlotView;
+            (views[k].inside ? plan.inside[g]
+             : beyond        ? plan.beyond[g]
+             : slot          ? plan.slot[g]
+                             : plan.order[g])
+                .push_back(point);
+            if (slot && !views[k].inside && !beyond)
+                plan.leastSlotView[g] = std::min(plan.leastSlotView[g], views[k].distance);
         }
     }
     return {};
@@ -598,6 +616,23 @@ std::string Run::PlanReflectedLight() {
                 OptionValue(engine, "-lw") + "); nenhum valor constante alem da ultima");
     if (const std::string error = OrderByView(); !error.empty())
         return error;
+    std::size_t slotPoints = 0;
+    plan.slotResolution.assign(count, 0);
+    for (std::size_t g = 0; g < count && g < plan.slot.size(); ++g) {
+        if (plan.slot[g].empty())
+            continue;
+        slotPoints += plan.slot[g].size();
+        plan.slotResolution[g] = SlotAmbientResolution(plan.resolution[g], scene.Side(), plan.leastSlotView[g]);
+    }
+    if (slotPoints > 0) {
+        const auto [least, most] = std::minmax_element(
+            plan.slotResolution.begin(), plan.slotResolution.end(),
+            [](std::int32_t a, std::int32_t b) { return (a == 0 ? INT32_MAX : a) < (b == 0 ? INT32_MAX : b); });
+        const auto text = [](std::int32_t r) { return Decimal(static_cast<std::uint64_t>(r)); };
+        LogLine("motor: " + Decimal(slotPoints) +
+                " ponto(s) em frestas (vista abaixo de 0.15 m) com cache proprio (-ar " + text(*least) +
+                (*most > *least ? " a " + text(*most) : std::string()) + ")");
+    }
 
     // Each group by the name of its first plane, which the user knows: a Zone's.
     std::vector<std::string> names(count, "observadores");
@@ -649,6 +684,25 @@ std::vector<TraceJob> Run::GroupJobs() const {
         return plan.split ? base(g) + "_" + piece : "sensors_" + piece;
     };
     std::vector<TraceJob> jobs;
+    // Slots first: their finer cache costs the most per point, and its pieces share it with each other only.
+    std::size_t slotPoints = 0;
+    for (const std::vector<std::size_t>& slot : plan.slot)
+        slotPoints += slot.size();
+    const std::size_t runners = static_cast<std::size_t>(std::max(width, 1));
+    const std::size_t slotShare = std::max<std::size_t>(8, (slotPoints + runners - 1) / runners);
+    for (std::size_t g = 0; g < count && g < plan.slot.size(); ++g) {
+        const std::vector<std::size_t>& slot = plan.slot[g];
+        const std::size_t pieces = (slot.size() + slotShare - 1) / slotShare;
+        for (std::size_t piece = 0; piece < pieces; ++piece) {
+            const std::string name = files(g, "slot_" + Decimal(piece + 1));
+            jobs.push_back({TraceArguments(g, base(g) + "_slot.amb", plan.slotResolution[g]),
+                            {slot.begin() + static_cast<std::ptrdiff_t>(slot.size() * piece / pieces),
+                             slot.begin() + static_cast<std::ptrdiff_t>(slot.size() * (piece + 1) / pieces)},
+                            name + ".pts",
+                            plan.split ? name + ".txt" : "illuminance_slot_" + Decimal(piece + 1) + ".txt"});
+        }
+    }
+    std::size_t pieceCount = 0;
     for (std::size_t piece = 0;; ++piece) {
         bool any = false;
         for (std::size_t g = 0; g < count; ++g) {
@@ -658,12 +712,13 @@ std::vector<TraceJob> Run::GroupJobs() const {
             any = true;
             const std::size_t first = members[g].size() * piece / pieces;
             const std::size_t last = members[g].size() * (piece + 1) / pieces;
-            const std::string name = files(g, Decimal(jobs.size() + 1));
+            const std::string number = Decimal(++pieceCount);
+            const std::string name = files(g, number);
             jobs.push_back({TraceArguments(g, direct ? std::string() : base(g) + ".amb"),
                             {members[g].begin() + static_cast<std::ptrdiff_t>(first),
                              members[g].begin() + static_cast<std::ptrdiff_t>(last)},
                             name + ".pts",
-                            plan.split ? name + ".txt" : "illuminance_" + Decimal(jobs.size() + 1) + ".txt"});
+                            plan.split ? name + ".txt" : "illuminance_" + number + ".txt"});
         }
         if (!any)
             break;

@@ -303,7 +303,8 @@ Rooms BrightAndDimBehindGlass() {
 }
 
 Rooms ColumnSlots() {
-    // A column 0.3 m square standing 7.5 cm from two walls: points on the walls behind it, in the slots.
+    // A column 0.3 m square standing 5 cm from two walls: points on the walls behind it, in the slots, up to 5 cm
+    // under the ceiling (the room's cache read the slots' upper points up to 60 % high).
     Rooms r;
     const auto light = Downlight();
     r.Slabs(0, 0, 6, 5);
@@ -311,7 +312,7 @@ Rooms ColumnSlots() {
     r.Wall({-0.1, 5.1}, {6.1, 5.1}, 0.2);
     r.Wall({-0.1, -0.2}, {-0.1, 5.2}, 0.2);
     r.Wall({6.1, -0.2}, {6.1, 5.2}, 0.2);
-    r.Box(kWall, {0.075, 0.075, 0}, {0.375, 0.375, kH});
+    r.Box(kWall, {0.05, 0.05, 0}, {0.35, 0.35, kH});
     for (const double lx : {1.5, 4.5})
         for (const double ly : {1.25, 3.75})
             r.Light(light, lx, ly);
@@ -320,8 +321,8 @@ Rooms ColumnSlots() {
     // are traced, see the room.
     r.Face("parede S junto a coluna", {0, 0}, {1, 0}, {0, 1}, 0.45, 0.1, 8, 0.2, 0.5, 6);
     r.Face("parede O junto a coluna", {0, 1.3}, {0, -1}, {1, 0}, 0.05, 0.1, 8, 0.2, 0.5, 6);
-    r.Face("fenda parede S", {0, 0}, {1, 0}, {0, 1}, 0.1, 0.1, 3, 0.2, 0.5, 6);
-    r.Face("fenda parede O", {0, 0.4}, {0, -1}, {1, 0}, 0.1, 0.1, 3, 0.2, 0.5, 6);
+    r.Face("fenda parede S", {0, 0}, {1, 0}, {0, 1}, 0.1, 0.1, 3, 0.3, 0.35, 8);
+    r.Face("fenda parede O", {0, 0.4}, {0, -1}, {1, 0}, 0.1, 0.1, 3, 0.3, 0.35, 8);
     return r;
 }
 

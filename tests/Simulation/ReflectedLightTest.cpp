@@ -381,6 +381,25 @@ TEST(ReflectedLight, AGroupsCacheIsSpacedAsARoomSizedScene) {
         EXPECT_EQ(GroupAmbientResolution(c.resolution, c.scene, c.group), c.expected) << c.scene << " " << c.group;
 }
 
+TEST(ReflectedLight, ASlotsCacheIsSpacedByItsView) {
+    struct Case {
+        std::int32_t resolution;
+        double scene, leastView;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {256, 8.0, 0.06, 534},     // a slot of 5 cm: values 1.5 cm apart
+        {256, 8.0, 0.02, 800},     // never closer than 1 cm
+        {256, 1.0, 0.12, 256},     // never coarser than the group's
+        {256, 1e9, 0.06, 1 << 20}, // at most 2^20
+        {256, 0.0, 0.06, 256},     // nothing to scale by
+        {256, 8.0, std::nan(""), 256},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SlotAmbientResolution(c.resolution, c.scene, c.leastView), c.expected)
+            << c.scene << " " << c.leastView;
+}
+
 TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     // Rays over the hemisphere of a point facing +x: 64 per point, cosine-weighted (the mean cosine is 2/3).
     const std::string rays = ViewProbeRays({"1 2 3 1 0 0", "0 0 0 0 0 -1"});
