@@ -123,16 +123,28 @@ namespace {
 constexpr double kFar = 1e3;
 constexpr double kNear = 0.001;
 
+// Whether the surface a probe ray met is a pane of the scene's ("p<index>" of a glass polygon).
+bool IsPane(std::string_view name, const Scene& scene) {
+    std::size_t index = 0;
+    if (name.size() < 2 || name.front() != 'p' ||
+        std::from_chars(name.data() + 1, name.data() + name.size(), index).ec != std::errc() ||
+        index >= scene.polygons.size())
+        return false;
+    const std::int32_t m = scene.polygons[index].material;
+    return m >= 0 && static_cast<std::size_t>(m) < scene.materials.size() &&
+           scene.materials[static_cast<std::size_t>(m)].glass;
+}
+
 } // namespace
 
-bool ReadViews(const std::string& output, std::size_t pointCount, std::vector<PointView>& views) {
+bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& scene, std::vector<PointView>& views) {
     constexpr std::size_t rays = kViewRaysPerSide * kViewRaysPerSide;
     const std::vector<std::string> lines = NonEmptyLines(output);
     views.assign(pointCount, {});
     if (lines.size() != pointCount * rays)
         return false;
     for (std::size_t k = 0; k < pointCount; ++k) {
-        double inverse = 0.0;
+        double inverse = 0.0, opaqueInverse = 0.0;
         std::size_t back = 0;
         for (std::size_t r = 0; r < rays; ++r) {
             std::string_view rest(lines[k * rays + r]);
@@ -148,9 +160,11 @@ bool ReadViews(const std::string& output, std::size_t pointCount, std::vector<Po
             const bool missed = name.empty() || name == "*" || !(v[3] < kFar);
             const double distance = missed ? kFar : std::max(v[3], kNear);
             inverse += 1.0 / distance;
+            opaqueInverse += 1.0 / (missed || IsPane(name, scene) ? kFar : distance);
             back += !missed && v[0] * v[4] + v[1] * v[5] + v[2] * v[6] > 0.0 ? 1 : 0;
         }
         views[k].distance = static_cast<double>(rays) / inverse;
+        views[k].opaque = static_cast<double>(rays) / opaqueInverse;
         views[k].inside = 2 * back > rays;
     }
     return true;

@@ -61,6 +61,7 @@ inline constexpr int kViewRaysPerSide = 8; // a grid of 8 x 8 directions per poi
 
 struct PointView {
     double distance = 0.0; // harmonic mean, metres
+    double opaque = 0.0;   // the same with panes seen through: how narrow its opaque surroundings are
     bool inside = false;
 };
 
@@ -71,14 +72,15 @@ std::string ViewProbeRays(const std::vector<std::string>& points);
 // surface.
 std::vector<std::string> ViewProbeArguments(const std::string& octree);
 // Each point's view from the probe's output; false unless it holds a valid line per ray of `pointCount` points.
-bool ReadViews(const std::string& output, std::size_t pointCount, std::vector<PointView>& views);
+bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& scene, std::vector<PointView>& views);
 // The positions 0 .. n-1 ordered from the most enclosed view (shortest distance) to the most open one; ties keep
 // their order.
 std::vector<std::size_t> EnclosedFirst(const std::vector<PointView>& views);
 
-// A point whose view is shorter than this lies in a slot (beside a column, in a narrow gap between walls): the room's
-// cache, spaced for the room, interpolates across the slot's steep fall of light and read such points up to 60 % high.
-// They are traced with a cache of their own, spaced at a quarter of the slot's view, at least 1 cm.
+// A point whose opaque surroundings are nearer than this (panes seen through) lies in a slot: beside a column, in a
+// narrow gap between walls. The room's cache, spaced for the room, interpolates across the slot's steep fall of light
+// and read such points up to 60 % high; they are traced with a cache of their own, spaced at a quarter of the
+// slot's view, at least 1 cm. A reveal beside a pane is no slot: its light is the room's on its side.
 inline constexpr double kSlotView = 0.15;
 // The resolution (-ar) that spaces that cache in a scene spanning `sceneExtent` when the shortest view among the
 // slot's points is `leastView`: never coarser than `resolution`, at most 2^20.

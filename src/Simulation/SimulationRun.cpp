@@ -552,20 +552,20 @@ std::string Run::OrderByView() {
         const std::size_t g = owners[c];
         std::string text;
         std::vector<PointView> views;
-        if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, members[g].size(), views))
+        if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, members[g].size(), scene, views))
             return "a vista dos pontos nao tem uma distancia por raio";
         plan.order[g].clear();
         for (const std::size_t k : EnclosedFirst(views)) {
             const std::size_t point = members[g][k];
             const bool beyond = point < plan.groups.beyondPane.size() && plan.groups.beyondPane[point] != 0;
-            const bool slot = views[k].distance < kSlotView;
+            const bool slot = views[k].opaque < kSlotView;
             (views[k].inside ? plan.inside[g]
              : beyond        ? plan.beyond[g]
              : slot          ? plan.slot[g]
                              : plan.order[g])
                 .push_back(point);
             if (slot && !views[k].inside && !beyond)
-                plan.leastSlotView[g] = std::min(plan.leastSlotView[g], views[k].distance);
+                plan.leastSlotView[g] = std::min(plan.leastSlotView[g], views[k].opaque);
         }
     }
     return {};

@@ -401,6 +401,9 @@ TEST(ReflectedLight, ASlotsCacheIsSpacedByItsView) {
 }
 
 TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
+    Scene scene;
+    scene.materials = {{.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5}, {.name = "vidro", .glass = true}};
+    scene.polygons = {{0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}, {1, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}};
     // Rays over the hemisphere of a point facing +x: 64 per point, cosine-weighted (the mean cosine is 2/3).
     const std::string rays = ViewProbeRays({"1 2 3 1 0 0", "0 0 0 0 0 -1"});
     const std::vector<std::string> lines = NonEmptyLines(rays);
@@ -422,7 +425,8 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
 
     // The probe's output: direction, distance, normal, surface. Point 1 meets the wall's front at 2 m with half its
     // rays and at 0.5 m with the rest; point 2 the back of a surface 10 cm away with every ray (inside a body); point
-    // 3 a pane 1 cm away with half its rays (a pane counts where it stands), and the wall at 1 m.
+    // 3 a pane 1 cm away with half its rays (a pane counts where it stands; its opaque surroundings are as far as
+    // the wall beyond it), and the wall at 1 m.
     std::string out;
     const auto ray = [&](double dx, double distance, double nx, const char* surface) {
         out += std::to_string(dx) + " 0 0.5 " + std::to_string(distance) + " " + std::to_string(nx) + " 0 0 " +
@@ -435,23 +439,25 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     for (int k = 0; k < 64; ++k)
         k < 32 ? ray(1, 0.01, -1, "p1") : ray(1, 1.0, -1, "p0");
     std::vector<PointView> views;
-    ASSERT_TRUE(ReadViews(out, 3, views));
+    ASSERT_TRUE(ReadViews(out, 3, scene, views));
     EXPECT_NEAR(views[0].distance, 0.8, 1e-9); // 2 / (1/2 + 2)
     EXPECT_FALSE(views[0].inside);
     EXPECT_NEAR(views[1].distance, 0.1, 1e-9);
     EXPECT_TRUE(views[1].inside);
     EXPECT_NEAR(views[2].distance, 2.0 / (100.0 + 1.0), 1e-9);
+    EXPECT_NEAR(views[2].opaque, 2.0 / (1e-3 + 1.0), 1e-6);
+    EXPECT_NEAR(views[0].opaque, views[0].distance, 1e-12);
     EXPECT_FALSE(views[2].inside);
     EXPECT_EQ(EnclosedFirst(views), (std::vector<std::size_t>{2, 1, 0}));
     // A miss ("*"), and outputs that are not one valid line per ray.
     std::string missed;
     for (int k = 0; k < 64; ++k)
         missed += "0 0 1 1e+30 0 0 0 *\n";
-    ASSERT_TRUE(ReadViews(missed, 1, views));
+    ASSERT_TRUE(ReadViews(missed, 1, scene, views));
     EXPECT_GT(views[0].distance, 100.0);
-    EXPECT_FALSE(ReadViews(out, 2, views));
-    EXPECT_FALSE(ReadViews(out.substr(0, out.size() / 2), 3, views));
-    EXPECT_FALSE(ReadViews(std::string(out).replace(0, 1, "x"), 3, views));
+    EXPECT_FALSE(ReadViews(out, 2, scene, views));
+    EXPECT_FALSE(ReadViews(out.substr(0, out.size() / 2), 3, scene, views));
+    EXPECT_FALSE(ReadViews(std::string(out).replace(0, 1, "x"), 3, scene, views));
 }
 
 class ReflectedLightTest : public ::testing::Test {
