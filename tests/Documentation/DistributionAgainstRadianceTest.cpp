@@ -10,6 +10,7 @@
 
 #include "Simulation/SceneBuilders.hpp"
 #include "Support/Files.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor;
 
@@ -60,5 +61,6 @@ TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
     std::printf("grade %d x %d, %zu luminarias: estimativa Em %.1f lx, Radiance Em %.1f lx (%.1f %%)\n", chosen.columns,
                 chosen.rows, chosen.positions.size(), estimated, simulated,
                 100.0 * (simulated - estimated) / estimated);
+    TestSupport::RecordLight("Em", simulated, estimated, 0.15 * estimated);
     EXPECT_NEAR(simulated, estimated, 0.15 * estimated);
 }

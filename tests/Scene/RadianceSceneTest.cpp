@@ -9,6 +9,7 @@
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/SurfacePanels.hpp"
 #include "Simulation/TestFolder.hpp"
+#include "Support/LightTable.hpp"
 
 #include "api/Attributes.hpp"
 
@@ -133,6 +134,7 @@ TEST_F(RadianceSceneTest, ClosedRoomReachesTheIntegratingCavityIlluminance) {
     const Cavity room = ClosedRoomMean(0.5, 8);
     RecordProperty("mean", std::to_string(room.mean));
     RecordProperty("cavity", std::to_string(room.expected));
+    TestSupport::RecordLight("cavity 0.5", room.mean, room.expected, 0.03 * room.expected);
     EXPECT_NEAR(room.mean, room.expected, 0.03 * room.expected);
 }
 
@@ -145,6 +147,7 @@ TEST_F(RadianceSceneTest, ClosedRoomsOfOtherReflectancesReachTheirCavityIllumina
     } const cases[] = {{0.3, 5}, {0.7, 8}};
     for (const Case& c : cases) {
         const Cavity room = ClosedRoomMean(c.rho, c.bounces);
+        TestSupport::RecordLight("cavity " + std::to_string(c.rho), room.mean, room.expected, 0.03 * room.expected);
         EXPECT_NEAR(room.mean, room.expected, 0.03 * room.expected) << "rho " << c.rho;
     }
 }

@@ -14,6 +14,7 @@
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -687,12 +688,15 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
         ASSERT_EQ(r[z].size(), w[z].size());
         for (std::size_t k = 0; k < w[z].size(); ++k) {
             const double reference = w[z][k];
+            TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k), r[z][k], reference,
+                                     std::max(0.13 * reference, 1.0));
             EXPECT_GT(r[z][k], 0.0) << scene.planes[z].name << " point " << k;
             EXPECT_NEAR(r[z][k], reference, std::max(0.13 * reference, 1.0)) << scene.planes[z].name << " point " << k;
             ratios += r[z][k] / reference;
             ++count;
         }
     }
+    TestSupport::RecordLight("ratio mean", ratios / static_cast<double>(count), 1.0, 0.02);
     EXPECT_NEAR(ratios / static_cast<double>(count), 1.0, 0.02);
 }
 
@@ -723,6 +727,8 @@ TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
     for (std::size_t n = 0; n < points.size(); ++n) {
         const auto [z, k] = points[n];
         const double value = r.zones[z].illuminance[k];
+        TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k), value, converged[n],
+                                 0.2 * converged[n]);
         EXPECT_NEAR(value, converged[n], 0.2 * converged[n]) << scene.planes[z].name << " point " << k;
     }
 }
@@ -900,6 +906,8 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
                 if (scene.planes[z].name.rfind(kind.prefix, 0) != 0)
                     continue;
                 const double value = r.zones[z].illuminance[k], reference = converged[next];
+                TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k), value, reference,
+                                         std::max(kind.bound * reference, 5.0));
                 EXPECT_NEAR(value, reference, std::max(kind.bound * reference, 5.0))
                     << scene.planes[z].name << " point " << k;
                 kind.values += value;
@@ -909,6 +917,8 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
     }
     for (const Kind& kind : kinds) {
         ASSERT_GT(kind.references, 0.0) << kind.prefix;
+        TestSupport::RecordLight(std::string(kind.prefix) + " sum", kind.values, kind.references,
+                                 std::min(kind.high - 1.0, 1.0 - kind.low) * kind.references);
         EXPECT_GT(kind.values / kind.references, kind.low) << kind.prefix;
         EXPECT_LT(kind.values / kind.references, kind.high) << kind.prefix;
     }

@@ -19,6 +19,7 @@
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Support/Files.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -473,6 +474,8 @@ TEST_P(LightAtEveryPoint, ReadsTheConvergedLight) {
         const std::size_t n = r.zones[z].illuminance.size();
         double mean = 0, refMean = 0, least = 1e300, refLeast = 1e300;
         for (std::size_t k = first; k < first + n; ++k) {
+            TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k - first), got[k], ref[k],
+                                     std::max(5.0, 0.25 * ref[k]));
             EXPECT_NEAR(got[k], ref[k], std::max(5.0, 0.25 * ref[k]))
                 << scene.planes[z].name << ", point " << k - first;
             mean += got[k] / n;
@@ -480,6 +483,9 @@ TEST_P(LightAtEveryPoint, ReadsTheConvergedLight) {
             least = std::min(least, got[k]);
             refLeast = std::min(refLeast, ref[k]);
         }
+        TestSupport::RecordLight(scene.planes[z].name + " Em", mean, refMean, std::max(5.0, 0.03 * refMean));
+        TestSupport::RecordLight(scene.planes[z].name + " U0", least / mean, refLeast / refMean,
+                                 refMean > 20.0 ? std::abs(refLeast / refMean - 0.7) : -1.0);
         EXPECT_NEAR(mean, refMean, std::max(5.0, 0.03 * refMean)) << scene.planes[z].name << ": Em";
         if (refMean > 20.0 && std::abs(refLeast / refMean - 0.7) > 0.05) {
             EXPECT_EQ(least / mean >= 0.7, refLeast / refMean >= 0.7) << scene.planes[z].name << ": U0";

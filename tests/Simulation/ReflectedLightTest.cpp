@@ -19,6 +19,7 @@
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/Files.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -546,6 +547,15 @@ protected:
             const std::size_t w = got.zones[3 * r + 1].illuminance.size();
             const std::size_t c = got.zones[3 * r + 2].illuminance.size();
             const std::vector<double> v = AllPoints(got, 3 * r, 3);
+            const std::string room = what + " " + std::to_string(r + 1) + " ";
+            TestSupport::RecordLight(room + "Em", Mean(v, 0, p), Mean(ref.points, first, p),
+                                     plane * Mean(ref.points, first, p));
+            TestSupport::RecordLight(room + "Emin", Min(v, 0, p), Min(ref.points, first, p),
+                                     (plane + 0.02) * Min(ref.points, first, p));
+            TestSupport::RecordLight(room + "walls", Mean(v, p, w), Mean(ref.points, first + p, w),
+                                     surfaces * Mean(ref.points, first + p, w));
+            TestSupport::RecordLight(room + "ceiling", Mean(v, p + w, c), Mean(ref.points, first + p + w, c),
+                                     surfaces * Mean(ref.points, first + p + w, c));
             EXPECT_NEAR(Mean(v, 0, p), Mean(ref.points, first, p), plane * Mean(ref.points, first, p)) << "Em";
             // The least point is one point: it also carries the sampling noise of the reflected light at a single
             // point, up to about 2.5 % between two runs of the Design profile.
@@ -558,6 +568,11 @@ protected:
             first += p + w + c;
             for (std::size_t k = 2 * r; observers && k < 2 * r + 2; ++k) {
                 const double indirect = got.looseIlluminance[k] - got.looseDirectIlluminance[k];
+                // The shift's two sides: 8 log10 of each indirect light.
+                TestSupport::RecordLight(room + "UGR " + std::to_string(k), 8.0 * std::log10(indirect),
+                                         8.0 * std::log10(ref.loose[k] - ref.looseDirect[k]), 0.3);
+                TestSupport::RecordLight(room + "direct " + std::to_string(k), got.looseDirectIlluminance[k],
+                                         ref.looseDirect[k], 0.005 * ref.looseDirect[k]);
                 EXPECT_LT(std::abs(UgrShift(indirect, ref.loose[k] - ref.looseDirect[k])), 0.3) << "observer " << k;
                 EXPECT_NEAR(got.looseDirectIlluminance[k], ref.looseDirect[k], 0.005 * ref.looseDirect[k]);
             }
@@ -588,11 +603,11 @@ TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
 
         const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
         ASSERT_TRUE(design.ok) << design.error;
-        Compare(design, ref, 1, 0.03, 0.05, true, "Projeto");
+        Compare(design, ref, 1, 0.03, 0.05, true, std::string("Projeto, ") + c.name);
 
         const SimulationResult quick = RunSimulation(scene, Profile(QuickStudy, "rapido"), {}, {}, {});
         ASSERT_TRUE(quick.ok) << quick.error;
-        Compare(quick, ref, 1, 0.08, 0.08, false, "Estudo rapido");
+        Compare(quick, ref, 1, 0.08, 0.08, false, std::string("Estudo rapido, ") + c.name);
 
         // No bounce: the direct light alone, every point of the work plane and the wall within half a per cent of
         // the finely sampled one. The ceiling's points lie level with the luminous openings, which they see edge-on:
@@ -604,8 +619,11 @@ TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
         const std::vector<double> got = AllPoints(direct, 0, 3);
         ASSERT_EQ(got.size(), all);
         const std::size_t wallEnd = plane + direct.zones[1].illuminance.size();
-        for (std::size_t k = 0; k < all; ++k)
+        for (std::size_t k = 0; k < all; ++k) {
+            TestSupport::RecordLight(std::string(c.name) + " direct " + std::to_string(k), got[k], ref.direct[k],
+                                     0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k]));
             EXPECT_NEAR(got[k], ref.direct[k], 0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k])) << "point " << k;
+        }
     }
 }
 
@@ -720,6 +738,8 @@ TEST_F(ReflectedLightTest, UnevenRoomsReadEveryPointAsTheConvergedLight) {
         // The far leg's least points hold 1 to 3 lx; there 5 lx is the bound, elsewhere a quarter of the light.
         double darkest = 1e300;
         for (std::size_t k = 0; k < got.size(); ++k) {
+            TestSupport::RecordLight(std::string(rooms[0].name) + " " + std::to_string(k), got[k], ref.points[k],
+                                     std::max(5.0, 0.25 * ref.points[k]));
             EXPECT_NEAR(got[k], ref.points[k], std::max(5.0, 0.25 * ref.points[k])) << "point " << k;
             darkest = std::min(darkest, ref.points[k]);
         }

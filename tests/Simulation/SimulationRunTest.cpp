@@ -18,6 +18,7 @@
 #include "Simulation/SurfaceReflectance.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/LightTable.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/PlatformFiles.hpp"
 
@@ -457,9 +458,14 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessTracingPiecesFromTheMos
 
     // Same light within the noise of the reflected-light sampling.
     ASSERT_EQ(three.zones[0].illuminance.size(), xs.size());
-    for (std::size_t i = 0; i < xs.size(); ++i)
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        TestSupport::RecordLight("point " + std::to_string(i), three.zones[0].illuminance[i],
+                                 one.zones[0].illuminance[i], 0.05 * one.zones[0].illuminance[i]);
         EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 0.05 * one.zones[0].illuminance[i])
             << "point " << i;
+    }
+    TestSupport::RecordLight("Em", three.zones[0].statistics.mean, one.zones[0].statistics.mean,
+                             0.02 * one.zones[0].statistics.mean);
     EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
 }
 
