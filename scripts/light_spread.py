@@ -4,7 +4,8 @@
 Reads the tables the tests append to when SOLVANE_LIGHT_TABLE names a file (test, quantity, program's value,
 reference, bound per line) from many runs, and prints per test the quantity whose bound is nearest its need:
 |mean difference| + 3 sqrt(sd program^2 + sd reference^2). A U0 line (bound: distance of the reference's U0 from 0.7,
--1 where not checked) is a verdict: its need is how far each side's mean lies from 0.7 in its own 3 sd.
+-1 where not checked) is a verdict: its need is how far each side's mean lies from 0.7 in its own 3 sd. A bound of
+-2 is an order (the value must exceed the reference): its need is 3 sd against the mean margin.
 """
 import math
 import sys
@@ -18,6 +19,7 @@ def sd(v):
     return math.sqrt(sum((x - m) ** 2 for x in v) / (len(v) - 1))
 
 
+TOP = 8
 rows = defaultdict(list)
 for name in sys.argv[1:]:
     for line in open(name):
@@ -45,6 +47,14 @@ for (test, quantity), v in rows.items():
         tests[test].append((0.0 if worst == 0 else (1 / worst if same else 99.0), quantity, n, mp, mr, sp, sr, 0.0, 0.0,
                             len(checked)))
         continue
+    if b and b[0] == -2.0:
+        # An order, not a bound: the value must exceed the reference; need is 3 sd against the mean margin.
+        margin = mp - mr
+        spread = 3 * math.sqrt(sp * sp + sr * sr)
+        fails = sum(1 for x in v if x[0] <= x[1])
+        tests[test].append((spread / margin if margin > 0 else 99.0, quantity, n, mp, mr, sp, sr, margin, spread,
+                            fails))
+        continue
     mb = sum(b) / n
     need = abs(mp - mr) + 3 * math.sqrt(sp * sp + sr * sr)
     fails = sum(1 for x in v if abs(x[0] - x[1]) > x[2])
@@ -61,7 +71,7 @@ for test in sorted(tests):
     if sps:
         print(f"   sd program median {sps[len(sps)//2]:.2f} %, max {sps[-1]:.2f} %; "
               f"reference median {srs[len(srs)//2]:.2f} %, max {srs[-1]:.2f} %")
-    for i in items[: int(sys.argv[0] and 8)]:
+    for i in items[:TOP]:
         ratio, q, n, mp, mr, sp, sr, mb, need, f = i
         if q.endswith(" U0"):
             print(f"   {ratio:6.2f}  {q}: U0 program {mp:.3f} sd {sp:.3f}, reference {mr:.3f} sd {sr:.3f} (n {n})")

@@ -5,6 +5,7 @@
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
+#include "Support/LightTable.hpp"
 #include "testing/DrawingFixture.hpp"
 
 #include "api/Attributes.hpp"
@@ -122,6 +123,10 @@ TEST_F(PlanCalculationTest, ReflectingSurfacesAddLightAndASecondRunReplacesTheFi
     Calculate(2);
     const Summary white = ZoneSummary(Lines());
     ASSERT_GT(black.em, 0.0);
+    // Each side must exceed the other: no bound, only the order (-2).
+    TestSupport::RecordLight("Em", white.em, 1.15 * black.em, -2.0);
+    TestSupport::RecordLight("Emin", white.emin, 1.15 * black.emin, -2.0);
+    TestSupport::RecordLight("U0", white.u0, black.u0, -2.0);
     EXPECT_GT(white.em, 1.15 * black.em);
     EXPECT_GT(white.emin, 1.15 * black.emin);
     // The reflected light is spread more evenly than the direct light of one luminaire in the middle.
@@ -133,6 +138,8 @@ TEST_F(PlanCalculationTest, ReflectingSurfacesAddLightAndASecondRunReplacesTheFi
     const std::vector<std::string> lines = Lines();
     // Replaced, not added: the same texts again, give or take an isoline label, as the reflected light of a second
     // run in several processes differs within its sampling noise.
+    TestSupport::RecordLight("texts", static_cast<double>(CommandsTest::TextsInCurrentDatabase().size()),
+                             static_cast<double>(drawn), 0.05 * static_cast<double>(drawn));
     EXPECT_NEAR(static_cast<double>(CommandsTest::TextsInCurrentDatabase().size()), static_cast<double>(drawn),
                 0.05 * static_cast<double>(drawn));
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),

@@ -152,6 +152,7 @@ TEST_F(RadianceSceneTest, ClosedRoomsOfOtherReflectancesReachTheirCavityIllumina
     }
 }
 
+// No bounce in this test or the next: each source is sampled at fixed points (-dj 0), the same values in every run.
 TEST_F(RadianceSceneTest, BlackRoomFloorFollowsTheCosineCubedLaw) {
     BuildClosedRoom();
     S::Scene scene = CollectScene(0.0);

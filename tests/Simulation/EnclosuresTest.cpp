@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "Simulation/ConvergedLight.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
@@ -519,23 +520,9 @@ protected:
         return o;
     }
     // The converged solution at the given points ("x y z dx dy dz" lines) of the run's own scene: ten bounces, every
-    // ambient ray traced.
+    // ambient ray traced, 4096 rays a bounce (with 1024 a reveal's point varied by 4 to 6 % from run to run).
     std::vector<double> Converged(const std::string& points, std::size_t count) const {
-        const std::filesystem::path work = folder.path / "calculo";
-        folder.Write("calculo/converged.pts", points);
-        Kandelor::Radiance::ProcessJob job;
-        job.program = radiance.binFolder / "rtrace";
-        job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
-                         "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
-        job.workingFolder = work;
-        job.inputFile = work / "converged.pts";
-        job.outputFile = work / "converged.txt";
-        job.rayPath = ".:" + radiance.libFolder.string();
-        const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
-        EXPECT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
-        std::vector<double> converged;
-        EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), count, converged));
-        return converged;
+        return ConvergedLight(radiance, folder.path / "calculo", points, count, 4096, 4);
     }
     Kandelor::Radiance::Installation radiance;
     TestFolder folder;
@@ -543,7 +530,8 @@ protected:
 
 TEST_F(EnclosureRunTest, RoomsClosedByWallsGiveTheWholeFloorsValuesFromTheirOwnLuminaires) {
     // Direct light only: reflected light differs by design, each group taking its own light beyond the last bounce
-    // (checked against the converged solution of a floor elsewhere).
+    // (checked against the converged solution of a floor elsewhere). With no bounce each source is sampled at fixed
+    // points (-dj 0): both runs give the same values in every run, hence a bound of a millionth.
     const Scene scene = TwoRoomScene(1);
     for (const std::int32_t bounces : {0}) {
         const SimulationResult whole = RunSimulation(scene, Options(bounces, false), {}, {}, {});

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/ConvergedLight.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
@@ -426,22 +427,11 @@ protected:
     }
 
     // The converged light at the run's calculation points, in its own scene: ten bounces, every ambient ray traced.
+    // With 1024 rays a point lit by reflected light alone varied by up to 16 % from run to run (1 lx at 7 lx, about
+    // 6 % at 20 lx); four times as many halve that, traced in four processes at once.
     std::vector<double> Converged(const Scene& scene, std::size_t count) const {
-        const std::filesystem::path work = folder.path / "calculo";
-        folder.Write("calculo/converged.pts", Kandelor::Radiance::WriteSensors(scene));
-        Kandelor::Radiance::ProcessJob job;
-        job.program = radiance.binFolder / "rtrace";
-        job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
-                         "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
-        job.workingFolder = work;
-        job.inputFile = work / "converged.pts";
-        job.outputFile = work / "converged.txt";
-        job.rayPath = ".:" + radiance.libFolder.string();
-        const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
-        EXPECT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
-        std::vector<double> converged;
-        EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), count, converged));
-        return converged;
+        return ConvergedLight(radiance, folder.path / "calculo", Kandelor::Radiance::WriteSensors(scene), count, 4096,
+                              4);
     }
 
     Kandelor::Radiance::Installation radiance;
