@@ -19,7 +19,7 @@ def sd(v):
     return math.sqrt(sum((x - m) ** 2 for x in v) / (len(v) - 1))
 
 
-TOP = 8
+TOP = int(__import__("os").environ.get("TOP", "8"))
 rows = defaultdict(list)
 for name in sys.argv[1:]:
     for line in open(name):

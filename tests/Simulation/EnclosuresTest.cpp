@@ -522,7 +522,7 @@ protected:
     // The converged solution at the given points ("x y z dx dy dz" lines) of the run's own scene: ten bounces, every
     // ambient ray traced, 4096 rays a bounce (with 1024 a reveal's point varied by 4 to 6 % from run to run).
     std::vector<double> Converged(const std::string& points, std::size_t count) const {
-        return ConvergedLight(radiance, folder.path / "calculo", points, count, 4096, 4);
+        return ConvergedLight(radiance, folder.path / "calculo", points, count);
     }
     Kandelor::Radiance::Installation radiance;
     TestFolder folder;
@@ -691,7 +691,9 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
 TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
     // B lit at a fifth of A, its leaf thinner than a cell. One light beyond the last bounce for both rooms (the whole
     // scene) reads B's reveal and the head on B's side 75 to 140 % high; each room's own, within a few per cent of the
-    // converged solution (ten bounces, every ambient ray traced) on the run's own scene.
+    // converged solution (ten bounces, every ambient ray traced) on the run's own scene. 6 runs at load 30: a point
+    // varies by 1 % (up to 1.9 %) from run to run, the reference by 1.7 % (up to 2.5 %); 3 sd and the mean difference
+    // reach 0.47 of the bound.
     const Scene scene = DoorAndNicheScene({.dimB = 0.2, .leafFrom = 4.06, .leafTo = 4.07});
     const SimulationResult r = RunSimulation(scene, Options(2, true), {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/ConvergedLight.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/ReflectedLight.hpp"
@@ -295,10 +296,6 @@ std::vector<double> Lux(const std::string& text) {
     return lux;
 }
 
-// Ten bounces, every ambient ray traced (no cache), rays followed down to a millionth of their weight.
-const std::vector<std::string> kConverged{"-h",  "-I+",  "-dj", "0", "-lr", "16",  "-ab", "10",
-                                          "-ad", "1024", "-as", "0", "-aa", "0",   "-lw", "1e-6",
-                                          "-dt", "0",    "-dc", "1", "-ds", "0.02"};
 const std::vector<std::string> kDirect{"-h", "-I+", "-dj", "0", "-ab", "0", "-dt", "0", "-dc", "1", "-ds", "0.005"};
 
 // The converged solution and the direct light alone, at the calculation points and at the observers.
@@ -528,9 +525,17 @@ protected:
             Run(work, "rtrace", args, points, out);
             return Lux(TestSupport::ReadFile(work / out));
         };
-        ref.points = solve(kConverged, "sensors.pts");
+        // The converged light: ten bounces, every ambient ray traced (no cache), 4096 of them a bounce, rays followed
+        // down to a ten-millionth of their weight. With 1024 a point of the corridor's far leg varied by 8 % from run
+        // to run, the least point of the room with a window by 0.9 %, an observer's UGR by 0.06.
+        const auto converged = [&](const std::string& points) {
+            const std::string text = TestSupport::ReadFile(work / points);
+            const auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            return ConvergedLight(radiance, work, text, count, 4, ConvergedArguments(4096, "0.02"), "rooms.oct");
+        };
+        ref.points = converged("sensors.pts");
         ref.direct = solve(kDirect, "sensors.pts");
-        ref.loose = solve(kConverged, "loose.pts");
+        ref.loose = converged("loose.pts");
         ref.looseDirect = solve(kDirect, "loose.pts");
         return ref;
     }

@@ -459,7 +459,8 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessTracingPiecesFromTheMos
 
     // Same light within the noise of the reflected-light sampling. A point by the wall varies by up to 1.4 % from run
     // to run with one process or three, one run against one other by 6 % at 3 standard deviations: each side is the
-    // mean of two runs.
+    // mean of two runs. 7 runs at load 30: a mean of two varies by 0.4 % (median, up to 1.1 %); 3 sd and the mean
+    // difference reach 0.74 of the bound.
     SimulationOptions oneAgain = OneBounce(1), threeAgain = OneBounce(3);
     oneAgain.workFolder = folder.path / "calculo_1";
     threeAgain.workFolder = folder.path / "calculo_3";
