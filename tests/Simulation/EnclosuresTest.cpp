@@ -691,9 +691,9 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
 TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
     // B lit at a fifth of A, its leaf thinner than a cell. One light beyond the last bounce for both rooms (the whole
     // scene) reads B's reveal and the head on B's side 75 to 140 % high; each room's own, within a few per cent of the
-    // converged solution (ten bounces, every ambient ray traced) on the run's own scene. 6 runs at load 30: a point
-    // varies by 1 % (up to 1.9 %) from run to run, the reference by 1.7 % (up to 2.5 %); 3 sd and the mean difference
-    // reach 0.47 of the bound.
+    // converged solution (ten bounces, every ambient ray traced) on the run's own scene. 7 runs at load 30 (the
+    // reference's 3): a point varies by 1 % (up to 1.9 %) from run to run, the reference by 1.6 % (up to 3.4 %); 3 sd
+    // and the mean difference reach 0.53 of the bound.
     const Scene scene = DoorAndNicheScene({.dimB = 0.2, .leafFrom = 4.06, .leafTo = 4.07});
     const SimulationResult r = RunSimulation(scene, Options(2, true), {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;

@@ -458,9 +458,9 @@ TEST_P(LightAtEveryPoint, ReadsTheConvergedLight) {
 
     // Every point within a quarter of the converged light, or 5 lx where a quarter is less; each plane's mean within
     // 3 % (5 lx where that is less), and its uniformity on the same side of 0.7. Measured at load 30 (the program's
-    // values over 5 runs, the reference's over 4 runs at 1024 and 4096 rays): from run to run a point of the program
+    // values over 6 runs, the reference's over 4 runs at 1024 and 4096 rays): from run to run a point of the program
     // varies by 0.1 to 0.4 % (median), up to 7 % (1.4 lx at 19 lx) in the column's slots; one of the reference by
-    // 0.45 % (median), about 3 % at 20 lx. 3 sd and the mean difference reach 0.95 of the bound in the slots, half of
+    // 0.45 % (median), about 3 % at 20 lx. 3 sd and the mean difference reach 0.88 of the bound in the slots, half of
     // it elsewhere; each U0 verdict stands 5 sd or more from 0.7 on both sides.
     std::size_t first = 0;
     for (std::size_t z = 0; z < scene.planes.size(); ++z) {
