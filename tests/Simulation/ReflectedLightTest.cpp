@@ -745,9 +745,10 @@ TEST_F(ReflectedLightTest, UnevenRoomsReadEveryPointAsTheConvergedLight) {
                   r.log.end());
         const std::vector<double> got = AllPoints(r, 0, r.zones.size());
         ASSERT_EQ(got.size(), ref.points.size());
-        // The far leg's least points hold 1 to 3 lx; there 5 lx is the bound, elsewhere a quarter of the light. With
-        // the reference at 1024 rays, 3 sd and the mean difference reached 0.9 of the bound at the far leg (the
-        // reference's points varying by up to 8 %, the program's by 0.4 %).
+        // The far leg's least points hold 1 to 3 lx; there 5 lx is the bound, elsewhere a quarter of the light. 5 runs
+        // at load 30: a point varies by 0.2 % (median, up to 1.5 %) from run to run, the reference by 0.24 % (up to
+        // 3 % at the far leg, where at 1024 rays it varied by 8 %); 3 sd and the mean difference reach 0.42 of the
+        // bound.
         double darkest = 1e300;
         for (std::size_t k = 0; k < got.size(); ++k) {
             TestSupport::RecordLight(std::string(rooms[0].name) + " " + std::to_string(k), got[k], ref.points[k],
