@@ -298,6 +298,7 @@ TEST_F(CatalogEndToEnd, ExportThenInstallFromTlsAndFolderAndCalculate) {
     options.libFolder = radiance.libFolder;
     options.processCount = 1;
     options.useEngineSettings = true;
+    // Direct light alone, each source sampled at fixed points (-dj 0): the same values in every run.
     options.engine.ambientBounces = 0;
     Simulation::SimulationResult r = Simulation::RunSimulation(scene, options, {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;

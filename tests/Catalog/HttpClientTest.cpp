@@ -83,6 +83,8 @@ TEST_F(HttpClient, EndlessBodyStopsAtTheLimit) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
+// curl's own timer ends the transfer at the deadline: 10 runs at load 20 took 4.03 to 4.05 s against the 4.5 s bound;
+// a client without the deadline waits as long as the server stalls, up to its 60 s.
 TEST_F(HttpClient, StalledServerTimesOutWithinTheDeadline) {
     LoopbackServer server(&Authority());
     server.Serve("/parado", 200, "", "", ServedFile::Mode::Stall);

@@ -5,6 +5,7 @@
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
+#include "Support/LightTable.hpp"
 #include "testing/DrawingFixture.hpp"
 
 #include "api/Attributes.hpp"
@@ -122,6 +123,12 @@ TEST_F(PlanCalculationTest, ReflectingSurfacesAddLightAndASecondRunReplacesTheFi
     Calculate(2);
     const Summary white = ZoneSummary(Lines());
     ASSERT_GT(black.em, 0.0);
+    // Each side must exceed the other: no bound, only the order (-2). 20 runs at load 28: the white room's Em, Emin and
+    // U0 vary by 0.05 %, 0.4 % and 0.7 % from run to run (the black room's, direct light alone, not at all); they
+    // exceed 1.15 times the black room's (U0: the black room's) by 316 lx, 378 lx and 0.28, 200 times their 3 sd.
+    TestSupport::RecordLight("Em", white.em, 1.15 * black.em, -2.0);
+    TestSupport::RecordLight("Emin", white.emin, 1.15 * black.emin, -2.0);
+    TestSupport::RecordLight("U0", white.u0, black.u0, -2.0);
     EXPECT_GT(white.em, 1.15 * black.em);
     EXPECT_GT(white.emin, 1.15 * black.emin);
     // The reflected light is spread more evenly than the direct light of one luminaire in the middle.
@@ -132,7 +139,10 @@ TEST_F(PlanCalculationTest, ReflectingSurfacesAddLightAndASecondRunReplacesTheFi
     Calculate(2);
     const std::vector<std::string> lines = Lines();
     // Replaced, not added: the same texts again, give or take an isoline label, as the reflected light of a second
-    // run in several processes differs within its sampling noise.
+    // run in several processes differs within its sampling noise: 20 runs at load 28, each count varies by 0.6 to 0.7
+    // of a text and the second lies 0.25 below the first on average; that and 3 sd are 3.1 texts of the 3.9 allowed.
+    TestSupport::RecordLight("texts", static_cast<double>(CommandsTest::TextsInCurrentDatabase().size()),
+                             static_cast<double>(drawn), 0.05 * static_cast<double>(drawn));
     EXPECT_NEAR(static_cast<double>(CommandsTest::TextsInCurrentDatabase().size()), static_cast<double>(drawn),
                 0.05 * static_cast<double>(drawn));
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),

@@ -41,7 +41,8 @@ TEST_F(RadianceRunTest, ProgressSendsWholePercentsOncePerChangeAndOnePhasePerSta
               "Luz refletida entre as superfícies (semente)");
 }
 
-// One isotropic source of 1000 cd, 2 m above three points on a black floor: E = I cos³γ / d².
+// One isotropic source of 1000 cd, 2 m above three points on a black floor: E = I cos³γ / d². No bounce: the source is
+// sampled at fixed points (-dj 0), the same values in every run.
 S::Scene SmallScene() {
     S::Scene scene;
     scene.materials.push_back({"preto", 0.0, 0.0, 0.0});

@@ -10,6 +10,7 @@
 
 #include "Simulation/SceneBuilders.hpp"
 #include "Support/Files.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor;
 
@@ -60,5 +61,8 @@ TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
     std::printf("grade %d x %d, %zu luminarias: estimativa Em %.1f lx, Radiance Em %.1f lx (%.1f %%)\n", chosen.columns,
                 chosen.rows, chosen.positions.size(), estimated, simulated,
                 100.0 * (simulated - estimated) / estimated);
+    // The estimate is arithmetic. Over 20 runs at load 28 the simulated mean lies 0.3 % above it and varies by
+    // 0.16 lx (0.02 %): the bound is the estimate's own method's tolerance, far from the sampling's.
+    TestSupport::RecordLight("Em", simulated, estimated, 0.15 * estimated);
     EXPECT_NEAR(simulated, estimated, 0.15 * estimated);
 }

@@ -6,6 +6,7 @@
 #include "Simulation/SceneGeometry.hpp"
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/SurfaceReflectance.hpp"
+#include "Support/LightTable.hpp"
 #include "Support/TempEnv.hpp"
 
 #include "testing/AddOnFixture.hpp"
@@ -64,5 +65,8 @@ TEST(DistributionInSampleProject, RadianceAgreesWithTheEstimate) {
     const double simulated = result.zones.at(0).statistics.mean;
     std::printf("%s\nRadiance Em %.1f lx (%zu luminarias; %+.1f %% da estimativa)\n", line.c_str(), simulated,
                 scene.luminaires.size(), 100.0 * (simulated - estimated) / estimated);
+    // The estimate is arithmetic. Over 20 runs at load 28 the simulated mean lies 2.6 % above it and varies by
+    // 0.43 lx (0.05 %): the bound is the estimate's own method's tolerance, far from the sampling's.
+    TestSupport::RecordLight("Em", simulated, estimated, 0.15 * estimated);
     EXPECT_NEAR(simulated, estimated, 0.15 * estimated);
 }

@@ -83,6 +83,7 @@ TEST_F(ProgramRunTest, SelectedObjectBecomesALampWhoseContractCalculatesLikeTheF
         o.libFolder = radiance.libFolder;
         o.processCount = 1;
         o.useEngineSettings = true;
+        // Direct light alone, each source sampled at fixed points (-dj 0): the same values in every run.
         o.engine.ambientBounces = 0;
         const auto r = K::Simulation::RunSimulation(scene, o, {}, {}, {});
         EXPECT_TRUE(r.ok) << r.error;

@@ -63,6 +63,7 @@ Traced DirectLight(const std::filesystem::path& project, const std::filesystem::
     options.libFolder = radiance.libFolder;
     options.processCount = 2;
     options.useEngineSettings = true;
+    // Direct light alone, each source sampled at fixed points (-dj 0): the same values in every run.
     options.engine.ambientBounces = 0;
     const S::SimulationResult result = S::RunSimulation(scene, options, {}, {}, {});
     if (!result.ok) {

@@ -9,6 +9,7 @@
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/SurfacePanels.hpp"
 #include "Simulation/TestFolder.hpp"
+#include "Support/LightTable.hpp"
 
 #include "api/Attributes.hpp"
 
@@ -129,15 +130,19 @@ protected:
 };
 
 TEST_F(RadianceSceneTest, ClosedRoomReachesTheIntegratingCavityIlluminance) {
-    // -ab 8 leaves out rho^9 of the light, 0.2 %.
+    // -ab 8 leaves out rho^9 of the light, 0.2 %. 20 runs at load 28: the mean varies by 0.005 lx from run to run and
+    // lies 1.2 % below the cavity's value, 0.41 of the bound.
     const Cavity room = ClosedRoomMean(0.5, 8);
     RecordProperty("mean", std::to_string(room.mean));
     RecordProperty("cavity", std::to_string(room.expected));
+    TestSupport::RecordLight("cavity 0.5", room.mean, room.expected, 0.03 * room.expected);
     EXPECT_NEAR(room.mean, room.expected, 0.03 * room.expected);
 }
 
 // The project's reflectance, not a default, reaches the interreflection: a dark and a light room. Past the last
-// bounce (0.3^6 = 0.07 % of the light, 0.7^9 = 4 %) the run's ambient value stands in.
+// bounce (0.3^6 = 0.07 % of the light, 0.7^9 = 4 %) the run's ambient value stands in. 20 runs at load 28: each mean
+// varies by less than 0.03 lx from run to run; 0.3 lies 1.5 % below its cavity's value (0.51 of the bound), 0.7 2.9 %
+// below (0.97: the value standing in falls that short, the same in every run).
 TEST_F(RadianceSceneTest, ClosedRoomsOfOtherReflectancesReachTheirCavityIlluminance) {
     struct Case {
         double rho;
@@ -145,10 +150,12 @@ TEST_F(RadianceSceneTest, ClosedRoomsOfOtherReflectancesReachTheirCavityIllumina
     } const cases[] = {{0.3, 5}, {0.7, 8}};
     for (const Case& c : cases) {
         const Cavity room = ClosedRoomMean(c.rho, c.bounces);
+        TestSupport::RecordLight("cavity " + std::to_string(c.rho), room.mean, room.expected, 0.03 * room.expected);
         EXPECT_NEAR(room.mean, room.expected, 0.03 * room.expected) << "rho " << c.rho;
     }
 }
 
+// No bounce in this test or the next: each source is sampled at fixed points (-dj 0), the same values in every run.
 TEST_F(RadianceSceneTest, BlackRoomFloorFollowsTheCosineCubedLaw) {
     BuildClosedRoom();
     S::Scene scene = CollectScene(0.0);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "Simulation/ConvergedLight.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
@@ -14,6 +15,7 @@
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -518,23 +520,9 @@ protected:
         return o;
     }
     // The converged solution at the given points ("x y z dx dy dz" lines) of the run's own scene: ten bounces, every
-    // ambient ray traced.
+    // ambient ray traced, 4096 rays a bounce (with 1024 a reveal's point varied by 4 to 6 % from run to run).
     std::vector<double> Converged(const std::string& points, std::size_t count) const {
-        const std::filesystem::path work = folder.path / "calculo";
-        folder.Write("calculo/converged.pts", points);
-        Kandelor::Radiance::ProcessJob job;
-        job.program = radiance.binFolder / "rtrace";
-        job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
-                         "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
-        job.workingFolder = work;
-        job.inputFile = work / "converged.pts";
-        job.outputFile = work / "converged.txt";
-        job.rayPath = ".:" + radiance.libFolder.string();
-        const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
-        EXPECT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
-        std::vector<double> converged;
-        EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), count, converged));
-        return converged;
+        return ConvergedLight(radiance, folder.path / "calculo", points, count);
     }
     Kandelor::Radiance::Installation radiance;
     TestFolder folder;
@@ -542,7 +530,8 @@ protected:
 
 TEST_F(EnclosureRunTest, RoomsClosedByWallsGiveTheWholeFloorsValuesFromTheirOwnLuminaires) {
     // Direct light only: reflected light differs by design, each group taking its own light beyond the last bounce
-    // (checked against the converged solution of a floor elsewhere).
+    // (checked against the converged solution of a floor elsewhere). With no bounce each source is sampled at fixed
+    // points (-dj 0): both runs give the same values in every run, hence a bound of a millionth.
     const Scene scene = TwoRoomScene(1);
     for (const std::int32_t bounces : {0}) {
         const SimulationResult whole = RunSimulation(scene, Options(bounces, false), {}, {}, {});
@@ -687,19 +676,24 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
         ASSERT_EQ(r[z].size(), w[z].size());
         for (std::size_t k = 0; k < w[z].size(); ++k) {
             const double reference = w[z][k];
+            TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k), r[z][k], reference,
+                                     std::max(0.13 * reference, 1.0));
             EXPECT_GT(r[z][k], 0.0) << scene.planes[z].name << " point " << k;
             EXPECT_NEAR(r[z][k], reference, std::max(0.13 * reference, 1.0)) << scene.planes[z].name << " point " << k;
             ratios += r[z][k] / reference;
             ++count;
         }
     }
+    TestSupport::RecordLight("ratio mean", ratios / static_cast<double>(count), 1.0, 0.02);
     EXPECT_NEAR(ratios / static_cast<double>(count), 1.0, 0.02);
 }
 
 TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
     // B lit at a fifth of A, its leaf thinner than a cell. One light beyond the last bounce for both rooms (the whole
     // scene) reads B's reveal and the head on B's side 75 to 140 % high; each room's own, within a few per cent of the
-    // converged solution (ten bounces, every ambient ray traced) on the run's own scene.
+    // converged solution (ten bounces, every ambient ray traced) on the run's own scene. 7 runs at load 30 (the
+    // reference's 3): a point varies by 1 % (up to 1.9 %) from run to run, the reference by 1.6 % (up to 3.4 %); 3 sd
+    // and the mean difference reach 0.53 of the bound.
     const Scene scene = DoorAndNicheScene({.dimB = 0.2, .leafFrom = 4.06, .leafTo = 4.07});
     const SimulationResult r = RunSimulation(scene, Options(2, true), {}, {}, {});
     ASSERT_TRUE(r.ok) << r.error;
@@ -723,6 +717,8 @@ TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
     for (std::size_t n = 0; n < points.size(); ++n) {
         const auto [z, k] = points[n];
         const double value = r.zones[z].illuminance[k];
+        TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k), value, converged[n],
+                                 0.2 * converged[n]);
         EXPECT_NEAR(value, converged[n], 0.2 * converged[n]) << scene.planes[z].name << " point " << k;
     }
 }
@@ -900,6 +896,8 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
                 if (scene.planes[z].name.rfind(kind.prefix, 0) != 0)
                     continue;
                 const double value = r.zones[z].illuminance[k], reference = converged[next];
+                TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k), value, reference,
+                                         std::max(kind.bound * reference, 5.0));
                 EXPECT_NEAR(value, reference, std::max(kind.bound * reference, 5.0))
                     << scene.planes[z].name << " point " << k;
                 kind.values += value;
@@ -909,6 +907,8 @@ TEST_F(EnclosureRunTest, NicheDoorAndWindowRevealsReadTheirOwnRoomsReflectedLigh
     }
     for (const Kind& kind : kinds) {
         ASSERT_GT(kind.references, 0.0) << kind.prefix;
+        TestSupport::RecordLight(std::string(kind.prefix) + " sum", kind.values, kind.references,
+                                 std::min(kind.high - 1.0, 1.0 - kind.low) * kind.references);
         EXPECT_GT(kind.values / kind.references, kind.low) << kind.prefix;
         EXPECT_LT(kind.values / kind.references, kind.high) << kind.prefix;
     }

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/ConvergedLight.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
@@ -19,6 +20,7 @@
 #include "Simulation/SimulationRun.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Support/Files.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -426,22 +428,10 @@ protected:
     }
 
     // The converged light at the run's calculation points, in its own scene: ten bounces, every ambient ray traced.
+    // With 1024 rays a point lit by reflected light alone varied by up to 16 % from run to run (1 lx at 7 lx, about
+    // 6 % at 20 lx); four times as many halve that, traced in four processes at once.
     std::vector<double> Converged(const Scene& scene, std::size_t count) const {
-        const std::filesystem::path work = folder.path / "calculo";
-        folder.Write("calculo/converged.pts", Kandelor::Radiance::WriteSensors(scene));
-        Kandelor::Radiance::ProcessJob job;
-        job.program = radiance.binFolder / "rtrace";
-        job.arguments = {"-h",  "-I+", "-dj", "0",    "-lr", "16", "-dt", "0", "-dc", "1",    "-ds",      "0.1",
-                         "-ab", "10",  "-ad", "1024", "-as", "0",  "-aa", "0", "-lw", "1e-5", "scene.oct"};
-        job.workingFolder = work;
-        job.inputFile = work / "converged.pts";
-        job.outputFile = work / "converged.txt";
-        job.rayPath = ".:" + radiance.libFolder.string();
-        const Kandelor::Radiance::ProcessResult ran = Kandelor::Radiance::RunProcess(job, {});
-        EXPECT_TRUE(ran.started && ran.exitCode == 0) << ran.errorText;
-        std::vector<double> converged;
-        EXPECT_TRUE(Kandelor::Radiance::ParseIlluminance(folder.Read("calculo/converged.txt"), count, converged));
-        return converged;
+        return ConvergedLight(radiance, folder.path / "calculo", Kandelor::Radiance::WriteSensors(scene), count);
     }
 
     Kandelor::Radiance::Installation radiance;
@@ -468,12 +458,18 @@ TEST_P(LightAtEveryPoint, ReadsTheConvergedLight) {
     ASSERT_EQ(ref.size(), got.size());
 
     // Every point within a quarter of the converged light, or 5 lx where a quarter is less; each plane's mean within
-    // 3 % (5 lx where that is less), and its uniformity on the same side of 0.7.
+    // 3 % (5 lx where that is less), and its uniformity on the same side of 0.7. Measured at load 30 (the program's
+    // values over 6 runs, the reference's over 4 runs at 1024 and 4096 rays): from run to run a point of the program
+    // varies by 0.1 to 0.4 % (median), up to 7 % (1.4 lx at 19 lx) in the column's slots; one of the reference by
+    // 0.45 % (median), about 3 % at 20 lx. 3 sd and the mean difference reach 0.88 of the bound in the slots, half of
+    // it elsewhere; each U0 verdict stands 5 sd or more from 0.7 on both sides.
     std::size_t first = 0;
     for (std::size_t z = 0; z < scene.planes.size(); ++z) {
         const std::size_t n = r.zones[z].illuminance.size();
         double mean = 0, refMean = 0, least = 1e300, refLeast = 1e300;
         for (std::size_t k = first; k < first + n; ++k) {
+            TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k - first), got[k], ref[k],
+                                     std::max(5.0, 0.25 * ref[k]));
             EXPECT_NEAR(got[k], ref[k], std::max(5.0, 0.25 * ref[k]))
                 << scene.planes[z].name << ", point " << k - first;
             mean += got[k] / n;
@@ -481,6 +477,9 @@ TEST_P(LightAtEveryPoint, ReadsTheConvergedLight) {
             least = std::min(least, got[k]);
             refLeast = std::min(refLeast, ref[k]);
         }
+        TestSupport::RecordLight(scene.planes[z].name + " Em", mean, refMean, std::max(5.0, 0.03 * refMean));
+        TestSupport::RecordLight(scene.planes[z].name + " U0", least / mean, refLeast / refMean,
+                                 refMean > 20.0 ? std::abs(refLeast / refMean - 0.7) : -1.0);
         EXPECT_NEAR(mean, refMean, std::max(5.0, 0.03 * refMean)) << scene.planes[z].name << ": Em";
         if (refMean > 20.0 && std::abs(refLeast / refMean - 0.7) > 0.05) {
             EXPECT_EQ(least / mean >= 0.7, refLeast / refMean >= 0.7) << scene.planes[z].name << ": U0";

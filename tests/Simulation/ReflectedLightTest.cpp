@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/ConvergedLight.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/ReflectedLight.hpp"
@@ -19,6 +20,7 @@
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/Files.hpp"
+#include "Support/LightTable.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
@@ -294,10 +296,6 @@ std::vector<double> Lux(const std::string& text) {
     return lux;
 }
 
-// Ten bounces, every ambient ray traced (no cache), rays followed down to a millionth of their weight.
-const std::vector<std::string> kConverged{"-h",  "-I+",  "-dj", "0", "-lr", "16",  "-ab", "10",
-                                          "-ad", "1024", "-as", "0", "-aa", "0",   "-lw", "1e-6",
-                                          "-dt", "0",    "-dc", "1", "-ds", "0.02"};
 const std::vector<std::string> kDirect{"-h", "-I+", "-dj", "0", "-ab", "0", "-dt", "0", "-dc", "1", "-ds", "0.005"};
 
 // The converged solution and the direct light alone, at the calculation points and at the observers.
@@ -552,16 +550,29 @@ protected:
             Run(work, "rtrace", args, points, out);
             return Lux(TestSupport::ReadFile(work / out));
         };
-        ref.points = solve(kConverged, "sensors.pts");
+        // The converged light: ten bounces, every ambient ray traced (no cache), 4096 of them a bounce, rays followed
+        // down to a ten-millionth of their weight. With 1024 a point of the corridor's far leg varied by 8 % from run
+        // to run, the least point of the room with a window by 0.9 %, an observer's UGR by 0.06.
+        const auto converged = [&](const std::string& points) {
+            const std::string text = TestSupport::ReadFile(work / points);
+            const auto count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            return ConvergedLight(radiance, work, text, count, 4, ConvergedArguments(4096, "0.02"), "rooms.oct");
+        };
+        ref.points = converged("sensors.pts");
         ref.direct = solve(kDirect, "sensors.pts");
-        ref.loose = solve(kConverged, "loose.pts");
+        ref.loose = converged("loose.pts");
         ref.looseDirect = solve(kDirect, "loose.pts");
         return ref;
     }
 
     // Each room's work plane, wall and ceiling and its observers against the reference: the mean of the work plane
     // within `plane` (its least point 2 % more), walls and ceiling within `surfaces` (fractions of the reference),
-    // observers' UGR within 0.3 when `observers` is set.
+    // observers' UGR within 0.3 when `observers` is set. 6 runs at load 30, the reference then at 1024 rays: Em, the
+    // walls and the ceiling vary by 0.05 to 0.4 % from run to run on either side, the least point by 0.3 % (program)
+    // and 0.9 % (reference), an observer's UGR by 0.03 and 0.06; 3 sd and the mean difference reached 0.87 of the
+    // bound at the least point of the room with a window and 0.66 at its UGR, the reference's share of them halved
+    // now. The direct light, sampled at fixed points, repeats exactly: the largest difference, 0.83 of its bound, is a
+    // ceiling point seeing the luminous openings edge-on.
     void Compare(const SimulationResult& got, const Reference& ref, std::size_t rooms, double plane, double surfaces,
                  bool observers, const std::string& what) const {
         std::size_t first = 0;
@@ -571,6 +582,15 @@ protected:
             const std::size_t w = got.zones[3 * r + 1].illuminance.size();
             const std::size_t c = got.zones[3 * r + 2].illuminance.size();
             const std::vector<double> v = AllPoints(got, 3 * r, 3);
+            const std::string room = what + " " + std::to_string(r + 1) + " ";
+            TestSupport::RecordLight(room + "Em", Mean(v, 0, p), Mean(ref.points, first, p),
+                                     plane * Mean(ref.points, first, p));
+            TestSupport::RecordLight(room + "Emin", Min(v, 0, p), Min(ref.points, first, p),
+                                     (plane + 0.02) * Min(ref.points, first, p));
+            TestSupport::RecordLight(room + "walls", Mean(v, p, w), Mean(ref.points, first + p, w),
+                                     surfaces * Mean(ref.points, first + p, w));
+            TestSupport::RecordLight(room + "ceiling", Mean(v, p + w, c), Mean(ref.points, first + p + w, c),
+                                     surfaces * Mean(ref.points, first + p + w, c));
             EXPECT_NEAR(Mean(v, 0, p), Mean(ref.points, first, p), plane * Mean(ref.points, first, p)) << "Em";
             // The least point is one point: it also carries the sampling noise of the reflected light at a single
             // point, up to about 2.5 % between two runs of the Design profile.
@@ -583,6 +603,11 @@ protected:
             first += p + w + c;
             for (std::size_t k = 2 * r; observers && k < 2 * r + 2; ++k) {
                 const double indirect = got.looseIlluminance[k] - got.looseDirectIlluminance[k];
+                // The shift's two sides: 8 log10 of each indirect light.
+                TestSupport::RecordLight(room + "UGR " + std::to_string(k), 8.0 * std::log10(indirect),
+                                         8.0 * std::log10(ref.loose[k] - ref.looseDirect[k]), 0.3);
+                TestSupport::RecordLight(room + "direct " + std::to_string(k), got.looseDirectIlluminance[k],
+                                         ref.looseDirect[k], 0.005 * ref.looseDirect[k]);
                 EXPECT_LT(std::abs(UgrShift(indirect, ref.loose[k] - ref.looseDirect[k])), 0.3) << "observer " << k;
                 EXPECT_NEAR(got.looseDirectIlluminance[k], ref.looseDirect[k], 0.005 * ref.looseDirect[k]);
             }
@@ -613,11 +638,11 @@ TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
 
         const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
         ASSERT_TRUE(design.ok) << design.error;
-        Compare(design, ref, 1, 0.03, 0.05, true, "Projeto");
+        Compare(design, ref, 1, 0.03, 0.05, true, std::string("Projeto, ") + c.name);
 
         const SimulationResult quick = RunSimulation(scene, Profile(QuickStudy, "rapido"), {}, {}, {});
         ASSERT_TRUE(quick.ok) << quick.error;
-        Compare(quick, ref, 1, 0.08, 0.08, false, "Estudo rapido");
+        Compare(quick, ref, 1, 0.08, 0.08, false, std::string("Estudo rapido, ") + c.name);
 
         // No bounce: the direct light alone, every point of the work plane and the wall within half a per cent of
         // the finely sampled one. The ceiling's points lie level with the luminous openings, which they see edge-on:
@@ -629,8 +654,11 @@ TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
         const std::vector<double> got = AllPoints(direct, 0, 3);
         ASSERT_EQ(got.size(), all);
         const std::size_t wallEnd = plane + direct.zones[1].illuminance.size();
-        for (std::size_t k = 0; k < all; ++k)
+        for (std::size_t k = 0; k < all; ++k) {
+            TestSupport::RecordLight(std::string(c.name) + " direct " + std::to_string(k), got[k], ref.direct[k],
+                                     0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k]));
             EXPECT_NEAR(got[k], ref.direct[k], 0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k])) << "point " << k;
+        }
     }
 }
 
@@ -742,9 +770,14 @@ TEST_F(ReflectedLightTest, UnevenRoomsReadEveryPointAsTheConvergedLight) {
                   r.log.end());
         const std::vector<double> got = AllPoints(r, 0, r.zones.size());
         ASSERT_EQ(got.size(), ref.points.size());
-        // The far leg's least points hold 1 to 3 lx; there 5 lx is the bound, elsewhere a quarter of the light.
+        // The far leg's least points hold 1 to 3 lx; there 5 lx is the bound, elsewhere a quarter of the light. 5 runs
+        // at load 30: a point varies by 0.2 % (median, up to 1.5 %) from run to run, the reference by 0.24 % (up to
+        // 3 % at the far leg, where at 1024 rays it varied by 8 %); 3 sd and the mean difference reach 0.42 of the
+        // bound.
         double darkest = 1e300;
         for (std::size_t k = 0; k < got.size(); ++k) {
+            TestSupport::RecordLight(std::string(rooms[0].name) + " " + std::to_string(k), got[k], ref.points[k],
+                                     std::max(5.0, 0.25 * ref.points[k]));
             EXPECT_NEAR(got[k], ref.points[k], std::max(5.0, 0.25 * ref.points[k])) << "point " << k;
             darkest = std::min(darkest, ref.points[k]);
         }

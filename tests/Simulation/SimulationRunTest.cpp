@@ -18,6 +18,7 @@
 #include "Simulation/SurfaceReflectance.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/LightTable.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/PlatformFiles.hpp"
 
@@ -34,7 +35,8 @@ protected:
         ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
     }
 
-    // Direct light only: nothing reflects, so every value has an exact answer.
+    // Direct light only: nothing reflects, so every value has an exact answer. With no bounce rtrace samples each
+    // source at fixed points (-dj 0): its values are the same in every run, and the bounds stand against the law alone.
     SimulationOptions DirectOnly() const {
         SimulationOptions o;
         o.workFolder = folder.path / "calculo";
@@ -455,12 +457,30 @@ TEST_F(SimulationRunTest, SeveralProcessesMatchOneProcessTracingPiecesFromTheMos
     EXPECT_NE(std::find(last.begin(), last.end(), all[195]), last.end()) << "the middle of the room";
     EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "seed.pts"));
 
-    // Same light within the noise of the reflected-light sampling.
+    // Same light within the noise of the reflected-light sampling. A point by the wall varies by up to 1.4 % from run
+    // to run with one process or three, one run against one other by 6 % at 3 standard deviations: each side is the
+    // mean of two runs. 7 runs at load 30: a mean of two varies by 0.4 % (median, up to 1.1 %); 3 sd and the mean
+    // difference reach 0.74 of the bound.
+    SimulationOptions oneAgain = OneBounce(1), threeAgain = OneBounce(3);
+    oneAgain.workFolder = folder.path / "calculo_1";
+    threeAgain.workFolder = folder.path / "calculo_3";
+    const SimulationResult one2 = RunSimulation(scene, oneAgain, {}, {}, {});
+    ASSERT_TRUE(one2.ok) << one2.error;
+    const SimulationResult three2 = RunSimulation(scene, threeAgain, {}, {}, {});
+    ASSERT_TRUE(three2.ok) << three2.error;
     ASSERT_EQ(three.zones[0].illuminance.size(), xs.size());
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        EXPECT_NEAR(three.zones[0].illuminance[i], one.zones[0].illuminance[i], 0.05 * one.zones[0].illuminance[i])
-            << "point " << i;
-    EXPECT_NEAR(three.zones[0].statistics.mean, one.zones[0].statistics.mean, 0.02 * one.zones[0].statistics.mean);
+    ASSERT_EQ(one2.zones[0].illuminance.size(), xs.size());
+    ASSERT_EQ(three2.zones[0].illuminance.size(), xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double several = 0.5 * (three.zones[0].illuminance[i] + three2.zones[0].illuminance[i]);
+        const double single = 0.5 * (one.zones[0].illuminance[i] + one2.zones[0].illuminance[i]);
+        TestSupport::RecordLight("point " + std::to_string(i), several, single, 0.05 * single);
+        EXPECT_NEAR(several, single, 0.05 * single) << "point " << i;
+    }
+    const double several = 0.5 * (three.zones[0].statistics.mean + three2.zones[0].statistics.mean);
+    const double single = 0.5 * (one.zones[0].statistics.mean + one2.zones[0].statistics.mean);
+    TestSupport::RecordLight("Em", several, single, 0.02 * single);
+    EXPECT_NEAR(several, single, 0.02 * single);
 }
 
 TEST_F(SimulationRunTest, DirectLightInSeveralProcessesNeedsNoSeedNorAmbientFiles) {
