@@ -95,9 +95,10 @@ struct TracePlan {
     std::vector<std::vector<std::size_t>> inside;
     std::vector<std::vector<std::size_t>> beyond;
     std::vector<std::vector<std::size_t>> slot;
-    // Per group, the shortest view among its slot's points and the resolution that spaces their cache by it.
-    std::vector<double> leastSlotView;
-    std::vector<std::int32_t> slotResolution;
+    // Per group, the shortest view among its slot's points, and among those beyond a pane, and the resolutions that
+    // space their caches by it: a reveal outside a window's glass is as narrow as a slot.
+    std::vector<double> leastSlotView, leastBeyondView;
+    std::vector<std::int32_t> slotResolution, beyondResolution;
 
     std::string Octree(std::size_t group) const {
         return split ? "enclosure_" + Decimal(group + 1) + ".oct" : "scene.oct";
@@ -532,6 +533,7 @@ std::string Run::OrderByView() {
     plan.beyond.assign(members.size(), {});
     plan.slot.assign(members.size(), {});
     plan.leastSlotView.assign(members.size(), kSlotView);
+    plan.leastBeyondView.assign(members.size(), kSlotView);
     std::vector<ToolCall> calls;
     std::vector<std::size_t> owners;
     for (std::size_t g = 0; g < members.size(); ++g) {
@@ -566,6 +568,8 @@ std::string Run::OrderByView() {
                 .push_back(point);
             if (slot && !views[k].inside && !beyond)
                 plan.leastSlotView[g] = std::min(plan.leastSlotView[g], views[k].opaque);
+            if (beyond && !views[k].inside)
+                plan.leastBeyondView[g] = std::min(plan.leastBeyondView[g], views[k].distance);
         }
     }
     return {};
@@ -618,6 +622,11 @@ std::string Run::PlanReflectedLight() {
         return error;
     std::size_t slotPoints = 0;
     plan.slotResolution.assign(count, 0);
+    plan.beyondResolution.assign(count, 0);
+    for (std::size_t g = 0; g < count && g < plan.beyond.size(); ++g) {
+        if (!plan.beyond[g].empty())
+            plan.beyondResolution[g] = SlotAmbientResolution(plan.resolution[g], scene.Side(), plan.leastBeyondView[g]);
+    }
     for (std::size_t g = 0; g < count && g < plan.slot.size(); ++g) {
         if (plan.slot[g].empty())
             continue;
@@ -725,11 +734,13 @@ std::vector<TraceJob> Run::GroupJobs() const {
     }
     // Points inside solid geometry, and beyond a pane from their room, keep their reflected light to themselves.
     for (const auto& [apart, suffix] : {std::pair{&plan.inside, "inside"}, std::pair{&plan.beyond, "beyond"}}) {
+        const bool beyond = apart == &plan.beyond;
         for (std::size_t g = 0; g < count && g < apart->size(); ++g) {
             if ((*apart)[g].empty())
                 continue;
             const std::string name = files(g, suffix);
-            jobs.push_back({TraceArguments(g, base(g) + "_" + suffix + ".amb"), (*apart)[g], name + ".pts",
+            const std::int32_t resolution = beyond && g < plan.beyondResolution.size() ? plan.beyondResolution[g] : 0;
+            jobs.push_back({TraceArguments(g, base(g) + "_" + suffix + ".amb", resolution), (*apart)[g], name + ".pts",
                             plan.split ? name + ".txt" : "illuminance_" + std::string(suffix) + ".txt"});
         }
     }

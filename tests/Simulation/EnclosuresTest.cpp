@@ -642,13 +642,11 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
                 << scene.planes[z].name;
     }
 
-    // Reflected light, both rooms alike: every point of a reveal, a niche or the door's head within the run-to-run
-    // noise of the whole scene's value. Two whole runs differ there by up to 10 % (under the door's head; mean 0.9 %),
-    // two split runs by up to 9 %, a split and a whole run by up to 11 % (mean 1.0 %); the split points' mean lies
-    // within 1 % of the whole's. It lay 3 to 5 % below while the estimate of the light beyond the last bounce took too
-    // few rays: the two runs' estimates were 9 % apart.
-    // Each side is the mean of two runs: one run against one other reached 13 % at a point under the door's head now
-    // and then, the noise's own tail.
+    // Reflected light, both rooms alike: every point of a reveal, a niche or the door's head as the whole scene reads
+    // it, within the noise of both (each side the mean of two runs). Measured over 7 runs under load (about 30): the
+    // closed niche's points, at 3 to 6 lx, vary 5 to 9 % from run to run, so a point needs |mean difference| + 3 sigma
+    // = 1.33 lx and the mean ratio 0.0275; hence 2 lx and 0.035. A point traced with the other room reads several
+    // times its light, or none.
     const Scene scene = DoorAndNicheScene({});
     SimulationOptions reflected = Options(2, true);
     SimulationOptions reflectedWhole = reflected;
@@ -677,15 +675,15 @@ TEST_F(EnclosureRunTest, RevealsAndNichesReadTheLightOfTheRoomsTheyOpenInto) {
         for (std::size_t k = 0; k < w[z].size(); ++k) {
             const double reference = w[z][k];
             TestSupport::RecordLight(scene.planes[z].name + " " + std::to_string(k), r[z][k], reference,
-                                     std::max(0.13 * reference, 1.0));
+                                     std::max(0.13 * reference, 2.0));
             EXPECT_GT(r[z][k], 0.0) << scene.planes[z].name << " point " << k;
-            EXPECT_NEAR(r[z][k], reference, std::max(0.13 * reference, 1.0)) << scene.planes[z].name << " point " << k;
+            EXPECT_NEAR(r[z][k], reference, std::max(0.13 * reference, 2.0)) << scene.planes[z].name << " point " << k;
             ratios += r[z][k] / reference;
             ++count;
         }
     }
-    TestSupport::RecordLight("ratio mean", ratios / static_cast<double>(count), 1.0, 0.02);
-    EXPECT_NEAR(ratios / static_cast<double>(count), 1.0, 0.02);
+    TestSupport::RecordLight("ratio mean", ratios / static_cast<double>(count), 1.0, 0.035);
+    EXPECT_NEAR(ratios / static_cast<double>(count), 1.0, 0.035);
 }
 
 TEST_F(EnclosureRunTest, TheDimRoomsRevealsAndDoorHeadReadTheirOwnRoomsLight) {
