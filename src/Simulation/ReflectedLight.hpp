@@ -63,6 +63,7 @@ struct PointView {
     double distance = 0.0; // harmonic mean, metres
     double opaque = 0.0;   // the same with panes seen through: how narrow its opaque surroundings are
     bool inside = false;
+    bool slot = false; // see kSlotView
 };
 
 // rtrace's input for the view probe of the points ("x y z dx dy dz" lines): kViewRaysPerSide squared rays per point,
@@ -77,11 +78,14 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
 // their order.
 std::vector<std::size_t> EnclosedFirst(const std::vector<PointView>& views);
 
-// A point whose opaque surroundings are nearer than this (panes seen through) lies in a slot: beside a column, in a
-// narrow gap between walls. The room's cache, spaced for the room, interpolates across the slot's steep fall of light
-// and read such points up to 60 % high; they are traced with a cache of their own, spaced at a quarter of the
-// slot's view, at least 1 cm. A reveal beside a pane is no slot: its light is the room's on its side.
+// A point whose opaque surroundings are nearer than this (panes seen through), and whose rays hardly leave them
+// (at most an eighth run further than 0.5 m), lies in a slot: beside a column, in a narrow gap between walls. The
+// room's cache, spaced for the room, interpolates across the slot's steep fall of light and read such points up to
+// 60 % high; they are traced with a cache of their own, spaced at a quarter of the slot's view, at least 1 cm. A
+// room's corner (a quarter of its rays reach the room) or a reveal beside a pane is no slot.
 inline constexpr double kSlotView = 0.15;
+inline constexpr double kSlotOpenRun = 0.5;
+inline constexpr double kSlotOpenShare = 0.125;
 // The resolution (-ar) that spaces that cache in a scene spanning `sceneExtent` when the shortest view among the
 // slot's points is `leastView`: never coarser than `resolution`, at most 2^20.
 std::int32_t SlotAmbientResolution(std::int32_t resolution, double sceneExtent, double leastView);

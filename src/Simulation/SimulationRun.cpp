@@ -560,7 +560,7 @@ std::string Run::OrderByView() {
         for (const std::size_t k : EnclosedFirst(views)) {
             const std::size_t point = members[g][k];
             const bool beyond = point < plan.groups.beyondPane.size() && plan.groups.beyondPane[point] != 0;
-            const bool slot = views[k].opaque < kSlotView;
+            const bool slot = views[k].slot;
             (views[k].inside ? plan.inside[g]
              : beyond        ? plan.beyond[g]
              : slot          ? plan.slot[g]

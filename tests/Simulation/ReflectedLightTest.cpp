@@ -447,6 +447,25 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     EXPECT_NEAR(views[0].opaque, views[0].distance, 1e-12);
     EXPECT_FALSE(views[2].inside);
     EXPECT_EQ(EnclosedFirst(views), (std::vector<std::size_t>{2, 1, 0}));
+    EXPECT_FALSE(views[0].slot || views[2].slot);
+
+    // A slot: a column 4 cm in front, an eighth of the rays out along the slot; a room's corner as near on average,
+    // but a quarter of its rays in the room; and the slot's rays running out through a pane (still a slot).
+    std::string near;
+    const auto nearRay = [&](double distance, const char* surface) {
+        near += "1 0 0 " + std::to_string(distance) + " -1 0 0 " + surface + "\n";
+    };
+    for (int k = 0; k < 64; ++k)
+        nearRay(k < 56 ? 0.04 : 2.0, "p0");
+    for (int k = 0; k < 64; ++k)
+        nearRay(k < 48 ? 0.03 : 3.0, "p0");
+    for (int k = 0; k < 64; ++k)
+        nearRay(k < 56 ? 0.04 : 0.3, k < 56 ? "p0" : "p1");
+    ASSERT_TRUE(ReadViews(near, 3, scene, views));
+    EXPECT_TRUE(views[0].slot);
+    EXPECT_LT(views[1].opaque, kSlotView);
+    EXPECT_FALSE(views[1].slot);
+    EXPECT_TRUE(views[2].slot);
     // A miss ("*"), and outputs that are not one valid line per ray.
     std::string missed;
     for (int k = 0; k < 64; ++k)
