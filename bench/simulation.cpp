@@ -149,8 +149,7 @@ std::string ByHandScript(const Scene& scene, const SimulationOptions& options, c
     return s;
 }
 
-// The Design profile's points as the run traced them before it estimated the light beyond the last bounce and
-// sampled the luminous openings finer: no -av, rtrace's default direct sampling.
+// The Design profile's own arguments for the points: two bounces, rtrace's default direct sampling.
 const std::vector<std::string> kDesignBefore{"-h",  "-I+",  "-dj",  "0",     "-lr",      "8",   "-ab",
                                              "2",   "-ad",  "1024", "-as",   "512",      "-ar", "256",
                                              "-aa", "0.15", "-lw",  "0.002", "scene.oct"};
@@ -254,12 +253,10 @@ void BM_RunAgainstBareRadiance(benchmark::State& state) {
 
 } // namespace
 
-// {processes, ambient bounces}. Goals: overhead_ratio at most 1.05 at -ab 2 for 1, 4 and 8 processes; efficiency
-// at 8 processes at least bare_efficiency (bare `rtrace -n 8`). Reached on a quiet 8-core machine (load 1-4):
-// overhead_ratio 1.00, 0.78 and 0.79; efficiency at 8 processes 0.53 against bare's 0.42 (loaded 7-13: 1.03, 0.74,
-// 0.65). The seed's processes each
-// take their own part of the seed points (rtrace's own processes would wait for each other at every flushed ray),
-// and the slices' contiguous points share more reflected light than rtrace's interleaved rays.
+// {processes, ambient bounces}. Goals: overhead_ratio at most 1.05 for 1, 4 and 8 processes; efficiency at 8
+// processes at least bare_efficiency (bare `rtrace -n 8`). The run's pieces each take their own points (rtrace's own
+// processes would wait for each other at every flushed ray), and contiguous points share more reflected light than
+// rtrace's interleaved rays.
 BENCHMARK(BM_RunAgainstBareRadiance)
     ->Args({1, 2})
     ->Args({4, 2})
@@ -304,18 +301,16 @@ void CostAgainst(benchmark::State& state, const Scene& scene, const std::vector<
     std::filesystem::remove_all(setup.root, ec);
 }
 
-// The Design profile's cost now against before: our run against the by-hand rtrace of the arguments it used before
-// (at one process our run cost what the bare commands cost, overhead ratio 1.00). Goal: cost_ratio at most 1.3.
-// Measured on a loaded 8-core machine (load 18-25): 0.76 with 1 process, 0.91 with 4; on the final code of the
-// uneven rooms' extra bounces, load 5-6: 1.13 and 0.97.
+// The Design profile's cost against its arguments as the profile gives them (two bounces, rtrace's default direct
+// sampling): our run traces to the profile's limit weight with no constant beyond the last bounce.
 void BM_DesignAgainstBefore(benchmark::State& state) {
     CostAgainst(state, BenchScene(), kDesignBefore, "before");
 }
 
 BENCHMARK(BM_DesignAgainstBefore)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
 
-// An uneven room's cost: our run, whose group takes two more bounces there, against the by-hand rtrace of the Design
-// profile's arguments (two bounces), on the L-shaped corridor lit at one end: 1.72 with 1 process, 1.94 with 4.
+// An uneven room's cost: our run against the by-hand rtrace of the Design profile's arguments (two bounces), on the
+// L-shaped corridor lit at one end, where the light beyond the second bounce is anything but even.
 void BM_UnevenAgainstDesign(benchmark::State& state) {
     CostAgainst(state, UnevenScene(), kDesignBefore, "design");
 }
@@ -325,8 +320,7 @@ BENCHMARK(BM_UnevenAgainstDesign)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchma
 // Each sample's plan calculation as a user runs it (Design profile, automatic processes, work planes, walls, ceiling
 // and floor), against the same pieces of points traced by hand with the profile's own two bounces, in the same
 // scenes, ambient files and rounds: the cost of the bounces the run adds and of the order it traces the points in.
-// The light beyond the last bounce was a constant before, estimated by a probe of a second or two, so this is also
-// about the cost against the run of before. Goal: cost_ratio at most 1.5.
+// Goal: cost_ratio at most 1.5.
 void BM_SampleAgainstTheProfilesBounces(benchmark::State& state) {
     if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
         ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
