@@ -145,7 +145,7 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
         return false;
     for (std::size_t k = 0; k < pointCount; ++k) {
         double inverse = 0.0, opaqueInverse = 0.0;
-        std::size_t back = 0, open = 0;
+        std::size_t back = 0, open = 0, panes = 0;
         for (std::size_t r = 0; r < rays; ++r) {
             std::string_view rest(lines[k * rays + r]);
             double v[7];
@@ -160,14 +160,16 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
             const bool missed = name.empty() || name == "*" || !(v[3] < kFar);
             const double distance = missed ? kFar : std::max(v[3], kNear);
             inverse += 1.0 / distance;
-            const double opaque = missed || IsPane(name, scene) ? kFar : distance;
+            const bool pane = !missed && IsPane(name, scene);
+            panes += pane ? 1 : 0;
+            const double opaque = missed || pane ? kFar : distance;
             opaqueInverse += 1.0 / opaque;
             open += opaque > kSlotOpenRun ? 1 : 0;
             back += !missed && v[0] * v[4] + v[1] * v[5] + v[2] * v[6] > 0.0 ? 1 : 0;
         }
         views[k].distance = static_cast<double>(rays) / inverse;
         views[k].opaque = static_cast<double>(rays) / opaqueInverse;
-        views[k].slot = views[k].opaque < kSlotView && static_cast<double>(open) <= kSlotOpenShare * rays;
+        views[k].slot = views[k].opaque < kSlotView && static_cast<double>(open) <= kSlotOpenShare * rays && panes == 0;
         views[k].inside = 2 * back > rays;
     }
     return true;

@@ -82,7 +82,9 @@ std::vector<std::size_t> EnclosedFirst(const std::vector<PointView>& views);
 // (at most an eighth run further than 0.5 m), lies in a slot: beside a column, in a narrow gap between walls. The
 // room's cache, spaced for the room, interpolates across the slot's steep fall of light and read such points up to
 // 60 % high; they are traced with a cache of their own, spaced at a quarter of the slot's view, at least 1 cm. A
-// room's corner (a quarter of its rays reach the room) or a reveal beside a pane is no slot.
+// room's corner (a quarter of its rays reach the room) is no slot, nor is a point that sees a pane (a window's frame,
+// a reveal): the room's cache reads those right, and a slot's finer cache would cost the frames of a glazed floor
+// several times the room's time.
 inline constexpr double kSlotView = 0.15;
 inline constexpr double kSlotOpenRun = 0.5;
 inline constexpr double kSlotOpenShare = 0.125;

@@ -450,7 +450,7 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     EXPECT_FALSE(views[0].slot || views[2].slot);
 
     // A slot: a column 4 cm in front, an eighth of the rays out along the slot; a room's corner as near on average,
-    // but a quarter of its rays in the room; and the slot's rays running out through a pane (still a slot).
+    // but a quarter of its rays in the room; and a window frame's corner, whose far rays meet its pane.
     std::string near;
     const auto nearRay = [&](double distance, const char* surface) {
         near += "1 0 0 " + std::to_string(distance) + " -1 0 0 " + surface + "\n";
@@ -465,7 +465,8 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     EXPECT_TRUE(views[0].slot);
     EXPECT_LT(views[1].opaque, kSlotView);
     EXPECT_FALSE(views[1].slot);
-    EXPECT_TRUE(views[2].slot);
+    EXPECT_LT(views[2].opaque, kSlotView);
+    EXPECT_FALSE(views[2].slot);
     // A miss ("*"), and outputs that are not one valid line per ray.
     std::string missed;
     for (int k = 0; k < 64; ++k)
