@@ -14,6 +14,7 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "Commands/CalculationSettings.hpp"
 #include "Commands/EngineSettingsStore.hpp"
+#include "RadianceFolders.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/RadianceInstallation.hpp"
@@ -68,13 +69,8 @@ std::string ByHandScript(const std::vector<Simulation::Luminaire>& luminaires, c
 }
 
 void BM_PlanCalculationAgainstBareRadiance(benchmark::State& state) {
-    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
-        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
-    const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-plan-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    ::setenv("TMPDIR", root.c_str(), 1);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const Radiance::Installation radiance = Radiance::FindInstallation({});
+    std::filesystem::path root;
+    const Radiance::Installation radiance = Bench::RadianceInTemporaryRoot("solvane-bench-plan", root);
     if (!radiance.complete) {
         state.SkipWithError("Radiance not found; run scripts/setup.sh");
         return;

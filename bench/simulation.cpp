@@ -19,6 +19,7 @@
 #include "Commands/EngineSettingsStore.hpp"
 #include "Photometry/ExternalIesFiles.hpp"
 #include "Photometry/IesPhotometry.hpp"
+#include "RadianceFolders.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/ReflectedLight.hpp"
@@ -322,13 +323,8 @@ BENCHMARK(BM_UnevenAgainstDesign)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchma
 // scenes, ambient files and rounds: the cost of the bounces the run adds and of the order it traces the points in.
 // Goal: cost_ratio at most 1.5.
 void BM_SampleAgainstTheProfilesBounces(benchmark::State& state) {
-    if (const char* r = std::getenv("RADIANCE"); r == nullptr || *r == '\0')
-        ::setenv("RADIANCE", SOLVANE_SOURCE_DIR "/.venv/radiance", 1);
-    const auto root = std::filesystem::temp_directory_path() / ("solvane-bench-sample-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    ::setenv("TMPDIR", root.c_str(), 1);
-    ::unsetenv("XDG_RUNTIME_DIR");
-    const Radiance::Installation radiance = Radiance::FindInstallation({});
+    std::filesystem::path root;
+    const Radiance::Installation radiance = Bench::RadianceInTemporaryRoot("solvane-bench-sample", root);
     if (!radiance.complete) {
         state.SkipWithError("Radiance not found; run scripts/setup.sh");
         return;

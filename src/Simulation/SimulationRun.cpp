@@ -95,9 +95,8 @@ struct TracePlan {
     std::vector<std::vector<std::size_t>> inside;
     std::vector<std::vector<std::size_t>> beyond;
     std::vector<std::vector<std::size_t>> slot;
-    // Per group, the shortest view among its slot's points, and among those beyond a pane, and the resolutions that
-    // space their caches by it: a reveal outside a window's glass is as narrow as a slot.
-    std::vector<double> leastSlotView, leastBeyondView;
+    // Per group, the resolutions that space the caches of its slot's points and of those beyond a pane by their
+    // shortest view (a reveal outside a window's glass is as narrow as a slot); 0 where it has none.
     std::vector<std::int32_t> slotResolution, beyondResolution;
 
     std::string Octree(std::size_t group) const {
@@ -198,8 +197,9 @@ struct Run {
     std::string PrepareLuminaires();
     std::string BuildOctrees();
     std::string PlanReflectedLight();
-    // Each group's points from the most enclosed view to the most open one.
-    std::string OrderByView();
+    // Each group's points from the most enclosed view to the most open one, and the resolutions of the caches of
+    // those traced apart, in a scene that spans `sceneExtent`.
+    std::string OrderByView(double sceneExtent);
     std::string TracePoints();
     std::string CollectZones();
     std::string TraceLoosePoints();
@@ -222,7 +222,9 @@ struct Run {
     // Direct light alone in a group's scene: no bounce.
     std::vector<std::string> DirectArguments(std::size_t group) const;
 
-    // The calculation points of each group in the order they are traced, those inside solid geometry left out.
+    // The calculation points of each group, in the order of the list of all.
+    std::vector<std::vector<std::size_t>> PointsByGroup() const;
+    // The calculation points of each group in the order they are traced, those traced apart left out.
     std::vector<std::vector<std::size_t>> GroupMembers() const;
 
     // Ambient files of an earlier run would feed it values of another scene.
@@ -255,11 +257,15 @@ std::vector<std::string> Run::DirectArguments(std::size_t group) const {
     return WithFlushEveryRay(std::move(args));
 }
 
-std::vector<std::vector<std::size_t>> Run::GroupMembers() const {
+std::vector<std::vector<std::size_t>> Run::PointsByGroup() const {
     std::vector<std::vector<std::size_t>> members(plan.groups.luminaires.size());
     for (std::size_t k = 0; k < plan.groups.pointGroup.size(); ++k)
         members[plan.groups.pointGroup[k]].push_back(k);
-    return plan.order.size() == members.size() ? plan.order : members;
+    return members;
+}
+
+std::vector<std::vector<std::size_t>> Run::GroupMembers() const {
+    return plan.order.size() == plan.groups.luminaires.size() ? plan.order : PointsByGroup();
 }
 
 void Run::RemoveAmbientFiles() {
@@ -523,17 +529,15 @@ bool LinePoint(const std::string& line, Point3D& point) {
 
 } // namespace
 
-std::string Run::OrderByView() {
+std::string Run::OrderByView(double sceneExtent) {
     const std::vector<std::string> sensors = NonEmptyLines(Radiance::WriteSensors(scene));
-    std::vector<std::vector<std::size_t>> members(plan.groups.luminaires.size());
-    for (std::size_t k = 0; k < plan.groups.pointGroup.size(); ++k)
-        members[plan.groups.pointGroup[k]].push_back(k);
+    const std::vector<std::vector<std::size_t>> members = PointsByGroup();
     plan.order = members;
     plan.inside.assign(members.size(), {});
     plan.beyond.assign(members.size(), {});
     plan.slot.assign(members.size(), {});
-    plan.leastSlotView.assign(members.size(), kSlotView);
-    plan.leastBeyondView.assign(members.size(), kSlotView);
+    plan.slotResolution.assign(members.size(), 0);
+    plan.beyondResolution.assign(members.size(), 0);
     std::vector<ToolCall> calls;
     std::vector<std::size_t> owners;
     for (std::size_t g = 0; g < members.size(); ++g) {
@@ -557,20 +561,26 @@ std::string Run::OrderByView() {
         if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, members[g].size(), scene, views))
             return "a vista dos pontos nao tem uma distancia por raio";
         plan.order[g].clear();
+        double leastSlot = kSlotView, leastBeyond = kSlotView;
         for (const std::size_t k : EnclosedFirst(views)) {
             const std::size_t point = members[g][k];
             const bool beyond = point < plan.groups.beyondPane.size() && plan.groups.beyondPane[point] != 0;
-            const bool slot = views[k].slot;
-            (views[k].inside ? plan.inside[g]
-             : beyond        ? plan.beyond[g]
-             : slot          ? plan.slot[g]
-                             : plan.order[g])
-                .push_back(point);
-            if (slot && !views[k].inside && !beyond)
-                plan.leastSlotView[g] = std::min(plan.leastSlotView[g], views[k].opaque);
-            if (beyond && !views[k].inside)
-                plan.leastBeyondView[g] = std::min(plan.leastBeyondView[g], views[k].distance);
+            if (views[k].inside) {
+                plan.inside[g].push_back(point);
+            } else if (beyond) {
+                plan.beyond[g].push_back(point);
+                leastBeyond = std::min(leastBeyond, views[k].distance);
+            } else if (views[k].slot) {
+                plan.slot[g].push_back(point);
+                leastSlot = std::min(leastSlot, views[k].opaque);
+            } else {
+                plan.order[g].push_back(point);
+            }
         }
+        if (!plan.beyond[g].empty())
+            plan.beyondResolution[g] = SlotAmbientResolution(plan.resolution[g], sceneExtent, leastBeyond);
+        if (!plan.slot[g].empty())
+            plan.slotResolution[g] = SlotAmbientResolution(plan.resolution[g], sceneExtent, leastSlot);
     }
     return {};
 }
@@ -618,21 +628,11 @@ std::string Run::PlanReflectedLight() {
         LogLine("motor: " + Decimal(static_cast<std::uint64_t>(plan.bounces)) +
                 " reflexoes calculadas (o perfil pede " + asked + "), ate o peso-limite do perfil (-lw " +
                 OptionValue(engine, "-lw") + "); nenhum valor constante alem da ultima");
-    if (const std::string error = OrderByView(); !error.empty())
+    if (const std::string error = OrderByView(scene.Side()); !error.empty())
         return error;
     std::size_t slotPoints = 0;
-    plan.slotResolution.assign(count, 0);
-    plan.beyondResolution.assign(count, 0);
-    for (std::size_t g = 0; g < count && g < plan.beyond.size(); ++g) {
-        if (!plan.beyond[g].empty())
-            plan.beyondResolution[g] = SlotAmbientResolution(plan.resolution[g], scene.Side(), plan.leastBeyondView[g]);
-    }
-    for (std::size_t g = 0; g < count && g < plan.slot.size(); ++g) {
-        if (plan.slot[g].empty())
-            continue;
-        slotPoints += plan.slot[g].size();
-        plan.slotResolution[g] = SlotAmbientResolution(plan.resolution[g], scene.Side(), plan.leastSlotView[g]);
-    }
+    for (const std::vector<std::size_t>& slot : plan.slot)
+        slotPoints += slot.size();
     if (slotPoints > 0) {
         const auto [least, most] = std::minmax_element(
             plan.slotResolution.begin(), plan.slotResolution.end(),
