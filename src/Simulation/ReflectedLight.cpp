@@ -123,12 +123,23 @@ namespace {
 constexpr double kFar = 1e3;
 constexpr double kNear = 0.001;
 
-// Whether the surface a probe ray met is a pane of the scene's ("p<index>" of a glass polygon).
+// The index of a surface of the scene's geometry ("p<index>"); every other surface a probe ray meets is a luminaire's.
+bool SceneSurfaceIndex(std::string_view name, std::size_t& index) {
+    if (name.size() < 2 || name.front() != 'p')
+        return false;
+    const auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), index);
+    return ec == std::errc() && end == name.data() + name.size();
+}
+
+bool IsSceneSurface(std::string_view name) {
+    std::size_t index = 0;
+    return SceneSurfaceIndex(name, index);
+}
+
+// Whether the surface a probe ray met is a pane of the scene's.
 bool IsPane(std::string_view name, const Scene& scene) {
     std::size_t index = 0;
-    if (name.size() < 2 || name.front() != 'p' ||
-        std::from_chars(name.data() + 1, name.data() + name.size(), index).ec != std::errc() ||
-        index >= scene.polygons.size())
+    if (!SceneSurfaceIndex(name, index) || index >= scene.polygons.size())
         return false;
     const std::int32_t m = scene.polygons[index].material;
     return m >= 0 && static_cast<std::size_t>(m) < scene.materials.size() &&
@@ -144,8 +155,8 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
     if (lines.size() != pointCount * rays)
         return false;
     for (std::size_t k = 0; k < pointCount; ++k) {
-        double inverse = 0.0, opaqueInverse = 0.0;
-        std::size_t back = 0, open = 0, panes = 0;
+        double inverse = 0.0, opaqueInverse = 0.0, luminaireInverse = 0.0;
+        std::size_t back = 0, open = 0, panes = 0, luminaire = 0;
         for (std::size_t r = 0; r < rays; ++r) {
             std::string_view rest(lines[k * rays + r]);
             double v[7];
@@ -161,15 +172,27 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
             const double distance = missed ? kFar : std::max(v[3], kNear);
             inverse += 1.0 / distance;
             const bool pane = !missed && IsPane(name, scene);
+            const bool ofScene = !missed && IsSceneSurface(name);
+            if (!missed && !ofScene && distance < kSlotView) {
+                ++luminaire;
+                luminaireInverse += 1.0 / distance;
+            }
             panes += pane ? 1 : 0;
             const double opaque = missed || pane ? kFar : distance;
             opaqueInverse += 1.0 / opaque;
             open += opaque > kSlotOpenRun ? 1 : 0;
-            back += !missed && v[0] * v[4] + v[1] * v[5] + v[2] * v[6] > 0.0 ? 1 : 0;
+            // A luminaire's back is no solid: a point above a suspended panel is not inside anything.
+            back += ofScene && v[0] * v[4] + v[1] * v[5] + v[2] * v[6] > 0.0 ? 1 : 0;
         }
         views[k].distance = static_cast<double>(rays) / inverse;
         views[k].opaque = static_cast<double>(rays) / opaqueInverse;
-        views[k].slot = views[k].opaque < kSlotView && static_cast<double>(open) <= kSlotOpenShare * rays && panes == 0;
+        const bool slot =
+            views[k].opaque < kSlotView && static_cast<double>(open) <= kSlotOpenShare * rays && panes == 0;
+        const bool closedByLuminaire = luminaire > 0 && static_cast<double>(luminaire) >= kLuminaireShare * rays;
+        views[k].slot = slot || closedByLuminaire;
+        views[k].slotView = closedByLuminaire
+                                ? std::min(views[k].opaque, static_cast<double>(luminaire) / luminaireInverse)
+                                : views[k].opaque;
         views[k].inside = 2 * back > rays;
     }
     return true;

@@ -572,7 +572,7 @@ std::string Run::OrderByView(double sceneExtent) {
                 leastBeyond = std::min(leastBeyond, views[k].distance);
             } else if (views[k].slot) {
                 plan.slot[g].push_back(point);
-                leastSlot = std::min(leastSlot, views[k].opaque);
+                leastSlot = std::min(leastSlot, views[k].slotView);
             } else {
                 plan.order[g].push_back(point);
             }
@@ -639,8 +639,8 @@ std::string Run::PlanReflectedLight() {
             [](std::int32_t a, std::int32_t b) { return (a == 0 ? INT32_MAX : a) < (b == 0 ? INT32_MAX : b); });
         const auto text = [](std::int32_t r) { return Decimal(static_cast<std::uint64_t>(r)); };
         LogLine("motor: " + Decimal(slotPoints) +
-                " ponto(s) em frestas (vista abaixo de 0.15 m) com cache proprio (-ar " + text(*least) +
-                (*most > *least ? " a " + text(*most) : std::string()) + ")");
+                " ponto(s) em frestas ou junto a luminarias (vista abaixo de 0.15 m) com cache proprio (-ar " +
+                text(*least) + (*most > *least ? " a " + text(*most) : std::string()) + ")");
     }
 
     // Each group by the name of its first plane, which the user knows: a Zone's.
