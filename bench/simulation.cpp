@@ -171,7 +171,7 @@ bool Prepare(benchmark::State& state, const Scene& scene, std::int32_t processes
         state.SkipWithError("Radiance not found; run scripts/setup.sh");
         return false;
     }
-    setup.root = std::filesystem::temp_directory_path() / ("solvane-bench-" + std::to_string(::getpid()));
+    setup.root = Bench::Temporary() / ("solvane-bench-" + std::to_string(::getpid()));
     SimulationOptions& options = setup.options;
     options.workFolder = setup.root / "calculo";
     options.binFolder = radiance.binFolder;

@@ -155,7 +155,7 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
     if (lines.size() != pointCount * rays)
         return false;
     for (std::size_t k = 0; k < pointCount; ++k) {
-        double inverse = 0.0, opaqueInverse = 0.0, luminaireInverse = 0.0;
+        double inverse = 0.0, opaqueInverse = 0.0;
         std::size_t back = 0, open = 0, panes = 0, luminaire = 0;
         for (std::size_t r = 0; r < rays; ++r) {
             std::string_view rest(lines[k * rays + r]);
@@ -173,10 +173,7 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
             inverse += 1.0 / distance;
             const bool pane = !missed && IsPane(name, scene);
             const bool ofScene = !missed && IsSceneSurface(name);
-            if (!missed && !ofScene && distance < kSlotView) {
-                ++luminaire;
-                luminaireInverse += 1.0 / distance;
-            }
+            luminaire += !missed && !ofScene && distance < kSlotView ? 1 : 0;
             panes += pane ? 1 : 0;
             const double opaque = missed || pane ? kFar : distance;
             opaqueInverse += 1.0 / opaque;
@@ -186,13 +183,8 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
         }
         views[k].distance = static_cast<double>(rays) / inverse;
         views[k].opaque = static_cast<double>(rays) / opaqueInverse;
-        const bool slot =
-            views[k].opaque < kSlotView && static_cast<double>(open) <= kSlotOpenShare * rays && panes == 0;
-        const bool closedByLuminaire = luminaire > 0 && static_cast<double>(luminaire) >= kLuminaireShare * rays;
-        views[k].slot = slot || closedByLuminaire;
-        views[k].slotView = closedByLuminaire
-                                ? std::min(views[k].opaque, static_cast<double>(luminaire) / luminaireInverse)
-                                : views[k].opaque;
+        views[k].slot = views[k].opaque < kSlotView && static_cast<double>(open) <= kSlotOpenShare * rays && panes == 0;
+        views[k].byLuminaire = luminaire > 0 && static_cast<double>(luminaire) >= kLuminaireShare * rays;
         views[k].inside = 2 * back > rays;
     }
     return true;

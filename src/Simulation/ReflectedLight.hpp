@@ -63,8 +63,8 @@ struct PointView {
     double distance = 0.0; // harmonic mean, metres
     double opaque = 0.0;   // the same with panes seen through: how narrow its opaque surroundings are
     bool inside = false;
-    bool slot = false;     // see kSlotView
-    double slotView = 0.0; // what a slot's cache is spaced by: its opaque view, or the distance to the luminaire
+    bool slot = false;        // see kSlotView
+    bool byLuminaire = false; // see kLuminaireShare
 };
 
 // rtrace's input for the view probe of the points ("x y z dx dy dz" lines): kViewRaysPerSide squared rays per point,
@@ -86,13 +86,15 @@ std::vector<std::size_t> EnclosedFirst(const std::vector<PointView>& views);
 // room's corner (a quarter of its rays reach the room) is no slot, nor is a point that sees a pane (a window's frame,
 // a reveal): the room's cache reads those right, and a slot's finer cache would cost the frames of a glazed floor
 // several times the room's time.
-// A point closed in by a luminaire (an eighth of its rays or more meet one nearer than kSlotView: the ceiling above
-// a suspended run, a wall behind a bracket) is traced as a slot: the luminaire is dark to reflected light, and the
-// room's cache, whose least spacing is wider than the gap, handed such a point's dark value to a neighbour beside the
-// luminaire (27 % low), or the neighbour's to it. Its cache is spaced by the luminaire's distance.
 inline constexpr double kSlotView = 0.15;
 inline constexpr double kSlotOpenRun = 0.5;
 inline constexpr double kSlotOpenShare = 0.125;
+// A point closed in by a luminaire (an eighth of its rays or more meet one nearer than kSlotView: the ceiling above
+// a suspended run, a wall behind a bracket) is traced with a cache of its own: the luminaire is dark to reflected
+// light, and the room's cache, whose least spacing is wider than the gap, handed such a point's dark value to a
+// neighbour beside the luminaire (27 % low), or the neighbour's to it. The room's spacing serves that cache: such
+// points read alike, and a slot's finer spacing cost a room's ceiling above a run three times as much for the same
+// values.
 inline constexpr double kLuminaireShare = 0.125;
 // The resolution (-ar) that spaces that cache in a scene spanning `sceneExtent` when the shortest view among the
 // slot's points is `leastView`: never coarser than `resolution`, at most 2^20.

@@ -90,9 +90,10 @@ struct TracePlan {
     std::vector<std::int32_t> resolution;
     // Per group, its calculation points (positions in the list of all) in the order they are traced, from the most
     // enclosed view to the most open; apart, each with a cache of its own, those inside solid geometry, those
-    // beyond a pane from their room and those in a slot. All empty for direct light.
+    // beyond a pane from their room, those closed in by a luminaire and those in a slot. All empty for direct light.
     std::vector<std::vector<std::size_t>> order;
     std::vector<std::vector<std::size_t>> inside;
+    std::vector<std::vector<std::size_t>> byLuminaire;
     std::vector<std::vector<std::size_t>> beyond;
     std::vector<std::vector<std::size_t>> slot;
     // Per group, the resolutions that space the caches of its slot's points and of those beyond a pane by their
@@ -101,6 +102,10 @@ struct TracePlan {
 
     std::string Octree(std::size_t group) const {
         return split ? "enclosure_" + Decimal(group + 1) + ".oct" : "scene.oct";
+    }
+    // The stem of a group's files, its ambient cache's among them.
+    std::string Stem(std::size_t group) const {
+        return split ? "enclosure_" + Decimal(group + 1) : std::string("ambient");
     }
 };
 
@@ -534,6 +539,7 @@ std::string Run::OrderByView(double sceneExtent) {
     const std::vector<std::vector<std::size_t>> members = PointsByGroup();
     plan.order = members;
     plan.inside.assign(members.size(), {});
+    plan.byLuminaire.assign(members.size(), {});
     plan.beyond.assign(members.size(), {});
     plan.slot.assign(members.size(), {});
     plan.slotResolution.assign(members.size(), 0);
@@ -570,9 +576,11 @@ std::string Run::OrderByView(double sceneExtent) {
             } else if (beyond) {
                 plan.beyond[g].push_back(point);
                 leastBeyond = std::min(leastBeyond, views[k].distance);
+            } else if (views[k].byLuminaire) {
+                plan.byLuminaire[g].push_back(point);
             } else if (views[k].slot) {
                 plan.slot[g].push_back(point);
-                leastSlot = std::min(leastSlot, views[k].slotView);
+                leastSlot = std::min(leastSlot, views[k].opaque);
             } else {
                 plan.order[g].push_back(point);
             }
@@ -639,9 +647,15 @@ std::string Run::PlanReflectedLight() {
             [](std::int32_t a, std::int32_t b) { return (a == 0 ? INT32_MAX : a) < (b == 0 ? INT32_MAX : b); });
         const auto text = [](std::int32_t r) { return Decimal(static_cast<std::uint64_t>(r)); };
         LogLine("motor: " + Decimal(slotPoints) +
-                " ponto(s) em frestas ou junto a luminarias (vista abaixo de 0.15 m) com cache proprio (-ar " +
-                text(*least) + (*most > *least ? " a " + text(*most) : std::string()) + ")");
+                " ponto(s) em frestas (vista abaixo de 0.15 m) com cache proprio (-ar " + text(*least) +
+                (*most > *least ? " a " + text(*most) : std::string()) + ")");
     }
+
+    std::size_t byLuminaire = 0;
+    for (const std::vector<std::size_t>& points : plan.byLuminaire)
+        byLuminaire += points.size();
+    if (byLuminaire > 0)
+        LogLine("motor: " + Decimal(byLuminaire) + " ponto(s) junto a luminarias com cache proprio");
 
     // Each group by the name of its first plane, which the user knows: a Zone's.
     std::vector<std::string> names(count, "observadores");
@@ -686,9 +700,7 @@ std::vector<TraceJob> Run::GroupJobs() const {
         processes < 2 ? std::max<std::uint64_t>(pointCount, 1)
                       : std::max<std::uint64_t>(150, (pointCount + 4 * static_cast<std::uint64_t>(processes) - 1) /
                                                          (4 * static_cast<std::uint64_t>(processes)));
-    const auto base = [&](std::size_t g) {
-        return plan.split ? "enclosure_" + Decimal(g + 1) : std::string("ambient");
-    };
+    const auto base = [&](std::size_t g) { return plan.Stem(g); };
     const auto files = [&](std::size_t g, const std::string& piece) {
         return plan.split ? base(g) + "_" + piece : "sensors_" + piece;
     };
@@ -711,6 +723,21 @@ std::vector<TraceJob> Run::GroupJobs() const {
                             plan.split ? name + ".txt" : "illuminance_slot_" + Decimal(piece + 1) + ".txt"});
         }
     }
+    // Points inside solid geometry, beyond a pane from their room or closed in by a luminaire keep their reflected
+    // light to themselves. Their caches start empty, as the slots' do: traced before the rooms' pieces, they run
+    // beside them instead of after them.
+    for (const auto& [apart, suffix] : {std::pair{&plan.inside, "inside"}, std::pair{&plan.beyond, "beyond"},
+                                        std::pair{&plan.byLuminaire, "luminaire"}}) {
+        const bool beyond = apart == &plan.beyond;
+        for (std::size_t g = 0; g < count && g < apart->size(); ++g) {
+            if ((*apart)[g].empty())
+                continue;
+            const std::string name = files(g, suffix);
+            const std::int32_t resolution = beyond && g < plan.beyondResolution.size() ? plan.beyondResolution[g] : 0;
+            jobs.push_back({TraceArguments(g, base(g) + "_" + suffix + ".amb", resolution), (*apart)[g], name + ".pts",
+                            plan.split ? name + ".txt" : "illuminance_" + std::string(suffix) + ".txt"});
+        }
+    }
     std::size_t pieceCount = 0;
     for (std::size_t piece = 0;; ++piece) {
         bool any = false;
@@ -731,18 +758,6 @@ std::vector<TraceJob> Run::GroupJobs() const {
         }
         if (!any)
             break;
-    }
-    // Points inside solid geometry, and beyond a pane from their room, keep their reflected light to themselves.
-    for (const auto& [apart, suffix] : {std::pair{&plan.inside, "inside"}, std::pair{&plan.beyond, "beyond"}}) {
-        const bool beyond = apart == &plan.beyond;
-        for (std::size_t g = 0; g < count && g < apart->size(); ++g) {
-            if ((*apart)[g].empty())
-                continue;
-            const std::string name = files(g, suffix);
-            const std::int32_t resolution = beyond && g < plan.beyondResolution.size() ? plan.beyondResolution[g] : 0;
-            jobs.push_back({TraceArguments(g, base(g) + "_" + suffix + ".amb", resolution), (*apart)[g], name + ".pts",
-                            plan.split ? name + ".txt" : "illuminance_" + std::string(suffix) + ".txt"});
-        }
     }
     return jobs;
 }
@@ -841,7 +856,11 @@ std::string Run::TraceLoosePoints() {
         if (of[g].empty())
             continue;
         const std::string n = plan.split ? "_" + Decimal(g + 1) : std::string();
-        lit.push_back({TraceArguments(g, {}), of[g], "points" + n + ".pts", "points" + n + ".txt"});
+        // The eyes read their group's cache, which its points have filled: rtrace takes no surface's value for a
+        // point in front of it, and building the room's reflected light afresh for a few eyes cost more than the
+        // room's points (15 s against 0.1 s for four eyes of the sample office, the same light within 0.4 %).
+        lit.push_back({TraceArguments(g, direct ? std::string() : plan.Stem(g) + ".amb"), of[g], "points" + n + ".pts",
+                       "points" + n + ".txt"});
         directLit.push_back({DirectArguments(g), of[g], "points" + n + ".pts", "points_direct" + n + ".txt"});
         outputs.push_back(work / lit.back().output);
     }

@@ -468,8 +468,8 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     EXPECT_LT(views[2].opaque, kSlotView);
     EXPECT_FALSE(views[2].slot);
     // Closed in by a luminaire (its surfaces are named by ies2rad, not "p<k>"): a ceiling point with a quarter of its
-    // rays on a suspended run 6 cm below, the room 2.7 m away (a slot spaced by the run's distance, not its
-    // view); one beside the run with a sixteenth of them; one over a panel whose back takes every ray (not inside).
+    // rays on a suspended run 6 cm below, the room 2.7 m away; one beside the run with a sixteenth of them; one over a
+    // panel whose back takes every ray (not inside).
     std::string lit;
     const auto litRay = [&](double distance, double nz, const char* surface) {
         lit += "0 0 -1 " + std::to_string(distance) + " 0 0 " + std::to_string(nz) + " " + surface + "\n";
@@ -481,13 +481,11 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     for (int k = 0; k < 64; ++k)
         litRay(0.05, -1, "lum2.d");
     ASSERT_TRUE(ReadViews(lit, 3, scene, views));
-    EXPECT_TRUE(views[0].slot);
-    EXPECT_GT(views[0].opaque, kSlotView);
-    EXPECT_NEAR(views[0].slotView, 0.06, 1e-9);
-    EXPECT_FALSE(views[1].slot);
-    EXPECT_TRUE(views[2].slot);
+    EXPECT_TRUE(views[0].byLuminaire);
+    EXPECT_FALSE(views[0].slot);
+    EXPECT_FALSE(views[1].byLuminaire);
+    EXPECT_TRUE(views[2].byLuminaire);
     EXPECT_FALSE(views[2].inside);
-    EXPECT_NEAR(views[2].slotView, 0.05, 1e-9);
     EXPECT_NEAR(views[2].opaque, 0.05, 1e-9);
     // A miss ("*"), and outputs that are not one valid line per ray.
     std::string missed;
