@@ -49,10 +49,11 @@ struct ChildTiming {
     std::chrono::milliseconds cancelDeadline{5000}; // one deadline for all children after a cancel
 };
 
-// Starts every job at once and returns one result per job, in job order, when no child runs any more or after a
-// cancel has terminated them. Standard error is drained while the children run, so none blocks on a full pipe.
+// Starts every job at once, or `atOnce` of them when not 0 and the next in job order whenever one ends, and returns
+// one result per job, in job order, when no child runs any more or after a cancel has terminated them (a job not
+// started then reports so). Standard error is drained while the children run, so none blocks on a full pipe.
 std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const std::function<bool()>& cancel,
-                                       const ChildTiming& timing = {});
+                                       const ChildTiming& timing = {}, std::size_t atOnce = 0);
 
 struct CaptureResult {
     bool started = false;

@@ -334,26 +334,34 @@ void KillChild(RunningChild& child) {
 } // namespace
 
 std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const std::function<bool()>& cancel,
-                                       const ChildTiming& timing) {
+                                       const ChildTiming& timing, std::size_t atOnce) {
     std::vector<RunningChild> children(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        StartChild(jobs[i], children[i]);
-
-    auto anyRunning = [&children] {
-        bool running = false;
+    const std::size_t most = atOnce == 0 ? jobs.size() : atOnce;
+    std::size_t next = 0;
+    auto running = [&children] {
+        std::size_t count = 0;
         for (RunningChild& c : children) {
             if (c.pid > 0 && !Reap(c))
-                running = true;
+                ++count;
         }
-        return running;
+        return count;
     };
+    auto startMore = [&] {
+        for (std::size_t now = running(); next < jobs.size() && now < most; ++next) {
+            StartChild(jobs[next], children[next]);
+            now += children[next].pid > 0 ? 1 : 0;
+        }
+    };
+    auto anyRunning = [&] { return running() > 0; };
 
+    startMore();
     bool cancelled = false;
-    while (anyRunning()) {
+    while (anyRunning() || next < jobs.size()) {
         if (cancel && cancel()) {
             cancelled = true;
             break;
         }
+        startMore();
         WaitSlice(children, timing.poll);
     }
 

@@ -26,7 +26,8 @@ Platform::ChildJob ToChildJob(const ProcessJob& job) {
 
 } // namespace
 
-std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, const std::function<bool()>& cancel) {
+std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, const std::function<bool()>& cancel,
+                                           std::size_t atOnce) {
     std::vector<Platform::ChildJob> children;
     children.reserve(jobs.size());
     for (const ProcessJob& job : jobs)
@@ -35,7 +36,7 @@ std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, 
     std::vector<ProcessResult> results;
     if (children.empty())
         return results;
-    std::vector<Platform::ChildResult> outcomes = Platform::RunChildBatch(children, cancel);
+    std::vector<Platform::ChildResult> outcomes = Platform::RunChildBatch(children, cancel, {}, atOnce);
     results.reserve(outcomes.size());
     for (Platform::ChildResult& o : outcomes) {
         ProcessResult r;

@@ -28,8 +28,10 @@ struct ProcessResult {
 inline constexpr char kRedirectFileFailure[] = "nao foi possivel abrir o arquivo de entrada ou de saida";
 inline constexpr char kStartFailure[] = "o programa nao pode ser iniciado";
 
-// Starts all jobs at once, polls them every 200 ms asking `cancel` between polls, and returns one result per job.
-std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, const std::function<bool()>& cancel);
+// Starts all jobs at once (or `atOnce` of them when not 0, the next in job order whenever one ends), polls them every
+// 200 ms asking `cancel` between polls, and returns one result per job.
+std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, const std::function<bool()>& cancel,
+                                           std::size_t atOnce = 0);
 ProcessResult RunProcess(const ProcessJob& job, const std::function<bool()>& cancel);
 
 // The host's environment with RAYPATH (in any case) replaced by the given value, sorted as Windows keeps a block.

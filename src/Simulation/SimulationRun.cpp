@@ -303,31 +303,28 @@ std::string Run::Trace(const std::vector<std::string>& points, const std::vector
         processJobs.push_back(std::move(job));
     }
 
-    const std::size_t step = static_cast<std::size_t>(std::max<std::int32_t>(width, 1));
-    for (std::size_t start = 0; start < processJobs.size(); start += step) {
-        const std::vector<Radiance::ProcessJob> round(
-            processJobs.begin() + static_cast<std::ptrdiff_t>(start),
-            processJobs.begin() + static_cast<std::ptrdiff_t>(std::min(start + step, processJobs.size())));
-        const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(round, pollCallback);
-        for (std::size_t j = 0; j < round.size(); ++j) {
-            if (j >= ran.size())
-                return failure.tool + "rtrace: " + Radiance::kStartFailure;
-            const Radiance::ProcessResult& r = ran[j];
-            if (!failure.tool.empty()) {
-                if (const std::string error = ToolError(tools, "rtrace", r); !error.empty())
-                    return failure.tool + error;
-                continue;
-            }
-            if (r.cancelled) {
-                result.cancelled = true;
-                return "calculo cancelado";
-            }
-            if (!r.started || r.exitCode != 0) {
-                std::string text = "calculo (rtrace, processo " + Decimal(start + j + 1) + "): ";
-                if (r.started)
-                    text += "erro " + Decimal(r.exitCode) + " ";
-                return text + FirstLine(r.errorText);
-            }
+    // `width` at a time, the next job starting whenever one ends: rounds waited for their slowest job (the first
+    // pieces of a room, which fill its cache, take several times the later ones).
+    const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(
+        processJobs, pollCallback, static_cast<std::size_t>(std::max<std::int32_t>(width, 1)));
+    for (std::size_t j = 0; j < processJobs.size(); ++j) {
+        if (j >= ran.size())
+            return failure.tool + "rtrace: " + Radiance::kStartFailure;
+        const Radiance::ProcessResult& r = ran[j];
+        if (!failure.tool.empty()) {
+            if (const std::string error = ToolError(tools, "rtrace", r); !error.empty())
+                return failure.tool + error;
+            continue;
+        }
+        if (r.cancelled) {
+            result.cancelled = true;
+            return "calculo cancelado";
+        }
+        if (!r.started || r.exitCode != 0) {
+            std::string text = "calculo (rtrace, processo " + Decimal(j + 1) + "): ";
+            if (r.started)
+                text += "erro " + Decimal(r.exitCode) + " ";
+            return text + FirstLine(r.errorText);
         }
     }
 

@@ -294,6 +294,53 @@ TEST(ProcessRunner, CancelTerminatesEveryChildWithinOneDeadline) {
     EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
+TEST(ProcessRunner, AtMostSoManyRunAtOnceTheNextStartingWhenOneEnds) {
+    TestFolder f;
+    // Each child marks its start and end in one log (appends of a byte are whole), then exits with its argument.
+    const auto child = f.Script("child", "echo + >> \"$1\"\nsleep 0.3\necho - >> \"$1\"\nexit \"$2\"");
+    std::vector<ProcessJob> jobs;
+    for (int k = 0; k < 5; ++k) {
+        ProcessJob job = Job(child);
+        job.arguments = {(f.path / "log").string(), std::to_string(10 + k)};
+        jobs.push_back(job);
+    }
+    const auto results = RunProcessBatch(jobs, nullptr, 2);
+    ASSERT_EQ(results.size(), 5u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_TRUE(results[k].started);
+        EXPECT_FALSE(results[k].cancelled);
+        EXPECT_EQ(results[k].exitCode, 10u + k);
+    }
+    int running = 0, most = 0, ended = 0;
+    for (const char c : f.Read("log")) {
+        running += c == '+' ? 1 : c == '-' ? -1 : 0;
+        ended += c == '-' ? 1 : 0;
+        most = std::max(most, running);
+    }
+    EXPECT_EQ(ended, 5);
+    EXPECT_LE(most, 2);
+
+    // A cancel ends the running child; the jobs not started yet say so.
+    const auto quick = f.Script("quick", "echo fim\nexit 4");
+    const auto slow = f.Script("slow", "sleep 30");
+    Clock::time_point quickDone{};
+    const auto cancelled = RunProcessBatch(
+        {Job(quick, f.path / "quick.txt"), Job(slow), Job(slow)},
+        [&] {
+            if (quickDone == Clock::time_point{} && f.Read("quick.txt") == "fim\n")
+                quickDone = Clock::now();
+            return quickDone != Clock::time_point{} && Clock::now() - quickDone > std::chrono::seconds(1);
+        },
+        1);
+    ASSERT_EQ(cancelled.size(), 3u);
+    EXPECT_TRUE(cancelled[0].started && cancelled[1].started);
+    EXPECT_FALSE(cancelled[2].started);
+    EXPECT_EQ(cancelled[0].exitCode, 4u);
+    EXPECT_EQ(cancelled[1].exitCode, 1u);
+    for (const ProcessResult& r : cancelled)
+        EXPECT_TRUE(r.cancelled);
+}
+
 TEST(ProcessRunner, ChildKilledBySignalReportsDocumentedCode) {
     TestFolder f;
     const auto prog = f.Script("child", "kill -9 $$");
