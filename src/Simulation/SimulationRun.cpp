@@ -697,9 +697,8 @@ std::vector<TraceJob> Run::GroupJobs() const {
         processes < 2 ? std::max<std::uint64_t>(pointCount, 1)
                       : std::max<std::uint64_t>(150, (pointCount + 4 * static_cast<std::uint64_t>(processes) - 1) /
                                                          (4 * static_cast<std::uint64_t>(processes)));
-    const auto base = [&](std::size_t g) { return plan.Stem(g); };
     const auto files = [&](std::size_t g, const std::string& piece) {
-        return plan.split ? base(g) + "_" + piece : "sensors_" + piece;
+        return plan.split ? plan.Stem(g) + "_" + piece : "sensors_" + piece;
     };
     std::vector<TraceJob> jobs;
     // Slots first: their finer cache costs the most per point, and its pieces share it with each other only.
@@ -713,7 +712,7 @@ std::vector<TraceJob> Run::GroupJobs() const {
         const std::size_t pieces = (slot.size() + slotShare - 1) / slotShare;
         for (std::size_t piece = 0; piece < pieces; ++piece) {
             const std::string name = files(g, "slot_" + Decimal(piece + 1));
-            jobs.push_back({TraceArguments(g, base(g) + "_slot.amb", plan.slotResolution[g]),
+            jobs.push_back({TraceArguments(g, plan.Stem(g) + "_slot.amb", plan.slotResolution[g]),
                             {slot.begin() + static_cast<std::ptrdiff_t>(slot.size() * piece / pieces),
                              slot.begin() + static_cast<std::ptrdiff_t>(slot.size() * (piece + 1) / pieces)},
                             name + ".pts",
@@ -731,8 +730,8 @@ std::vector<TraceJob> Run::GroupJobs() const {
                 continue;
             const std::string name = files(g, suffix);
             const std::int32_t resolution = beyond && g < plan.beyondResolution.size() ? plan.beyondResolution[g] : 0;
-            jobs.push_back({TraceArguments(g, base(g) + "_" + suffix + ".amb", resolution), (*apart)[g], name + ".pts",
-                            plan.split ? name + ".txt" : "illuminance_" + std::string(suffix) + ".txt"});
+            jobs.push_back({TraceArguments(g, plan.Stem(g) + "_" + suffix + ".amb", resolution), (*apart)[g],
+                            name + ".pts", plan.split ? name + ".txt" : "illuminance_" + std::string(suffix) + ".txt"});
         }
     }
     std::size_t pieceCount = 0;
@@ -747,7 +746,7 @@ std::vector<TraceJob> Run::GroupJobs() const {
             const std::size_t last = members[g].size() * (piece + 1) / pieces;
             const std::string number = Decimal(++pieceCount);
             const std::string name = files(g, number);
-            jobs.push_back({TraceArguments(g, direct ? std::string() : base(g) + ".amb"),
+            jobs.push_back({TraceArguments(g, direct ? std::string() : plan.Stem(g) + ".amb"),
                             {members[g].begin() + static_cast<std::ptrdiff_t>(first),
                              members[g].begin() + static_cast<std::ptrdiff_t>(last)},
                             name + ".pts",
