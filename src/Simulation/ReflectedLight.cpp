@@ -1,8 +1,10 @@
 #include "Simulation/ReflectedLight.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string_view>
 #include <system_error>
@@ -74,8 +76,56 @@ std::int32_t SlotAmbientResolution(std::int32_t resolution, double sceneExtent, 
     return static_cast<std::int32_t>(std::min(std::max(fine, static_cast<double>(resolution)), kMostResolution));
 }
 
+namespace {
+
+// A number as rtrace reads it, six decimals, without a sign on zero; appended in place, since a floor's probe holds
+// tens of millions of them.
+void AppendFixed(std::string& text, double value) {
+    char buffer[400]; // the largest double in fixed notation needs 309 digits plus the decimals
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    if (ec != std::errc()) {
+        text += '0';
+        return;
+    }
+    const std::string_view number(buffer, static_cast<std::size_t>(end - buffer));
+    text += number == "-0.000000" ? number.substr(1) : number;
+}
+
+// The probe's directions over the hemisphere of `w` (unit), as text after the point's coordinates.
+std::array<std::string, kViewRaysPerSide * kViewRaysPerSide> HemisphereDirections(const double (&w)[3]) {
+    // Any axis not along w gives the hemisphere's frame.
+    const double a[3] = {std::abs(w[0]) < 0.6 ? 1.0 : 0.0, std::abs(w[0]) < 0.6 ? 0.0 : 1.0, 0.0};
+    double u[3] = {a[1] * w[2] - a[2] * w[1], a[2] * w[0] - a[0] * w[2], a[0] * w[1] - a[1] * w[0]};
+    const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double& c : u)
+        c /= ul;
+    const double v[3] = {w[1] * u[2] - w[2] * u[1], w[2] * u[0] - w[0] * u[2], w[0] * u[1] - w[1] * u[0]};
+    std::array<std::string, kViewRaysPerSide * kViewRaysPerSide> directions;
+    for (int i = 0; i < kViewRaysPerSide; ++i) {
+        for (int j = 0; j < kViewRaysPerSide; ++j) {
+            const double s = (i + 0.5) / kViewRaysPerSide;
+            const double phi = 2.0 * std::numbers::pi * (j + 0.5) / kViewRaysPerSide;
+            const double r = std::sqrt(s), up = std::sqrt(1.0 - s);
+            std::string& text = directions[static_cast<std::size_t>(i * kViewRaysPerSide + j)];
+            for (int c = 0; c < 3; ++c) {
+                text += ' ';
+                AppendFixed(text, r * std::cos(phi) * u[c] + r * std::sin(phi) * v[c] + up * w[c]);
+            }
+            text += '\n';
+        }
+    }
+    return directions;
+}
+
+} // namespace
+
 std::string ViewProbeRays(const std::vector<std::string>& points) {
     std::string text;
+    text.reserve(points.size() * kViewRaysPerSide * kViewRaysPerSide * 64);
+    // The points of a plane share their normal: its directions are written once.
+    double lastNormal[3] = {0.0, 0.0, 0.0};
+    std::array<std::string, kViewRaysPerSide * kViewRaysPerSide> directions;
+    std::string origin;
     for (const std::string& line : points) {
         std::string_view rest(line);
         double p[6] = {0, 0, 0, 0, 0, 0};
@@ -89,25 +139,19 @@ std::string ViewProbeRays(const std::vector<std::string>& points) {
             continue;
         }
         const double w[3] = {p[3] / length, p[4] / length, p[5] / length};
-        // Any axis not along w gives the hemisphere's frame.
-        const double a[3] = {std::abs(w[0]) < 0.6 ? 1.0 : 0.0, std::abs(w[0]) < 0.6 ? 0.0 : 1.0, 0.0};
-        double u[3] = {a[1] * w[2] - a[2] * w[1], a[2] * w[0] - a[0] * w[2], a[0] * w[1] - a[1] * w[0]};
-        const double ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-        for (double& c : u)
-            c /= ul;
-        const double v[3] = {w[1] * u[2] - w[2] * u[1], w[2] * u[0] - w[0] * u[2], w[0] * u[1] - w[1] * u[0]};
-        for (int i = 0; i < kViewRaysPerSide; ++i) {
-            for (int j = 0; j < kViewRaysPerSide; ++j) {
-                const double s = (i + 0.5) / kViewRaysPerSide;
-                const double phi = 2.0 * std::numbers::pi * (j + 0.5) / kViewRaysPerSide;
-                const double r = std::sqrt(s), up = std::sqrt(1.0 - s);
-                text += Radiance::FormatNumber(p[0], 6) + " " + Radiance::FormatNumber(p[1], 6) + " " +
-                        Radiance::FormatNumber(p[2], 6);
-                for (int c = 0; c < 3; ++c)
-                    text += " " +
-                            Radiance::FormatNumber(r * std::cos(phi) * u[c] + r * std::sin(phi) * v[c] + up * w[c], 6);
-                text += "\n";
-            }
+        if (directions[0].empty() || w[0] != lastNormal[0] || w[1] != lastNormal[1] || w[2] != lastNormal[2]) {
+            directions = HemisphereDirections(w);
+            std::copy(std::begin(w), std::end(w), std::begin(lastNormal));
+        }
+        origin.clear();
+        for (int c = 0; c < 3; ++c) {
+            if (c > 0)
+                origin += ' ';
+            AppendFixed(origin, p[c]);
+        }
+        for (const std::string& direction : directions) {
+            text += origin;
+            text += direction;
         }
     }
     return text;
@@ -150,15 +194,28 @@ bool IsPane(std::string_view name, const Scene& scene) {
 
 bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& scene, std::vector<PointView>& views) {
     constexpr std::size_t rays = kViewRaysPerSide * kViewRaysPerSide;
-    const std::vector<std::string> lines = NonEmptyLines(output);
     views.assign(pointCount, {});
-    if (lines.size() != pointCount * rays)
+    // One line per ray, read in place: a floor's probe is gigabytes of text.
+    std::string_view all(output);
+    const auto nextLine = [&all](std::string_view& line) {
+        while (!all.empty()) {
+            const std::size_t end = all.find('\n');
+            line = all.substr(0, end);
+            all = end == std::string_view::npos ? std::string_view() : all.substr(end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (!line.empty())
+                return true;
+        }
         return false;
+    };
     for (std::size_t k = 0; k < pointCount; ++k) {
         double inverse = 0.0, opaqueInverse = 0.0;
         std::size_t back = 0, open = 0, panes = 0, luminaire = 0;
         for (std::size_t r = 0; r < rays; ++r) {
-            std::string_view rest(lines[k * rays + r]);
+            std::string_view rest;
+            if (!nextLine(rest))
+                return false;
             double v[7];
             for (double& x : v) {
                 if (!Radiance::ReadNumber(rest, x))
@@ -187,7 +244,8 @@ bool ReadViews(const std::string& output, std::size_t pointCount, const Scene& s
         views[k].byLuminaire = luminaire > 0 && static_cast<double>(luminaire) >= kLuminaireShare * rays;
         views[k].inside = 2 * back > rays;
     }
-    return true;
+    std::string_view extra;
+    return !nextLine(extra);
 }
 
 std::vector<std::size_t> EnclosedFirst(const std::vector<PointView>& views) {
