@@ -403,21 +403,29 @@ TEST(ReflectedLight, APointsViewIsTheHarmonicMeanOfItsRays) {
     scene.materials = {{.name = "parede", .r = 0.5, .g = 0.5, .b = 0.5}, {.name = "vidro", .glass = true}};
     scene.polygons = {{0, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}, {1, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}};
     // Rays over the hemisphere of a point facing +x: 64 per point, cosine-weighted (the mean cosine is 2/3).
-    const std::string rays = ViewProbeRays({"1 2 3 1 0 0", "0 0 0 0 0 -1"});
+    // The second point shares the first's normal (a plane's points), the third faces down.
+    const std::string rays = ViewProbeRays({"1 2 3 1 0 0", "-4 5.5 -0.25 2 0 0", "0 0 0 0 0 -1"});
     const std::vector<std::string> lines = NonEmptyLines(rays);
-    ASSERT_EQ(lines.size(), 2u * kViewRaysPerSide * kViewRaysPerSide);
-    double cosines = 0.0;
-    for (std::size_t k = 0; k < 64; ++k) {
-        std::istringstream in(lines[k]);
-        double v[6];
-        for (double& x : v)
-            in >> x;
-        EXPECT_EQ(v[0], 1.0);
-        EXPECT_GT(v[3], 0.0) << lines[k];
-        EXPECT_NEAR(v[3] * v[3] + v[4] * v[4] + v[5] * v[5], 1.0, 1e-5);
-        cosines += v[3] / 64.0;
+    ASSERT_EQ(lines.size(), 3u * kViewRaysPerSide * kViewRaysPerSide);
+    const double origins[3][3] = {{1, 2, 3}, {-4, 5.5, -0.25}, {0, 0, 0}};
+    const double normals[3][3] = {{1, 0, 0}, {1, 0, 0}, {0, 0, -1}};
+    for (std::size_t p = 0; p < 3; ++p) {
+        double cosines = 0.0;
+        for (std::size_t k = 0; k < 64; ++k) {
+            std::istringstream in(lines[p * 64 + k]);
+            double v[6];
+            for (double& x : v)
+                in >> x;
+            ASSERT_TRUE(in && (in >> std::ws).eof()) << lines[p * 64 + k];
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(v[c], origins[p][c]) << lines[p * 64 + k];
+            const double cosine = v[3] * normals[p][0] + v[4] * normals[p][1] + v[5] * normals[p][2];
+            EXPECT_GT(cosine, 0.0) << lines[p * 64 + k];
+            EXPECT_NEAR(v[3] * v[3] + v[4] * v[4] + v[5] * v[5], 1.0, 1e-5);
+            cosines += cosine / 64.0;
+        }
+        EXPECT_NEAR(cosines, 2.0 / 3.0, 0.01) << p;
     }
-    EXPECT_NEAR(cosines, 2.0 / 3.0, 0.01);
     EXPECT_EQ(ViewProbeArguments("enclosure_2.oct"),
               (std::vector<std::string>{"-h", "-ab", "0", "-odLNs", "enclosure_2.oct"}));
 

@@ -10,17 +10,6 @@ using namespace Kandelor;
 using namespace Kandelor::Simulation;
 using SimulationTest::TestFolder;
 
-namespace {
-
-std::string Lines(int first, int last, int step = 1) {
-    std::string t;
-    for (int i = first; i <= last; i += step)
-        t += "p" + std::to_string(i) + "\n";
-    return t;
-}
-
-} // namespace
-
 TEST(ToolInvocation, LineHelpers) {
     EXPECT_EQ(FirstLine(""), "");
     EXPECT_EQ(FirstLine("sem fim"), "sem fim");
