@@ -509,6 +509,8 @@ namespace {
 
 // Groups of a run named one by one in a report line; beyond this, their range.
 constexpr std::size_t kGroupsNamed = 4;
+// Points of one rtrace job of the view probe.
+constexpr std::size_t kProbePoints = 8192;
 
 struct Extent {
     Point3D low{1e300, 1e300, 1e300};
@@ -541,28 +543,38 @@ std::string Run::OrderByView(double sceneExtent) {
     plan.slot.assign(members.size(), {});
     plan.slotResolution.assign(members.size(), 0);
     plan.beyondResolution.assign(members.size(), 0);
+    // A group's probe goes to rtrace in parts of at most kProbePoints points: 64 rays a point are 3.6 kB of rays and
+    // 6.4 kB of answer, and a group may hold two million points.
     std::vector<ToolCall> calls;
-    std::vector<std::size_t> owners;
+    std::vector<std::size_t> owners, firsts;
     for (std::size_t g = 0; g < members.size(); ++g) {
-        if (members[g].empty())
-            continue;
-        std::vector<std::string> points;
-        for (const std::size_t k : members[g])
-            points.push_back(k < sensors.size() ? sensors[k] : std::string());
-        const std::string name = plan.split ? "view_" + Decimal(g + 1) : std::string("view");
-        if (!Write(name + ".pts", ViewProbeRays(points)))
-            return "nao foi possivel gravar os raios da vista dos pontos";
-        calls.push_back({ViewProbeArguments(plan.Octree(g)), work / (name + ".pts"), work / (name + ".txt")});
-        owners.push_back(g);
+        for (std::size_t first = 0; first < members[g].size(); first += kProbePoints) {
+            const std::size_t last = std::min(members[g].size(), first + kProbePoints);
+            std::vector<std::string> points;
+            for (std::size_t m = first; m < last; ++m)
+                points.push_back(members[g][m] < sensors.size() ? sensors[members[g][m]] : std::string());
+            const std::string name = (plan.split ? "view_" + Decimal(g + 1) + "_" : std::string("view_")) +
+                                     Decimal(first / kProbePoints + 1);
+            if (!Write(name + ".pts", ViewProbeRays(points)))
+                return "nao foi possivel gravar os raios da vista dos pontos";
+            calls.push_back({ViewProbeArguments(plan.Octree(g)), work / (name + ".pts"), work / (name + ".txt")});
+            owners.push_back(g);
+            firsts.push_back(first);
+        }
     }
     if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, width, errors))
         return "vista dos pontos (rtrace): " + FirstError(errors);
-    for (std::size_t c = 0; c < calls.size(); ++c) {
+    for (std::size_t c = 0; c < calls.size();) {
         const std::size_t g = owners[c];
-        std::string text;
         std::vector<PointView> views;
-        if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, members[g].size(), scene, views))
-            return "a vista dos pontos nao tem uma distancia por raio";
+        for (; c < calls.size() && owners[c] == g; ++c) {
+            std::string text;
+            std::vector<PointView> part;
+            const std::size_t count = std::min(kProbePoints, members[g].size() - firsts[c]);
+            if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, count, scene, part))
+                return "a vista dos pontos nao tem uma distancia por raio";
+            views.insert(views.end(), part.begin(), part.end());
+        }
         plan.order[g].clear();
         double leastSlot = kSlotView, leastBeyond = kSlotView;
         for (const std::size_t k : EnclosedFirst(views)) {

@@ -341,7 +341,7 @@ std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radianc
     const auto rtrace = (real.binFolder / "rtrace").string();
     // The probe of the points' views is not what these tests watch, and its thousands of rays would crawl.
     return WrappedBin(f, real,
-                      "case \"$(readlink /proc/self/fd/0)\" in *view.pts) exec '" + rtrace + "' \"$@\";; esac\n'" +
+                      "case \"$(readlink /proc/self/fd/0)\" in */view_*.pts) exec '" + rtrace + "' \"$@\";; esac\n'" +
                           rtrace + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
 }
 
