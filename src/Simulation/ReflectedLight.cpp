@@ -78,19 +78,6 @@ std::int32_t SlotAmbientResolution(std::int32_t resolution, double sceneExtent, 
 
 namespace {
 
-// A number as rtrace reads it, six decimals, without a sign on zero; appended in place, since a floor's probe holds
-// tens of millions of them.
-void AppendFixed(std::string& text, double value) {
-    char buffer[400]; // the largest double in fixed notation needs 309 digits plus the decimals
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (ec != std::errc()) {
-        text += '0';
-        return;
-    }
-    const std::string_view number(buffer, static_cast<std::size_t>(end - buffer));
-    text += number == "-0.000000" ? number.substr(1) : number;
-}
-
 // The probe's directions over the hemisphere of `w` (unit), as text after the point's coordinates.
 std::array<std::string, kViewRaysPerSide * kViewRaysPerSide> HemisphereDirections(const double (&w)[3]) {
     // Any axis not along w gives the hemisphere's frame.
@@ -109,7 +96,7 @@ std::array<std::string, kViewRaysPerSide * kViewRaysPerSide> HemisphereDirection
             std::string& text = directions[static_cast<std::size_t>(i * kViewRaysPerSide + j)];
             for (int c = 0; c < 3; ++c) {
                 text += ' ';
-                AppendFixed(text, r * std::cos(phi) * u[c] + r * std::sin(phi) * v[c] + up * w[c]);
+                Radiance::AppendNumber(text, r * std::cos(phi) * u[c] + r * std::sin(phi) * v[c] + up * w[c], 6);
             }
             text += '\n';
         }
@@ -147,7 +134,7 @@ std::string ViewProbeRays(const std::vector<std::string>& points) {
         for (int c = 0; c < 3; ++c) {
             if (c > 0)
                 origin += ' ';
-            AppendFixed(origin, p[c]);
+            Radiance::AppendNumber(origin, p[c], 6);
         }
         for (const std::string& direction : directions) {
             text += origin;

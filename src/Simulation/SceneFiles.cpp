@@ -131,13 +131,21 @@ std::string NonFiniteElement(const Simulation::Scene& scene) {
     return {};
 }
 
-std::string FormatNumber(double value, int decimals) {
+void AppendNumber(std::string& text, double value, int decimals) {
     char buffer[400]; // the largest double in fixed notation needs 309 digits plus the decimals
     const auto [ptr, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals);
-    std::string text = ec == std::errc() ? std::string(buffer, ptr) : std::string("0");
-    if (text == "-0.000000" || text == "-0")
-        text.erase(0, 1);
+    if (ec != std::errc()) {
+        text += '0';
+        return;
+    }
+    const std::string_view number(buffer, static_cast<std::size_t>(ptr - buffer));
+    text += number == "-0.000000" || number == "-0" ? number.substr(1) : number;
+}
+
+std::string FormatNumber(double value, int decimals) {
+    std::string text;
+    AppendNumber(text, value, decimals);
     return text;
 }
 

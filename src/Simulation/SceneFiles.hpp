@@ -32,6 +32,8 @@ bool LuminaireNumbersFinite(const Simulation::Luminaire& luminaire);
 
 // Fixed-point text with exactly `decimals` digits; "-0.000000" and "-0" lose their sign.
 std::string FormatNumber(double value, int decimals);
+// The same appended to `text`, for texts of millions of numbers.
+void AppendNumber(std::string& text, double value, int decimals);
 // Every byte that is not an ASCII letter or digit becomes '_'; an empty name becomes "x".
 std::string SanitizeName(const std::string& name);
 
