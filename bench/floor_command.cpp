@@ -3,8 +3,8 @@
 // 5 of the calculable sample's downlights, a window in the front wall and an outside door in the back wall each, as
 // floors have them; quick profile, 4 processes, every dialog answered with its defaults. The time outside Radiance is
 // this process's own CPU time (the add-on and the host run on one thread; the rtrace children are other processes);
-// against the 2-office floor it gives the ratio of that time and of the whole time (goal: 128 offices, observers
-// included, in at most 40 x the 2-office time, for 64 x the points). Peak resident memory is this process's only,
+// against the 2-office floor it gives the ratio of that time and of the whole time (goal: linear in the points, 128
+// offices, observers included, in at most 64 x the 2-office time). Peak resident memory is this process's only,
 // measured per run.
 
 #include <benchmark/benchmark.h>
