@@ -1,6 +1,6 @@
 // Cost per calculated point in Radiance (the rtrace children's CPU time over the points) of one open hall with
 // many luminaires against a floor of offices with 5 each, at the same grid spacing, quick profile, 4 processes.
-// Every point of a hall weighs every luminaire; the figures as measured are the baseline against which a change is held.
+// Every point of a hall weighs every luminaire; the figures as measured are the baseline a change is held to.
 // Arguments: {kind, length (m), depth (m)}: kind 0 a floor of offices (length / 4.65 of them), 1 a hall with a
 // downlight every 2.5 m both ways (a 60 x 40 m hall has 384). The offices run first, so each hall is given its
 // ratio to them.
