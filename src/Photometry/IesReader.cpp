@@ -243,9 +243,9 @@ bool ReadNumberToken(IesTokenCursor& cursor, double& value, std::string& error, 
     }
     std::string_view token = cursor.tokens[cursor.index++];
     double parsed = 0.0;
-    std::size_t used = 0;
-    // Infinities and not-a-numbers are no photometric values: they are refused like any other non-number.
-    if (!ParseNumberPrefix(token, parsed, used) || used != token.size() || !std::isfinite(parsed)) {
+    // IES files write numbers in decimal: a hexadecimal form, an infinity or a not-a-number is no photometric value
+    // and is refused like any other non-number.
+    if (!ParseDecimalNumber(token, parsed)) {
         error = std::string("valor nao numerico ") + kQuote + std::string(token) + kQuote + " em " + std::string(what);
         return false;
     }

@@ -97,4 +97,34 @@ bool ParseNumberPrefix(std::string_view text, double& value, std::size_t& used) 
     return true;
 }
 
+bool ParseDecimalNumber(std::string_view text, double& value) {
+    std::size_t i = 0;
+    const auto digits = [&]() {
+        const std::size_t start = i;
+        while (i < text.size() && IsDigit(text[i], false))
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    std::size_t mantissa = digits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    if (i != text.size())
+        return false;
+    std::size_t used = 0;
+    return ParseNumberPrefix(text, value, used) && used == text.size() && std::isfinite(value);
+}
+
 } // namespace Kandelor::Photometry

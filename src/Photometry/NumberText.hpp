@@ -12,4 +12,9 @@ namespace Kandelor::Photometry {
 // values too small zeros of the right sign.
 bool ParseNumberPrefix(std::string_view text, double& value, std::size_t& used);
 
+// Reads a whole text written as numbers are in IES files: an optional sign, digits with an optional decimal point
+// ("1.5", "3.", ".5") and an optional exponent ("1e5", "1.5E+05"). False for anything else (hexadecimal forms, inf,
+// nan, white space) and for a value beyond the range of double; a value too small to hold reads as zero.
+bool ParseDecimalNumber(std::string_view text, double& value);
+
 } // namespace Kandelor::Photometry

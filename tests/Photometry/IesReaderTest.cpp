@@ -229,16 +229,30 @@ std::vector<ReadCase> ReadCases() {
          "valor nao numerico " + kQ + "1e999" + kQ + " em lumens por lampada",
          {},
          {}},
-        {"hexadecimal and signed numbers",
-         File("", "+1 0x3E8 1e0 3 1 1 2 0 0 -0.5\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+        {"signed numbers and the decimal forms IES files write",
+         File("", "+1 1.5E+03 1e0 3 1 1 2 3. .5 -0.5\n1 1 10\n0 45 90\n0\n100 80 50\n"),
          true,
          "",
          {},
          [](const IesPhotometry& p) {
              EXPECT_EQ(p.numberOfLamps, 1);
-             EXPECT_EQ(p.lumensPerLamp, 1000.0);
+             EXPECT_EQ(p.lumensPerLamp, 1500.0);
+             EXPECT_EQ(p.width, 3.0);
+             EXPECT_EQ(p.length, 0.5);
              EXPECT_EQ(p.height, -0.5);
          }},
+        {"a hexadecimal number is not a value",
+         File("", "1 0x3E8 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+         false,
+         "valor nao numerico " + kQ + "0x3E8" + kQ + " em lumens por lampada",
+         {},
+         {}},
+        {"a hexadecimal candela value is not a value",
+         File("", kData.substr(0, kData.size() - 3) + "0x1p1023\n"),
+         false,
+         "valor nao numerico " + kQ + "0x1p1023" + kQ + " em valores de candela",
+         {},
+         {}},
         {"integer within 1e-9",
          File("", "2.0000000001 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n"),
          true,

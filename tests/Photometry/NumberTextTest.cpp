@@ -104,3 +104,27 @@ TEST(NumberText, AgreesWithTheCLibrary) {
         }
     }
 }
+
+// IES files write numbers in decimal; the other forms the C library reads are no number of theirs.
+TEST(NumberText, DecimalNumbersAsIesFilesWriteThem) {
+    const struct {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {
+        {"1.5", true, 1.5},  {"-2", true, -2},         {"3.", true, 3},        {".5", true, 0.5},
+        {"1e5", true, 1e5},  {"1.5E+05", true, 1.5e5}, {"+7", true, 7},        {"-0.25e-2", true, -0.0025},
+        {"1e-400", true, 0}, {"007", true, 7},         {"0x1p1023", false, 0}, {"0x3E8", false, 0},
+        {"inf", false, 0},   {"-Infinity", false, 0},  {"nan", false, 0},      {"NaN(1)", false, 0},
+        {"1e400", false, 0}, {"1e", false, 0},         {"1.5e+", false, 0},    {".", false, 0},
+        {".e1", false, 0},   {"1.5.3", false, 0},      {" 1", false, 0},       {"1 ", false, 0},
+        {"", false, 0},      {"+-1", false, 0},        {"1d5", false, 0},      {"1_000", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -99;
+        EXPECT_EQ(ParseDecimalNumber(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
