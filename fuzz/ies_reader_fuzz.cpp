@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the IES reader. Whatever reads must have finite intensities and flux, write back and read
-// again to the same numbers, and every calculation on it must finish.
+// Feeds arbitrary bytes to the IES reader. Whatever reads must lie within what the calculation holds, write back and
+// read again to the same numbers, and every calculation on it must finish.
 
 #include "Photometry/Identification.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/LuminaireTypeKey.hpp"
 #include "Photometry/Orientation.hpp"
+#include "Photometry/PhotometryRange.hpp"
 
 #include <bit>
 #include <cmath>
@@ -62,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IesReadResult result = ReadIesText(text, photometry);
     if (!result.ok)
         return 0;
-    // What reads has a finite intensity and flux: nothing infinite reaches a part or a calculation.
-    if (!NonFiniteDerivedValue(photometry).empty() || !std::isfinite(PeakIntensity(photometry)) ||
+    // What reads lies within what the calculation holds: intensities below the bound of its opening, a finite flux.
+    if (!PhotometryRangeProblem(photometry, kIesFieldNames).empty() ||
+        !(std::fabs(PeakIntensity(photometry)) <= MaxCalculableIntensity(photometry)) ||
         !std::isfinite(TotalLuminousFlux(photometry)))
         __builtin_trap();
     CheckRoundTrip(photometry);

@@ -1,4 +1,5 @@
 #include "Photometry/ContractReader.hpp"
+#include "Photometry/PhotometryRange.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -121,6 +122,8 @@ bool CheckContractPhotometry(ContractReadContext& context, const IesPhotometry& 
     if (!IsAscending(photometry.verticalAngles) || !IsAscending(photometry.horizontalAngles) ||
         !IsAscending(photometry.tiltAngles))
         return FailContractRead(context, "angulos fora de ordem crescente");
+    if (std::string beyond = PhotometryRangeProblem(photometry, kContractFieldNames); !beyond.empty())
+        return FailContractRead(context, beyond);
     return true;
 }
 

@@ -45,7 +45,8 @@ bool ReadTableParameterOfSize(ContractReadContext& context, const std::string& n
                               std::vector<double>& out);
 void ReadNumberIfPresent(const std::vector<ContractParameter>& parameters, const std::string& name, double& out);
 bool FailContractRead(ContractReadContext& context, const std::string& message);
-// Every number finite, the angle lists non-empty and strictly ascending (the counts are checked as they are read).
+// Every number finite, the angle lists non-empty and strictly ascending (the counts are checked as they are read),
+// and the intensities within what the calculation holds.
 bool CheckContractPhotometry(ContractReadContext& context, const IesPhotometry& photometry);
 
 // Nearest integer, halves away from zero; values beyond the 32-bit range are held at its ends and a value that is

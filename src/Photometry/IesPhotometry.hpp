@@ -72,10 +72,6 @@ bool ReadNumberTokens(IesTokenCursor& cursor, std::vector<double>& values, std::
                       std::string_view what);
 bool IsAscending(const std::vector<double>& values);
 void CheckTypeCAngles(const IesPhotometry& photometry, std::vector<std::string>& warnings);
-// The first value the system derives from a read photometry (intensities, flux, with the ballast factors, efficacy,
-// opening in millimetres and its areas) that is not a finite number, as an error text naming the fields; empty when
-// all are finite. Finite fields can still overflow in their products: 1e308 candela times a multiplier of 10.
-std::string NonFiniteDerivedValue(const IesPhotometry& photometry);
 
 // ---- writer (always LM-63-2002, CR LF line ends)
 std::string WriteIesText(const IesPhotometry& photometry);

@@ -1,9 +1,9 @@
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/NumberText.hpp"
+#include "Photometry/PhotometryRange.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <string>
 #include <utility>
 
@@ -148,51 +148,7 @@ void AddWarnings(const IesTokenCursor& cursor, const IesPhotometry& photometry, 
         warnings.emplace_back("fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C");
 }
 
-const char kNotFinite[] = " nao e um numero finito";
-
 } // namespace
-
-std::string NonFiniteDerivedValue(const IesPhotometry& photometry) {
-    double largest = 0.0;
-    for (const auto& row : photometry.candela)
-        for (const double value : row)
-            largest = std::max(largest, std::fabs(value));
-    // Interpolated intensities never exceed the largest value of the table.
-    const double intensity = largest * std::fabs(photometry.candelaMultiplier);
-    if (!std::isfinite(intensity))
-        return std::string("valores de candela x multiplicador de candela: a intensidade") + kNotFinite;
-    const double flux = TotalLuminousFlux(photometry);
-    if (!std::isfinite(flux))
-        return std::string("valores de candela x multiplicador de candela: o fluxo luminoso") + kNotFinite;
-    // The calculation scales intensities and flux by both ballast factors where they are positive.
-    double scaledIntensity = intensity;
-    double scaledFlux = std::fabs(flux);
-    const std::pair<double, const char*> factors[] = {{photometry.ballastFactor, "fator de reator"},
-                                                      {photometry.futureUse, "campo reservado"}};
-    for (const auto& [factor, field] : factors) {
-        if (!(factor > 0.0))
-            continue;
-        scaledIntensity *= factor;
-        scaledFlux *= factor;
-        if (!std::isfinite(scaledIntensity) || !std::isfinite(scaledFlux))
-            return std::string(field) + ": a intensidade ou o fluxo com esse fator" + kNotFinite;
-    }
-    if (photometry.inputWatts > 0.0 && flux > 0.0 && !std::isfinite(flux / photometry.inputWatts))
-        return std::string("potencia de entrada: a eficacia (fluxo / potencia)") + kNotFinite;
-    // The opening is shown in millimetres and its faces' areas weigh the luminance seen from each side.
-    const double metres = UnitsToMetres(photometry.unitsType);
-    const std::pair<double, const char*> sides[] = {
-        {photometry.width, "largura"}, {photometry.length, "comprimento"}, {photometry.height, "altura"}};
-    for (const auto& [side, field] : sides)
-        if (!std::isfinite(std::fabs(side) * metres * 1000.0))
-            return std::string(field) + ": a medida em milimetros" + kNotFinite;
-    for (std::size_t a = 0; a < std::size(sides); ++a)
-        for (std::size_t b = a; b < std::size(sides); ++b)
-            if (!std::isfinite(std::fabs(sides[a].first * metres) * std::fabs(sides[b].first * metres)))
-                return std::string(sides[a].second) + (a == b ? "" : std::string(" x ") + sides[b].second) +
-                       ": a area da abertura" + kNotFinite;
-    return {};
-}
 
 std::vector<std::string_view> SplitIesLines(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -403,8 +359,8 @@ IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
         error = "angulos fora de ordem crescente";
         return result;
     }
-    if (std::string overflow = NonFiniteDerivedValue(photometry); !overflow.empty()) {
-        error = std::move(overflow);
+    if (std::string beyond = PhotometryRangeProblem(photometry, kIesFieldNames); !beyond.empty()) {
+        error = std::move(beyond);
         return result;
     }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Photometry/IesPhotometry.hpp"
+#include "Photometry/PhotometryRange.hpp"
 #include "Simulation/Enclosures.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
@@ -43,6 +44,19 @@ bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry&
     photometry.otherLines.clear();
     DropDarkHemisphere(photometry);
     return true;
+}
+
+// The first luminaire whose light, with the maintenance factor, the dimming and a linear piece's length applied,
+// lies beyond what Radiance holds, named with why; empty when every one lies within.
+std::string LuminaireBeyondRange(const Scene& scene) {
+    for (const Luminaire& luminaire : scene.luminaires) {
+        const std::string beyond = Photometry::PhotometryRangeProblem(
+            PiecePhotometry(luminaire), Photometry::kContractFieldNames,
+            {{luminaire.settings.maintenanceFactor, "kdMaintenanceFactor"}, {luminaire.dimming, "kdDimming"}});
+        if (!beyond.empty())
+            return "luminaria " + luminaire.name + ": " + beyond;
+    }
+    return {};
 }
 
 // Why the scene has too many points to calculate, naming the plane to act on; empty when it can be calculated.
@@ -347,6 +361,8 @@ std::string Run::WriteScene() {
     // A number that is not finite would reach the scene files and the programs' arguments as "nan".
     if (const std::string element = Radiance::NonFiniteElement(scene); !element.empty())
         return element + ": um valor numerico nao e finito (nan ou infinito); corrija o elemento";
+    if (const std::string beyond = LuminaireBeyondRange(scene); !beyond.empty())
+        return beyond;
     if (const std::string refused = RefusedPointCount(scene); !refused.empty())
         return refused;
     for (const CalculationPlane& plane : scene.planes)

@@ -2,6 +2,7 @@
 // a table of "< 10" or a Zone reading "sala-padrao 0H x 0H ... < 10" would tell the designer there is no glare.
 
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/GuidText.hpp"
 #include "AddOn/TextFormat.hpp"
 #include "Analysis/UgrFormulas.hpp"
 #include "Commands/CommandsTestSupport.hpp"
@@ -88,6 +89,61 @@ TEST_F(UgrTypesLeftOutTest, TheUgrTableCommandSaysWhyATypeHasNoTable) {
             EXPECT_EQ(line.find('\n'), std::string::npos) << c.name << ": " << line;
         }
         EXPECT_EQ(Worksheets(), 0u) << c.name << ": no table, no worksheet";
+        Host::Fixture::Select({});
+    }
+}
+
+// A part whose photometry lies beyond what the calculation holds reaches the UGR table by its parameters (a catalog
+// package, another project): it is left out naming the luminaire and the field, never rated "inf" in every cell nor
+// "< 10", the best verdict. One just within the bound is rated with real numbers.
+TEST_F(UgrTypesLeftOutTest, APartBeyondWhatTheCalculationHoldsIsNamedNeverRatedInfOrBelowTen) {
+    const struct {
+        const char* name;
+        std::function<void(P::IesPhotometry&)> change;
+        std::string line; // after "luminaria <guid> ignorada: "; empty when the table is computed
+    } cases[] = {
+        {"multiplier 1e150", [](P::IesPhotometry& ies) { ies.candelaMultiplier = 1e150; },
+         "kdCandelaMultiplier: 1e+150 passa de 7.85e+23, o maximo que o calculo comporta"},
+        {"8e307 cd at the nadir, the flux finite",
+         [](P::IesPhotometry& ies) {
+             ies.verticalAngles = {0, 45, 90};
+             ies.horizontalAngles = {0};
+             ies.candela = {{8e307, 0, 0}};
+         },
+         "kdCandela: 8e+307 cd passa de 7.85e+23 cd, o maximo que o calculo comporta"},
+        {"just within the bound",
+         [](P::IesPhotometry& ies) { ies.candelaMultiplier = 7.8e23 / P::PeakIntensity(ies) * ies.candelaMultiplier; },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host::Fixture::ClearReport();
+        const API_Guid guid = Place(c.change, 1.0, 1.0, 2.8, "Downlight");
+        Host::Fixture::Select({guid});
+        K::Commands::UgrTableSheet();
+        const std::vector<std::string> lines = Lines();
+        std::size_t rated = 0;
+        for (const std::string& line : lines) {
+            if (line.rfind("  ", 0) != 0)
+                continue; // the table's rows and its reference rooms
+            EXPECT_EQ(line.find("inf"), std::string::npos) << line;
+            EXPECT_EQ(line.find("nan"), std::string::npos) << line;
+            if (line.rfind("  X ", 0) == 0) {
+                ++rated;
+                EXPECT_EQ(line.find("< 10"), std::string::npos) << line;
+            }
+        }
+        if (c.line.empty()) {
+            EXPECT_EQ(rated, 19u);
+            EXPECT_EQ(Worksheets(), 1u);
+        } else {
+            const std::string named = "luminaria " + K::Archicad::GuidToUtf8(guid) + " ignorada: " + c.line;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end()) << ::testing::PrintToString(lines);
+            EXPECT_EQ(rated, 0u);
+            EXPECT_EQ(Alerts(), std::vector<std::string>{
+                                    "Selecione uma ou mais luminarias Solvane (ligadas) para gerar a tabela UGR."});
+            EXPECT_EQ(Worksheets(), 0u);
+        }
         Host::Fixture::Select({});
     }
 }

@@ -156,6 +156,20 @@ TEST(ContractReader, Failures) {
              SetTable(p, "kdTiltFactors", {1, 1, 1});
          },
          "angulos fora de ordem crescente", 7},
+        // A part's parameters reach the calculation and the glare rating as an IES file does: held to the same bound.
+        {"multiplier beyond what the calculation holds",
+         [](Parameters& p) { Get(p, "kdCandelaMultiplier").value = 1e150; },
+         "kdCandelaMultiplier: 1e+150 passa de 7.85e+23, o maximo que o calculo comporta", 7},
+        {"candela beyond what the calculation holds", [](Parameters& p) { Get(p, "kdCandela").values[0] = 8e307; },
+         "kdCandela: 8e+307 cd passa de 7.85e+23 cd, o maximo que o calculo comporta", 7},
+        {"tilt factors beyond what the calculation holds",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             SetTable(p, "kdTiltAngles", {0, 45, 90});
+             SetTable(p, "kdTiltFactors", {1, 1e22, 1});
+         },
+         "kdCandela x kdTiltFactors: a intensidade de 1e+24 cd passa de 7.85e+23 cd, o maximo que o calculo comporta",
+         7},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);

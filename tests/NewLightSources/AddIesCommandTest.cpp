@@ -133,10 +133,10 @@ TEST_F(AddIesCommandTest, LampKeepsItsElementAndTypeBFluxIsNotShownAsZero) {
     EXPECT_NE(ElementFields::GetObject(element).libInd, sourcePart);
 }
 
-// A file whose intensities overflow is refused as it is read (no part: its flux would be stored as infinite); a
-// negative multiplier's flux is said to be not calculated.
+// A file whose intensities pass what the calculation holds is refused as it is read (no part: its flux would be
+// stored as infinite); a negative multiplier's flux is said to be not calculated.
 TEST_F(AddIesCommandTest, FluxOutOfRangeIsRefusedAndFromANegativeMultiplierIsSaidSo) {
-    // cu-3 with its candela multiplier changed: one that makes the intensities infinite, and a negative one.
+    // cu-3 with its candela multiplier changed: one beyond the calculation's range, and a negative one.
     std::ifstream original(TestIes("cu-3.ies"), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
     const std::string multiplier = "1 -1 1.0043784 ";
@@ -147,8 +147,8 @@ TEST_F(AddIesCommandTest, FluxOutOfRangeIsRefusedAndFromANegativeMultiplierIsSai
         const char* says;
     } cases[] = {
         {"enorme.ies", "1e306",
-         "! Solvane: O arquivo IES foi recusado: valores de candela x multiplicador de candela: a intensidade nao e "
-         "um numero finito"},
+         "! Solvane: O arquivo IES foi recusado: multiplicador de candela: 1e+306 passa de 7.85e+23, o maximo que o "
+         "calculo comporta"},
         {"negativo.ies", "-1",
          "Solvane: fotometria: fluxo nao calculado (multiplicador de candela negativo), fator "
          "de manutencao 0.800000"},

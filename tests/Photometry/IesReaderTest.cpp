@@ -425,40 +425,72 @@ TEST(IesReader, CasesGiveTheirResultErrorAndWarnings) {
     }
 }
 
-// Every number finite, but what the system computes from them is not: the file is refused where it is read, naming
-// the fields, and nothing of it reaches a part (ruling F1). Large values whose products stay finite still read.
-TEST(IesReader, DerivedValuesThatOverflowAreRefusedNamingTheirFields) {
+// Every number finite, but beyond what the calculation holds: Radiance reads intensities times every factor as
+// radiances in single precision, the glare rating squares luminances. The file is refused where it is read, naming
+// the fields, and nothing of it reaches a part (ruling F1). Intensities up to the bound (7.85e23 cd, a luminance of
+// 1e30 cd/m2 over the 1 mm source Radiance's converter makes of a point) and products that stay finite still read.
+TEST(IesReader, PhotometryBeyondWhatTheCalculationHoldsIsRefusedNamingTheFields) {
+    const std::string none = "TILT=NONE\n";
+    const std::string beyond = " passa de 7.85e+23, o maximo que o calculo comporta";
+    const std::string beyondCd = " cd passa de 7.85e+23 cd, o maximo que o calculo comporta";
     const struct {
         const char* name;
-        std::string data; // after TILT=NONE
+        std::string data; // from the TILT line on
         std::string error;
     } cases[] = {
-        {"multiplier times candela", "1 1000 1e308 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
-         "valores de candela x multiplicador de candela: a intensidade nao e um numero finito"},
-        {"finite intensities whose flux overflows", "1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e308 1e308 1e308\n",
-         "valores de candela x multiplicador de candela: o fluxo luminoso nao e um numero finito"},
-        {"ballast factor", "1 1000 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
-         "fator de reator: a intensidade ou o fluxo com esse fator nao e um numero finito"},
-        {"the reserved field as a second factor", "1 1000 1 3 1 1 2 0 0 0\n1 1e300 10\n0 45 90\n0\n1e10 80 50\n",
-         "campo reservado: a intensidade ou o fluxo com esse fator nao e um numero finito"},
-        {"watts too small for the efficacy", "1 1000 1 3 1 1 2 0 0 0\n1 1 1e-300\n0 45 90\n0\n1e10 80 50\n",
+        {"multiplier 1e150 with candela 1e10", none + "1 -1 1e150 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 1e10 1e10\n",
+         "multiplicador de candela: 1e+150" + beyond},
+        {"8e307 cd at the nadir, the flux finite", none + "1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n8e307 0 0\n",
+         "valores de candela: 8e+307" + beyondCd},
+        {"candela 1e38 with multiplier 100", none + "1 -1 100 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e38 1e37 0\n",
+         "valores de candela: 1e+38" + beyondCd},
+        {"candela 1e22 with multiplier 100", none + "1 -1 100 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e22 1e21 0\n",
+         "valores de candela x multiplicador de candela: a intensidade de 1e+24" + beyondCd},
+        {"a huge TILT factor",
+         "TILT=INCLUDE\n1\n3\n0 45 90\n1 1e30 1\n1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "fatores do TILT: 1e+30" + beyond},
+        {"TILT factors whose product overflows",
+         "TILT=INCLUDE\n1\n3\n0 45 90\n1 1e20 1\n1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 80 50\n",
+         "valores de candela x fatores do TILT: a intensidade de 1e+30" + beyondCd},
+        {"a huge ballast factor", none + "1 -1 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
+         "fator de reator: 1e+300" + beyond},
+        {"a negative ballast factor Radiance takes with its sign",
+         none + "1 -1 1 3 1 1 2 0 0 0\n-1e15 1 10\n0 45 90\n0\n1e10 80 50\n",
+         "valores de candela x fator de reator: a intensidade de 1e+25" + beyondCd},
+        {"the reserved field as a second factor", none + "1 -1 1 3 1 1 2 0 0 0\n1 1e300 10\n0 45 90\n0\n1e10 80 50\n",
+         "campo reservado: 1e+300" + beyond},
+        {"every factor named in the product", none + "1 -1 1e6 3 1 1 2 0 0 0\n1e6 1e6 10\n0 45 90\n0\n1e6 80 50\n",
+         "valores de candela x multiplicador de candela x fator de reator x campo reservado: a intensidade de 1e+24" +
+             beyondCd},
+        {"just inside the bound", none + "1 -1 1e10 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n7.85e13 80 50\n", ""},
+        {"just beyond the bound", none + "1 -1 1e10 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n7.86e13 80 50\n",
+         "valores de candela x multiplicador de candela: a intensidade de 7.86e+23" + beyondCd},
+        {"an opening of 0.3 mm holds less", none + "1 -1 1 3 1 1 2 -0.0003 -0.0003 0\n1 1 10\n0 45 90\n0\n1e23 0 0\n",
+         "valores de candela: 1e+23 cd passa de 3.14e+22 cd, o maximo que o calculo comporta numa abertura de 0.0003 m "
+         "(largura)"},
+        {"an opening too small for any light", none + "1 -1 1 3 1 1 1 0 -1e-20 0\n1 1 10\n0 45 90\n0\n0 0 0\n",
+         "comprimento: 3.05e-21 m, abertura pequena demais: 1 cd nela passa de 1e+30 cd/m2, o maximo que o calculo "
+         "comporta"},
+        {"watts too small for the efficacy", none + "1 1000 1 3 1 1 2 0 0 0\n1 1 1e-300\n0 45 90\n0\n1e10 80 50\n",
          "potencia de entrada: a eficacia (fluxo / potencia) nao e um numero finito"},
-        {"width in millimetres", "1 1000 1 3 1 1 2 1e306 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+        {"width in millimetres", none + "1 1000 1 3 1 1 2 1e306 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "largura: a medida em milimetros nao e um numero finito"},
-        {"a round opening's area", "1 1000 1 3 1 1 2 -1e200 -1e200 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+        {"a round opening's area", none + "1 1000 1 3 1 1 2 -1e200 -1e200 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "largura: a area da abertura nao e um numero finito"},
-        {"a side face's area", "1 1000 1 3 1 1 1 1e150 0 1e160\n1 1 10\n0 45 90\n0\n100 80 50\n",
+        {"a side face's area", none + "1 1000 1 3 1 1 1 1e150 0 1e160\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "largura x altura: a area da abertura nao e um numero finito"},
-        {"large values with finite products",
-         "1 1000 1e300 3 1 1 2 1e100 1e100 1e100\n0.5 1 10\n0 45 90\n0\n100 80 50\n", ""},
+        {"angles whose flux is no number",
+         none + "1 1000 1 3 3 1 2 0 0 0\n1 1 10\n0 45 90\n-1e308 0 1e308\n" + "1e4 1e4 1e4\n1e4 1e4 1e4\n1e4 1e4 1e4\n",
+         "valores de candela x multiplicador de candela: o fluxo luminoso nao e um numero finito"},
+        {"large values with products in range",
+         none + "1 1000 1e10 3 1 1 2 1e100 1e100 1e100\n0.5 1 10\n0 45 90\n0\n1e13 80 50\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         IesPhotometry p;
-        const IesReadResult r = ReadIesText(File("IESNA:LM-63-2002\n", c.data), p);
+        const IesReadResult r = ReadIesText("IESNA:LM-63-2002\n" + c.data, p);
         EXPECT_EQ(r.ok, c.error.empty());
         EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(NonFiniteDerivedValue(p), c.error);
     }
 }
 

@@ -290,40 +290,49 @@ TEST_F(ProgramFaultsTest, APartThatCannotBeWrittenIsAFailedCommandAndSavesNothin
     EXPECT_EQ(TestSupport::ReadFile(temp.root / "data" / "Solvane Library"), "um arquivo onde a pasta deveria estar");
 }
 
-// An IES file whose every number is finite but whose products are not (intensity, flux, with a ballast factor,
-// efficacy, the opening in millimetres or its area) is refused where it is read, naming the fields: status 1, that
-// line alone, no part in the library, the project byte-identical.
-TEST_F(ProgramFaultsTest, AnIesFileWhoseProductsOverflowIsRefusedAndWritesNothing) {
+// An IES file whose every number is finite but beyond what the calculation holds (its intensities times every
+// factor, its flux, efficacy, opening in millimetres or areas), or that writes a number in a form no IES file uses, is
+// refused where it is read, naming the fields: status 1, that line alone, no part in the library, the project
+// byte-identical.
+TEST_F(ProgramFaultsTest, AnIesFileBeyondWhatTheCalculationHoldsIsRefusedAndWritesNothing) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
     const std::string before = TestSupport::ReadFile(project);
     const fs::path library = temp.root / "data" / "Solvane Library";
+    const std::string none = "TILT=NONE\n";
+    const std::string beyond = " passa de 7.85e+23, o maximo que o calculo comporta";
+    const std::string beyondCd = " cd passa de 7.85e+23 cd, o maximo que o calculo comporta";
     const struct {
-        const char* data; // after TILT=NONE
-        const char* says;
+        std::string data; // from the TILT line on
+        std::string says;
     } cases[] = {
-        {"1 1000 1e308 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
-         "valores de candela x multiplicador de candela: a intensidade nao e um numero finito"},
-        {"1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e308 1e308 1e308\n",
-         "valores de candela x multiplicador de candela: o fluxo luminoso nao e um numero finito"},
-        {"1 1000 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
-         "fator de reator: a intensidade ou o fluxo com esse fator nao e um numero finito"},
-        {"1 1000 1 3 1 1 2 0 0 0\n1 1 1e-300\n0 45 90\n0\n1e10 80 50\n",
+        {none + "1 -1 1e150 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e10 1e10 1e10\n",
+         "multiplicador de candela: 1e+150" + beyond},
+        {none + "1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n8e307 0 0\n", "valores de candela: 8e+307" + beyondCd},
+        {none + "1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n0x1p1023 0 0\n",
+         "valor nao numerico \"0x1p1023\" em valores de candela"},
+        {none + "1 -1 100 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n1e38 1e37 0\n", "valores de candela: 1e+38" + beyondCd},
+        {"TILT=INCLUDE\n1\n3\n0 45 90\n1 1e30 1\n1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "fatores do TILT: 1e+30" + beyond},
+        {none + "1 -1 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n", "fator de reator: 1e+300" + beyond},
+        {none + "1 -1 1e10 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n7.86e13 80 50\n",
+         "valores de candela x multiplicador de candela: a intensidade de 7.86e+23" + beyondCd},
+        {none + "1 1000 1 3 1 1 2 0 0 0\n1 1 1e-300\n0 45 90\n0\n1e10 80 50\n",
          "potencia de entrada: a eficacia (fluxo / potencia) nao e um numero finito"},
-        {"1 1000 1 3 1 1 2 1e306 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+        {none + "1 1000 1 3 1 1 2 1e306 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "largura: a medida em milimetros nao e um numero finito"},
-        {"1 1000 1 3 1 1 2 -1e200 -1e200 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+        {none + "1 1000 1 3 1 1 2 -1e200 -1e200 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "largura: a area da abertura nao e um numero finito"},
     };
     int n = 0;
     for (const auto& c : cases) {
         const fs::path ies = temp.root / ("grande" + std::to_string(++n) + ".ies");
-        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\nTILT=NONE\n" << c.data;
+        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\n" << c.data;
         const fs::path answers = temp.root / ("respostas" + std::to_string(n) + ".json");
         std::ofstream(answers) << R"({"files": [")" << ies.string() << R"("]})";
         const auto r =
             Run({"run", project.string(), "--command", "32503", "--select", OfficeLamp, "--answers", answers.string()});
         EXPECT_EQ(r.status, 1) << c.says << "\n" << r.out << r.err;
-        EXPECT_EQ(r.err, std::string("Solvane: O arquivo IES foi recusado: ") + c.says + "\n") << r.out;
+        EXPECT_EQ(r.err, "Solvane: O arquivo IES foi recusado: " + c.says + "\n") << r.out;
         EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says;
         EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says;
     }

@@ -786,6 +786,66 @@ TEST_F(SimulationRunTest, NonFiniteNumbersAreRefusedBeforeAnyFileNamingTheElemen
     }
 }
 
+// A point source at the bound of what the calculation holds (7.85e23 cd: a luminance of 1e30 cd/m2 over the 1 mm
+// sphere Radiance's converter makes of a point) follows the inverse-square law at every point. Beyond it, by its
+// own numbers or by the maintenance factor the scene applies, the run stops before any file, naming the luminaire
+// and the fields: Radiance's single precision would have turned its light into infinities rtrace cannot answer.
+TEST_F(SimulationRunTest, APointSourceAtTheBoundFollowsTheLawAndOneBeyondItIsRefusedBeforeAnyFile) {
+    const auto pointSource = [](double candela) {
+        Luminaire point = IsotropicSource("fonte", candela, 0.0, 0.0, 3.0);
+        point.photometry.width = point.photometry.length = point.photometry.height = 0.0;
+        return point;
+    };
+    const double candela = 7.8e23;
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(pointSource(candela));
+    const std::vector<double> xs{0.0, 1.5, 3.0};
+    scene.planes.push_back(PointRow("piso", xs, 0.0, 0.75));
+    const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones[0].illuminance.size(), xs.size());
+    const double h = 3.0 - 0.0005 - 0.75; // the sphere's centre lies 0.5 mm below the luminaire's point
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        const double d = std::hypot(xs[i], h);
+        const double exact = candela * std::pow(h / d, 3) / (h * h);
+        EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.01 * exact) << "x = " << xs[i];
+    }
+
+    const std::string beyond = " cd passa de 7.85e+23 cd, o maximo que o calculo comporta";
+    const struct {
+        const char* name;
+        std::function<void(Luminaire&)> spoil;
+        std::string error;
+    } cases[] = {
+        {"candela 1e38 with multiplier 100",
+         [](Luminaire& l) {
+             l.photometry.candela = {{1e38, 1e38, 1e38}};
+             l.photometry.candelaMultiplier = 100;
+         },
+         "luminaria fonte: kdCandela: 1e+38" + beyond},
+        {"a maintenance factor past the bound", [](Luminaire& l) { l.settings.maintenanceFactor = 1.01; },
+         "luminaria fonte: kdCandela x kdMaintenanceFactor: a intensidade de 7.88e+23" + beyond},
+        {"a huge TILT factor",
+         [](Luminaire& l) {
+             l.photometry.tiltMode = 1;
+             l.photometry.tiltAngles = {0, 90};
+             l.photometry.tiltFactors = {1, 1e30};
+         },
+         "luminaria fonte: kdTiltFactors: 1e+30 passa de 7.85e+23, o maximo que o calculo comporta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene spoilt = scene;
+        c.spoil(spoilt.luminaires.front());
+        SimulationOptions options = DirectOnly();
+        std::filesystem::remove_all(options.workFolder);
+        const SimulationResult refused = RunSimulation(spoilt, options, {}, {}, {});
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.error, c.error);
+        EXPECT_TRUE(std::filesystem::is_empty(options.workFolder));
+    }
+}
+
 TEST_F(SimulationRunTest, ARunFindingItsWorkingFolderHeldStopsAndTouchesNothing) {
     Scene scene = BlackFloorScene();
     scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
