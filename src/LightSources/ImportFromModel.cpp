@@ -23,6 +23,7 @@
 #include "api/DG.hpp"
 #include "api/ElementFields.hpp"
 #include "api/FileTypes.hpp"
+#include "api/Library.hpp"
 #include "api/LibraryParts.hpp"
 #include "api/Report.hpp"
 #include "api/ToolDefaults.hpp"
@@ -30,6 +31,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -113,6 +115,45 @@ std::string MakeTextureFolder(std::filesystem::path& folder) {
     folder = pattern;
     return {};
 }
+
+// What the import changes outside its undoable step: the project's library list, the add-on's library folder and
+// the textures copied into it. They stay only with the surfaces made for them (the step kept); any other end of the
+// import, an exception included, gives them back as they were found.
+struct EffectsOutsideTheStep {
+    bool noted = false;
+    GS::Array<API_LibraryInfo> libraries;
+    bool listed = true;
+    std::filesystem::path folder;
+    bool folderExisted = true;
+    Archicad::CopiedTextures textures;
+    bool kept = false;
+
+    void Note() {
+        IO::Location library;
+        if (Archicad::AddOnLibraryFolder(library) != NoError || library.ToPath(&folder) != NoError ||
+            HostGetLibraries(&libraries, nullptr) != NoError)
+            return;
+        listed = std::any_of(libraries.begin(), libraries.end(),
+                             [&](const API_LibraryInfo& entry) { return entry.location == library; });
+        std::error_code failure;
+        folderExisted = std::filesystem::exists(std::filesystem::symlink_status(folder, failure));
+        noted = true;
+    }
+    ~EffectsOutsideTheStep() {
+        if (kept) {
+            Archicad::KeepCopiedTextures(textures);
+            return;
+        }
+        Archicad::TakeBackCopiedTextures(textures);
+        if (!noted)
+            return;
+        if (!listed)
+            HostSetLibraries(libraries);
+        std::error_code failure;
+        if (!folderExisted)
+            std::filesystem::remove(folder, failure); // only when empty
+    }
+};
 
 struct RemovedAtEnd {
     std::filesystem::path folder;
@@ -201,8 +242,9 @@ GSErrCode CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, 
         crease = dialog.CreaseAngle();
     }
     IesFileChoice ies;
+    // A file chosen but unreadable or refused (the alert said why) fails the import; only a cancel keeps it.
     if (!ChooseIesFile(ies))
-        return NoError;
+        return ies.fileName.IsEmpty() ? NoError : APIERR_GENERAL;
     PreviewMesh preview;
     preview.mesh = Centred(reduced);
     preview.surfaceColours = Archicad::MeshSurfaceColours(weldedMesh);
@@ -267,6 +309,8 @@ void ImportLuminaireFromSketchUp() {
         return;
     const IO::Location file = chooser.GetSelectedFile();
 
+    EffectsOutsideTheStep effects;
+    effects.Note();
     if (Archicad::EnsureAddOnLibraryLoaded() != NoError) {
         Log::ReportAlert("nao foi possivel preparar a pasta de biblioteca do Add-On para receber as texturas.");
         return;
@@ -297,7 +341,7 @@ void ImportLuminaireFromSketchUp() {
         return;
 
     std::uint64_t copied = 0;
-    const GSErrCode copyError = Archicad::CopySketchUpTextures(model.materials, library, copied);
+    const GSErrCode copyError = Archicad::CopySketchUpTextures(model.materials, library, copied, effects.textures);
     if (copyError == NoError && copied > 0) {
         Log::Report(std::to_string(copied) + " textura(s) copiada(s) para a biblioteca do Add-On (Texturas SketchUp).");
     } else if (copyError != NoError) {
@@ -308,9 +352,9 @@ void ImportLuminaireFromSketchUp() {
 
     GS::UniString sourceName;
     file.GetLastLocalName(&sourceName);
-    // The surfaces are made for the part: the step stays open until the part is written, so that a part that cannot
-    // be written takes them back with it and the failed import leaves the project as it was. A cancelled one keeps
-    // them, as the user saw them in the previews.
+    // The surfaces are made for the part: the step stays open until the part is written, so that an import that
+    // fails (an IES file refused, a part that cannot be written) takes them back with it and leaves the project as it
+    // was. A cancelled one keeps them and their textures, as the user saw them in the previews.
     Archicad::SurfaceCounts counts;
     bool surfacesMade = false;
     GSErrCode partError = NoError;
@@ -329,8 +373,10 @@ void ImportLuminaireFromSketchUp() {
         partError = CreateSketchUpLuminairePart(welded, sourceName);
         return partError;
     });
-    if (stepError == NoError)
+    if (stepError == NoError) {
+        effects.kept = true;
         return;
+    }
     if (!surfacesMade) {
         // The mesh still carries the model's own material numbers: read as project surfaces they would be wrong.
         Log::CheckApiError("criacao das superficies do SketchUp", stepError);

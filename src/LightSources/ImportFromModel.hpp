@@ -25,7 +25,8 @@ GS::UniString ModelStem(const GS::UniString& fileName);
 std::string ModelFormatName(const std::string& fileName);
 
 // From the reduction dialog to the armed tool. NoError when the part was written or the user cancelled; a failure
-// that left no part (reported here) gives its error, so that the surfaces made for it are taken back with it.
+// that left no part (an IES file that cannot be read or is refused, a part that cannot be written; each reported)
+// gives an error, so that the surfaces made for it are taken back with it.
 GSErrCode CreateSketchUpLuminairePart(const Archicad::TriangleMesh& weldedMesh, const GS::UniString& sourceName);
 // The first parameter named exactly `name` gets the value; nothing for a null list, a count below 1 or no match.
 void SetRealParameter(API_AddParType** parameters, std::int64_t count, const char* name, double value);

@@ -7,6 +7,10 @@
 
 #include "api/Library.hpp"
 
+#include <sys/stat.h>
+
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -41,6 +45,29 @@ bool AlphaCutFlags(std::int64_t status) {
     return (status & 0x0001) != 0 && (status & 0x0008) != 0;
 }
 
+// Where the images a texture copy replaced wait, inside the copy's own folder.
+constexpr const char* kFormerTextures = "anteriores";
+
+// A status that cannot be read counts as nothing there; a link counts as itself.
+bool Exists(const std::filesystem::path& path) {
+    std::error_code failure;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, failure));
+}
+
+// What an image may replace: a file, or a link as itself (never what it points at). A folder at the name is not.
+bool Replaceable(const std::filesystem::path& path) {
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, failure);
+    return std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status);
+}
+
+// One rename within the library's file system: the file is wholly at one name or the other.
+bool Renamed(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code failure;
+    std::filesystem::rename(from, to, failure);
+    return !failure;
+}
+
 } // namespace
 
 double ColourByteToUnit(std::uint8_t value) {
@@ -66,21 +93,67 @@ std::string SketchUpSurfaceName(const GS::UniString& materialName) {
 }
 
 GSErrCode CopySketchUpTextures(GS::Array<SketchUpMaterial>& materials, const IO::Location& libraryFolder,
-                               std::uint64_t& copied) {
+                               std::uint64_t& copied, CopiedTextures& copies) {
     copied = 0;
+    copies = {};
     GS::Array<IO::Location> files;
-    for (const auto& m : materials)
-        if (m.textured)
+    std::vector<std::filesystem::path> names;
+    for (const auto& m : materials) {
+        std::filesystem::path file;
+        if (!m.textured)
+            continue;
+        if (m.textureFile.ToPath(&file) != NoError)
+            return APIERR_BADPARS;
+        // Two materials of one image copy it once.
+        if (std::find(names.begin(), names.end(), file.filename()) == names.end()) {
+            names.push_back(file.filename());
             files.Push(m.textureFile);
+        }
+    }
     if (files.IsEmpty())
         return NoError;
     IO::Location destination = libraryFolder;
     if (const GSErrCode err = destination.AppendToLocal(GS::UniString(SketchUpTextureFolderName)); err != NoError)
         return err;
+    std::filesystem::path folder;
+    if (destination.ToPath(&folder) != NoError)
+        return APIERR_BADPARS;
+    const bool existed = Exists(folder);
     if (const GSErrCode err = HostCreateFolderInLibrary(destination); err != NoError)
         return err;
-    if (const GSErrCode err = HostCopyFilesIntoLibrary(destination, files, true); err != NoError)
+    copies.folder = folder;
+    copies.folderMade = !existed;
+    std::string pattern = (folder / ".importacao-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        TakeBackCopiedTextures(copies);
+        return APIERR_GENERAL;
+    }
+    copies.held = pattern;
+    if (const GSErrCode err = HostCopyFilesIntoLibrary(IO::Location(copies.held), files, true); err != NoError) {
+        TakeBackCopiedTextures(copies);
         return err;
+    }
+    std::error_code failure;
+    std::filesystem::create_directory(copies.held / kFormerTextures, failure);
+    for (const std::filesystem::path& leaf : names) {
+        CopiedTextures::Placed placed{folder / leaf};
+        placed.replaced = Exists(placed.file);
+        if (failure || (placed.replaced &&
+                        (!Replaceable(placed.file) || !Renamed(placed.file, copies.held / kFormerTextures / leaf)))) {
+            TakeBackCopiedTextures(copies);
+            return APIERR_GENERAL;
+        }
+        struct stat status {};
+        if (!Renamed(copies.held / leaf, placed.file) || ::lstat(placed.file.c_str(), &status) != 0) {
+            if (placed.replaced)
+                Renamed(copies.held / kFormerTextures / leaf, placed.file);
+            TakeBackCopiedTextures(copies);
+            return APIERR_GENERAL;
+        }
+        placed.device = status.st_dev;
+        placed.inode = status.st_ino;
+        copies.placed.push_back(placed);
+    }
     for (auto& m : materials) {
         if (!m.textured)
             continue;
@@ -92,6 +165,33 @@ GSErrCode CopySketchUpTextures(GS::Array<SketchUpMaterial>& materials, const IO:
         ++copied;
     }
     return NoError;
+}
+
+void KeepCopiedTextures(CopiedTextures& copies) {
+    std::error_code failure;
+    if (!copies.held.empty())
+        std::filesystem::remove_all(copies.held, failure);
+    copies = {};
+}
+
+void TakeBackCopiedTextures(CopiedTextures& copies) {
+    for (auto placed = copies.placed.rbegin(); placed != copies.placed.rend(); ++placed) {
+        struct stat status {};
+        if (::lstat(placed->file.c_str(), &status) != 0 || status.st_dev != placed->device ||
+            status.st_ino != placed->inode)
+            continue; // another import has put its own image there since
+        std::error_code failure;
+        if (placed->replaced)
+            Renamed(copies.held / kFormerTextures / placed->file.filename(), placed->file);
+        else
+            std::filesystem::remove(placed->file, failure);
+    }
+    std::error_code failure;
+    if (!copies.held.empty())
+        std::filesystem::remove_all(copies.held, failure);
+    if (copies.folderMade)
+        std::filesystem::remove(copies.folder, failure); // only when empty: another import may use it by now
+    copies = {};
 }
 
 void FillSurfaceFromSketchUpMaterial(const SketchUpMaterial& material, API_Attribute& surface) {

@@ -10,8 +10,10 @@
 #include "api/Attributes.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace Kandelor::Archicad {
 
@@ -28,8 +30,28 @@ inline constexpr const char* SketchUpTextureFolderName = "Texturas SketchUp";
 inline constexpr std::int64_t TextureStatusPlain = 0x1000;
 inline constexpr std::int64_t TextureStatusAlpha = 0x1009;
 
+// What a texture copy put into "Texturas SketchUp", until the import that made it is kept or taken back: the files
+// it placed there, and a folder of its own in which the files they replaced wait.
+struct CopiedTextures {
+    struct Placed {
+        std::filesystem::path file;
+        bool replaced = false; // a file of that name was there: its former content waits in `held`
+        std::uint64_t device = 0, inode = 0;
+    };
+    std::filesystem::path folder; // "Texturas SketchUp"
+    bool folderMade = false;
+    std::filesystem::path held;
+    std::vector<Placed> placed;
+};
+
+// The images are copied beside their destination first and then moved into place one by one, so that a copy that
+// fails half-way leaves the folder as it was and one that succeeds can still be taken back.
 GSErrCode CopySketchUpTextures(GS::Array<SketchUpMaterial>& materials, const IO::Location& libraryFolder,
-                               std::uint64_t& copied);
+                               std::uint64_t& copied, CopiedTextures& copies);
+void KeepCopiedTextures(CopiedTextures& copies);
+// Every file placed gets its former content back, or goes when it was new (unless another import has put its own
+// there since); a folder the copy made goes when it is empty again.
+void TakeBackCopiedTextures(CopiedTextures& copies);
 // Inside an undoable step. Triangle materials become surface indices (-1 for a material without a surface).
 GSErrCode CreateSketchUpSurfaces(const GS::Array<SketchUpMaterial>& materials, TriangleMesh& mesh,
                                  SurfaceCounts& counts);

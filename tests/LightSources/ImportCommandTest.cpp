@@ -1,6 +1,7 @@
 // The import command end to end with the scripted user: a real model and an IES file become a Lamp part with the
 // Lamp tool armed; damaged files and bad textures say so and leave the project as it was.
 
+#include "LibraryParts/ImageFiles.hpp"
 #include "LibraryParts/LibraryFolder.hpp"
 #include "LibraryParts/LibraryTestFixture.hpp"
 #include "LightSources/IesFileChoice.hpp"
@@ -20,6 +21,8 @@
 #include "testing/ProjectFixture.hpp"
 
 #include "Support/EnvironmentGuard.hpp"
+#include "Support/FileSizeLimit.hpp"
+#include "Support/Files.hpp"
 
 #include <algorithm>
 #include <array>
@@ -220,6 +223,142 @@ TEST_F(ImportCommandTest, AFailureWhileThePartIsWrittenTakesBackTheSurfaces) {
     EXPECT_EQ(SurfaceCount(), 0u);
     EXPECT_TRUE(Host::Fixture::UndoNames().empty());
     EXPECT_EQ(Host::Fixture::ToolboxMode(), 0);
+}
+
+// An import that fails anywhere (a model that cannot be read, an IES file that cannot be read or is refused, a part
+// that cannot be written) leaves the project and the library as it found them: its alert alone, no "SKP" surface, no
+// step, no library folder listed or made, no texture, no part. The same import with a readable IES file keeps all
+// of them.
+TEST_F(ImportCommandTest, AFailedImportLeavesTheProjectAndTheLibraryAsItFoundThem) {
+    const auto box = AssimpModels() / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+    const std::filesystem::path good = std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/cu-1.ies";
+    WriteText(env.root / "modelos" / "lixo.dae", "<COLLADA><asset>");
+    WriteText(env.root / "ies" / "torto.ies", "IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45\n");
+    WriteText(env.root / "ies" / "enorme.ies",
+              "IESNA:LM-63-2002\n[MANUFAC] Exemplo\nTILT=NONE\n1 1000 1e308 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n"
+              "100 80 50\n");
+    const struct {
+        const char* what;
+        std::filesystem::path model, ies;
+        const char* placement; // the placement dialog's answers before its "Criar"
+        const char* alert;
+    } cases[] = {
+        {"a model that cannot be read", env.root / "modelos" / "lixo.dae", good, "",
+         "Solvane: Nao foi possivel abrir o modelo (codigo "},
+        {"an IES file that does not exist", box, env.root / "ies" / "sumiu.ies", "",
+         "Solvane: Nao foi possivel ler o arquivo IES."},
+        {"a malformed IES file", box, env.root / "ies" / "torto.ies", "", "Solvane: O arquivo IES foi recusado: "},
+        {"an IES file refused as read", box, env.root / "ies" / "enorme.ies", "",
+         "Solvane: O arquivo IES foi recusado: "},
+        {"a block named .", box, good, R"({"item": 11, "text": "."}, )",
+         "Solvane: criacao da library part da luminaria failed: "},
+    };
+    for (const auto& c : cases) {
+        // Each case on a host and a library of its own, so that none passes or fails on what another left.
+        SetUp();
+        std::filesystem::remove_all(LibraryFolder());
+        const std::string before = Host::Fixture::ProjectJson();
+        std::string error;
+        ASSERT_TRUE(Host::Fixture::SetAnswers(R"({"files": [")" + c.model.string() + R"(", ")" + c.ies.string() +
+                                                  R"("], "dialogs": [{"dialog": 32600, "actions": [)" + c.placement +
+                                                  R"({"press": 35}]}]})",
+                                              error))
+            << error;
+        Commands::ImportLuminaireFromSketchUp();
+        ASSERT_EQ(Alerts().size(), 1u) << c.what << ::testing::PrintToString(Alerts());
+        EXPECT_EQ(Alerts()[0].rfind(c.alert, 0), 0u) << c.what << ": " << Alerts()[0];
+        EXPECT_TRUE(Host::Fixture::ProjectJson() == before) << c.what << ": the project changed";
+        EXPECT_EQ(SurfaceCount(), 0u) << c.what;
+        EXPECT_TRUE(Host::Fixture::UndoNames().empty()) << c.what;
+        EXPECT_TRUE(Host::Fixture::LibraryFolders().empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(LibraryFolder())) << c.what << ": the library folder was left";
+        EXPECT_EQ(Host::Fixture::LoadedPartCount(), 0) << c.what;
+        EXPECT_EQ(Host::Fixture::ToolboxMode(), 0) << c.what;
+    }
+
+    Host::Fixture::ClearReport();
+    Answer(box);
+    Commands::ImportLuminaireFromSketchUp();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    EXPECT_EQ(SurfaceCount(), 1u);
+    EXPECT_EQ(Host::Fixture::UndoNames(), std::vector<std::string>{"Solvane - Superficies do SketchUp"});
+    EXPECT_EQ(Host::Fixture::LibraryFolders(), std::vector<std::filesystem::path>{LibraryFolder()});
+    EXPECT_EQ(Host::Fixture::LoadedPartCount(), 1);
+    // The texture in place, and nothing the copy held on the way.
+    std::vector<std::string> textures;
+    for (const auto& entry : std::filesystem::directory_iterator(LibraryFolder() / "Texturas SketchUp"))
+        textures.push_back(entry.path().filename().string());
+    EXPECT_EQ(textures, std::vector<std::string>{"SKP_Texture.png"});
+}
+
+// A cancel is no failure: the reduction, the IES file or the placement cancelled after the surfaces were made keeps
+// them (one step) and their image in the library, as the previews showed them; no part, no tool armed.
+TEST_F(ImportCommandTest, ACancelAfterTheSurfacesKeepsThemAndTheirTextures) {
+    const auto box = AssimpModels() / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+    const std::string ies = std::string(SOLVANE_TESTDATA_DIR) + "/ies-external/cu-1.ies";
+    const struct {
+        const char* what;
+        std::string answers;
+    } cases[] = {
+        {"the reduction",
+         R"({"files": [")" + box.string() + R"("], "dialogs": [{"dialog": 32610, "actions": [{"press": 18}]}]})"},
+        {"the IES file choice", R"({"files": [")" + box.string() + R"("]})"},
+        {"the placement", R"({"files": [")" + box.string() + R"(", ")" + ies +
+                              R"("], "dialogs": [{"dialog": 32600, "actions": [{"press": 36}]}]})"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::filesystem::remove_all(LibraryFolder());
+        std::string error;
+        ASSERT_TRUE(Host::Fixture::SetAnswers(c.answers, error)) << error;
+        Commands::ImportLuminaireFromSketchUp();
+        EXPECT_TRUE(Alerts().empty()) << c.what;
+        EXPECT_EQ(SurfaceCount(), 1u) << c.what;
+        EXPECT_EQ(Host::Fixture::UndoNames(), std::vector<std::string>{"Solvane - Superficies do SketchUp"}) << c.what;
+        EXPECT_EQ(Host::Fixture::LibraryFolders(), std::vector<std::filesystem::path>{LibraryFolder()}) << c.what;
+        const auto textures = LibraryFolder() / "Texturas SketchUp";
+        EXPECT_TRUE(std::filesystem::is_regular_file(textures / "SKP_Texture.png")) << c.what;
+        if (std::filesystem::is_directory(textures))
+            EXPECT_EQ(TestSupport::EntryCount(textures), 1u) << c.what << ": nothing held on the way is left";
+        EXPECT_EQ(Host::Fixture::LoadedPartCount(), 0) << c.what;
+        EXPECT_EQ(Host::Fixture::ToolboxMode(), 0) << c.what;
+    }
+}
+
+// A texture that cannot take its place in the library (a folder stands at its name) is a failed copy: reported, and
+// the import goes on without textures. The image placed before it gives the name back to the file that had it, and
+// nothing the copy held on the way is left.
+TEST_F(ImportCommandTest, ATextureCopyThatCannotFinishLeavesTheLibraryAsItWas) {
+    const auto folder = env.root / "modelos";
+    WriteText(folder / "quadros.obj", "mtllib quadros.mtl\n"
+                                      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                                      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                      "usemtl Vidro\nf 1/1 2/2 3/3 4/4\nusemtl Pedra\nf 5/1 6/2 7/3 8/4\n");
+    WriteText(folder / "quadros.mtl",
+              "newmtl Vidro\nKd 1 1 1\nmap_Kd vidro.png\nnewmtl Pedra\nKd 1 1 1\nmap_Kd pedra.png\n");
+    const Archicad::RgbaImage image{2, 2, std::vector<std::uint8_t>(16, 128)};
+    ASSERT_EQ(Archicad::WritePngFile(image, folder / "vidro.png"), NoError);
+    ASSERT_EQ(Archicad::WritePngFile(image, folder / "pedra.png"), NoError);
+    ASSERT_EQ(Archicad::EnsureAddOnLibraryLoaded(), NoError);
+    const auto textures = LibraryFolder() / "Texturas SketchUp";
+    WriteText(textures / "SKP_Vidro.png", "a textura de outro modelo");
+    std::filesystem::create_directories(textures / "SKP_Pedra.png");
+    Answer(folder / "quadros.obj");
+    Commands::ImportLuminaireFromSketchUp();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    EXPECT_TRUE(HasLine("copia das texturas para a biblioteca do Add-On failed: "));
+    EXPECT_FALSE(HasLine("textura(s) copiada(s)"));
+    std::vector<API_Attribute> surfaces;
+    HostGetAttributesByType(API_MaterialID, &surfaces);
+    ASSERT_EQ(surfaces.size(), 2u);
+    for (const auto& surface : surfaces)
+        EXPECT_FALSE(surface.fields["texture"].IsObject()) << surface.header.name << " has no image of the library";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(textures))
+        left.push_back(entry.path().lexically_relative(textures).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"SKP_Pedra.png", "SKP_Vidro.png"}));
+    EXPECT_EQ(TestSupport::ReadFile(textures / "SKP_Vidro.png"), "a textura de outro modelo");
 }
 
 TEST_F(ImportCommandTest, PartIsNamedAfterTheModelWithoutItsExtensionAndItsFormat) {

@@ -64,7 +64,9 @@ protected:
         IO::Location library;
         ASSERT_EQ(AddOnLibraryFolder(library), NoError);
         std::uint64_t copied = 0;
-        ASSERT_EQ(CopySketchUpTextures(model.materials, library, copied), NoError);
+        CopiedTextures copies;
+        ASSERT_EQ(CopySketchUpTextures(model.materials, library, copied, copies), NoError);
+        KeepCopiedTextures(copies);
         SurfaceCounts counts;
         ASSERT_EQ(HostCallUndoableCommand("Solvane - Superficies do SketchUp",
                                           [&] { return CreateSketchUpSurfaces(model.materials, read, counts); }),

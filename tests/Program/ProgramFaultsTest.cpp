@@ -1,6 +1,6 @@
 // The program where the files around it are hostile or cannot be written: --save-as never writes or copies through
 // a symbolic link, a part or a test calculation that could not be written is a failed command that saves nothing
-// (an import from a model takes back the surfaces it made), and no control character a file carries reaches the
+// (an import from a model takes back all it made), and no control character a file carries reaches the
 // terminal raw.
 
 #include "Support/FileSizeLimit.hpp"
@@ -338,10 +338,12 @@ TEST_F(ProgramFaultsTest, AnIesFileBeyondWhatTheCalculationHoldsIsRefusedAndWrit
     }
 }
 
-// An import from a model that fails once its surfaces are made (faces that weld away, a block named "." or "..", a
-// NUL in an identification text, a disk that fills up under the part) takes them back with it: status 1, its alert
-// alone, no part in the library and the project file byte-identical. The same import that succeeds saves the project
-// with its surface and its library folder, and the saved project opens.
+// An import from a model that fails (an IES file that does not exist, is malformed or is refused as read; faces that
+// weld away, a block named "." or "..", a NUL in an identification text, a disk that fills up under the part) takes
+// back all it did: status 1, its alert alone, the project file byte-identical, and the user's library as it was,
+// byte for byte: no part, no folder, and a texture of the model's name that was there keeps its content. The same
+// import that succeeds saves the project with its surface and its library folder, the model's texture in the
+// library, and the saved project opens.
 TEST_F(ProgramFaultsTest, AFailedImportFromAModelLeavesTheProjectAsItWas) {
     const fs::path project = temp.root / "p" / "projeto.json";
     fs::create_directories(project.parent_path());
@@ -352,11 +354,25 @@ TEST_F(ProgramFaultsTest, AFailedImportFromAModelLeavesTheProjectAsItWas) {
     std::ofstream(box) << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
                           "v -0.1 -0.1 0.05\nv 0.1 -0.1 0.05\nv 0.1 0.1 0.05\nv -0.1 0.1 0.05\n"
                           "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    // A real model whose one material carries an image: "SKP Texture" and SKP_Texture.png.
+    const fs::path textured = "/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
     // One triangle a nanometre across: it is read, and welds away to nothing.
     const fs::path speck = temp.root / "cisco.obj";
     std::ofstream(speck) << "v 0 0 0\nv 1e-9 0 0\nv 0 1e-9 0\nf 1 2 3\n";
     const std::string ies = SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies";
-    const fs::path library = temp.root / "data" / "Solvane Library";
+    std::ofstream(temp.root / "torto.ies") << "IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 3 1 1 2 0 0 0\n1 1 10\n0 45\n";
+    std::ofstream(temp.root / "enorme.ies") << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\nTILT=NONE\n"
+                                               "1 1000 1e308 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n";
+    const fs::path data = temp.root / "data";
+    const fs::path library = data / "Solvane Library";
+    // The user's library from an earlier import: its image of the same name must survive every failure.
+    const auto earlierLibrary = [&] {
+        fs::remove_all(data);
+        fs::create_directories(library / "Texturas SketchUp");
+        std::ofstream(library / "Texturas SketchUp" / "SKP_Texture.png") << "a textura de uma importacao anterior";
+    };
+    earlierLibrary();
+    const auto libraryBefore = Contents(data);
     const auto parts = [&] {
         std::size_t n = 0;
         if (fs::is_directory(library))
@@ -366,10 +382,11 @@ TEST_F(ProgramFaultsTest, AFailedImportFromAModelLeavesTheProjectAsItWas) {
     };
     // The model and the IES file (the speck never gets as far as asking for it), and the placement dialog's answers
     // before its "Criar".
-    const auto answers = [&](const std::string& name, const fs::path& model, const std::string& actions) {
+    const auto answers = [&](const std::string& name, const fs::path& model, const std::string& iesFile,
+                             const std::string& actions) {
         const fs::path file = temp.root / (name + ".json");
         std::ofstream(file) << R"({"files": [")" << model.string() << "\""
-                            << (model == speck ? "" : ", \"" + ies + "\"") << "]"
+                            << (model == speck ? "" : ", \"" + iesFile + "\"") << "]"
                             << (actions.empty() ? ""
                                                 : R"(, "dialogs": [{"dialog": 32600, "actions": [)" + actions +
                                                       R"(, {"press": 35}]}])")
@@ -377,24 +394,34 @@ TEST_F(ProgramFaultsTest, AFailedImportFromAModelLeavesTheProjectAsItWas) {
         return file.string();
     };
     const std::string partFailed = "Solvane: criacao da library part da luminaria failed: ";
+    const std::string refused = "Solvane: O arquivo IES foi recusado: ";
     struct Case {
         const char* what;
         fs::path model;
+        std::string ies;
         std::string actions;
         rlim_t fileLimit; // 0: none
         std::string alert;
     };
     const Case cases[] = {
-        {"faces that weld away", speck, "", 0, "Solvane: a geometria de origem nao tem nenhum triangulo.\n"},
-        {"a block named .", box, R"({"item": 11, "text": "."})", 0, partFailed},
-        {"a block named ..", box, R"({"item": 11, "text": ".."})", 0, partFailed},
-        {"a NUL in the maker's name", box, R"({"item": 39, "text": "Fabrica\u0000X"})", 0, partFailed},
-        // The project stays far below the limit; the part's parameters alone pass it.
-        {"a disk that fills up under the part", box, "", 64 * 1024, partFailed},
+        {"faces that weld away", speck, ies, "", 0, "Solvane: a geometria de origem nao tem nenhum triangulo.\n"},
+        {"an IES file that does not exist", textured, (temp.root / "sumiu.ies").string(), "", 0,
+         "Solvane: Nao foi possivel ler o arquivo IES.\n"},
+        {"a malformed IES file", textured, (temp.root / "torto.ies").string(), "", 0, refused},
+        {"an IES file refused as read", textured, (temp.root / "enorme.ies").string(), "", 0, refused},
+        {"a block named .", textured, ies, R"({"item": 11, "text": "."})", 0, partFailed},
+        {"a block named ..", box, ies, R"({"item": 11, "text": ".."})", 0, partFailed},
+        {"a NUL in the maker's name", box, ies, R"({"item": 39, "text": "Fabrica\u0000X"})", 0, partFailed},
+        // The project and the model's image stay far below the limit; the part's parameters alone pass it.
+        {"a disk that fills up under the part", box, ies, "", 64 * 1024, partFailed},
+        {"a disk that fills up under the textured part", textured, ies, "", 40 * 1024, partFailed},
     };
     int n = 0;
     for (const Case& c : cases) {
-        const std::string answered = answers("falha" + std::to_string(++n), c.model, c.actions);
+        // Each case from the same project and library, so that none passes or fails on what another left.
+        std::ofstream(project, std::ios::trunc) << before;
+        earlierLibrary();
+        const std::string answered = answers("falha" + std::to_string(++n), c.model, c.ies, c.actions);
         const std::vector<std::string> args = {"run", project.string(), "--command", "32504", "--answers", answered};
         const auto r = [&] {
             if (c.fileLimit == 0)
@@ -407,15 +434,20 @@ TEST_F(ProgramFaultsTest, AFailedImportFromAModelLeavesTheProjectAsItWas) {
         EXPECT_EQ(Lines(r.err), 1u) << c.what << "\n" << r.err;
         EXPECT_NE(r.out.find("Solvane: as superficies do modelo foram desfeitas"), std::string::npos) << c.what;
         EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.what << ": the project is not saved";
+        EXPECT_TRUE(Contents(data) == libraryBefore) << c.what << ": the library is as it was";
         EXPECT_EQ(parts(), 0u) << c.what;
     }
 
-    const auto r = Run({"run", project.string(), "--command", "32504", "--answers", answers("certo", box, "")});
+    const auto r =
+        Run({"run", project.string(), "--command", "32504", "--answers", answers("certo", textured, ies, "")});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(parts(), 1u);
     const std::string saved = TestSupport::ReadFile(project);
-    EXPECT_NE(saved.find("\"SKP "), std::string::npos) << "the model's surface is kept";
+    EXPECT_NE(saved.find("\"SKP Texture\""), std::string::npos) << "the model's surface is kept";
     EXPECT_NE(saved.find(library.string()), std::string::npos) << "and the library folder it was written into";
+    const std::string image = TestSupport::ReadFile(library / "Texturas SketchUp" / "SKP_Texture.png");
+    EXPECT_EQ(image.compare(1, 3, "PNG"), 0) << "the model's own image took the name";
+    EXPECT_EQ(TestSupport::EntryCount(library / "Texturas SketchUp"), 1u) << "nothing held on the way is left";
     const auto view = Run({"view", project.string(), "--out", (temp.root / "certo.png").string()});
     EXPECT_EQ(view.status, 0) << view.err;
 }
