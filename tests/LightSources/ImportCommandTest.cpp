@@ -318,8 +318,9 @@ TEST_F(ImportCommandTest, ACancelAfterTheSurfacesKeepsThemAndTheirTextures) {
         EXPECT_EQ(Host::Fixture::LibraryFolders(), std::vector<std::filesystem::path>{LibraryFolder()}) << c.what;
         const auto textures = LibraryFolder() / "Texturas SketchUp";
         EXPECT_TRUE(std::filesystem::is_regular_file(textures / "SKP_Texture.png")) << c.what;
-        if (std::filesystem::is_directory(textures))
+        if (std::filesystem::is_directory(textures)) {
             EXPECT_EQ(TestSupport::EntryCount(textures), 1u) << c.what << ": nothing held on the way is left";
+        }
         EXPECT_EQ(Host::Fixture::LoadedPartCount(), 0) << c.what;
         EXPECT_EQ(Host::Fixture::ToolboxMode(), 0) << c.what;
     }
