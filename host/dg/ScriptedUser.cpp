@@ -46,14 +46,18 @@ void Refuse(const std::string& why) {
 
 namespace {
 
+// The keys that name an action; an action has exactly one of them.
+constexpr const char* ActionKinds[] = {"text",      "value",         "check",     "select",  "doubleClick",
+                                       "press",     "close",         "mouseDown", "mouseUp", "mouseMove",
+                                       "mouseExit", "doubleClickAt", "wheel"};
+
 bool CheckAction(const Value& a, const std::string& where, std::string& error) {
     if (!a.IsObject()) {
         error = where + ": deve ser um objeto";
         return false;
     }
     int kinds = 0;
-    for (const char* k : {"text", "value", "check", "select", "doubleClick", "press", "close", "mouseDown", "mouseUp",
-                          "mouseMove", "mouseExit", "doubleClickAt", "wheel"})
+    for (const char* k : ActionKinds)
         kinds += a.Has(k) ? 1 : 0;
     if (kinds != 1) {
         error = where + ": deve ter exatamente uma ação (text, value, check, select, doubleClick, press, close, "
@@ -268,10 +272,12 @@ std::vector<std::string> TypesFor(const Value& a) {
     return {"userItem"};
 }
 
+// The action's own key: other keys an answer carries are not read, so they are not quoted either (a refusal quotes the
+// answer only as far as its first 200 bytes).
 std::string ActionName(const Value& a) {
-    for (const auto& [key, v] : a.AsObject())
-        if (key != "item" && key != "button" && key != "at")
-            return key;
+    for (const char* k : ActionKinds)
+        if (a.Has(k))
+            return k;
     return {};
 }
 

@@ -236,6 +236,20 @@ TEST_F(DialogManagerTest, ARefusedAnswerIsQuotedCut) {
     const std::string cut =
         Fixture::User().refusal.substr(start.size(), Fixture::User().refusal.find("... (cortado") - start.size());
     EXPECT_EQ(cut, accents.substr(0, 199)); // 19 bytes of its start, then 90 characters of two bytes
+
+    // A key of the answer's own, which names no action, is not read and so not quoted past the answer's start.
+    const std::string keyed = R"({")" + std::string(1 << 20, 'a') + R"(":1,"check":true,"item":4})";
+    Fixture::ResetHost();
+    Answers(R"({"dialogs": [{"dialog": 32999, "actions": [)" + keyed + "]}]}");
+    TestDialogPanel withKey;
+    EXPECT_FALSE(withKey.Invoke());
+    const std::string why = ": o item 4 do diálogo 32999 é realEdit, e \"check\" vale para checkBox (veja solvane "
+                            "dialogs 32999)";
+    const std::string& keyRefusal = Fixture::User().refusal;
+    EXPECT_LT(keyRefusal.size(), 400u);
+    ASSERT_GT(keyRefusal.size(), why.size());
+    EXPECT_EQ(keyRefusal.substr(keyRefusal.size() - why.size()), why);
+    EXPECT_NE(keyRefusal.find("... (cortado: " + std::to_string(keyed.size()) + " bytes)"), std::string::npos);
 }
 
 TEST_F(DialogManagerTest, AnItemShownByACheckBoxTakesItsAnswerOnceTicked) {
