@@ -209,7 +209,9 @@ bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer
         }
     }
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_PATH: a folder the user may write into but not list (mode 0300) takes the save; only the removal of leftovers,
+    // which must list it, is left out there.
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         error = SystemError("não foi possível criar um arquivo temporário em", folder);
         return false;

@@ -187,7 +187,7 @@ bool CopyFolderNoFollow(const fs::path& source, const fs::path& target, std::siz
         return false;
     }
     const fs::path parentPath = target.has_parent_path() ? target.parent_path() : ".";
-    Descriptor parent(::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parent.fd < 0) {
         why = SystemError("não foi possível abrir a pasta", parentPath);
         return false;

@@ -2,6 +2,7 @@
 #include "Support/Files.hpp"
 #include "Support/LargeProject.hpp"
 #include "Support/TempEnv.hpp"
+#include "Support/Unprivileged.hpp"
 #include "api/Undo.hpp"
 #include "platform/AtomicFile.hpp"
 #include "project/Json.hpp"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -489,6 +491,46 @@ TEST_F(ProjectFileTest, SaveKeepsTheModeAndRemovesOnlyLeftoversOfItsOwnKilledSav
     EXPECT_EQ(TestSupport::ReadFile(file), "primeira");
     expected.erase(otherKilled);
     EXPECT_EQ(names(), expected);
+}
+
+// A folder the user may write into but not list (mode 0300) takes a save, of a new file and over an old one, with no
+// temporary file left: saving never needs to read the folder. Checked as a user whom the mode binds.
+TEST_F(ProjectFileTest, AFolderThatMayBeWrittenButNotListedTakesTheSave) {
+    const auto folder = temp.root / "sem-leitura";
+    std::filesystem::create_directory(folder);
+    const auto old = folder / "antigo.json";
+    std::ofstream(old) << "antigo";
+    ASSERT_EQ(::chown(old.c_str(), TestSupport::UnprivilegedUser(), TestSupport::UnprivilegedGroup()), 0);
+    TestSupport::ReachableBy(temp.root, folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+    std::string why;
+    const auto run = TestSupport::RunUnprivileged(
+        folder,
+        [&] {
+            bool saved = true;
+            for (const auto& file : {folder / "novo.json", old}) {
+                std::string error;
+                if (!Host::ProjectFile::Save(Host::TheProject(), file, error)) {
+                    std::fprintf(stderr, "%s\n", error.c_str());
+                    saved = false;
+                }
+            }
+            return saved;
+        },
+        why);
+    ::chmod(folder.c_str(), 0700);
+    if (run == TestSupport::CheckRun::CannotRun)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run, TestSupport::CheckRun::Passed);
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"antigo.json", "novo.json"}));
+    for (const auto& file : {folder / "novo.json", old}) {
+        Host::Project reopened;
+        std::string error;
+        EXPECT_TRUE(Host::ProjectFile::Read(file, reopened, error)) << error;
+    }
 }
 
 } // namespace
