@@ -3,7 +3,9 @@
 #include "library/LibrarySession.hpp"
 #include "platform/FolderCopy.hpp"
 
+#include <climits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace App {
 
@@ -67,6 +69,29 @@ bool CopyEmbeddedLibraryNoFollow(const fs::path& from, const fs::path& to, std::
         return true;
     return EmbeddedLibraryTargetIsPlain(from, to, why) &&
            Platform::CopyFolderNoFollow(source, target, MaxCopiedFile, leftOut, why);
+}
+
+bool EmbeddedLibraryNameFits(const fs::path& to, std::string& why) {
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : ".";
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t most = limit > 0 ? std::size_t(limit) : NAME_MAX;
+    const std::size_t length = HostLibrary::EmbeddedLibraryFolderOf(to).filename().string().size();
+    if (length <= most)
+        return true;
+    why = "a pasta da biblioteca inserida teria um nome de " + std::to_string(length) + " bytes, e a pasta " +
+          folder.string() + " aceita nomes de até " + std::to_string(most) + "; dê um nome mais curto";
+    return false;
+}
+
+bool StageEmbeddedLibrary(const fs::path& from, const fs::path& to, Platform::StagedFolder& staged,
+                          std::vector<std::string>& leftOut, std::string& why) {
+    const fs::path source = HostLibrary::EmbeddedLibraryFolderOf(from);
+    const fs::path target = HostLibrary::EmbeddedLibraryFolderOf(to);
+    Platform::RemoveStagingLeftovers(target);
+    if (SameFolder(source, target))
+        return true;
+    return EmbeddedLibraryTargetIsPlain(from, to, why) &&
+           Platform::StageFolderCopy(source, target, MaxCopiedFile, leftOut, staged, why);
 }
 
 } // namespace App

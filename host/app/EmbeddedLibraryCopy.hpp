@@ -3,6 +3,8 @@
 // following a symbolic link on either side, so that a link can neither bring a tree from outside into the copy nor
 // carry a part onto a file outside the target's folder.
 
+#include "platform/FolderCopy.hpp"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,5 +21,16 @@ bool EmbeddedLibraryTargetIsPlain(const std::filesystem::path& from, const std::
 // `leftOut`. false with the reason when a folder or a file could not be made or written.
 bool CopyEmbeddedLibraryNoFollow(const std::filesystem::path& from, const std::filesystem::path& to,
                                  std::vector<std::string>& leftOut, std::string& why);
+
+// Whether the library folder of the project `to` can exist: its name within what the file system takes. false with the
+// reason; checked before anything is written.
+bool EmbeddedLibraryNameFits(const std::filesystem::path& to, std::string& why);
+
+// The library of the project `from` copied whole beside the project `to` under a temporary name (as
+// CopyEmbeddedLibraryNoFollow copies, after the same checks), to be put in place just before the project file. What
+// killed saves of `to` left of such copies is removed first, also when there is nothing to copy (`to` is `from`, or
+// has no library).
+bool StageEmbeddedLibrary(const std::filesystem::path& from, const std::filesystem::path& to,
+                          Platform::StagedFolder& staged, std::vector<std::string>& leftOut, std::string& why);
 
 } // namespace App

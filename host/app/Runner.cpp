@@ -9,6 +9,7 @@
 #include "library/LibrarySession.hpp"
 #include "library/ToolClick.hpp"
 #include "platform/AtomicFile.hpp"
+#include "platform/NameHold.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -194,24 +195,71 @@ bool RefuseLinkedTarget(const std::filesystem::path& target) {
     return true;
 }
 
-// The --save-as target, when it exists, is held as the input project is: a run that has it open (as its project
-// or its own target) keeps this one from writing over it. false after one line when it cannot be written.
-bool HoldSaveAsTarget(const std::filesystem::path& target, const std::filesystem::path& project, ProjectHold& hold) {
-    if (RefuseLinkedTarget(target) || RefuseLinkedLibrary(project, target))
+// A target whose library folder could not be made would be a project without its library. Refused before anything is
+// written.
+bool RefuseLongLibraryName(const std::filesystem::path& target) {
+    std::string why;
+    if (EmbeddedLibraryNameFits(target, why))
+        return false;
+    Complain("não foi possível gravar o projeto " + target.string() + " (" + why + "): nada foi gravado");
+    return true;
+}
+
+void ComplainTargetHeld(const std::filesystem::path& target) {
+    Complain("o arquivo " + target.string() +
+             " de --save-as está aberto por outra execução do solvane; espere ela terminar e repita (nada foi "
+             "alterado)");
+}
+
+// The --save-as target is held as the input project is, by its name while it does not exist yet: a run that has it
+// open (as its project or its own target) keeps this one from writing over it or beside it. false after one line
+// when it cannot be written.
+bool HoldSaveAsTarget(const std::filesystem::path& target, const std::filesystem::path& project, ProjectHold& hold,
+                      Platform::NameHold& name) {
+    if (RefuseLinkedTarget(target) || RefuseLinkedLibrary(project, target) || RefuseLongLibraryName(target))
         return false;
     std::error_code ec;
     if (std::filesystem::equivalent(target, project, ec))
         return true; // already held as the project
+    if (Platform::HoldByName(target, name) == Platform::HoldOutcome::HeldElsewhere) {
+        ComplainTargetHeld(target);
+        return false;
+    }
     hold.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (hold.fd < 0)
         return true; // absent, or not a file: the save says why
     if (::flock(hold.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        Complain("o arquivo " + target.string() +
-                 " de --save-as está aberto por outra execução do solvane; espere ela terminar e repita (nada foi "
-                 "alterado)");
+        ComplainTargetHeld(target);
         return false;
     }
     return true;
+}
+
+// The project written with its embedded library: for --save-as the library is copied whole beside the target under a
+// temporary name and put in place just before the project file, so that a project file never stands without its
+// library, and a refused save leaves both as they were. What the copy left out is a warning each; false after one
+// line when nothing could be saved.
+bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& from, const std::filesystem::path& to) {
+    Platform::StagedFolder library;
+    std::vector<std::string> leftOut;
+    const auto placeLibrary = [&](std::string& why) {
+        std::string fault;
+        if (StageEmbeddedLibrary(from, to, library, leftOut, fault) && Platform::PlaceStagedFolder(library, fault))
+            return true;
+        why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
+        return false;
+    };
+    std::string error;
+    const bool saved = Host::ProjectFile::Save(project, to, error, placeLibrary);
+    for (const std::string& entry : leftOut)
+        Complain("aviso: " + entry +
+                 " ficou fora da cópia da biblioteca inserida: só arquivos e pastas são copiados, e nenhuma ligação é "
+                 "seguida");
+    if (!saved) {
+        Platform::TakeBackStagedFolder(library);
+        Complain(error);
+    }
+    return saved;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -334,7 +382,8 @@ void Complain(const std::string& line) {
 
 int Run(const Options& o) {
     ProjectHold hold, saveAsHold;
-    if (!HoldProject(o.project, hold) || (o.saveAs && !HoldSaveAsTarget(*o.saveAs, o.project, saveAsHold)))
+    Platform::NameHold saveAsName;
+    if (!HoldProject(o.project, hold) || (o.saveAs && !HoldSaveAsTarget(*o.saveAs, o.project, saveAsHold, saveAsName)))
         return ExitInput;
     Host::Project project;
     std::string error;
@@ -463,12 +512,7 @@ int Run(const Options& o) {
     }
     if (o.saveAs && (RefuseLinkedTarget(target) || RefuseLinkedLibrary(o.project, target)))
         return ExitInput;
-    if (!Host::ProjectFile::Save(session.project, target, error)) {
-        Complain(error);
-        return ExitInput;
-    }
-    // The library goes along only with a project that was written.
-    if (o.saveAs && !CopyEmbeddedLibrary(o.project, target))
+    if (!SaveWithLibrary(session.project, o.project, target))
         return ExitInput;
     return failed ? ExitInput : ExitOk;
 }

@@ -1,91 +1,31 @@
 #include "platform/AtomicFile.hpp"
 
+#include "platform/NameHold.hpp"
 #include "platform/PosixFiles.hpp"
+#include "platform/SaveNames.hpp"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace Host {
 
+using Platform::IsTemporaryOf;
 using Platform::SystemError;
+using Platform::TemporaryName;
 using Platform::WriteAll;
 
 namespace {
 
-// Temporary files are named ".NAME.solvane-<16 hex>-<8 hex>": the last part is a check of NAME and the random part,
-// so that a user's file beside the target (".NAME.backup", ".NAME.a1B2c3", any name typed by hand) never passes for
-// a leftover of this program.
-constexpr std::string_view Marker = ".solvane-";
-constexpr std::size_t RandomDigits = 16, CheckDigits = 8;
-// Of NAME in the temporary's name, so that it stays within the 255 bytes a name may have.
-constexpr std::size_t NameKept = 200;
-
-std::string Hex(std::uint64_t value, std::size_t digits) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string text(digits, '0');
-    for (std::size_t i = digits; i-- > 0; value >>= 4)
-        text[i] = Digits[value & 0xF];
-    return text;
-}
-
-std::string CheckOf(std::string_view name, std::string_view random) {
-    std::uint64_t h = 14695981039346656037ull; // FNV-1a
-    const auto mix = [&h](std::string_view text) {
-        for (const unsigned char c : text)
-            h = (h ^ c) * 1099511628211ull;
-    };
-    mix(name);
-    mix(std::string_view("\0", 1));
-    mix(random);
-    return Hex(h ^ (h >> 32), CheckDigits);
-}
-
-std::string TemporaryPrefix(const std::string& name) {
-    return "." + name.substr(0, NameKept) + std::string(Marker);
-}
-
-std::uint64_t RandomNumber() {
-    std::uint64_t value = 0;
-    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value))
-        return value;
-    static std::atomic<std::uint64_t> counter{0};
-    const auto now = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    return (now * 6364136223846793005ull) ^ (std::uint64_t(::getpid()) << 32) ^ ++counter;
-}
-
-std::string TemporaryName(const std::string& name) {
-    const std::string random = Hex(RandomNumber(), RandomDigits);
-    return TemporaryPrefix(name) + random + "-" + CheckOf(name, random);
-}
-
-bool IsLowerHex(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-bool IsTemporaryOf(std::string_view entry, const std::string& name) {
-    const std::string prefix = TemporaryPrefix(name);
-    if (entry.size() != prefix.size() + RandomDigits + 1 + CheckDigits || entry.substr(0, prefix.size()) != prefix)
-        return false;
-    const std::string_view random = entry.substr(prefix.size(), RandomDigits);
-    const std::string_view check = entry.substr(prefix.size() + RandomDigits + 1);
-    return entry[prefix.size() + RandomDigits] == '-' && IsLowerHex(random) && IsLowerHex(check) &&
-           check == CheckOf(name, random);
-}
-
 // Removes what a killed save of `name` left in the folder: only a file named as this program names its temporaries
 // (the check included), a regular file of the user's own with no other name, that no save holds locked (a save in
-// progress holds a lock on its temporary file).
+// progress holds a lock on its temporary file); and the lock file of a killed save to a new file.
 void RemoveLeftovers(int folder, const std::string& name) {
+    Platform::RemoveStaleHold(folder, name);
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
         return;
@@ -113,7 +53,7 @@ void RemoveLeftovers(int folder, const std::string& name) {
 
 // The save itself, within a folder held open: `name` is an entry of that folder, `shown` the file as messages name it.
 bool WriteInFolder(int folder, const std::string& name, const std::filesystem::path& shown, const ByteProducer& produce,
-                   std::string& error) {
+                   const ReplaceGate& gate, std::string& error) {
     // Only a regular file is replaced: a device, a FIFO or a folder would become a plain file in its place, and a link
     // is not written through. A file closed to writing stays as it is, also for the superuser, whom the system itself
     // would not stop.
@@ -179,6 +119,8 @@ bool WriteInFolder(int folder, const std::string& name, const std::filesystem::p
             ok = false;
         }
     }
+    if (ok && gate && !gate(error))
+        ok = false;
     if (ok && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         error = SystemError("não foi possível substituir", shown);
         ok = false;
@@ -196,7 +138,8 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
         file, [bytes](const ByteSink& sink, std::string&) { return sink(bytes); }, error);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer& produce, std::string& error) {
+bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer& produce, std::string& error,
+                         const ReplaceGate& gate) {
     // A link is saved through: the rename below would otherwise put a plain file in its place and leave the file it
     // names as it was. A link that leads nowhere is refused rather than replaced.
     std::filesystem::path file = target;
@@ -216,7 +159,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer
         error = SystemError("não foi possível criar um arquivo temporário em", folder);
         return false;
     }
-    const bool ok = WriteInFolder(fd, file.filename().string(), file, produce, error);
+    const bool ok = WriteInFolder(fd, file.filename().string(), file, produce, gate, error);
     ::close(fd);
     return ok;
 }
@@ -224,7 +167,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, const ByteProducer
 bool WriteFileAtomicallyAt(int folder, const std::string& name, std::string_view bytes,
                            const std::filesystem::path& shown, std::string& error) {
     return WriteInFolder(
-        folder, name, shown, [bytes](const ByteSink& sink, std::string&) { return sink(bytes); }, error);
+        folder, name, shown, [bytes](const ByteSink& sink, std::string&) { return sink(bytes); }, {}, error);
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes, std::string& error, std::size_t maxBytes) {

@@ -19,9 +19,14 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 // The same for contents made piece by piece, so that a large file is never whole in memory: `produce` hands its
 // pieces to the sink (which returns false once writing failed) and returns false, with a reason in its error, to
 // abandon the save; the target then stays as it was.
+// `gate`, when given, runs once the new contents are whole on disk, just before they replace the target: what must be
+// in place before the file appears (a project's library) goes there; false, with a reason in its error, abandons the
+// save as a failed write does.
 using ByteSink = std::function<bool(std::string_view)>;
 using ByteProducer = std::function<bool(const ByteSink& sink, std::string& error)>;
-bool WriteFileAtomically(const std::filesystem::path& file, const ByteProducer& produce, std::string& error);
+using ReplaceGate = std::function<bool(std::string& error)>;
+bool WriteFileAtomically(const std::filesystem::path& file, const ByteProducer& produce, std::string& error,
+                         const ReplaceGate& gate = {});
 
 // The same within a folder held open (a descriptor): `name` is an entry of it, and one that is a symbolic link is
 // refused, so that no link and no folder swapped on the way can carry the file elsewhere. `shown` names the file in

@@ -2,12 +2,14 @@
 
 #include "platform/AtomicFile.hpp"
 #include "platform/PosixFiles.hpp"
+#include "platform/SaveNames.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,8 +95,19 @@ int MakeFolderAt(int parent, const std::string& name, const fs::path& shown, std
     return fd;
 }
 
+// A file of a staged copy: the folder is new and locked, so the file is written in place, new, and synced.
+bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, const fs::path& shown,
+                  std::string& why) {
+    Descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.fd < 0 || !WriteAll(file.fd, bytes) || ::fsync(file.fd) != 0) {
+        why = SystemError("não foi possível gravar", shown);
+        return false;
+    }
+    return true;
+}
+
 bool CopyFile(int sourceFolder, int targetFolder, const std::string& name, const fs::path& sourceShown,
-              const fs::path& targetShown, std::size_t maxFileBytes, std::string& why) {
+              const fs::path& targetShown, std::size_t maxFileBytes, bool fresh, std::string& why) {
     Descriptor file(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
@@ -116,11 +129,14 @@ bool CopyFile(int sourceFolder, int targetFolder, const std::string& name, const
                              : SystemError("não foi possível ler", sourceShown);
         return false;
     }
-    return Host::WriteFileAtomicallyAt(targetFolder, name, bytes, targetShown, why);
+    return fresh ? WriteNewFile(targetFolder, name, bytes, targetShown, why)
+                 : Host::WriteFileAtomicallyAt(targetFolder, name, bytes, targetShown, why);
 }
 
+// `fresh`: the target is a staged copy's folder, new and locked, whose files are written new and synced, and which is
+// synced itself once its entries are all there.
 bool CopyEntries(int source, int target, const fs::path& sourceShown, const fs::path& targetShown,
-                 std::size_t maxFileBytes, std::vector<std::string>& leftOut, std::string& why) {
+                 std::size_t maxFileBytes, bool fresh, std::vector<std::string>& leftOut, std::string& why) {
     std::vector<std::string> names;
     if (!Entries(source, names)) {
         why = SystemError("não foi possível ler a pasta", sourceShown);
@@ -140,14 +156,18 @@ bool CopyEntries(int source, int target, const fs::path& sourceShown, const fs::
             }
             Descriptor to(MakeFolderAt(target, name, targetShown / name, why));
             if (to.fd < 0 ||
-                !CopyEntries(from.fd, to.fd, sourceShown / name, targetShown / name, maxFileBytes, leftOut, why))
+                !CopyEntries(from.fd, to.fd, sourceShown / name, targetShown / name, maxFileBytes, fresh, leftOut, why))
                 return false;
         } else if (S_ISREG(st.st_mode)) {
-            if (!CopyFile(source, target, name, sourceShown / name, targetShown / name, maxFileBytes, why))
+            if (!CopyFile(source, target, name, sourceShown / name, targetShown / name, maxFileBytes, fresh, why))
                 return false;
         } else {
             leftOut.push_back(Described(sourceShown / name, st));
         }
+    }
+    if (fresh && ::fsync(target) != 0) {
+        why = SystemError("não foi possível gravar a pasta", targetShown);
+        return false;
     }
     return true;
 }
@@ -155,6 +175,93 @@ bool CopyEntries(int source, int target, const fs::path& sourceShown, const fs::
 std::string InsideSource(const fs::path& target, const fs::path& source) {
     return "a pasta " + target.string() + " fica dentro de " + source.string() +
            ", que seria copiada para dentro de si mesma";
+}
+
+// Empties the folder held by `fd` and its folders, following no link (a link is removed as itself).
+void EmptyHeldFolder(int fd) {
+    std::vector<std::string> names;
+    Entries(fd, names);
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            Descriptor inner(::openat(fd, name.c_str(), FolderFlags));
+            if (inner.fd >= 0)
+                EmptyHeldFolder(inner.fd);
+            ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+}
+
+void RemoveFolderAt(int parent, const std::string& name) {
+    Descriptor held(::openat(parent, name.c_str(), FolderFlags));
+    if (held.fd < 0)
+        return;
+    EmptyHeldFolder(held.fd);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+void RemoveStagingLeftoversAt(int parent, const std::string& name) {
+    std::vector<std::string> names;
+    if (!Entries(parent, names))
+        return;
+    for (const std::string& entry : names) {
+        if (!IsTemporaryOf(entry, name))
+            continue;
+        Descriptor held(::openat(parent, entry.c_str(), FolderFlags));
+        struct stat st {};
+        if (held.fd < 0 || ::fstat(held.fd, &st) != 0 || st.st_uid != ::geteuid() ||
+            ::flock(held.fd, LOCK_EX | LOCK_NB) != 0)
+            continue; // not a folder of ours, or a live copy's
+        EmptyHeldFolder(held.fd);
+        ::unlinkat(parent, entry.c_str(), AT_REMOVEDIR);
+    }
+}
+
+fs::path ParentOf(const fs::path& path) {
+    return path.has_parent_path() ? path.parent_path() : ".";
+}
+
+bool FlagsUnsupported() {
+    return errno == EINVAL || errno == ENOSYS;
+}
+
+// Renames within a folder only where nothing stands under the new name. A file system without the flag (a network
+// share) gets a check before a plain rename.
+bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (!FlagsUnsupported())
+        return false;
+    struct stat st {};
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+// Exchanges two entries of a folder in one step; a file system without the flag gets three plain renames.
+bool Exchange(int folder, const std::string& a, const std::string& b) {
+    if (::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (!FlagsUnsupported())
+        return false;
+    const std::string aside = TemporaryName(b);
+    if (::renameat(folder, b.c_str(), folder, aside.c_str()) != 0)
+        return false;
+    if (::renameat(folder, a.c_str(), folder, b.c_str()) != 0) {
+        const int error = errno;
+        ::renameat(folder, aside.c_str(), folder, b.c_str());
+        errno = error;
+        return false;
+    }
+    // Should this fail, what stood under `b` waits under a leftover's name, removed by the next staging.
+    ::renameat(folder, aside.c_str(), folder, a.c_str());
+    return true;
 }
 
 } // namespace
@@ -208,7 +315,128 @@ bool CopyFolderNoFollow(const fs::path& source, const fs::path& target, std::siz
         why = InsideSource(target, source);
         return false;
     }
-    return CopyEntries(from.fd, to.fd, source, target, maxFileBytes, leftOut, why);
+    return CopyEntries(from.fd, to.fd, source, target, maxFileBytes, false, leftOut, why);
+}
+
+StagedFolder::~StagedFolder() {
+    if (parent >= 0 && !staging.empty())
+        RemoveFolderAt(parent, staging);
+    if (copy >= 0)
+        ::close(copy);
+    if (parent >= 0)
+        ::close(parent);
+}
+
+void RemoveStagingLeftovers(const fs::path& target) {
+    Descriptor parent(::open(ParentOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (parent.fd >= 0)
+        RemoveStagingLeftoversAt(parent.fd, target.filename().string());
+}
+
+bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t maxFileBytes,
+                     std::vector<std::string>& leftOut, StagedFolder& staged, std::string& why) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return true;
+        why = SystemError("não foi possível examinar", source);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        leftOut.push_back(Described(source, st));
+        return true;
+    }
+    Descriptor from(::open(source.c_str(), FolderFlags));
+    struct stat sourceNode {};
+    if (from.fd < 0 || ::fstat(from.fd, &sourceNode) != 0) {
+        why = SystemError("não foi possível abrir a pasta", source);
+        return false;
+    }
+    // O_PATH: a folder the user may write into but not list takes the copy.
+    staged.parent = ::open(ParentOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (staged.parent < 0) {
+        why = SystemError("não foi possível abrir a pasta", ParentOf(target));
+        return false;
+    }
+    staged.name = target.filename().string();
+    staged.shown = target;
+    struct stat existing {};
+    const bool exists = ::fstatat(staged.parent, staged.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && SameNode(existing, sourceNode))
+        return true; // the target is the source
+    if (exists && !S_ISDIR(existing.st_mode)) {
+        why = target.string() + " não é uma pasta (ou é uma ligação simbólica)";
+        return false;
+    }
+    if (HeldFolderIsWithin(staged.parent, sourceNode)) {
+        why = InsideSource(target, source);
+        return false;
+    }
+    RemoveStagingLeftoversAt(staged.parent, staged.name);
+    for (int attempt = 0; attempt < 100 && staged.staging.empty(); ++attempt) {
+        const std::string name = TemporaryName(staged.name);
+        if (::mkdirat(staged.parent, name.c_str(), 0755) == 0)
+            staged.staging = name;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (staged.staging.empty()) {
+        why = SystemError("não foi possível criar a pasta", target);
+        return false;
+    }
+    staged.copy = ::openat(staged.parent, staged.staging.c_str(), FolderFlags);
+    if (staged.copy < 0 || ::flock(staged.copy, LOCK_EX | LOCK_NB) != 0) {
+        why = SystemError("não foi possível abrir a pasta", ParentOf(target) / staged.staging);
+        return false;
+    }
+    // The parent may have been swapped since it was judged: the folder held is judged again.
+    if (HeldFolderIsWithin(staged.copy, sourceNode)) {
+        why = InsideSource(target, source);
+        return false;
+    }
+    return CopyEntries(from.fd, staged.copy, source, target, maxFileBytes, true, leftOut, why);
+}
+
+bool PlaceStagedFolder(StagedFolder& staged, std::string& why) {
+    if (staged.copy < 0 || staged.placed)
+        return true;
+    if (RenameNoReplace(staged.parent, staged.staging, staged.name)) {
+        staged.placed = true;
+        staged.staging.clear();
+    } else if (errno == EEXIST || errno == ENOTEMPTY) {
+        // An earlier folder: exchanged with the copy in one step, so the name never stands empty or half-filled.
+        struct stat st {};
+        if (::fstatat(staged.parent, staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+            why = staged.shown.string() + " não é uma pasta (ou é uma ligação simbólica)";
+            return false;
+        }
+        if (!Exchange(staged.parent, staged.staging, staged.name)) {
+            why = SystemError("não foi possível substituir a pasta", staged.shown);
+            return false;
+        }
+        staged.placed = staged.replaced = true;
+    } else {
+        why = SystemError("não foi possível pôr no lugar a pasta", staged.shown);
+        return false;
+    }
+    return true;
+}
+
+void TakeBackStagedFolder(StagedFolder& staged) {
+    if (!staged.placed)
+        return;
+    if (staged.replaced) {
+        if (!Exchange(staged.parent, staged.staging, staged.name)) {
+            staged.staging.clear(); // the earlier folder is kept under the temporary name rather than removed
+            return;
+        }
+    } else {
+        std::string name = TemporaryName(staged.name);
+        if (!RenameNoReplace(staged.parent, staged.name, name))
+            return;
+        staged.staging = std::move(name);
+    }
+    staged.placed = staged.replaced = false;
 }
 
 } // namespace Platform

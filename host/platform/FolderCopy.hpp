@@ -22,4 +22,39 @@ bool FolderIsWithin(const std::filesystem::path& folder, const std::filesystem::
 bool CopyFolderNoFollow(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::size_t maxFileBytes, std::vector<std::string>& leftOut, std::string& why);
 
+// A copy made whole under a temporary name beside its target (see SaveNames.hpp), then put in place by one rename, so
+// that the target's name never shows a part of it: an earlier target folder is exchanged with it in one step and
+// removed once the copy stands. The staged folder is locked while the copy lives, so that only a killed copy's
+// leftovers (a part of a copy, an earlier folder not yet removed) pass for leftovers, which the next staging of the
+// same target removes.
+struct StagedFolder {
+    int parent = -1;             // the target's folder, held open
+    int copy = -1;               // the staged copy, held open and locked
+    std::string name;            // the target's entry
+    std::string staging;         // what waits under the temporary name: the copy, then the earlier folder it replaced
+    std::filesystem::path shown; // the target as messages name it
+    bool placed = false;         // the copy stands under the target's name
+    bool replaced = false;       // ... in place of an earlier folder, now under `staging`
+    StagedFolder() = default;
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+    ~StagedFolder(); // removes what waits under `staging`
+};
+
+// Removes what killed stagings of `target` left beside it (folders named as StagedFolder names them, the user's own,
+// that no live copy holds). Nothing when the folder cannot be listed.
+void RemoveStagingLeftovers(const std::filesystem::path& target);
+
+// Copies `source` into a new folder staged beside `target`, every file and folder synced, as CopyFolderNoFollow
+// copies. A source that is absent, a link or the target itself stages nothing (true, `staged` left empty). A target
+// that exists other than as a real folder, or that lies inside the source, is refused before anything is written.
+bool StageFolderCopy(const std::filesystem::path& source, const std::filesystem::path& target, std::size_t maxFileBytes,
+                     std::vector<std::string>& leftOut, StagedFolder& staged, std::string& why);
+
+// Puts the staged copy in place (true when nothing was staged). false with the reason, nothing changed.
+bool PlaceStagedFolder(StagedFolder& staged, std::string& why);
+
+// Takes a placed copy back out, the earlier folder returned to its name, when what was to go with it failed.
+void TakeBackStagedFolder(StagedFolder& staged);
+
 } // namespace Platform

@@ -945,7 +945,8 @@ bool Open(const std::filesystem::path& file, std::string& error) {
     return true;
 }
 
-bool Save(const Project& project, const std::filesystem::path& file, std::string& error) {
+bool Save(const Project& project, const std::filesystem::path& file, std::string& error,
+          const std::function<bool(std::string& error)>& beforeReplacing) {
     // What the file holds must open again: the reader's own checks of everything the elements refer to first, then
     // each element, the depth and the size as they are written. Nothing is renamed over the old file before that.
     std::string why;
@@ -990,7 +991,7 @@ bool Save(const Project& project, const std::filesystem::path& file, std::string
         }
         return true;
     };
-    if (!WriteFileAtomically(file, produce, why)) {
+    if (!WriteFileAtomically(file, produce, why, beforeReplacing)) {
         error = "não foi possível gravar o projeto " + file.string() + " (" + why + ")";
         return false;
     }

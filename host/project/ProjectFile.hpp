@@ -5,6 +5,7 @@
 #include "project/Project.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace Host::ProjectFile {
@@ -27,6 +28,9 @@ bool CheckElementValues(const Value& fields, const Value& memo, const std::strin
 bool Open(const std::filesystem::path& file, std::string& error);
 bool Read(const std::filesystem::path& file, Project& project, std::string& error);
 // Writes atomically: the old file stays whole until the new one is complete.
-bool Save(const Project& project, const std::filesystem::path& file, std::string& error);
+// `beforeReplacing`, when given, runs once the new file is whole on disk, just before it replaces the old one (see
+// WriteFileAtomically): false with its reason fails the save, the old file left as it was.
+bool Save(const Project& project, const std::filesystem::path& file, std::string& error,
+          const std::function<bool(std::string& error)>& beforeReplacing = {});
 
 } // namespace Host::ProjectFile

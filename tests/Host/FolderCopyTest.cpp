@@ -1,9 +1,13 @@
 // A folder copied without following links: a target folder swapped for a link while the copy runs never carries the
-// copy into the folder the link names, and a target inside the source is refused before anything is written.
+// copy into the folder the link names, and a target inside the source is refused before anything is written. A staged
+// copy replaces an earlier folder whole, removes only the leftovers of killed copies of its own target, and works in a
+// folder the user may write into but not list.
 
 #include "platform/FolderCopy.hpp"
 #include "Support/Files.hpp"
 #include "Support/TempEnv.hpp"
+#include "Support/Unprivileged.hpp"
+#include "platform/SaveNames.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +17,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sys/file.h>
 #include <thread>
 
 namespace {
@@ -149,6 +155,90 @@ TEST_F(FolderCopyTest, ASourceThatIsALinkIsLeftOutWhole) {
     EXPECT_EQ(TestSupport::ReadFile(copy / "SV-DL-20.gsm"), "peca 20");
     EXPECT_EQ(TestSupport::ReadFile(copy / "Kandelor Catalogo" / "fabricante" / "spot.gsm"), "spot");
     EXPECT_EQ(Contents(copy).size(), 5u); // two parts, two folders and the catalog's part
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// An earlier target is replaced whole (a file it had and the copy has not is gone), and taken back whole when what was
+// to go with the copy failed. The staging removes what killed copies of its target left (a part of a copy, an earlier
+// folder not yet removed), and only that: not a live copy's folder (it is locked), not a user's folder named alike, not
+// a killed copy of another target.
+TEST_F(FolderCopyTest, AStagedCopyReplacesTheEarlierFolderWholeAndRemovesOnlyItsOwnLeftovers) {
+    const fs::path folder = temp.root / "destino";
+    const fs::path target = folder / "copia";
+    Write(target / "SV-DL-20.gsm", "peca antiga");
+    Write(target / "velha.gsm", "so na antiga");
+    const auto earlier = Contents(target);
+    const std::string killed = Platform::TemporaryName("copia"), live = Platform::TemporaryName("copia");
+    const std::string other = Platform::TemporaryName("outra");
+    for (const std::string& name : {killed, live, other, std::string(".copia.backup")})
+        Write(folder / name / "sub" / "peca.gsm", "deixada");
+    const int held = ::open((folder / live).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    {
+        Platform::StagedFolder staged;
+        std::vector<std::string> leftOut;
+        std::string why;
+        ASSERT_TRUE(Platform::StageFolderCopy(source, target, 1 << 20, leftOut, staged, why)) << why;
+        EXPECT_EQ(Contents(target), earlier) << "the target is untouched until the copy is placed";
+        ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
+        EXPECT_EQ(Contents(target), Contents(source));
+        Platform::TakeBackStagedFolder(staged);
+        EXPECT_EQ(Contents(target), earlier);
+    }
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", live, other, ".copia.backup"}));
+    {
+        Platform::StagedFolder staged;
+        std::vector<std::string> leftOut;
+        std::string why;
+        ASSERT_TRUE(Platform::StageFolderCopy(source, target, 1 << 20, leftOut, staged, why)) << why;
+        ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
+    }
+    ::close(held);
+    EXPECT_EQ(Contents(target), Contents(source));
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", live, other, ".copia.backup"}));
+    for (const std::string& name : {live, other, std::string(".copia.backup")})
+        EXPECT_EQ(TestSupport::ReadFile(folder / name / "sub" / "peca.gsm"), "deixada") << name;
+}
+
+// A folder the user may write into but not list (mode 0300) takes a staged copy, new and over an earlier one. Checked
+// as a user whom the mode binds.
+TEST_F(FolderCopyTest, AStagedCopyGoesIntoAFolderThatMayBeWrittenButNotListed) {
+    const fs::path folder = temp.root / "destino";
+    fs::create_directories(folder);
+    TestSupport::ReachableBy(temp.root, folder);
+    ::chmod(source.c_str(), 0755);
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+    std::string why;
+    const auto run = TestSupport::RunUnprivileged(
+        folder,
+        [&] {
+            for (const char* name : {"nova", "nova"}) { // the second time over the first
+                Platform::StagedFolder staged;
+                std::vector<std::string> leftOut;
+                std::string fault;
+                if (!Platform::StageFolderCopy(source, folder / name, 1 << 20, leftOut, staged, fault) ||
+                    !Platform::PlaceStagedFolder(staged, fault)) {
+                    std::fprintf(stderr, "%s\n", fault.c_str());
+                    return false;
+                }
+            }
+            return true;
+        },
+        why);
+    ::chmod(folder.c_str(), 0700);
+    if (run == TestSupport::CheckRun::CannotRun)
+        GTEST_SKIP() << why;
+    EXPECT_EQ(run, TestSupport::CheckRun::Passed);
+    EXPECT_EQ(Names(folder), std::set<std::string>{"nova"});
+    EXPECT_EQ(Contents(folder / "nova"), Contents(source));
 }
 
 } // namespace

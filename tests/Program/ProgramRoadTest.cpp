@@ -348,7 +348,7 @@ TEST_F(ProgramRoadTest, AFileSizeLimitIsAFailedSaveWithItsLine) {
     EXPECT_EQ(TestSupport::ReadFile(project), before);
 }
 
-// --save-as writes the project first; the embedded library follows only a project that was written.
+// A refused --save-as leaves the target and its library as they were: the library goes only with a project written.
 TEST_F(ProgramRoadTest, ARefusedSaveAsTouchesNeitherTheTargetNorItsLibrary) {
     const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
     // B: a read-only project with a library of its own holding a part of the same name.

@@ -18,10 +18,28 @@ class ProgramFixture : public testing::Test {
 protected:
     ProgramResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
         args.insert(args.begin(), SOLVANE_BINARY_DIR "/solvane");
-        env.insert(env.begin(), {"TMPDIR=" + temp.root.string(),
-                                 "XDG_RUNTIME_DIR=", "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
-                                 "SOLVANE_DATA_DIR=" + (temp.root / "data").string(), "RADIANCE=" + Radiance()});
+        const std::vector<std::string> own = Environment();
+        env.insert(env.begin(), own.begin(), own.end());
         return RunProgram(args, temp.root / ("run" + std::to_string(++runs)), env);
+    }
+    // The program started as Run starts it and left running; Finish collects it.
+    struct Started {
+        pid_t pid = 0;
+        std::filesystem::path scratch;
+    };
+    Started Start(std::vector<std::string> args) {
+        args.insert(args.begin(), SOLVANE_BINARY_DIR "/solvane");
+        const std::filesystem::path scratch = temp.root / ("run" + std::to_string(++runs));
+        return {StartProgram(args, scratch, Environment()), scratch};
+    }
+    static ProgramResult Finish(const Started& started) {
+        return WaitProgram(started.pid, started.scratch, std::chrono::seconds(300));
+    }
+    // The program's folders in the test's own.
+    std::vector<std::string> Environment() const {
+        return {"TMPDIR=" + temp.root.string(),
+                "XDG_RUNTIME_DIR=", "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
+                "SOLVANE_DATA_DIR=" + (temp.root / "data").string(), "RADIANCE=" + Radiance()};
     }
     // The calculable sample with its embedded library.
     std::filesystem::path CopyCalculable(const std::filesystem::path& target) {

@@ -1,0 +1,33 @@
+#pragma once
+// A save target held by its name, whether the file exists yet or not, so that two saves to one new file never write
+// it at once: an exclusive, non-waiting flock on a lock file beside it (see SaveNames.hpp), which the hold removes when
+// it ends. A lock file left by a killed run holds nothing; the next hold or save of the name removes it.
+
+#include <filesystem>
+#include <string>
+
+namespace Platform {
+
+struct NameHold {
+    int folder = -1; // the target's folder, held open
+    int fd = -1;     // the lock file, locked
+    std::string lock;
+    NameHold() = default;
+    NameHold(const NameHold&) = delete;
+    NameHold& operator=(const NameHold&) = delete;
+    ~NameHold(); // removes the lock file and lets it go
+};
+
+enum class HoldOutcome {
+    Held,
+    HeldElsewhere, // another process holds the name
+    Unavailable,   // its folder takes no lock file (absent, closed to writing): the save itself will say why
+};
+
+HoldOutcome HoldByName(const std::filesystem::path& file, NameHold& hold);
+
+// Removes the lock file of `name` in the folder held by `folder` when it is a killed run's: a regular file of the
+// user's own, with one name, that no one holds.
+void RemoveStaleHold(int folder, const std::string& name);
+
+} // namespace Platform
