@@ -214,7 +214,10 @@ TEST_F(FolderCopyTest, AStagedCopyGoesIntoAFolderThatMayBeWrittenButNotListed) {
     const fs::path folder = temp.root / "destino";
     fs::create_directories(folder);
     TestSupport::ReachableBy(temp.root, folder);
-    ::chmod(source.c_str(), 0755);
+    // The source readable by that user whatever the umask made it.
+    fs::permissions(source, fs::perms(0755));
+    for (const auto& e : fs::recursive_directory_iterator(source))
+        fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
     ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
     std::string why;
     const auto run = TestSupport::RunUnprivileged(
