@@ -170,7 +170,7 @@ private:
             if (!ParseValue(member, depth + 1))
                 return false;
             if (!object.try_emplace(std::move(key), std::move(member)).second)
-                return Fail("campo \"" + key + "\" repetido");
+                return Fail("campo " + Excerpt(Value(key)) + " repetido");
             SkipSpace();
             if (Have(1) && text[pos] == ',') {
                 ++pos;

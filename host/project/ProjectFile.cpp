@@ -134,7 +134,7 @@ struct Checker {
             return Fail(where, "deve ser um GUID em texto");
         auto g = GS::ParseGuid(v.AsString());
         if (!g)
-            return Fail(where, "GUID inválido \"" + v.AsString() + "\"");
+            return Fail(where, "GUID inválido " + Json::Excerpt(v));
         out = *g;
         return true;
     }
@@ -144,7 +144,7 @@ struct Checker {
             for (const char* a : allowed)
                 ok = ok || key == a;
             if (!ok)
-                return Fail(where, "campo desconhecido \"" + key + "\"");
+                return Fail(where, "campo desconhecido " + Json::Excerpt(Value(key)));
         }
         return true;
     }

@@ -333,6 +333,32 @@ TEST_F(ProjectFileTest, BadInputGivesOneClearErrorAndChangesNothing) {
     }
 }
 
+// A name or value the file holds is quoted only as far as its start: a key of a megabyte made the error line a
+// megabyte long.
+TEST_F(ProjectFileTest, AnErrorQuotesOnlyTheStartOfAHugeKeyOrValue) {
+    const std::string good = Fixture::ProjectJson();
+    const std::string huge(1 << 20, 'k');
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        const auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? s : s.replace(at, from.size(), to);
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {with("\"storeys\"", "\"" + huge + "\": 1, \"storeys\""), "campo desconhecido \"kkk"},
+        {with("\"selection\": [", "\"selection\": [\"" + huge + "\", "), "selection[0]: GUID inválido \"kkk"},
+        {with("\"height\": 2.8", "\"" + huge + "\": 1, \"" + huge + "\": 2, \"height\": 2.8"), "campo \"kkk"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string error;
+        EXPECT_FALSE(Fixture::LoadProjectJson(text, error)) << expected;
+        EXPECT_NE(error.find(expected), std::string::npos) << expected << " -> " << error.substr(0, 300);
+        EXPECT_LT(error.size(), 1000u) << expected;
+        EXPECT_NE(error.find("cortado"), std::string::npos) << error.substr(0, 300);
+        EXPECT_EQ(Fixture::ProjectJson(), good);
+    }
+}
+
 TEST_F(ProjectFileTest, OpenReportsMissingAndBrokenFiles) {
     std::string error;
     const std::string before = Fixture::ProjectJson();
