@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "Simulation/ProcessRunner.hpp"
@@ -308,3 +309,56 @@ TEST(PolygonPieces, RadianceReadsThePiecesOfAFrozenSlabBackWithTheSameLight) {
 }
 
 } // namespace
+
+// The rings of a geometry file's polygons, in order.
+std::vector<Ring> WrittenRings(const std::string& text) {
+    std::vector<Ring> rings;
+    std::size_t at = 0;
+    while ((at = text.find(" polygon ", at)) != std::string::npos) {
+        Ring ring;
+        std::size_t line = text.find('\n', at);
+        for (int skip = 0; skip < 3; ++skip) // "0", "0" and the count
+            line = text.find('\n', line + 1);
+        while (line + 1 < text.size() && text[line + 1] == '\t') {
+            Point3D p;
+            std::sscanf(text.c_str() + line + 2, "%lf %lf %lf", &p.x, &p.y, &p.z);
+            ring.push_back(p);
+            line = text.find('\n', line + 1);
+        }
+        rings.push_back(std::move(ring));
+        at = line;
+    }
+    return rings;
+}
+
+TEST(PolygonPieces, FacesAroundTheCutCountReachRadianceWhole) {
+    // A face of exactly as many vertices as pieces may have goes whole, one more is cut: either way all its area
+    // reaches the scene file, and it casts the shadow of the face itself.
+    for (const std::size_t vertices : {kPieceVertices - 1, kPieceVertices, kPieceVertices + 1}) {
+        const Ring gear = Place(Gear(static_cast<int>(vertices), 8), Plane::Down);
+        ASSERT_EQ(gear.size(), vertices);
+        const Point3D n = Newell(gear);
+        const std::vector<Ring> written = WrittenRings(SceneGeometry(gear));
+        ASSERT_FALSE(written.empty()) << vertices;
+        double area = 0.0;
+        for (const Ring& piece : written) {
+            EXPECT_LE(piece.size(), kPieceVertices) << vertices;
+            area += Newell(piece).z / 2;
+        }
+        EXPECT_NEAR(area, n.z / 2, 1e-5 * std::abs(n.z)) << vertices << " vertices";
+
+        std::string error;
+        const std::vector<double> whole = ShadowsUnder(OnePolygon(gear), true, error);
+        const std::vector<double> pieces = ShadowsUnder(SceneGeometry(gear), true, error);
+        ASSERT_EQ(error, "") << vertices;
+        ASSERT_EQ(whole.size(), 1600u);
+        ASSERT_EQ(pieces.size(), 1600u);
+        int dark = 0, differ = 0;
+        for (std::size_t k = 0; k < whole.size(); ++k) {
+            dark += pieces[k] < 1e-9 ? 1 : 0;
+            differ += std::abs(pieces[k] - whole[k]) > 1e-6 * whole[k] + 1e-9 ? 1 : 0;
+        }
+        EXPECT_GT(dark, 400) << vertices << " vertices: the face's shadow";
+        EXPECT_EQ(differ, 0) << vertices << " vertices";
+    }
+}
