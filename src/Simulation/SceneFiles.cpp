@@ -1,11 +1,14 @@
 #include "Simulation/SceneFiles.hpp"
 
+#include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/PolygonPieces.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <system_error>
 
@@ -58,6 +61,64 @@ bool GridFinite(const Simulation::CalculationPlane& plane) {
     const Simulation::CalculationGrid& g = plane.grid;
     return AllFinite({g.x0, g.y0, g.dx, g.dy, g.z, plane.originX, plane.originY, plane.axisX, plane.axisY,
                       plane.normalX, plane.normalY});
+}
+
+// The box of some points.
+class Extent {
+public:
+    void Add(const Simulation::Point3D& p) {
+        low_ = {std::min(low_.x, p.x), std::min(low_.y, p.y), std::min(low_.z, p.z)};
+        high_ = {std::max(high_.x, p.x), std::max(high_.y, p.y), std::max(high_.z, p.z)};
+        ++count_;
+    }
+    std::size_t Count() const { return count_; }
+    // The largest side; 0 for nothing added.
+    double Side() const { return count_ == 0 ? 0.0 : std::max({high_.x - low_.x, high_.y - low_.y, high_.z - low_.z}); }
+
+private:
+    Simulation::Point3D low_{1e300, 1e300, 1e300};
+    Simulation::Point3D high_{-1e300, -1e300, -1e300};
+    std::size_t count_ = 0;
+};
+
+// A surface in its plane: its offset along the plane's normal, and its box across two axes of the plane.
+struct PlaneFace {
+    double offset = 0.0;
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+};
+
+// The area where more faces of one plane than an octree cell holds may lie one over the other: where the boxes of
+// that many cover a square of a raster of at most 256 x 256 over them all.
+double StackedArea(std::vector<PlaneFace>::const_iterator first, std::vector<PlaneFace>::const_iterator last) {
+    constexpr std::size_t kStack = 7; // one more than oconv keeps in a cell
+    constexpr double kSide = 256.0;
+    double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+    for (auto f = first; f != last; ++f) {
+        for (int q = 0; q < 2; ++q) {
+            low[q] = std::min(low[q], f->low[q]);
+            high[q] = std::max(high[q], f->high[q]);
+        }
+    }
+    const double square = std::max({(high[0] - low[0]) / kSide, (high[1] - low[1]) / kSide, 1e-9});
+    const auto count = [&](int q) {
+        return static_cast<std::size_t>(std::clamp(std::ceil((high[q] - low[q]) / square), 1.0, kSide));
+    };
+    const std::size_t nu = count(0), nv = count(1);
+    std::vector<std::uint8_t> cover(nu * nv, 0);
+    const auto index = [&](double value, int q, std::size_t n) {
+        return std::min(n - 1, static_cast<std::size_t>(std::max(0.0, std::floor((value - low[q]) / square))));
+    };
+    for (auto f = first; f != last; ++f) {
+        const std::size_t u0 = index(f->low[0], 0, nu), u1 = index(f->high[0], 0, nu);
+        const std::size_t v0 = index(f->low[1], 1, nv), v1 = index(f->high[1], 1, nv);
+        for (std::size_t v = v0; v <= v1; ++v) {
+            for (std::size_t u = u0; u <= u1; ++u) {
+                std::uint8_t& c = cover[v * nu + u];
+                c = static_cast<std::uint8_t>(std::min<std::size_t>(c + 1u, kStack));
+            }
+        }
+    }
+    return static_cast<double>(std::count(cover.begin(), cover.end(), kStack)) * square * square;
 }
 
 } // namespace
@@ -226,25 +287,100 @@ std::string WriteGeometry(const Simulation::Scene& scene, const Simulation::Scen
     return text;
 }
 
-std::vector<std::string> OctreeResolutionArguments(const Simulation::Scene& scene) {
+OctreeBound BoundOctree(const Simulation::Scene& scene, const std::vector<Simulation::OpeningBox>& lightSources) {
     constexpr double kDefaultResolution = 16384.0; // oconv's own
-    double low[3] = {1e300, 1e300, 1e300}, high[3] = {-1e300, -1e300, -1e300};
+    constexpr std::size_t kObjectsPerCell = 6;     // oconv's own: a cell holding more is split
+    OctreeBound bound;
+    Extent cube; // what oconv gets
     for (const Simulation::ScenePolygon& polygon : scene.polygons) {
-        for (const Simulation::Point3D& v : polygon.vertices) {
-            const double c[3] = {v.x, v.y, v.z};
-            for (int q = 0; q < 3; ++q) {
-                low[q] = std::min(low[q], c[q]);
-                high[q] = std::max(high[q], c[q]);
+        for (const Simulation::Point3D& v : polygon.vertices)
+            cube.Add(v);
+    }
+    for (const Simulation::OpeningBox& box : lightSources) {
+        for (int corner = 0; corner < 8; ++corner) {
+            Simulation::Point3D p = box.centre;
+            for (int i = 0; i < 3; ++i) {
+                const double s = (corner >> i & 1) != 0 ? box.half[i] : -box.half[i];
+                p = {p.x + s * box.axes[i].x, p.y + s * box.axes[i].y, p.z + s * box.axes[i].z};
             }
+            cube.Add(p);
         }
     }
-    double extent = 0.0;
-    for (int q = 0; q < 3; ++q)
-        extent = std::max(extent, high[q] - low[q]);
-    const double resolution = std::ceil(extent / kFinestOctreeCell);
-    if (!(resolution >= 1.0 && resolution < kDefaultResolution))
-        return {};
-    return {"-r", std::to_string(static_cast<int>(resolution))};
+
+    // Points the point files would write as one (a model in the wrong unit): the calculation cannot tell them apart.
+    for (const Simulation::CalculationPlane& plane : scene.planes) {
+        const Simulation::CalculationGrid& g = plane.grid;
+        if ((g.nx > 1 && std::abs(g.dx) < kLeastPointSpacing) || (g.ny > 1 && std::abs(g.dy) < kLeastPointSpacing)) {
+            bound.refusal = plane.name +
+                            ": pontos de calculo a menos de 1 micrometro uns dos outros, abaixo da precisao dos "
+                            "arquivos da cena; confira a unidade de medida do modelo";
+            return bound;
+        }
+    }
+    if (cube.Count() == 0)
+        return bound;
+    const double extent = cube.Side();
+    double cell = std::max(kFinestOctreeCell, extent / kDefaultResolution);
+
+    // Surfaces stack more than a cell holds only where seven of one plane lie one over the other.
+    std::map<std::array<long long, 3>, std::vector<PlaneFace>> planes;
+    for (const Simulation::ScenePolygon& polygon : scene.polygons) {
+        const std::vector<Simulation::Point3D>& v = polygon.vertices;
+        Simulation::Point3D n;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Simulation::Point3D& a = v[i];
+            const Simulation::Point3D& b = v[(i + 1) % v.size()];
+            n = {n.x + (a.y - b.y) * (a.z + b.z), n.y + (a.z - b.z) * (a.x + b.x), n.z + (a.x - b.x) * (a.y + b.y)};
+        }
+        const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (v.size() < 3 || !(length > 0.0) || !std::isfinite(length))
+            continue;
+        n = {n.x / length, n.y / length, n.z / length};
+        // One orientation per plane: its first non-zero component positive.
+        if (n.x < -1e-9 || (std::abs(n.x) <= 1e-9 && (n.y < -1e-9 || (std::abs(n.y) <= 1e-9 && n.z < 0.0))))
+            n = {-n.x, -n.y, -n.z};
+        const std::array<long long, 3> key{std::llround(n.x * 1e3), std::llround(n.y * 1e3), std::llround(n.z * 1e3)};
+        // Two axes across the normal, the plane's own.
+        const Simulation::Point3D u =
+            std::abs(n.x) < 0.9 ? Simulation::Point3D{0.0, -n.z, n.y} : Simulation::Point3D{n.z, 0.0, -n.x};
+        const double ul = std::sqrt(u.x * u.x + u.y * u.y + u.z * u.z);
+        const Simulation::Point3D e1{u.x / ul, u.y / ul, u.z / ul};
+        const Simulation::Point3D e2{n.y * e1.z - n.z * e1.y, n.z * e1.x - n.x * e1.z, n.x * e1.y - n.y * e1.x};
+        PlaneFace face;
+        face.offset = n.x * v[0].x + n.y * v[0].y + n.z * v[0].z;
+        for (const Simulation::Point3D& p : v) {
+            const double c[2] = {e1.x * p.x + e1.y * p.y + e1.z * p.z, e2.x * p.x + e2.y * p.y + e2.z * p.z};
+            for (int q = 0; q < 2; ++q) {
+                face.low[q] = std::min(face.low[q], c[q]);
+                face.high[q] = std::max(face.high[q], c[q]);
+            }
+        }
+        planes[key].push_back(face);
+    }
+    double stacked = 0.0; // area where surfaces may lie more than a cell holds one over the other
+    for (auto& [key, faces] : planes) {
+        std::sort(faces.begin(), faces.end(),
+                  [](const PlaneFace& a, const PlaneFace& b) { return a.offset < b.offset; });
+        // Runs of faces whose offsets lie within a cell of the next: they share cells.
+        for (std::size_t first = 0; first < faces.size();) {
+            std::size_t last = first + 1;
+            while (last < faces.size() && faces[last].offset - faces[last - 1].offset < cell)
+                ++last;
+            if (last - first > kObjectsPerCell)
+                stacked += StackedArea(faces.begin() + static_cast<std::ptrdiff_t>(first),
+                                       faces.begin() + static_cast<std::ptrdiff_t>(last));
+            first = last;
+        }
+    }
+    // oconv halves cells until they are no larger than the extent over the resolution: the finest cells are the
+    // extent over the next power of two.
+    double resolution = std::ceil(extent / cell);
+    const double finest = extent / std::exp2(std::ceil(std::log2(std::max(resolution, 1.0))));
+    if (stacked / (finest * finest) > kMostStackedCells)
+        resolution = std::exp2(std::floor(std::log2(extent / std::sqrt(stacked / kMostStackedCells))));
+    if (resolution >= 1.0 && resolution < kDefaultResolution)
+        bound.arguments = {"-r", std::to_string(static_cast<int>(resolution))};
+    return bound;
 }
 
 std::string WriteSensors(const Simulation::Scene& scene) {

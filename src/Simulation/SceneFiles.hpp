@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Simulation/LuminaireSources.hpp"
 #include "Simulation/PolygonPieces.hpp"
 #include "Simulation/SimulationRecords.hpp"
 
@@ -17,12 +18,24 @@ std::string WriteGeometry(const Simulation::Scene& scene, const Simulation::Scen
 std::string WriteSensors(const Simulation::Scene& scene);     // "sensors.pts": the grid points of all planes
 std::string WriteLoosePoints(const Simulation::Scene& scene); // "points.pts"
 
-// oconv's "-r" and its resolution when cells of its default one would be finer than kFinestOctreeCell over the
-// scene's geometry; none otherwise. Polygons packed closer than a cell (the sides of a slab drawn with thousands of
-// vertices) made it split cells down to a millimetre, each holding them all: octrees of gigabytes that every rtrace
-// read again. No calculation resolves detail that fine.
+// The bound oconv is given: "-r" and its resolution, or none for oconv's own; or why the scene cannot reach oconv at
+// all. oconv splits a cell holding more surfaces than it keeps in one until the cell reaches the resolution's size,
+// so surfaces stacked in one place (luminaires at one point, an element pasted several times over itself) fill every
+// cell of their area at that size: seven luminaires at one point with no surface around them, left to oconv's own
+// resolution, make an octree of gigabytes. The extent is that of everything oconv gets, the luminaires' openings
+// included. Cells are no finer than kFinestOctreeCell: polygons packed closer (the sides of a slab drawn with
+// thousands of vertices) split cells down to a millimetre, and no calculation resolves detail that fine. Where faces
+// of one plane may lie one over the other deeper than a cell keeps, the finest cells grow until those faces fill at
+// most kMostStackedCells of them.
 constexpr double kFinestOctreeCell = 0.02;
-std::vector<std::string> OctreeResolutionArguments(const Simulation::Scene& scene);
+constexpr double kMostStackedCells = 1e6;
+// Calculation points closer than this are written as one point: such a scene (a model in the wrong unit) is refused.
+constexpr double kLeastPointSpacing = 1e-6;
+struct OctreeBound {
+    std::vector<std::string> arguments;
+    std::string refusal; // empty when the scene can reach oconv
+};
+OctreeBound BoundOctree(const Simulation::Scene& scene, const std::vector<Simulation::OpeningBox>& lightSources);
 
 // The first element of the scene holding a number that is not finite, named for the user ("superficie 3",
 // "luminaria L1"...); empty when every number the scene files and the luminaire placement use is finite. Such a

@@ -14,6 +14,7 @@
 #include "Photometry/PhotometryRange.hpp"
 #include "Simulation/Enclosures.hpp"
 #include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/LuminaireSources.hpp"
 #include "Simulation/ProcessRunner.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/ReflectedLight.hpp"
@@ -169,8 +170,9 @@ struct Run {
     bool direct = false;
     unsigned hardwareThreads = 0;
     std::int32_t processes = 1;
-    std::int32_t width = 1; // programs run at a time
-    std::vector<std::string> placedTexts;
+    std::int32_t width = 1;               // programs run at a time
+    LightSources lights;                  // what reaches Radiance of the luminaires
+    std::vector<std::string> placedTexts; // per light source
     ScenePieces pieces; // of the polygons of many vertices: cut once for the scene file and the enclosures
     TracePlan plan;
     std::string pointValues; // the text of "illuminance.txt"
@@ -223,8 +225,9 @@ struct Run {
     std::string CollectZones();
     std::string TraceLoosePoints();
 
-    // Each group's scene: the building, frozen once, and the group's luminaires.
-    std::string BuildEnclosureScenes();
+    // Each group's scene: the building, frozen once, and the light sources of the group's luminaires, under the
+    // whole scene's octree bound.
+    std::string BuildEnclosureScenes(const std::vector<std::string>& resolution);
 
     // The jobs of the points traced group by group, each in its group's scene, in as many rounds as they take.
     std::vector<TraceJob> GroupJobs() const;
@@ -398,16 +401,19 @@ std::string Run::WriteScene() {
 }
 
 std::string Run::PrepareLuminaires() {
+    // Luminaires whose openings overlap go to Radiance summed: each would hide the others' light.
+    lights = PlanLightSources(scene);
+    const std::vector<Luminaire>& sources = lights.sources;
     // Equal photometries with equal conversion arguments share one ies2rad run. The conversions, then the
     // placements, run side by side.
     std::map<std::string, std::string> conversions;
-    std::vector<std::string> sources;
+    std::vector<std::string> sourceNames;
     std::vector<ToolCall> conversionCalls;
     std::vector<std::size_t> conversionOwners;
-    std::string preparationError; // the first luminaire that cannot be converted; later ones are not prepared
-    const std::size_t luminaireCount = scene.luminaires.size();
-    for (std::size_t i = 0; i < luminaireCount; ++i) {
-        const Luminaire& luminaire = scene.luminaires[i];
+    std::string preparationError; // the first source that cannot be converted; later ones are not prepared
+    const std::size_t sourceCount = sources.size();
+    for (std::size_t i = 0; i < sourceCount; ++i) {
+        const Luminaire& luminaire = sources[i];
         const std::string base = "lum" + Decimal(i + 1);
 
         Photometry::IesPhotometry photometry;
@@ -422,7 +428,7 @@ std::string Run::PrepareLuminaires() {
             key += "\n" + a;
 
         if (const auto found = conversions.find(key); found != conversions.end()) {
-            sources.push_back(found->second);
+            sourceNames.push_back(found->second);
             continue;
         }
         if (!Write(base + ".ies", iesText)) {
@@ -430,44 +436,51 @@ std::string Run::PrepareLuminaires() {
             break;
         }
         conversions.emplace(key, base);
-        sources.push_back(base);
+        sourceNames.push_back(base);
         conversionCalls.push_back({Radiance::Ies2radArguments(luminaire, base), {}, {}});
         conversionOwners.push_back(i);
     }
-    const double share = static_cast<double>(luminaireCount) / static_cast<double>(luminaireCount + 1);
-    if (luminaireCount > 0)
+    const double share = static_cast<double>(sourceCount) / static_cast<double>(sourceCount + 1);
+    if (sourceCount > 0)
         ReportProgress(SimulationStage::Preparation, 0.0);
     std::vector<std::string> errors;
     if (!RunToolBatch(tools, "ies2rad", conversionCalls, width, errors)) {
         for (std::size_t c = 0; c < errors.size(); ++c) {
             if (!errors[c].empty())
-                return scene.luminaires[conversionOwners[c]].name + ": " + errors[c];
+                return sources[conversionOwners[c]].name + ": " + errors[c];
         }
     }
     if (!preparationError.empty())
         return preparationError;
-    if (luminaireCount > 0)
+    if (sourceCount > 0)
         ReportProgress(SimulationStage::Preparation, 0.5 * share);
 
     std::vector<std::string> placedFiles;
     std::vector<ToolCall> placements;
-    for (std::size_t i = 0; i < luminaireCount; ++i) {
+    for (std::size_t i = 0; i < sourceCount; ++i) {
         const std::string base = "lum" + Decimal(i + 1);
-        placements.push_back({Radiance::LuminaireSceneFiles(scene.luminaires[i], sources[i] + ".rad"),
-                              {},
-                              work / (base + "_placed.rad")});
+        placements.push_back(
+            {Radiance::LuminaireSceneFiles(sources[i], sourceNames[i] + ".rad"), {}, work / (base + "_placed.rad")});
         placedFiles.push_back(base + "_placed.rad");
     }
     if (!RunToolBatch(tools, "xform", placements, width, errors)) {
         for (std::size_t i = 0; i < errors.size(); ++i) {
             if (!errors[i].empty())
-                return scene.luminaires[i].name + ": " + errors[i];
+                return sources[i].name + ": " + errors[i];
         }
     }
-    LogLine(Decimal(placedFiles.size()) + " luminaria(s) convertida(s) e posicionada(s)");
+    // Every luminaire reached Radiance, alone or in a sum.
+    LogLine(Decimal(scene.luminaires.size()) + " luminaria(s) convertida(s) e posicionada(s)");
+    for (const std::string& line : LightSourceLines(lights))
+        LogLine(line);
+    // rtrace weighs the sources it is given, not the luminaires they sum.
+    std::uint64_t sourceLights = 0;
+    for (const Luminaire& source : sources)
+        sourceLights += Radiance::LightSourceCount(source);
+    engine = Radiance::RtraceOptions(options, sourceLights);
 
-    placedTexts.assign(luminaireCount, {});
-    for (std::size_t i = 0; i < luminaireCount; ++i) {
+    placedTexts.assign(sourceCount, {});
+    for (std::size_t i = 0; i < sourceCount; ++i) {
         if (!ReadTextFile(work / placedFiles[i], placedTexts[i]))
             return "nao foi possivel ler a luminaria posicionada " + placedFiles[i];
     }
@@ -475,6 +488,10 @@ std::string Run::PrepareLuminaires() {
 }
 
 std::string Run::BuildOctrees() {
+    // A scene oconv could not bound is refused before any octree.
+    const Radiance::OctreeBound bound = Radiance::BoundOctree(scene, lights.openings);
+    if (!bound.refusal.empty())
+        return bound.refusal;
     // The placed luminaires go to oconv as one file: it takes a bounded number of scene files, and a floor of a few
     // hundred luminaires was more than that.
     std::string luminairesText;
@@ -485,7 +502,7 @@ std::string Run::BuildOctrees() {
     plan.groups = pointCount > 0 && options.splitByEnclosure ? GroupByEnclosure(scene, &pieces) : OneGroup(scene);
     plan.split = plan.groups.luminaires.size() > 1;
     // The whole scene, and the building alone (frozen once, an instance in every group's scene), side by side.
-    const std::vector<std::string> resolution = Radiance::OctreeResolutionArguments(scene);
+    const std::vector<std::string>& resolution = bound.arguments;
     std::vector<std::string> whole = resolution;
     whole.insert(whole.end(), {"materials.rad", "geometry.rad", "luminaires.rad"});
     std::vector<ToolCall> octrees{{whole, {}, work / "scene.oct"}};
@@ -499,22 +516,32 @@ std::string Run::BuildOctrees() {
         return "montagem da cena (oconv): " + FirstError(errors);
     ReportProgress(SimulationStage::Preparation, 1.0);
     LogLine("octree montado; calculando " + Decimal(pointCount + looseCount) + " ponto(s)");
-    return plan.split ? BuildEnclosureScenes() : std::string();
+    return plan.split ? BuildEnclosureScenes(resolution) : std::string();
 }
 
-std::string Run::BuildEnclosureScenes() {
+std::string Run::BuildEnclosureScenes(const std::vector<std::string>& resolution) {
     const std::size_t count = plan.groups.luminaires.size();
     LogLine("recintos: " + Decimal(plan.groups.planeGroups) +
             " grupo(s) de planos, cada um com as luminarias que o alcancam");
     std::vector<ToolCall> octrees;
     for (std::size_t g = 0; g < count; ++g) {
         const std::string name = "enclosure_" + Decimal(g + 1);
+        // A summed source reaches every group that took any of its luminaires, once.
+        std::vector<std::size_t> sources;
+        for (const std::size_t i : plan.groups.luminaires[g]) {
+            if (i < lights.ofLuminaire.size())
+                sources.insert(sources.end(), lights.ofLuminaire[i].begin(), lights.ofLuminaire[i].end());
+        }
+        std::sort(sources.begin(), sources.end());
+        sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
         std::string text = "void instance edificio\n1 building.oct\n0\n0\n\n";
-        for (const std::size_t i : plan.groups.luminaires[g])
-            text += placedTexts[i];
+        for (const std::size_t s : sources)
+            text += placedTexts[s];
         if (!Write(name + ".rad", text))
             return "nao foi possivel gravar os arquivos da cena";
-        octrees.push_back({{name + ".rad"}, {}, work / plan.Octree(g)});
+        std::vector<std::string> arguments = resolution;
+        arguments.push_back(name + ".rad");
+        octrees.push_back({arguments, {}, work / plan.Octree(g)});
     }
     if (std::vector<std::string> errors; !RunToolBatch(tools, "oconv", octrees, width, errors))
         return "montagem da cena (oconv): " + FirstError(errors);

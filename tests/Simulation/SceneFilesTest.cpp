@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Simulation/LuminairePlacement.hpp"
+#include "Simulation/LuminaireSources.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/SceneBuilders.hpp"
 #include "Simulation/ToolInvocation.hpp"
@@ -64,9 +65,61 @@ TEST(SceneFiles, OctreeCellsAreNoFinerThanTwoCentimetres) {
              {8.0, {"-r", "800"}}, {0.5, {"-r", "50"}}, {160.0, {"-r", "16000"}}, {164.0, {}}, {2000.0, {}}}) {
         Scene scene;
         scene.polygons.push_back(SimulationTest::Floor(0, c.half, 1.0));
-        EXPECT_EQ(Radiance::OctreeResolutionArguments(scene), c.arguments) << c.half;
+        EXPECT_EQ(Radiance::BoundOctree(scene, {}).arguments, c.arguments) << c.half;
     }
-    EXPECT_TRUE(Radiance::OctreeResolutionArguments(Scene{}).empty());
+    EXPECT_TRUE(Radiance::BoundOctree(Scene{}, {}).arguments.empty());
+}
+
+TEST(SceneFiles, TheOctreeIsBoundedByTheLuminairesAndByWhatStacks) {
+    // Seven luminaires at one point and no surface: their 20 cm openings are the whole scene, 2 cm cells.
+    Luminaire l;
+    l.photometry.width = l.photometry.length = 0.2;
+    l.z = 2.8;
+    const OpeningBox opening = LuminaireOpening(l);
+    EXPECT_EQ(Radiance::BoundOctree(Scene{}, std::vector<OpeningBox>(7, opening)).arguments,
+              (std::vector<std::string>{"-r", "10"}));
+    Scene room;
+    room.polygons.push_back(SimulationTest::Floor(0, 4.0, 0.0));
+    EXPECT_EQ(Radiance::BoundOctree(room, {opening}).arguments, (std::vector<std::string>{"-r", "400"}));
+    room.luminaires.push_back(l);
+    room.luminaires.back().x = 30.0; // only what oconv gets counts: the openings given, not the luminaires' places
+    EXPECT_EQ(Radiance::BoundOctree(room, {opening}).arguments, (std::vector<std::string>{"-r", "400"}));
+
+    // A 50 m floor pasted over itself: six fill no cell beyond what oconv keeps in one, seven fill every cell of their
+    // area down to the finest, whose size is the extent over a power of two: at most kMostStackedCells of them,
+    // 50 m / 512.
+    for (const auto& [copies, resolution] : {std::pair{6, "2500"}, std::pair{7, "512"}, std::pair{20, "512"}}) {
+        Scene stacked;
+        for (int k = 0; k < copies; ++k)
+            stacked.polygons.push_back(SimulationTest::Floor(0, 25.0, 0.001 * (k % 2)));
+        EXPECT_EQ(Radiance::BoundOctree(stacked, {}).arguments, (std::vector<std::string>{"-r", resolution})) << copies;
+    }
+    // Seven hundred 2 m squares side by side in one plane stack nowhere.
+    Scene floor;
+    for (int i = 0; i < 35; ++i) {
+        for (int j = 0; j < 20; ++j)
+            floor.polygons.push_back({0,
+                                      {{2.0 * i, 2.0 * j, 0},
+                                       {2.0 * i + 2, 2.0 * j, 0},
+                                       {2.0 * i + 2, 2.0 * j + 2, 0},
+                                       {2.0 * i, 2.0 * j + 2, 0}},
+                                      false});
+    }
+    EXPECT_EQ(Radiance::BoundOctree(floor, {}).arguments, (std::vector<std::string>{"-r", "3500"}));
+}
+
+TEST(SceneFiles, PointsCloserThanTheFilesWriteAreRefusedNamingThePlane) {
+    Scene scene;
+    scene.planes.push_back(SimulationTest::PointRow("piso", {0.0, 1.0}, 0.0, 0.75));
+    scene.planes.push_back(SimulationTest::PointRow("mesa", {0.0, 1e-6, 2e-6}, 0.0, 0.75));
+    EXPECT_EQ(Radiance::BoundOctree(scene, {}).refusal, "");
+    scene.planes.back().grid.dx = 4e-7;
+    EXPECT_EQ(Radiance::BoundOctree(scene, {}).refusal,
+              "mesa: pontos de calculo a menos de 1 micrometro uns dos outros, abaixo da precisao dos arquivos da "
+              "cena; confira a unidade de medida do modelo");
+    // One point alone spans nothing and is no speck.
+    scene.planes.back() = SimulationTest::PointRow("ponto", {1e-9}, 1e-9, 0.75);
+    EXPECT_EQ(Radiance::BoundOctree(scene, {}).refusal, "");
 }
 
 TEST(SceneFiles, SensorLinesFollowThePlanes) {

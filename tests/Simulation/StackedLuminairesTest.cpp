@@ -1,0 +1,248 @@
+// Luminaires whose openings overlap give the light of all of them, and scenes oconv could not bound are refused
+// before it runs.
+
+#include "Simulation/SimulationRun.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "Photometry/IesPhotometry.hpp"
+#include "Simulation/RadianceSetup.hpp"
+#include "Simulation/SceneBuilders.hpp"
+#include "Simulation/TestFolder.hpp"
+#include "Support/Files.hpp"
+
+using namespace Kandelor::Simulation;
+using namespace SimulationTest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class StackedLuminairesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        radiance = ProjectRadiance();
+        ASSERT_TRUE(radiance.complete) << "Radiance not found; run scripts/setup.sh";
+    }
+
+    // Direct light only: every value is the same in every run (-dj 0), so sums compare without noise.
+    SimulationOptions DirectOnly() const {
+        SimulationOptions o;
+        o.workFolder = folder.path / "calculo";
+        o.binFolder = radiance.binFolder;
+        o.libFolder = radiance.libFolder;
+        o.processCount = 1;
+        o.useEngineSettings = true;
+        o.engine.ambientBounces = 0;
+        return o;
+    }
+
+    // The run, stopped after `seconds`: a scene oconv cannot bound fails the test in that time, not in hours.
+    SimulationResult RunWithin(const Scene& scene, double seconds) const {
+        const auto start = Clock::now();
+        return RunSimulation(scene, DirectOnly(),
+                             [&] { return std::chrono::duration<double>(Clock::now() - start).count() > seconds; }, {},
+                             {});
+    }
+
+    // Every calculation point's value, all planes in order.
+    std::vector<double> Values(const Scene& scene) const {
+        const SimulationResult r = RunWithin(scene, 60.0);
+        EXPECT_TRUE(r.ok) << r.error;
+        std::vector<double> values;
+        for (const ZoneResult& zone : r.zones)
+            values.insert(values.end(), zone.illuminance.begin(), zone.illuminance.end());
+        return values;
+    }
+
+    Kandelor::Radiance::Installation radiance;
+    TestFolder folder;
+};
+
+Kandelor::Photometry::IesPhotometry Read(const std::string& file) {
+    Kandelor::Photometry::IesPhotometry p;
+    EXPECT_TRUE(Kandelor::Photometry::ReadIesText(TestSupport::ReadFile(file), p).ok) << file;
+    return p;
+}
+
+// The sample's downlight (a 20 cm square opening) hanging at (x, y, 2.8).
+Luminaire SampleDownlight(const std::string& name, double x, double y = 0.0) {
+    Luminaire l;
+    l.name = name;
+    l.guidText = name;
+    l.photometry = Read(SOLVANE_SOURCE_DIR "/samples/pecas/sv-dl-25.ies");
+    l.x = x;
+    l.y = y;
+    l.z = 2.8;
+    return l;
+}
+
+// A black floor, points on the work plane facing up and under a ceiling 1.2 m above the luminaires facing down.
+Scene Room() {
+    Scene scene;
+    scene.materials.push_back({.name = "preto", .r = 0, .g = 0, .b = 0});
+    scene.polygons.push_back(Floor(0, 10.0, 0.0));
+    scene.planes.push_back(PointRow("piso", {-2.0, -1.0, -0.5, 0.0, 0.1, 0.5, 1.0, 2.0}, 0.05, 0.75));
+    CalculationPlane ceiling = PointRow("teto", {-1.5, -0.5, 0.0, 0.5, 1.5}, 0.3, 4.0);
+    ceiling.facesDown = true;
+    scene.planes.push_back(ceiling);
+    return scene;
+}
+
+TEST_F(StackedLuminairesTest, LuminairesWhoseOpeningsOverlapGiveTheSumOfEachAloneAtEveryPoint) {
+    Luminaire up = SampleDownlight("cima", 0.0);
+    up.settings.tiltAngle = 180.0;
+    Luminaire turned = SampleDownlight("virada", 0.0);
+    turned.photometry = Read(SOLVANE_TESTDATA_DIR "/ies-external/cu-3.ies");
+    turned.rotation = kPi / 6;
+    turned.settings.tiltAngle = 15.0;
+    Luminaire row = SampleDownlight("fila", 0.0);
+    row.arrayCountX = 3; // three copies at one point
+    const struct {
+        const char* what;
+        std::vector<Luminaire> luminaires;
+        double bound; // of each point's difference from the sum, as a share of the sum
+    } cases[] = {
+        // One source with the summed multiplier: the same light as the luminaires apart.
+        {"two at one point", {SampleDownlight("a", 0.0), SampleDownlight("b", 0.0)}, 1e-4},
+        {"five at one point",
+         {SampleDownlight("a", 0.0), SampleDownlight("b", 0.0), SampleDownlight("c", 0.0), SampleDownlight("d", 0.0),
+          SampleDownlight("e", 0.0)},
+         1e-4},
+        {"an array of three copies at one point", {row}, 1e-4},
+        // One source over both openings: the light is the sum, from an opening a little wider than each (0.2 % and
+        // 0.4 % found at worst).
+        {"10 cm apart", {SampleDownlight("a", 0.0), SampleDownlight("b", 0.1)}, 0.01},
+        {"19 cm apart", {SampleDownlight("a", 0.0), SampleDownlight("b", 0.19)}, 0.01},
+        // Light down and light up from one place (0.1 %); two types in different axes, tabled every degree (0.7 %).
+        {"aimed down and up at one point", {SampleDownlight("baixo", 0.0), up}, 0.01},
+        {"two types turned and tilted apart at one point", {SampleDownlight("a", 0.0), turned}, 0.015},
+    };
+    for (const auto& c : cases) {
+        Scene scene = Room();
+        scene.luminaires = c.luminaires;
+        const std::vector<double> together = Values(scene);
+        std::vector<double> sum(together.size(), 0.0);
+        for (const Luminaire& l : c.luminaires) {
+            // Each alone, each copy of an array alone.
+            for (std::int32_t a = 0; a < l.arrayCountX; ++a) {
+                scene.luminaires = {l};
+                scene.luminaires[0].arrayCountX = 1;
+                scene.luminaires[0].x += a * l.arraySpacingX;
+                const std::vector<double> alone = Values(scene);
+                ASSERT_EQ(alone.size(), sum.size()) << c.what;
+                for (std::size_t k = 0; k < sum.size(); ++k)
+                    sum[k] += alone[k];
+            }
+        }
+        ASSERT_EQ(together.size(), 13u) << c.what;
+        for (std::size_t k = 0; k < sum.size(); ++k) {
+            EXPECT_NEAR(together[k], sum[k], c.bound * sum[k] + 1e-6) << c.what << ", point " << k;
+        }
+        EXPECT_GT(sum[3], 50.0) << c.what << ": the point under them is lit";
+    }
+}
+
+TEST_F(StackedLuminairesTest, SevenLuminairesAtOnePointWithNoSurfaceCalculateInSeconds) {
+    // oconv split the cells of seven stacked openings down to its finest size with no surface to bound it: an octree
+    // of gigabytes, never finished.
+    Scene scene = Room();
+    scene.polygons.clear();
+    scene.materials.clear();
+    for (int k = 0; k < 7; ++k)
+        scene.luminaires.push_back(SampleDownlight("L" + std::to_string(k), 0.0));
+    const auto start = Clock::now();
+    const SimulationResult r = RunWithin(scene, 30.0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 20.0);
+    ASSERT_GE(r.log.size(), 3u);
+    EXPECT_EQ(
+        r.log[2].rfind("luminarias sobrepostas: 7 luminaria(s) cujas aberturas se cobrem somadas em 1 fonte(s)", 0), 0u)
+        << r.log[2];
+    scene.luminaires.resize(1);
+    const std::vector<double> one = Values(scene);
+    ASSERT_EQ(r.zones.size(), 2u);
+    ASSERT_EQ(r.zones[0].illuminance.size(), 8u);
+    for (std::size_t k = 0; k < 8; ++k)
+        EXPECT_NEAR(r.zones[0].illuminance[k], 7.0 * one[k], 1e-4 * one[k]) << k;
+}
+
+TEST_F(StackedLuminairesTest, AFloorPastedSevenTimesOverItselfBuildsABoundedOctreeInSeconds) {
+    // Seven 60 m floors in one place fill every cell of their area down to the finest oconv makes: at 2 cm cells an
+    // octree of over a gigabyte and minutes.
+    Scene scene = Room();
+    scene.polygons.clear();
+    for (int k = 0; k < 7; ++k)
+        scene.polygons.push_back(Floor(0, 30.0, 0.0));
+    scene.luminaires = {SampleDownlight("a", 0.0)};
+    const auto start = Clock::now();
+    const SimulationResult r = RunWithin(scene, 30.0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 20.0);
+    EXPECT_LT(std::filesystem::file_size(folder.path / "calculo" / "scene.oct"), 100'000'000u);
+    EXPECT_GT(r.zones[0].illuminance[3], 50.0);
+}
+
+TEST_F(StackedLuminairesTest, AModelInTheWrongUnitIsRefusedBeforeOconvNamingWhy) {
+    // A room scaled by 1e-9: its points would be written as one, its luminaires stacked at one point.
+    Scene scene = Room();
+    for (ScenePolygon& polygon : scene.polygons) {
+        for (Point3D& v : polygon.vertices)
+            v = {v.x * 1e-9, v.y * 1e-9, v.z * 1e-9};
+    }
+    for (CalculationPlane& plane : scene.planes) {
+        plane.grid.x0 *= 1e-9;
+        plane.grid.dx *= 1e-9;
+        plane.grid.y0 *= 1e-9;
+    }
+    scene.luminaires = {SampleDownlight("a", 1e-9), SampleDownlight("b", 2e-9)};
+    const auto start = Clock::now();
+    const SimulationResult r = RunWithin(scene, 30.0);
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 20.0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.error, "piso: pontos de calculo a menos de 1 micrometro uns dos outros, abaixo da precisao dos "
+                       "arquivos da cena; confira a unidade de medida do modelo");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "calculo" / "scene.oct"));
+}
+
+TEST_F(StackedLuminairesTest, ASummedSourceLightsItsRoomAndLeavesTheNextAsItWas) {
+    // Two closed rooms traced apart, each with the luminaires that reach it: a pair at one point in the first, one
+    // luminaire in the second.
+    Scene scene;
+    scene.materials.push_back({.name = "preto", .r = 0, .g = 0, .b = 0});
+    scene.polygons = SimulationTest::Room(0, 4.0, 4.0, 3.0);
+    for (ScenePolygon p : SimulationTest::Room(0, 4.0, 4.0, 3.0)) {
+        for (Point3D& v : p.vertices)
+            v.x += 4.2;
+        scene.polygons.push_back(p);
+    }
+    scene.planes.push_back(PointRow("sala 1", {1.0, 2.0, 3.0}, 2.0, 0.75));
+    scene.planes.push_back(PointRow("sala 2", {5.2, 6.2, 7.2}, 2.0, 0.75));
+    const Luminaire a = SampleDownlight("a", 2.0, 2.0), b = SampleDownlight("b", 2.0, 2.0),
+                    c = SampleDownlight("c", 6.2, 2.0);
+    scene.luminaires = {a, c, b};
+    const SimulationResult r = RunWithin(scene, 60.0);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_NE(std::find(r.log.begin(), r.log.end(),
+                        "recintos: 2 grupo(s) de planos, cada um com as luminarias que o "
+                        "alcancam"),
+              r.log.end());
+    scene.luminaires = {a};
+    const std::vector<double> one = Values(scene);
+    scene.luminaires = {c};
+    const std::vector<double> other = Values(scene);
+    ASSERT_EQ(r.zones.size(), 2u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(r.zones[0].illuminance[k], 2.0 * one[k], 1e-4 * one[k]) << k;
+        EXPECT_NEAR(r.zones[1].illuminance[k], other[k + 3], 1e-4 * other[k + 3]) << k;
+        EXPECT_GT(other[k + 3], 50.0);
+    }
+}
+
+} // namespace
