@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 
 #include "Photometry/IesPhotometry.hpp"
@@ -29,6 +30,9 @@ constexpr double kSamePlace = 1e-6;
 // A summed group's box may hold at most this many times the largest faces of its openings: beyond, its light would
 // spread over places none of them stands in.
 constexpr double kMostSpread = 2.0;
+// Luminaires of different kinds are summed only when each stands this near the middle of their box: the sum moves
+// their light there.
+constexpr double kMostMove = 0.05;
 // A table of the angles the members' tables share holds at most this many values; beyond, the regular step.
 constexpr std::size_t kMostSharedValues = 181 * 361;
 
@@ -304,6 +308,16 @@ Summed SumGroup(const Scene& scene, const std::vector<Copy>& copies, const std::
     const double size[3] = {high[0] - low[0], high[1] - low[1], high[2] - low[2]};
     if (std::max({size[0] * size[1], size[1] * size[2], size[0] * size[2]}) > kMostSpread * faces + 1e-9)
         return out;
+    // One source spreads each member's light evenly over its box: members of one kind tile it evenly, others must
+    // stand at its middle (not a downlight set in a luminous ceiling, whose light would move a metre).
+    if (!(samePhotometry && sameAxes)) {
+        for (const std::size_t m : members) {
+            for (int q = 0; q < 3; ++q) {
+                if (std::abs(Dot(copies[m].box.centre, frame[q]) - (low[q] + high[q]) / 2) > kMostMove)
+                    return out;
+            }
+        }
+    }
 
     // The angles: those of every member's table in the shared axes (each member's table is bilinear between them, so
     // their sum is exact at and between them), else a regular step.
@@ -397,20 +411,23 @@ Summed SumGroup(const Scene& scene, const std::vector<Copy>& copies, const std::
     return out;
 }
 
-std::string JoinNames(const std::vector<std::string>& names, const char* between) {
+// Groups named one by one in a log line, and luminaires named in a group; beyond, their count.
+constexpr std::size_t kGroupsNamed = 6;
+constexpr std::size_t kMembersNamed = 8;
+
+std::string JoinNames(const std::vector<std::string>& names) {
     std::string text;
-    for (std::size_t k = 0; k < names.size(); ++k)
-        text += (k > 0 ? between : "") + names[k];
+    for (std::size_t k = 0; k < names.size() && k < kMembersNamed; ++k)
+        text += (k > 0 ? " + " : "") + names[k];
+    if (names.size() > kMembersNamed)
+        text += " e mais " + std::to_string(names.size() - kMembersNamed);
     return text;
 }
-
-// Groups named one by one in a log line; beyond, their count.
-constexpr std::size_t kGroupsNamed = 6;
 
 std::string NamedGroups(const std::vector<std::vector<std::string>>& groups) {
     std::string text;
     for (std::size_t g = 0; g < groups.size() && g < kGroupsNamed; ++g)
-        text += (g > 0 ? "; " : "") + JoinNames(groups[g], " + ");
+        text += (g > 0 ? "; " : "") + JoinNames(groups[g]);
     if (groups.size() > kGroupsNamed)
         text += "; e mais " + std::to_string(groups.size() - kGroupsNamed) + " grupo(s)";
     return text;
@@ -493,8 +510,31 @@ LightSources PlanLightSources(const Scene& scene) {
         if (std::string owner = LinearOwner(scene.luminaires[copies[k].luminaire]); !owner.empty())
             sets.owners[k] = {std::move(owner)};
     }
-    for (const auto& [a, b] : OverlappingPairs(copies))
-        sets.Join(a, b);
+    // Copies with one opening in one place are joined at once, the first of them standing for all in the search for
+    // overlaps: a stack of thousands would be millions of pairs.
+    std::map<std::array<long long, 15>, std::size_t> places;
+    std::vector<std::size_t> distinct;
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+        const OpeningBox& b = copies[k].box;
+        const auto q = [](double v, double unit) { return std::llround(v / unit); };
+        std::array<long long, 15> key{q(b.centre.x, kSamePlace), q(b.centre.y, kSamePlace), q(b.centre.z, kSamePlace),
+                                      q(b.half[0], kSamePlace),  q(b.half[1], kSamePlace),  q(b.half[2], kSamePlace)};
+        for (int i = 0; i < 3; ++i) {
+            key[6 + 3 * i] = q(b.axes[i].x, kSameAxis);
+            key[7 + 3 * i] = q(b.axes[i].y, kSameAxis);
+            key[8 + 3 * i] = q(b.axes[i].z, kSameAxis);
+        }
+        const auto [at, added] = places.emplace(key, k);
+        if (added)
+            distinct.push_back(k);
+        else
+            sets.Join(at->second, k);
+    }
+    std::vector<Copy> representatives;
+    for (const std::size_t k : distinct)
+        representatives.push_back(copies[k]);
+    for (const auto& [a, b] : OverlappingPairs(representatives))
+        sets.Join(distinct[a], distinct[b]);
 
     // Groups in the order of their first copy; each summed into one source, or left apart and named.
     std::vector<std::vector<std::size_t>> groups(copies.size());
@@ -574,8 +614,8 @@ std::vector<std::string> LightSourceLines(const LightSources& plan) {
                         "cobrem): " +
                         NamedGroups(plan.summed));
     if (!plan.unsummed.empty())
-        lines.push_back("luminarias sobrepostas que o calculo nao soma (fotometria que nao e do tipo C ou com TILT, ou "
-                        "aberturas espalhadas alem de uma fonte so): a luz que uma cobre da outra fica fora do "
+        lines.push_back("luminarias sobrepostas que o calculo nao soma (fotometria tipo A ou B ou com TILT, ou "
+                        "aberturas que uma fonte so nao representa): a luz que uma encobre da outra fica fora do "
                         "calculo: " +
                         NamedGroups(plan.unsummed));
     return lines;

@@ -220,17 +220,33 @@ TEST(LuminaireSources, OverlapsThatCannotBeSummedAreNamed) {
     Luminaire across = along;
     across.name = "y";
     across.rotation = kPi / 2;
-    scene.luminaires = {typeB, Downlight("c1", 0.05, 0.0), tilted, along, across};
+    // A downlight set in a luminous ceiling 0.8 m from its middle: one source would move its light there. At the
+    // middle of a 60 cm panel it is summed.
+    Luminaire ceiling = Downlight("forro", 10.0, 0.0, 2.0);
+    Luminaire panel = Downlight("painel", 20.0, 0.0, 0.6);
+    panel.photometry = ceiling.photometry = Read("cu-1.ies");
+    panel.photometry.unitsType = ceiling.photometry.unitsType = 2;
+    panel.photometry.width = panel.photometry.length = 0.6;
+    panel.photometry.height = 0.05;
+    ceiling.photometry.height = 0.0;
+    ceiling.photometry.width = ceiling.photometry.length = 2.0;
+    scene.luminaires = {typeB, Downlight("c1", 0.05, 0.0), tilted, along, across, ceiling, Downlight("d1", 10.8, 0.0),
+                        panel, Downlight("d2", 20.0, 0.0)};
     scene.luminaires[2].x = 0.05;
     const LightSources plan = PlanLightSources(scene);
-    EXPECT_TRUE(plan.summed.empty());
-    ASSERT_EQ(plan.unsummed.size(), 2u);
+    ASSERT_EQ(plan.summed.size(), 1u);
+    EXPECT_EQ(plan.summed[0], (std::vector<std::string>{"painel", "d2"}));
+    ASSERT_EQ(plan.unsummed.size(), 3u);
     EXPECT_EQ(plan.unsummed[0], (std::vector<std::string>{"tipoB", "c1", "tilt"}));
     EXPECT_EQ(plan.unsummed[1], (std::vector<std::string>{"x", "y"}));
-    EXPECT_EQ(plan.sources.size(), 5u);
+    EXPECT_EQ(plan.unsummed[2], (std::vector<std::string>{"forro", "d1"}));
+    EXPECT_EQ(plan.sources.size(), 8u);
     const std::vector<std::string> lines = LightSourceLines(plan);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("tipoB + c1 + tilt; x + y"), std::string::npos) << lines[0];
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1],
+              "luminarias sobrepostas que o calculo nao soma (fotometria tipo A ou B ou com TILT, ou aberturas "
+              "que uma fonte so nao representa): a luz que uma encobre da outra fica fora do calculo: tipoB "
+              "+ c1 + tilt; x + y; forro + d1");
 }
 
 // The intensity of a summed source and the sum of its luminaires' along many directions of the model, the largest
