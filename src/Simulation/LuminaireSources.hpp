@@ -29,7 +29,7 @@ OpeningBox LuminaireOpening(const Luminaire& luminaire);
 // not overlap.
 bool OpeningsOverlap(const OpeningBox& a, const OpeningBox& b);
 
-// Beyond this many degrees between two directions, a summed photometry in the scene's axes is tabled at this step.
+// A summed photometry in the scene's axes is tabled every this many degrees, vertical and horizontal.
 constexpr double kSummedAngleStep = 1.0;
 
 struct LightSources {
