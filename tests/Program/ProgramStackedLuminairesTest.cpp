@@ -82,8 +82,8 @@ TEST_F(ProgramStackedLuminairesTest, SevenLuminairesAtOnePointInAZoneWithoutWall
     EXPECT_EQ(alone.out.find("luminarias sobrepostas"), std::string::npos);
     const double em = OfficeEm(r.out), em1 = OfficeEm(alone.out);
     ASSERT_GT(em1, 0.0) << alone.out;
-    // Reflected light with its own noise on both sides; nothing reflects here but the points' own floor, so little.
-    EXPECT_NEAR(em, 7.0 * em1, 0.03 * 7.0 * em1) << r.out;
+    // No surface to reflect: direct light, the same in every run; the report rounds Em to whole lux.
+    EXPECT_NEAR(em, 7.0 * em1, 0.01 * 7.0 * em1 + 4.0) << r.out;
 }
 
 } // namespace
