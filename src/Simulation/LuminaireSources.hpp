@@ -49,11 +49,12 @@ struct LightSources {
 
 // Overlapping luminaires summed: a group of equal photometry, axes and place as the first of them with the sum of their
 // maintenance factors times dimmings; any other group as one photometry in the axes the group shares (else the
-// scene's), its intensities the sum of theirs at every angle either tables (else every kSummedAngleStep degrees), over
-// a box holding all their openings. A group whose photometry is not of type C or has tilt data, whose openings spread
-// far beyond themselves (two strips crossing), or whose members of different kinds stand apart in their box (a
-// downlight set in a luminous ceiling) is not summed and stays apart, named in `unsummed`.
-// The pieces of one linear luminaire are never summed with one another: they abut, at most overlapping at a corner.
+// scene's), its intensities the sum of theirs at every angle any of their tables has (else every kSummedAngleStep
+// degrees), over a box holding all their openings. A group whose photometry is not of type C or has tilt data, whose
+// openings spread far beyond themselves (two strips crossing), or whose luminaires of different kinds stand more than
+// 5 cm from the middle of their box (a downlight set in a luminous ceiling) is not summed and stays apart, named in
+// `unsummed`. The pieces of one linear luminaire are never summed with one another: they abut, at most overlapping at
+// a corner.
 LightSources PlanLightSources(const Scene& scene);
 
 // The log lines that say which luminaires were summed and which could not be; none when no opening overlaps.
