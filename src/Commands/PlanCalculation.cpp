@@ -35,6 +35,7 @@
 #include "Simulation/ProjectZones.hpp"
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SceneGeometry.hpp"
+#include "Simulation/SolidBodies.hpp"
 #include "Simulation/SurfacePanels.hpp"
 
 #include "api/Report.hpp"
@@ -122,21 +123,23 @@ bool AskActivities(PlanCalculation& c) {
     return true;
 }
 
-// Points inside a column would read 0 lx and pull Emin and U0 down: the work planes, floors and ceilings leave
-// them out, keeping the wall offset from the column's faces as from the Zone's walls.
+// Points in solid matter (a column, a partition or a wall overlapping into the room, a block of furniture on the
+// floor, a beam under the ceiling) would read 0 lx and pull Emin and U0 down: the work planes, floors and ceilings
+// leave them out, keeping the wall offset from the solids' faces as from the Zone's walls.
 void LeaveOutSolids(PlanCalculation& c) {
-    auto leaveOut = [&c](Simulation::CalculationGrid& grid) {
-        std::vector<std::vector<Simulation::Point2D>> footprints;
-        for (const Simulation::SolidFootprint& solid : c.scene.solids)
-            if (grid.z >= solid.bottom - 0.02 && grid.z <= solid.top + 0.02)
-                footprints.push_back(solid.outline);
-        Simulation::LeaveOutFootprints(grid, footprints, c.settings.wallOffset);
-    };
+    const Simulation::SolidIndex solids = Simulation::IndexSolids(c.scene.solids, c.scene.bodies);
+    std::size_t leftOut = 0;
     for (std::size_t i = 0; i < c.zones.size(); ++i)
-        leaveOut(c.scene.planes[i].grid);
+        leftOut += Simulation::LeaveOutSolidsOnHorizontalPlane(c.scene.planes[i], solids, c.settings.wallOffset);
     for (const SurfaceMesh& mesh : c.meshes)
         if (mesh.panel.kind == 1 || mesh.panel.kind == 3)
-            leaveOut(c.scene.planes[mesh.plane].grid);
+            leftOut +=
+                Simulation::LeaveOutSolidsOnHorizontalPlane(c.scene.planes[mesh.plane], solids, c.settings.wallOffset);
+    if (leftOut > 0)
+        c.log.push_back(
+            std::to_string(leftOut) +
+            " ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora "
+            "do calculo");
 }
 
 void AddSurfaceMeshes(PlanCalculation& c) {

@@ -149,26 +149,6 @@ CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, c
     return grid;
 }
 
-void LeaveOutFootprints(CalculationGrid& grid, const std::vector<std::vector<Point2D>>& footprints, double margin) {
-    if (grid.nx <= 0 || footprints.empty())
-        return;
-    const std::size_t count = grid.calculationMask.size();
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!grid.calculationMask[k])
-            continue;
-        const Point2D p{grid.x0 + double(k % std::size_t(grid.nx)) * grid.dx,
-                        grid.y0 + double(k / std::size_t(grid.nx)) * grid.dy};
-        for (const std::vector<Point2D>& ring : footprints) {
-            if (InsideRing(ring, p) || DistanceToRing(ring, p) < margin - kDistanceSlack) {
-                grid.calculationMask[k] = false;
-                if (k < grid.statisticsMask.size())
-                    grid.statisticsMask[k] = false;
-                break;
-            }
-        }
-    }
-}
-
 std::uint64_t GridPointCount(const CalculationGrid& grid) {
     return static_cast<std::uint64_t>(std::count(grid.calculationMask.begin(), grid.calculationMask.end(), true));
 }

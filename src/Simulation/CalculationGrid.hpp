@@ -59,10 +59,6 @@ CalculationGrid CalculationGridFor(const Polygon2D& polygon, double baseLevel, c
 // The grid of a mesh on a surface itself: no work-plane height and no border, points kept wallOffset off the edges.
 GridOptions SurfaceGridOptions(double wallOffset, double spacing);
 
-// Leaves out of a horizontal grid the nodes inside a footprint or nearer to it than margin, as the outline's own
-// edges keep them off.
-void LeaveOutFootprints(CalculationGrid& grid, const std::vector<std::vector<Point2D>>& footprints, double margin);
-
 std::uint64_t GridPointCount(const CalculationGrid& grid);
 // The calculated points, in index order: the order of sensors and of every list of computed values.
 std::vector<Point2D> GridPoints(const CalculationGrid& grid);

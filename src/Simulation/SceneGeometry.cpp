@@ -263,9 +263,11 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                 }
                 context.elementMaterials = &elementMaterials;
                 context.scriptRows.clear();
-                // Furniture and beams that close a volume: vertical planes leave out the points inside them.
-                const bool standsInRoom =
-                    type == API_ObjectID || type == API_LampID || type == API_MorphID || type == API_BeamID;
+                // Walls, slabs, furniture, beams... that close a volume: no calculation point belongs inside them.
+                // Windows, doors and skylights fill the openings whose reveals are calculated; a column is its
+                // footprint.
+                const bool solidMatter =
+                    type != API_ColumnID && type != API_WindowID && type != API_DoorID && type != API_SkylightID;
                 std::vector<std::vector<Simulation::Point3D>> faces;
                 for (const MeshPolygon& polygon : mesh.polygons) {
                     const std::vector<VertexLoop> loops = PolygonVertexLoops(mesh, polygon);
@@ -276,7 +278,7 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                         continue;
                     if (loops.size() >= 2)
                         ++counts.withOpenings;
-                    if (standsInRoom) {
+                    if (solidMatter) {
                         faces.emplace_back();
                         for (const Point3D& p : ring)
                             faces.back().push_back({p.x, p.y, p.z});
@@ -329,7 +331,7 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                     scene.polygons.push_back(std::move(scenePolygon));
                     ++counts.faces;
                 }
-                if (standsInRoom && Simulation::IsClosedSurface(faces))
+                if (solidMatter && Simulation::IsClosedSurface(faces))
                     scene.bodies.push_back(Simulation::MakeSolidBody(std::move(faces)));
                 context.elementMaterials = nullptr;
             } catch (...) {

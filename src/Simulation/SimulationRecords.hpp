@@ -88,10 +88,11 @@ struct SolidFootprint {
     double top = 0.0;
 };
 
-// A closed body standing in the rooms (a piece of furniture, a beam): its faces, each one ring (holes bridged in),
-// and its bounding box.
+// A closed body of the model (a wall, a slab, a piece of furniture, a beam): its faces, each one ring (holes bridged
+// in), the closed shell each face belongs to (faces joined by an edge are one shell), and its bounding box.
 struct SolidBody {
     std::vector<std::vector<Point3D>> faces;
+    std::vector<std::uint32_t> shellOfFace; // empty: one shell
     Point3D min;
     Point3D max;
 };

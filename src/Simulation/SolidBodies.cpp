@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <numeric>
+#include <tuple>
 #include <utility>
 
 namespace Kandelor::Simulation {
@@ -71,6 +73,213 @@ bool RayCrossesFace(const Point3D& origin, const Point3D& direction, const std::
     return inside;
 }
 
+// Faces joined by an edge, as ids 0, 1, ... in the order of their first face.
+std::vector<std::uint32_t> ShellsOf(const std::vector<std::vector<Point3D>>& faces) {
+    std::vector<std::uint32_t> parent(faces.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto root = [&parent](std::uint32_t f) {
+        while (parent[f] != f)
+            f = parent[f] = parent[parent[f]];
+        return f;
+    };
+    std::map<std::pair<Key, Key>, std::uint32_t> firstFace;
+    for (std::uint32_t f = 0; f < faces.size(); ++f) {
+        const std::vector<Point3D>& ring = faces[f];
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            Key a = KeyOf(ring[i]), b = KeyOf(ring[(i + 1) % ring.size()]);
+            if (a == b)
+                continue;
+            if (b < a)
+                std::swap(a, b);
+            const auto [it, added] = firstFace.try_emplace({a, b}, f);
+            if (!added)
+                parent[root(f)] = root(it->second);
+        }
+    }
+    std::vector<std::uint32_t> shells(faces.size());
+    std::map<std::uint32_t, std::uint32_t> ids;
+    for (std::uint32_t f = 0; f < faces.size(); ++f)
+        shells[f] = ids.try_emplace(root(f), static_cast<std::uint32_t>(ids.size())).first->second;
+    return shells;
+}
+
+std::uint32_t ShellCount(const SolidBody& body) {
+    std::uint32_t count = 1;
+    for (const std::uint32_t shell : body.shellOfFace)
+        count = std::max(count, shell + 1);
+    return count;
+}
+
+std::uint32_t ShellOf(const SolidBody& body, std::size_t face) {
+    return face < body.shellOfFace.size() ? body.shellOfFace[face] : 0u;
+}
+
+// Boundary tolerance of the section tests, as the outline's own edge rule.
+constexpr double kOnFace = kOnEdgeTolerance;
+// Heights within this of a plane's level count as at the level (metres): a desk's top modelled at 0.75 m meets a
+// work plane at 0.75 m whatever the rounding of the storey's level.
+constexpr double kTouch = 1e-6;
+// A column's footprint holds from 2 cm below its bottom to 2 cm above its top.
+constexpr double kColumnReach = 0.02;
+// Boxes over more cells than this are kept apart from the cells' lists.
+constexpr std::int64_t kWideCells = 64;
+constexpr std::int32_t kMaxIndexCells = 1024;
+
+// One piece of a body's cut at a level, in plan, with the shell it bounds.
+struct SectionSegment {
+    Point2D a;
+    Point2D b;
+    std::uint32_t shell = 0;
+};
+
+// Where an edge crosses the level, computed from its ends in one order so that both faces sharing the edge get the
+// same point and the cut's loops close exactly.
+Point2D EdgeCrossing(Point3D p, Point3D q, double level) {
+    if (std::tie(q.x, q.y, q.z) < std::tie(p.x, p.y, p.z))
+        std::swap(p, q);
+    const double t = std::clamp((level - p.z) / (q.z - p.z), 0.0, 1.0);
+    return {p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)};
+}
+
+// The body cut at the level: each face's stretches inside it along the level's line. A vertex counts above the
+// level only when strictly above, so every ring crosses an even number of times and a face lying at the level adds
+// nothing.
+void AppendSection(const SolidBody& body, double level, std::vector<SectionSegment>& segments) {
+    std::vector<Point2D> crossings;
+    for (std::size_t f = 0; f < body.faces.size(); ++f) {
+        const std::vector<Point3D>& ring = body.faces[f];
+        crossings.clear();
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const Point3D& p = ring[i];
+            const Point3D& q = ring[(i + 1) % ring.size()];
+            if ((p.z > level) != (q.z > level))
+                crossings.push_back(EdgeCrossing(p, q, level));
+        }
+        if (crossings.size() < 2)
+            continue;
+        // The crossings lie on one line: in order along it, they pair into the face's stretches (a bridged hole's
+        // two crossings close up between them).
+        const auto [minX, maxX] = std::minmax_element(crossings.begin(), crossings.end(),
+                                                      [](const Point2D& a, const Point2D& b) { return a.x < b.x; });
+        const auto [minY, maxY] = std::minmax_element(crossings.begin(), crossings.end(),
+                                                      [](const Point2D& a, const Point2D& b) { return a.y < b.y; });
+        if (maxX->x - minX->x >= maxY->y - minY->y)
+            std::sort(crossings.begin(), crossings.end(), [](const Point2D& a, const Point2D& b) { return a.x < b.x; });
+        else
+            std::sort(crossings.begin(), crossings.end(), [](const Point2D& a, const Point2D& b) { return a.y < b.y; });
+        for (std::size_t k = 0; k + 1 < crossings.size(); k += 2)
+            segments.push_back({crossings[k], crossings[k + 1], ShellOf(body, f)});
+    }
+}
+
+// Node index range [first, last] of one grid axis whose coordinates may lie within [low, high].
+std::pair<std::int32_t, std::int32_t> NodeRange(double origin, double step, std::int32_t count, double low,
+                                                double high) {
+    if (!(step > 0.0) || count <= 0)
+        return {0, -1};
+    const double first = std::floor((low - origin) / step), last = std::ceil((high - origin) / step);
+    if (!(first <= last) || last < 0.0 || first > double(count - 1))
+        return {0, -1};
+    return {static_cast<std::int32_t>(std::max(first, 0.0)),
+            static_cast<std::int32_t>(std::min(last, double(count - 1)))};
+}
+
+// Clears the calculated nodes inside the cut's loops (even-odd per shell, a node on a loop inside) or nearer to
+// them than margin. Returns how many were cleared.
+std::size_t LeaveOutSection(CalculationGrid& grid, const std::vector<SectionSegment>& segments,
+                            std::uint32_t shellCount, double margin) {
+    if (segments.empty())
+        return 0;
+    std::size_t leftOut = 0;
+    const std::size_t nx = static_cast<std::size_t>(grid.nx);
+    auto clear = [&](std::int32_t i, std::int32_t j) {
+        const std::size_t k = static_cast<std::size_t>(j) * nx + static_cast<std::size_t>(i);
+        if (k >= grid.calculationMask.size() || !grid.calculationMask[k])
+            return;
+        grid.calculationMask[k] = false;
+        if (k < grid.statisticsMask.size())
+            grid.statisticsMask[k] = false;
+        ++leftOut;
+    };
+
+    double minX = segments.front().a.x, maxX = minX, minY = segments.front().a.y, maxY = minY;
+    for (const SectionSegment& s : segments)
+        for (const Point2D& p : {s.a, s.b}) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+
+    // Inside: the crossings of each node row, per shell, pair into the stretches the row runs inside.
+    const auto [row0, row1] = NodeRange(grid.y0, grid.dy, grid.ny, minY - kOnFace, maxY + kOnFace);
+    std::vector<std::vector<double>> crossings(shellCount);
+    for (std::int32_t j = row0; j <= row1; ++j) {
+        const double y = grid.y0 + j * grid.dy;
+        for (std::vector<double>& list : crossings)
+            list.clear();
+        for (const SectionSegment& s : segments)
+            if ((s.a.y > y) != (s.b.y > y) && s.shell < shellCount)
+                crossings[s.shell].push_back(s.a.x + (y - s.a.y) * (s.b.x - s.a.x) / (s.b.y - s.a.y));
+        for (std::vector<double>& list : crossings) {
+            std::sort(list.begin(), list.end());
+            for (std::size_t k = 0; k + 1 < list.size(); k += 2) {
+                const auto [i0, i1] = NodeRange(grid.x0, grid.dx, grid.nx, list[k] - kOnFace, list[k + 1] + kOnFace);
+                for (std::int32_t i = i0; i <= i1; ++i) {
+                    const double x = grid.x0 + i * grid.dx;
+                    if (x >= list[k] - kOnFace && x <= list[k + 1] + kOnFace)
+                        clear(i, j);
+                }
+            }
+        }
+    }
+
+    // Near: within margin of a face, or on it.
+    const double reach = std::max(margin - kOnFace, kOnFace);
+    for (const SectionSegment& s : segments) {
+        const auto [i0, i1] =
+            NodeRange(grid.x0, grid.dx, grid.nx, std::min(s.a.x, s.b.x) - reach, std::max(s.a.x, s.b.x) + reach);
+        const auto [j0, j1] =
+            NodeRange(grid.y0, grid.dy, grid.ny, std::min(s.a.y, s.b.y) - reach, std::max(s.a.y, s.b.y) + reach);
+        for (std::int32_t j = j0; j <= j1; ++j)
+            for (std::int32_t i = i0; i <= i1; ++i) {
+                const double d = DistanceToSegment({grid.x0 + i * grid.dx, grid.y0 + j * grid.dy}, s.a, s.b);
+                if (d < margin - kOnFace || d <= kOnFace)
+                    clear(i, j);
+            }
+    }
+    return leftOut;
+}
+
+bool BoxesOverlap(const Point3D& aMin, const Point3D& aMax, const Point3D& bMin, const Point3D& bMax) {
+    return aMin.x <= bMax.x && bMin.x <= aMax.x && aMin.y <= bMax.y && bMin.y <= aMax.y && aMin.z <= bMax.z &&
+           bMin.z <= aMax.z;
+}
+
+// The entries whose plan boxes meet [min, max], each once, in index order.
+std::vector<std::uint32_t> EntriesNear(const SolidIndex& index, const Point2D& min, const Point2D& max) {
+    std::vector<std::uint32_t> found(index.wide);
+    if (index.nx > 0 && index.ny > 0) {
+        auto cellOf = [&index](double v, double origin, std::int32_t count) {
+            const double c = std::floor((v - origin) / index.cell);
+            return static_cast<std::int32_t>(std::clamp(c, 0.0, double(count - 1)));
+        };
+        const std::int32_t i0 = cellOf(min.x, index.x0, index.nx), i1 = cellOf(max.x, index.x0, index.nx);
+        const std::int32_t j0 = cellOf(min.y, index.y0, index.ny), j1 = cellOf(max.y, index.y0, index.ny);
+        for (std::int32_t j = j0; j <= j1; ++j)
+            for (std::int32_t i = i0; i <= i1; ++i) {
+                const std::size_t c = std::size_t(j) * std::size_t(index.nx) + std::size_t(i);
+                found.insert(found.end(), index.cellEntries.begin() + index.cellStart[c],
+                             index.cellEntries.begin() + index.cellStart[c + 1]);
+            }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::erase_if(found, [&](std::uint32_t e) {
+        const SolidIndex::Entry& entry = index.entries[e];
+        return entry.max.x < min.x || entry.min.x > max.x || entry.max.y < min.y || entry.min.y > max.y;
+    });
+    return found;
+}
+
 } // namespace
 
 bool IsClosedSurface(const std::vector<std::vector<Point3D>>& faces) {
@@ -103,6 +312,7 @@ SolidBody MakeSolidBody(std::vector<std::vector<Point3D>> faces) {
             body.min = {std::min(body.min.x, p.x), std::min(body.min.y, p.y), std::min(body.min.z, p.z)};
             body.max = {std::max(body.max.x, p.x), std::max(body.max.y, p.y), std::max(body.max.z, p.z)};
         }
+    body.shellOfFace = ShellsOf(faces);
     body.faces = std::move(faces);
     return body;
 }
@@ -113,18 +323,32 @@ bool InsideSolidBody(const SolidBody& body, const Point3D& point) {
         return false;
     // A direction no model edge or face is likely to run along, so that the ray never grazes one.
     const Point3D direction{0.5281, 0.7093, 0.4669};
-    int crossings = 0;
-    for (const std::vector<Point3D>& ring : body.faces)
-        if (RayCrossesFace(point, direction, ring))
-            ++crossings;
-    return crossings % 2 == 1;
+    // Counted per shell: where two shells of one element overlap (a leg into a desk's top), the point is in both.
+    std::vector<std::uint8_t> odd(ShellCount(body), 0);
+    for (std::size_t f = 0; f < body.faces.size(); ++f)
+        if (RayCrossesFace(point, direction, body.faces[f]))
+            odd[ShellOf(body, f)] ^= 1;
+    return std::find(odd.begin(), odd.end(), 1) != odd.end();
 }
 
 std::size_t LeaveOutSolidsOnVerticalPlane(CalculationPlane& plane, const std::vector<SolidFootprint>& columns,
                                           const std::vector<SolidBody>& bodies, double margin) {
     CalculationGrid& grid = plane.grid;
-    if (!plane.vertical || grid.nx <= 0 || (columns.empty() && bodies.empty()))
+    if (!plane.vertical || grid.nx <= 0 || grid.ny <= 0 || (columns.empty() && bodies.empty()))
         return 0;
+    // Only the bodies that reach the plane's box are asked about each point: a floor holds thousands of walls.
+    Point3D low{plane.originX + grid.x0 * plane.axisX, plane.originY + grid.x0 * plane.axisY, grid.y0};
+    Point3D high = low;
+    for (const double u : {grid.x0, grid.x0 + (grid.nx - 1) * grid.dx})
+        for (const double z : {grid.y0, grid.y0 + (grid.ny - 1) * grid.dy}) {
+            const Point3D p{plane.originX + u * plane.axisX, plane.originY + u * plane.axisY, z};
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+    std::vector<const SolidBody*> near;
+    for (const SolidBody& body : bodies)
+        if (!body.faces.empty() && BoxesOverlap(body.min, body.max, low, high))
+            near.push_back(&body);
     std::size_t leftOut = 0;
     const std::size_t count = grid.calculationMask.size();
     for (std::size_t k = 0; k < count; ++k) {
@@ -143,14 +367,123 @@ std::size_t LeaveOutSolidsOnVerticalPlane(CalculationPlane& plane, const std::ve
                 break;
             }
         }
-        for (std::size_t b = 0; b < bodies.size() && !inside; ++b)
-            inside = InsideSolidBody(bodies[b], p);
+        for (std::size_t b = 0; b < near.size() && !inside; ++b)
+            inside = InsideSolidBody(*near[b], p);
         if (inside) {
             grid.calculationMask[k] = false;
             if (k < grid.statisticsMask.size())
                 grid.statisticsMask[k] = false;
             ++leftOut;
         }
+    }
+    return leftOut;
+}
+
+SolidIndex IndexSolids(const std::vector<SolidFootprint>& columns, const std::vector<SolidBody>& bodies) {
+    SolidIndex index;
+    index.columns = &columns;
+    index.bodies = &bodies;
+    auto finite = [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const SolidFootprint& column = columns[c];
+        if (column.outline.size() < 3)
+            continue;
+        SolidIndex::Entry entry;
+        entry.column = static_cast<std::int32_t>(c);
+        entry.min = entry.max = {column.outline.front().x, column.outline.front().y, 0.0};
+        for (const Point2D& p : column.outline) {
+            entry.min.x = std::min(entry.min.x, p.x), entry.max.x = std::max(entry.max.x, p.x);
+            entry.min.y = std::min(entry.min.y, p.y), entry.max.y = std::max(entry.max.y, p.y);
+        }
+        entry.min.z = column.bottom - kColumnReach;
+        entry.max.z = column.top + kColumnReach;
+        if (finite(entry.min) && finite(entry.max))
+            index.entries.push_back(entry);
+    }
+    for (std::size_t b = 0; b < bodies.size(); ++b)
+        if (!bodies[b].faces.empty() && finite(bodies[b].min) && finite(bodies[b].max))
+            index.entries.push_back({bodies[b].min, bodies[b].max, -1, static_cast<std::int32_t>(b)});
+    if (index.entries.empty())
+        return index;
+
+    Point2D low{index.entries.front().min.x, index.entries.front().min.y}, high{low};
+    for (const SolidIndex::Entry& e : index.entries) {
+        low = {std::min(low.x, e.min.x), std::min(low.y, e.min.y)};
+        high = {std::max(high.x, e.max.x), std::max(high.y, e.max.y)};
+    }
+    // About one cell per entry over the solids' extent.
+    const double width = high.x - low.x, depth = high.y - low.y;
+    index.cell = std::max({std::sqrt(width * depth / double(index.entries.size())), width / kMaxIndexCells,
+                           depth / kMaxIndexCells, 1e-6});
+    index.x0 = low.x;
+    index.y0 = low.y;
+    index.nx = std::min<std::int32_t>(kMaxIndexCells, static_cast<std::int32_t>(width / index.cell) + 1);
+    index.ny = std::min<std::int32_t>(kMaxIndexCells, static_cast<std::int32_t>(depth / index.cell) + 1);
+    auto cells = [&index](const SolidIndex::Entry& e) {
+        auto at = [&index](double v, double origin, std::int32_t count) {
+            return std::clamp(static_cast<std::int32_t>((v - origin) / index.cell), 0, count - 1);
+        };
+        return std::array<std::int32_t, 4>{at(e.min.x, index.x0, index.nx), at(e.max.x, index.x0, index.nx),
+                                           at(e.min.y, index.y0, index.ny), at(e.max.y, index.y0, index.ny)};
+    };
+    const std::size_t cellCount = std::size_t(index.nx) * std::size_t(index.ny);
+    index.cellStart.assign(cellCount + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<std::uint32_t> fill;
+        if (pass == 1) {
+            std::partial_sum(index.cellStart.begin(), index.cellStart.end(), index.cellStart.begin());
+            index.cellEntries.resize(index.cellStart.back());
+            fill.assign(index.cellStart.begin(), index.cellStart.end() - 1);
+        }
+        for (std::uint32_t e = 0; e < index.entries.size(); ++e) {
+            const auto [i0, i1, j0, j1] = cells(index.entries[e]);
+            if (std::int64_t(i1 - i0 + 1) * std::int64_t(j1 - j0 + 1) > kWideCells) {
+                if (pass == 0)
+                    index.wide.push_back(e);
+                continue;
+            }
+            for (std::int32_t j = j0; j <= j1; ++j)
+                for (std::int32_t i = i0; i <= i1; ++i) {
+                    const std::size_t c = std::size_t(j) * std::size_t(index.nx) + std::size_t(i);
+                    if (pass == 0)
+                        ++index.cellStart[c + 1];
+                    else
+                        index.cellEntries[fill[c]++] = e;
+                }
+        }
+    }
+    return index;
+}
+
+std::size_t LeaveOutSolidsOnHorizontalPlane(CalculationPlane& plane, const SolidIndex& index, double margin) {
+    CalculationGrid& grid = plane.grid;
+    if (plane.vertical || grid.nx <= 0 || grid.ny <= 0 || index.entries.empty())
+        return 0;
+    margin = margin > 0.0 ? margin : 0.0;
+    const Point2D low{grid.x0 - margin, grid.y0 - margin};
+    const Point2D high{grid.x0 + (grid.nx - 1) * grid.dx + margin, grid.y0 + (grid.ny - 1) * grid.dy + margin};
+    // Just above the plane for points looking up, just below for points looking down.
+    const double level = plane.facesDown ? grid.z - kTouch : grid.z + kTouch;
+    std::size_t leftOut = 0;
+    std::vector<SectionSegment> segments;
+    for (const std::uint32_t e : EntriesNear(index, low, high)) {
+        const SolidIndex::Entry& entry = index.entries[e];
+        segments.clear();
+        std::uint32_t shells = 1;
+        if (entry.column >= 0) {
+            if (grid.z < entry.min.z || grid.z > entry.max.z)
+                continue;
+            const std::vector<Point2D>& ring = (*index.columns)[std::size_t(entry.column)].outline;
+            for (std::size_t i = 0; i < ring.size(); ++i)
+                segments.push_back({ring[i], ring[(i + 1) % ring.size()], 0});
+        } else {
+            if (!(entry.max.z > level && entry.min.z <= level))
+                continue;
+            const SolidBody& body = (*index.bodies)[std::size_t(entry.body)];
+            AppendSection(body, level, segments);
+            shells = ShellCount(body);
+        }
+        leftOut += LeaveOutSection(grid, segments, shells, margin);
     }
     return leftOut;
 }

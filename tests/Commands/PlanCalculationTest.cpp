@@ -3,6 +3,7 @@
 #include "Commands/CommandsTestSupport.hpp"
 #include "Commands/EngineSettingsStore.hpp"
 #include "Scene/SceneProject.hpp"
+#include "Simulation/CalculationGrid.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Support/LightTable.hpp"
@@ -191,6 +192,145 @@ TEST_F(PlanCalculationTest, PointsInsideAColumnAreLeftOut) {
     ASSERT_GE(values.size(), 40u);
     for (const CommandsTest::DrawnText& value : values)
         EXPECT_FALSE(std::abs(value.x - 1.0) < 0.15 && std::abs(value.y - 1.0) < 0.15) << value.x << ", " << value.y;
+}
+
+// The fills drawn on a layer of the current database, each as its rings.
+std::vector<std::vector<std::vector<S::Point2D>>> FillsOnLayer(const char* layerName) {
+    std::vector<std::vector<std::vector<S::Point2D>>> fills;
+    API_Attribute layer;
+    layer.header.typeID = API_LayerID;
+    layer.header.name = layerName;
+    if (HostSearchAttribute(&layer.header) != NoError)
+        return fills;
+    for (const API_Guid& guid : Host::Fixture::Elements(API_HatchID)) {
+        const Host::ElementRecord* record = Host::Fixture::Element(guid);
+        if (record == nullptr || record->head.layer != layer.header.index || record->database != 0)
+            continue;
+        const API_PolygonMemo memo = ElementFields::GetPolygon(record->memo);
+        auto& rings = fills.emplace_back();
+        for (std::size_t k = 0; k + 1 < memo.pends.size(); ++k) {
+            auto& ring = rings.emplace_back();
+            for (std::int32_t c = memo.pends[k]; c < memo.pends[k + 1]; ++c)
+                ring.push_back({memo.coords[std::size_t(c)].x, memo.coords[std::size_t(c)].y});
+        }
+    }
+    return fills;
+}
+
+bool InsideAnyFill(const std::vector<std::vector<std::vector<S::Point2D>>>& fills, S::Point2D p) {
+    return std::any_of(fills.begin(), fills.end(), [p](const auto& rings) {
+        bool inside = false;
+        for (const auto& ring : rings)
+            inside = inside != S::InsideRing(ring, p);
+        return inside;
+    });
+}
+
+// An open office: a 12 x 8 m Zone across two rows of partitions 1.5 m high, and a block 0.6 m high on its floor.
+// Their points are not calculated: the Zone's Em, Emin and U0 are those of the points outside them, no band is
+// drawn over the partitions, and the floor's U0 is not pulled to zero under the block.
+TEST_F(PlanCalculationTest, PointsInPartitionsAndABlockStayOutOfTheStatisticsAndTheBands) {
+    Host::Value colour = Host::Value::MakeObject();
+    colour["surfaceRGB"] = Array({0.5, 0.5, 0.5});
+    colour["transparency"] = 0;
+    colour["diffuse"] = 100;
+    const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Acabamento", colour);
+    SceneTest::AddZone("Sala", {Rect(0, 0, 12, 8)}, 2.8);
+    SceneTest::AddWall(-0.1, -0.2, -0.1, 8.2, 0.2, 3.0, surface);
+    SceneTest::AddWall(12.1, -0.2, 12.1, 8.2, 0.2, 3.0, surface);
+    SceneTest::AddWall(-0.2, -0.1, 12.2, -0.1, 0.2, 3.0, surface);
+    SceneTest::AddWall(-0.2, 8.1, 12.2, 8.1, 0.2, 3.0, surface);
+    SceneTest::AddSlab(Rect(-0.2, -0.2, 12.2, 8.2), -0.2, 0.2, surface);
+    SceneTest::AddSlab(Rect(-0.2, -0.2, 12.2, 8.2), 2.8, 0.2, surface);
+    SceneTest::AddWall(2.0, 2.8, 10.0, 2.8, 0.1, 1.5, surface);
+    SceneTest::AddWall(2.0, 5.2, 10.0, 5.2, 0.1, 1.5, surface);
+    SceneTest::AddBoxObject(6.0, 7.0, 0.0, 0.6);
+    for (const double x : {2.0, 6.0, 10.0})
+        for (const double y : {1.5, 4.0, 6.5})
+            SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), x, y, 2.6);
+    UseQuickEngine(0);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": true},
+        {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 21, "check": true},
+        {"item": 23, "value": 0.1}, {"item": 25, "check": true}, {"item": 29, "check": false}, {"press": 34}]}]})");
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+
+    // The work plane as the Zone lays it, less its nodes in a partition or within the wall offset of its faces.
+    const S::CalculationGrid grid =
+        S::CalculationGridFor({{{0, 0}, {12, 0}, {12, 8}, {0, 8}}, {}}, 0.0, S::GridOptions{});
+    auto inPartition = [](S::Point2D p) {
+        double d = 1e30;
+        for (const double y : {2.8, 5.2})
+            d = std::min(
+                d, std::hypot(std::max({2.0 - p.x, 0.0, p.x - 10.0}), std::max({y - 0.05 - p.y, 0.0, p.y - y - 0.05})));
+        return d < 0.05 - 1e-9;
+    };
+    std::vector<S::Point2D> calculated;
+    std::vector<bool> counted;
+    for (std::int32_t j = 0; j < grid.ny; ++j)
+        for (std::int32_t i = 0; i < grid.nx; ++i) {
+            const std::size_t k = std::size_t(j) * std::size_t(grid.nx) + std::size_t(i);
+            const S::Point2D p{grid.x0 + i * grid.dx, grid.y0 + j * grid.dy};
+            if (grid.calculationMask[k] && !inPartition(p)) {
+                calculated.push_back(p);
+                counted.push_back(grid.statisticsMask[k]);
+            }
+        }
+    ASSERT_GT(calculated.size(), 3000u);
+
+    // Every calculated point is written (the values' spacing is below the grid's): exactly those points, and the
+    // statistics are those of the values written outside the border band.
+    const auto values = Values();
+    EXPECT_EQ(values.size(), calculated.size());
+    double sum = 0.0, minimum = 1e30;
+    std::size_t n = 0, elsewhere = 0;
+    for (const CommandsTest::DrawnText& value : values) {
+        const auto at = std::find_if(calculated.begin(), calculated.end(), [&](const S::Point2D& p) {
+            return std::abs(p.x - value.x) < 1e-6 && std::abs(p.y - value.y) < 1e-6;
+        });
+        if (at == calculated.end()) {
+            if (++elsewhere <= 3)
+                ADD_FAILURE() << "a value in a partition: " << value.text << " lx at " << value.x << ", " << value.y;
+        } else if (counted[std::size_t(at - calculated.begin())]) {
+            const double lux = std::stod(value.text);
+            sum += lux, minimum = std::min(minimum, lux), ++n;
+        }
+    }
+    EXPECT_EQ(elsewhere, 0u);
+    const std::vector<std::string> lines = Lines();
+    const auto zone =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Sala: Em ", 0) == 0; });
+    ASSERT_NE(zone, lines.end());
+    double em = 0.0, emin = 0.0, u0 = 0.0;
+    unsigned long points = 0;
+    ASSERT_EQ(std::sscanf(zone->c_str(), "Sala: Em %lf lx, Emin %lf lx, Emax %*f lx, U0 %lf (%lu pontos", &em, &emin,
+                          &u0, &points),
+              4)
+        << *zone;
+    EXPECT_EQ(points, calculated.size()) << *zone;
+    // The written values are whole lux: the mean within 0.5 lx, the minimum and the ratio as they round.
+    ASSERT_GT(n, 2500u);
+    EXPECT_NEAR(em, sum / double(n), 1.0) << *zone;
+    EXPECT_NEAR(emin, minimum, 1.0) << *zone;
+    EXPECT_NEAR(u0, minimum / (sum / double(n)), 0.011) << *zone;
+    EXPECT_GT(emin, 0.0) << *zone;
+
+    // No band over the partitions; bands everywhere else along their rows.
+    const auto fills = FillsOnLayer("Solvane - Cor falsa");
+    ASSERT_FALSE(fills.empty());
+    for (double x = 2.1; x < 10.0; x += 0.2)
+        for (const double y : {2.8, 5.2}) {
+            EXPECT_FALSE(InsideAnyFill(fills, {x, y})) << x << ", " << y;
+            EXPECT_TRUE(InsideAnyFill(fills, {x, y + 0.5})) << x << ", " << y + 0.5;
+        }
+
+    // The floor under the block is no point of the floor's statistics.
+    double floorEm = 0.0, floorU0 = 0.0;
+    const auto floor = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return std::sscanf(l.c_str(), "  Sala piso: Em %lf lx, U0 %lf", &floorEm, &floorU0) == 2;
+    });
+    ASSERT_NE(floor, lines.end());
+    EXPECT_GT(floorU0, 0.05) << *floor; // 0.00 when the points under the block count
 }
 
 TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCancelled) {
