@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
+#include <cstdint>
 #include <numeric>
 #include <tuple>
 #include <utility>
@@ -73,6 +73,57 @@ bool RayCrossesFace(const Point3D& origin, const Point3D& direction, const std::
     return inside;
 }
 
+// An edge of a face between two distinct points, as vertex ids with the smaller first.
+struct FaceEdge {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    std::uint32_t face = 0;
+};
+
+// The edges of the faces of three points or more, sorted so that the faces sharing an edge follow one another.
+// Sorting flat lists keeps a slab of hundreds of thousands of vertices to a fraction of a second and of the memory
+// a map of its edges would take.
+std::vector<FaceEdge> SortedEdges(const std::vector<std::vector<Point3D>>& faces) {
+    std::vector<std::pair<Key, std::uint32_t>> corners;
+    for (const std::vector<Point3D>& ring : faces)
+        if (ring.size() >= 3)
+            for (const Point3D& p : ring)
+                corners.push_back({KeyOf(p), static_cast<std::uint32_t>(corners.size())});
+    std::sort(corners.begin(), corners.end());
+    std::vector<std::uint32_t> vertexOf(corners.size());
+    std::uint32_t vertex = 0;
+    for (std::size_t c = 0; c < corners.size(); ++c) {
+        if (c > 0 && corners[c].first != corners[c - 1].first)
+            ++vertex;
+        vertexOf[corners[c].second] = vertex;
+    }
+    std::vector<FaceEdge> edges;
+    edges.reserve(corners.size());
+    std::size_t first = 0;
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const std::size_t n = faces[f].size();
+        if (n < 3)
+            continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t a = vertexOf[first + i], b = vertexOf[first + (i + 1) % n];
+            if (a == b)
+                continue;
+            if (b < a)
+                std::swap(a, b);
+            edges.push_back({a, b, static_cast<std::uint32_t>(f)});
+        }
+        first += n;
+    }
+    std::sort(edges.begin(), edges.end(), [](const FaceEdge& x, const FaceEdge& y) {
+        return std::tie(x.a, x.b, x.face) < std::tie(y.a, y.b, y.face);
+    });
+    return edges;
+}
+
+bool SameEdge(const FaceEdge& x, const FaceEdge& y) {
+    return x.a == y.a && x.b == y.b;
+}
+
 // Faces joined by an edge, as ids 0, 1, ... in the order of their first face.
 std::vector<std::uint32_t> ShellsOf(const std::vector<std::vector<Point3D>>& faces) {
     std::vector<std::uint32_t> parent(faces.size());
@@ -82,24 +133,19 @@ std::vector<std::uint32_t> ShellsOf(const std::vector<std::vector<Point3D>>& fac
             f = parent[f] = parent[parent[f]];
         return f;
     };
-    std::map<std::pair<Key, Key>, std::uint32_t> firstFace;
-    for (std::uint32_t f = 0; f < faces.size(); ++f) {
-        const std::vector<Point3D>& ring = faces[f];
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            Key a = KeyOf(ring[i]), b = KeyOf(ring[(i + 1) % ring.size()]);
-            if (a == b)
-                continue;
-            if (b < a)
-                std::swap(a, b);
-            const auto [it, added] = firstFace.try_emplace({a, b}, f);
-            if (!added)
-                parent[root(f)] = root(it->second);
-        }
-    }
+    const std::vector<FaceEdge> edges = SortedEdges(faces);
+    for (std::size_t e = 1; e < edges.size(); ++e)
+        if (SameEdge(edges[e], edges[e - 1]))
+            parent[root(edges[e].face)] = root(edges[e - 1].face);
     std::vector<std::uint32_t> shells(faces.size());
-    std::map<std::uint32_t, std::uint32_t> ids;
-    for (std::uint32_t f = 0; f < faces.size(); ++f)
-        shells[f] = ids.try_emplace(root(f), static_cast<std::uint32_t>(ids.size())).first->second;
+    std::vector<std::uint32_t> idOfRoot(faces.size(), UINT32_MAX);
+    std::uint32_t count = 0;
+    for (std::uint32_t f = 0; f < faces.size(); ++f) {
+        std::uint32_t& id = idOfRoot[root(f)];
+        if (id == UINT32_MAX)
+            id = count++;
+        shells[f] = id;
+    }
     return shells;
 }
 
@@ -283,22 +329,18 @@ std::vector<std::uint32_t> EntriesNear(const SolidIndex& index, const Point2D& m
 } // namespace
 
 bool IsClosedSurface(const std::vector<std::vector<Point3D>>& faces) {
-    std::map<std::pair<Key, Key>, int> edges;
-    bool any = false;
-    for (const std::vector<Point3D>& ring : faces) {
-        if (ring.size() < 3)
-            continue;
-        any = true;
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            Key a = KeyOf(ring[i]), b = KeyOf(ring[(i + 1) % ring.size()]);
-            if (a == b)
-                continue;
-            if (b < a)
-                std::swap(a, b);
-            ++edges[{a, b}];
-        }
+    if (std::none_of(faces.begin(), faces.end(), [](const std::vector<Point3D>& ring) { return ring.size() >= 3; }))
+        return false;
+    const std::vector<FaceEdge> edges = SortedEdges(faces);
+    for (std::size_t e = 0; e < edges.size();) {
+        std::size_t run = e + 1;
+        while (run < edges.size() && SameEdge(edges[run], edges[e]))
+            ++run;
+        if ((run - e) % 2 != 0)
+            return false;
+        e = run;
     }
-    return any && std::all_of(edges.begin(), edges.end(), [](const auto& edge) { return edge.second % 2 == 0; });
+    return true;
 }
 
 SolidBody MakeSolidBody(std::vector<std::vector<Point3D>> faces) {
