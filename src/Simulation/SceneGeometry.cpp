@@ -331,8 +331,9 @@ void CollectSceneGeometry(const std::vector<ProjectZone>& zones, const std::set<
                     scene.polygons.push_back(std::move(scenePolygon));
                     ++counts.faces;
                 }
-                if (solidMatter && Simulation::IsClosedSurface(faces))
-                    scene.bodies.push_back(Simulation::MakeSolidBody(std::move(faces)));
+                if (solidMatter)
+                    if (std::optional<Simulation::SolidBody> body = Simulation::MakeClosedSolidBody(std::move(faces)))
+                        scene.bodies.push_back(std::move(*body));
                 context.elementMaterials = nullptr;
             } catch (...) {
                 context.elementMaterials = nullptr;

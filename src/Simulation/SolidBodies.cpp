@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -124,29 +125,58 @@ bool SameEdge(const FaceEdge& x, const FaceEdge& y) {
     return x.a == y.a && x.b == y.b;
 }
 
+// Whether every edge borders an even number of faces.
+bool EvenEdges(const std::vector<FaceEdge>& edges) {
+    for (std::size_t e = 0; e < edges.size();) {
+        std::size_t run = e + 1;
+        while (run < edges.size() && SameEdge(edges[run], edges[e]))
+            ++run;
+        if ((run - e) % 2 != 0)
+            return false;
+        e = run;
+    }
+    return true;
+}
+
 // Faces joined by an edge, as ids 0, 1, ... in the order of their first face.
-std::vector<std::uint32_t> ShellsOf(const std::vector<std::vector<Point3D>>& faces) {
-    std::vector<std::uint32_t> parent(faces.size());
+std::vector<std::uint32_t> ShellsOf(std::size_t faceCount, const std::vector<FaceEdge>& edges) {
+    std::vector<std::uint32_t> parent(faceCount);
     std::iota(parent.begin(), parent.end(), 0u);
     auto root = [&parent](std::uint32_t f) {
         while (parent[f] != f)
             f = parent[f] = parent[parent[f]];
         return f;
     };
-    const std::vector<FaceEdge> edges = SortedEdges(faces);
     for (std::size_t e = 1; e < edges.size(); ++e)
         if (SameEdge(edges[e], edges[e - 1]))
             parent[root(edges[e].face)] = root(edges[e - 1].face);
-    std::vector<std::uint32_t> shells(faces.size());
-    std::vector<std::uint32_t> idOfRoot(faces.size(), UINT32_MAX);
+    std::vector<std::uint32_t> shells(faceCount);
+    std::vector<std::uint32_t> idOfRoot(faceCount, UINT32_MAX);
     std::uint32_t count = 0;
-    for (std::uint32_t f = 0; f < faces.size(); ++f) {
+    for (std::uint32_t f = 0; f < faceCount; ++f) {
         std::uint32_t& id = idOfRoot[root(f)];
         if (id == UINT32_MAX)
             id = count++;
         shells[f] = id;
     }
     return shells;
+}
+
+// The body of the faces of three points or more, with its box; its shells from the sorted edges.
+SolidBody BodyOf(std::vector<std::vector<Point3D>> faces, const std::vector<FaceEdge>* edges) {
+    SolidBody body;
+    std::erase_if(faces, [](const std::vector<Point3D>& ring) { return ring.size() < 3; });
+    if (faces.empty())
+        return body;
+    body.min = body.max = faces.front().front();
+    for (const std::vector<Point3D>& ring : faces)
+        for (const Point3D& p : ring) {
+            body.min = {std::min(body.min.x, p.x), std::min(body.min.y, p.y), std::min(body.min.z, p.z)};
+            body.max = {std::max(body.max.x, p.x), std::max(body.max.y, p.y), std::max(body.max.z, p.z)};
+        }
+    body.shellOfFace = ShellsOf(faces.size(), edges ? *edges : SortedEdges(faces));
+    body.faces = std::move(faces);
+    return body;
 }
 
 std::uint32_t ShellCount(const SolidBody& body) {
@@ -329,34 +359,21 @@ std::vector<std::uint32_t> EntriesNear(const SolidIndex& index, const Point2D& m
 } // namespace
 
 bool IsClosedSurface(const std::vector<std::vector<Point3D>>& faces) {
-    if (std::none_of(faces.begin(), faces.end(), [](const std::vector<Point3D>& ring) { return ring.size() >= 3; }))
-        return false;
-    const std::vector<FaceEdge> edges = SortedEdges(faces);
-    for (std::size_t e = 0; e < edges.size();) {
-        std::size_t run = e + 1;
-        while (run < edges.size() && SameEdge(edges[run], edges[e]))
-            ++run;
-        if ((run - e) % 2 != 0)
-            return false;
-        e = run;
-    }
-    return true;
+    return std::any_of(faces.begin(), faces.end(), [](const std::vector<Point3D>& ring) { return ring.size() >= 3; }) &&
+           EvenEdges(SortedEdges(faces));
 }
 
 SolidBody MakeSolidBody(std::vector<std::vector<Point3D>> faces) {
-    SolidBody body;
+    return BodyOf(std::move(faces), nullptr);
+}
+
+std::optional<SolidBody> MakeClosedSolidBody(std::vector<std::vector<Point3D>> faces) {
     std::erase_if(faces, [](const std::vector<Point3D>& ring) { return ring.size() < 3; });
-    if (faces.empty())
-        return body;
-    body.min = body.max = faces.front().front();
-    for (const std::vector<Point3D>& ring : faces)
-        for (const Point3D& p : ring) {
-            body.min = {std::min(body.min.x, p.x), std::min(body.min.y, p.y), std::min(body.min.z, p.z)};
-            body.max = {std::max(body.max.x, p.x), std::max(body.max.y, p.y), std::max(body.max.z, p.z)};
-        }
-    body.shellOfFace = ShellsOf(faces);
-    body.faces = std::move(faces);
-    return body;
+    // The edges once for both questions: a slab of 300 000 vertices has some 2 million of them.
+    const std::vector<FaceEdge> edges = SortedEdges(faces);
+    if (faces.empty() || !EvenEdges(edges))
+        return std::nullopt;
+    return BodyOf(std::move(faces), &edges);
 }
 
 bool InsideSolidBody(const SolidBody& body, const Point3D& point) {

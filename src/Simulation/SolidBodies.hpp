@@ -5,6 +5,7 @@
 #include "Simulation/SimulationRecords.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Kandelor::Simulation {
@@ -15,6 +16,8 @@ bool IsClosedSurface(const std::vector<std::vector<Point3D>>& faces);
 
 // A body of these faces with its shells and its bounding box; empty faces when they hold no face of three points.
 SolidBody MakeSolidBody(std::vector<std::vector<Point3D>> faces);
+// The same when the faces close a volume (as IsClosedSurface tells), else none.
+std::optional<SolidBody> MakeClosedSolidBody(std::vector<std::vector<Point3D>> faces);
 
 // Whether the point lies inside one of the body's shells (a ray's crossings of each shell's faces, counted).
 bool InsideSolidBody(const SolidBody& body, const Point3D& point);

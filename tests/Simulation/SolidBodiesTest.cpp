@@ -33,6 +33,11 @@ TEST(SolidBodies, ClosedSurfacesAreTold) {
     for (auto& face : Box({0.5, 0.3, 0}, {0.7, 0.5, 0.7}))
         two.push_back(face);
     EXPECT_TRUE(IsClosedSurface(two));
+    EXPECT_FALSE(MakeClosedSolidBody(open).has_value());
+    // The two shells are told apart, each face in its own.
+    const std::optional<SolidBody> body = MakeClosedSolidBody(two);
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(body->shellOfFace, (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1}));
     EXPECT_FALSE(IsClosedSurface({}));
     EXPECT_FALSE(IsClosedSurface({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}})); // a single triangle
 }
