@@ -17,7 +17,7 @@ mkdir -p "$build/corpus" "$build/seeds" "$build/corpus-json" "$build/seeds-json"
 
 export CC=clang CXX=clang++
 # Only the photometry sources the target calls: they use the standard library alone, not the host.
-sources=(IesReader IesWriter NumberText PhotometricCalculations Orientation Identification LuminaireTypeKey)
+sources=(IesReader IesWriter NumberText PhotometricCalculations PhotometryRange Orientation Identification LuminaireTypeKey)
 paths=()
 for s in "${sources[@]}"; do paths+=("$root/src/Photometry/$s.cpp"); done
 "$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer \
@@ -43,7 +43,7 @@ mkdir -p "$build/corpus-catalog-index" "$build/corpus-catalog-product"
 # a part file or project file is outside input.
 host=()
 for s in library/PartFile library/ParameterSection library/ParameterValues gdl2d/ParameterVariables gs/Memory gs/Value \
-  gs/Utf8 gs/UniString platform/AtomicFile platform/PosixFiles project/MemoCodecs; do host+=("$root/host/$s.cpp"); done
+  gs/Utf8 gs/UniString platform/AtomicFile platform/NameHold platform/SaveNames platform/PosixFiles project/MemoCodecs; do host+=("$root/host/$s.cpp"); done
 "$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/host" "$root/fuzz/part_file_fuzz.cpp" "${host[@]}" -o "$build/part_file_fuzz"
