@@ -49,11 +49,23 @@ struct ChildTiming {
     std::chrono::milliseconds cancelDeadline{5000}; // one deadline for all children after a cancel
 };
 
+// What the caller does around each child of a batch, on the calling thread between polls: a batch's files can then be
+// written as their child starts and read (and removed) as it ends, never all of them at once.
+struct ChildBatchSteps {
+    // Just before job i starts. False leaves it and every later job unstarted (`started` false, no failure); the
+    // children already running go on to their end.
+    std::function<bool(std::size_t)> beforeStart;
+    // Once per started job, as soon as its end is seen and its standard error read, before another job starts; not
+    // for the children a cancel ends.
+    std::function<void(std::size_t, const ChildResult&)> afterEnd;
+};
+
 // Starts every job at once, or `atOnce` of them when not 0 and the next in job order whenever one ends, and returns
 // one result per job, in job order, when no child runs any more or after a cancel has terminated them (a job not
 // started then reports so). Standard error is drained while the children run, so none blocks on a full pipe.
 std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const std::function<bool()>& cancel,
-                                       const ChildTiming& timing = {}, std::size_t atOnce = 0);
+                                       const ChildTiming& timing = {}, std::size_t atOnce = 0,
+                                       const ChildBatchSteps& steps = {});
 
 struct CaptureResult {
     bool started = false;

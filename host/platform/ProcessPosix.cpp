@@ -334,10 +334,12 @@ void KillChild(RunningChild& child) {
 } // namespace
 
 std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const std::function<bool()>& cancel,
-                                       const ChildTiming& timing, std::size_t atOnce) {
+                                       const ChildTiming& timing, std::size_t atOnce, const ChildBatchSteps& steps) {
     std::vector<RunningChild> children(jobs.size());
+    std::vector<bool> reported(jobs.size(), false);
     const std::size_t most = atOnce == 0 ? jobs.size() : atOnce;
     std::size_t next = 0;
+    bool stopped = false; // the caller's step declined a job: nothing more starts
     auto running = [&children] {
         std::size_t count = 0;
         for (RunningChild& c : children) {
@@ -346,8 +348,26 @@ std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const 
         }
         return count;
     };
+    auto reportEnded = [&] {
+        if (!steps.afterEnd)
+            return;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            RunningChild& c = children[i];
+            if (c.pid > 0 && c.reaped && !reported[i]) {
+                reported[i] = true;
+                Drain(c.errorPipe, c.result.errorOutput);
+                steps.afterEnd(i, c.result);
+            }
+        }
+    };
     auto startMore = [&] {
-        for (std::size_t now = running(); next < jobs.size() && now < most; ++next) {
+        std::size_t now = running();
+        reportEnded();
+        for (; !stopped && next < jobs.size() && now < most; ++next) {
+            if (steps.beforeStart && !steps.beforeStart(next)) {
+                stopped = true;
+                break;
+            }
             StartChild(jobs[next], children[next]);
             now += children[next].pid > 0 ? 1 : 0;
         }
@@ -356,7 +376,7 @@ std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const 
 
     startMore();
     bool cancelled = false;
-    while (anyRunning() || next < jobs.size()) {
+    while (anyRunning() || (!stopped && next < jobs.size())) {
         if (cancel && cancel()) {
             cancelled = true;
             break;
@@ -364,6 +384,8 @@ std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const 
         startMore();
         WaitSlice(children, timing.poll);
     }
+    if (!cancelled)
+        reportEnded();
 
     if (cancelled) {
         for (RunningChild& c : children) {

@@ -24,10 +24,22 @@ Platform::ChildJob ToChildJob(const ProcessJob& job) {
     return child;
 }
 
+ProcessResult FromChildResult(Platform::ChildResult o) {
+    ProcessResult r;
+    r.started = o.started;
+    r.cancelled = o.cancelled;
+    r.exitCode = o.started ? o.exitCode : 0;
+    if (o.started)
+        r.errorText = std::move(o.errorOutput);
+    else
+        r.errorText = o.failure == Platform::ChildStartFailure::RedirectFile ? kRedirectFileFailure : kStartFailure;
+    return r;
+}
+
 } // namespace
 
 std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, const std::function<bool()>& cancel,
-                                           std::size_t atOnce) {
+                                           std::size_t atOnce, const ProcessBatchSteps& steps) {
     std::vector<Platform::ChildJob> children;
     children.reserve(jobs.size());
     for (const ProcessJob& job : jobs)
@@ -36,19 +48,16 @@ std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, 
     std::vector<ProcessResult> results;
     if (children.empty())
         return results;
-    std::vector<Platform::ChildResult> outcomes = Platform::RunChildBatch(children, cancel, {}, atOnce);
+    Platform::ChildBatchSteps childSteps;
+    childSteps.beforeStart = steps.beforeStart;
+    if (steps.afterEnd)
+        childSteps.afterEnd = [&steps](std::size_t i, const Platform::ChildResult& o) {
+            steps.afterEnd(i, FromChildResult(o));
+        };
+    std::vector<Platform::ChildResult> outcomes = Platform::RunChildBatch(children, cancel, {}, atOnce, childSteps);
     results.reserve(outcomes.size());
-    for (Platform::ChildResult& o : outcomes) {
-        ProcessResult r;
-        r.started = o.started;
-        r.cancelled = o.cancelled;
-        r.exitCode = o.started ? o.exitCode : 0;
-        if (o.started)
-            r.errorText = std::move(o.errorOutput);
-        else
-            r.errorText = o.failure == Platform::ChildStartFailure::RedirectFile ? kRedirectFileFailure : kStartFailure;
-        results.push_back(std::move(r));
-    }
+    for (Platform::ChildResult& o : outcomes)
+        results.push_back(FromChildResult(std::move(o)));
     return results;
 }
 

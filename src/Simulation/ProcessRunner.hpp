@@ -28,10 +28,18 @@ struct ProcessResult {
 inline constexpr char kRedirectFileFailure[] = "nao foi possivel abrir o arquivo de entrada ou de saida";
 inline constexpr char kStartFailure[] = "o programa nao pode ser iniciado";
 
+// What the caller does around each job, on the calling thread: `beforeStart` just before job i starts (false leaves it
+// and every later job unstarted while the running ones go on), `afterEnd` once each started job has ended, before
+// another starts (not for the jobs a cancel ends).
+struct ProcessBatchSteps {
+    std::function<bool(std::size_t)> beforeStart;
+    std::function<void(std::size_t, const ProcessResult&)> afterEnd;
+};
+
 // Starts all jobs at once (or `atOnce` of them when not 0, the next in job order whenever one ends), polls them every
 // 200 ms asking `cancel` between polls, and returns one result per job.
 std::vector<ProcessResult> RunProcessBatch(const std::vector<ProcessJob>& jobs, const std::function<bool()>& cancel,
-                                           std::size_t atOnce = 0);
+                                           std::size_t atOnce = 0, const ProcessBatchSteps& steps = {});
 ProcessResult RunProcess(const ProcessJob& job, const std::function<bool()>& cancel);
 
 // The host's environment with RAYPATH (in any case) replaced by the given value, sorted as Windows keeps a block.

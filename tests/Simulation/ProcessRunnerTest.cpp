@@ -341,6 +341,66 @@ TEST(ProcessRunner, AtMostSoManyRunAtOnceTheNextStartingWhenOneEnds) {
         EXPECT_TRUE(r.cancelled);
 }
 
+TEST(ProcessRunner, StepsWriteEachInputAsItsJobStartsAndReadEachOutputAsItEnds) {
+    TestFolder f;
+    // Each child copies its input to its output after a pause, and exits with its second argument.
+    const auto child = f.Script("child", "sleep \"$1\"\ncat\nexit \"$2\"");
+    std::vector<ProcessJob> jobs;
+    for (int k = 0; k < 5; ++k) {
+        ProcessJob job = Job(child, f.path / ("out" + std::to_string(k)), f.path / ("in" + std::to_string(k)));
+        job.arguments = {k == 0 ? "0.4" : "0.1", k == 3 ? "7" : "0"};
+        jobs.push_back(job);
+    }
+    std::vector<std::string> outputs(jobs.size());
+    std::size_t running = 0, mostRunning = 0, mostInputs = 0, starts = 0, ends = 0;
+    ProcessBatchSteps steps;
+    steps.beforeStart = [&](std::size_t k) {
+        EXPECT_EQ(k, starts++) << "in job order";
+        f.Write("in" + std::to_string(k), "dados " + std::to_string(k) + "\n");
+        std::size_t inputs = 0;
+        for (const ProcessJob& job : jobs)
+            inputs += std::filesystem::exists(job.inputFile) ? 1 : 0;
+        mostInputs = std::max(mostInputs, inputs);
+        mostRunning = std::max(mostRunning, ++running);
+        return true;
+    };
+    steps.afterEnd = [&](std::size_t k, const ProcessResult& r) {
+        EXPECT_TRUE(r.started && !r.cancelled);
+        EXPECT_EQ(r.exitCode, k == 3 ? 7u : 0u);
+        outputs[k] = f.Read("out" + std::to_string(k));
+        std::filesystem::remove(jobs[k].inputFile);
+        --running;
+        ++ends;
+    };
+    const auto results = RunProcessBatch(jobs, nullptr, 2, steps);
+    ASSERT_EQ(results.size(), 5u);
+    // Two at a time; each ended job is seen before the next starts, so no more than two inputs ever exist.
+    EXPECT_EQ(starts, 5u);
+    EXPECT_EQ(ends, 5u);
+    EXPECT_EQ(mostRunning, 2u);
+    EXPECT_EQ(mostInputs, 2u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(outputs[k], "dados " + std::to_string(k) + "\n");
+        EXPECT_EQ(results[k].exitCode, k == 3 ? 7u : 0u);
+    }
+
+    // A step that declines a job: neither it nor a later one starts, and the running ones go on to their end.
+    starts = ends = running = 0;
+    steps.beforeStart = [&](std::size_t k) {
+        f.Write("in" + std::to_string(k), "dados\n");
+        ++starts;
+        return k < 2;
+    };
+    const auto declined = RunProcessBatch(jobs, nullptr, 2, steps);
+    ASSERT_EQ(declined.size(), 5u);
+    EXPECT_EQ(starts, 3u);
+    EXPECT_EQ(ends, 2u);
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_FALSE(declined[k].cancelled);
+        EXPECT_EQ(declined[k].started, k < 2);
+    }
+}
+
 TEST(ProcessRunner, ChildKilledBySignalReportsDocumentedCode) {
     TestFolder f;
     const auto prog = f.Script("child", "kill -9 $$");
