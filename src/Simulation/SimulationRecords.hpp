@@ -118,6 +118,8 @@ struct SimulationOptions {
     // Planes traced apart, each with the luminaires of its enclosures only, when walls cut the scene into several;
     // off, every point weighs every luminaire (the whole-floor reference of tests and benchmarks).
     bool splitByEnclosure = true;
+    // Points of one rtrace job of the view probe; 0: the run's own choice (tests make it small to see many jobs).
+    std::size_t probePoints = 0;
 };
 
 struct ZoneResult {

@@ -197,6 +197,7 @@ struct Run {
         poll.stage = static_cast<std::int32_t>(stage);
         poll.outputs = std::move(outputs);
         poll.expectedLines = expectedLines;
+        poll.doneLines = 0;
         if (progress)
             progress(stage, 0.0);
     }
@@ -204,7 +205,7 @@ struct Run {
     bool Poll() {
         if (progress && poll.expectedLines > 0 && Clock::now() - lastCount >= kLineCountInterval) {
             lastCount = Clock::now();
-            const std::uint64_t lines = CountLineFeeds(poll.outputs);
+            const std::uint64_t lines = poll.doneLines + CountLineFeeds(poll.outputs);
             ReportProgress(static_cast<SimulationStage>(poll.stage),
                            static_cast<double>(lines) / static_cast<double>(poll.expectedLines));
         }
@@ -552,8 +553,9 @@ namespace {
 
 // Groups of a run named one by one in a report line; beyond this, their range.
 constexpr std::size_t kGroupsNamed = 4;
-// Points of one rtrace job of the view probe.
-constexpr std::size_t kProbePoints = 8192;
+// Points of one rtrace job of the view probe: 9.6 MB of rays and answers on disk while it runs. Smaller parts cost more
+// starts; 1024 kept a floor of 32 offices' probe as quick as larger parts, with 4 processes 38 MB at once.
+constexpr std::size_t kProbePoints = 1024;
 
 struct Extent {
     Point3D low{1e300, 1e300, 1e300};
@@ -586,37 +588,93 @@ std::string Run::OrderByView(double sceneExtent) {
     plan.slot.assign(members.size(), {});
     plan.slotResolution.assign(members.size(), 0);
     plan.beyondResolution.assign(members.size(), 0);
-    // A group's probe goes to rtrace in parts of at most kProbePoints points: 64 rays a point are 3.6 kB of rays and
-    // 6.4 kB of answer, and a group may hold two million points.
-    std::vector<ToolCall> calls;
-    std::vector<std::size_t> owners, firsts;
+
+    // A group's probe goes to rtrace in parts: 64 rays a point are 3.6 kB of rays and 6.4 kB of answers, and a floor
+    // may hold two million points. Each part's rays are written as its rtrace starts, its answers read and both files
+    // removed as it ends, so the working folder never holds more parts than run at once.
+    const std::size_t partPoints = options.probePoints > 0 ? options.probePoints : kProbePoints;
+    struct Part {
+        std::size_t group = 0, first = 0, last = 0;
+        std::string name;
+    };
+    std::vector<Part> parts;
+    std::vector<Radiance::ProcessJob> jobs;
+    std::uint64_t probed = 0;
     for (std::size_t g = 0; g < members.size(); ++g) {
-        for (std::size_t first = 0; first < members[g].size(); first += kProbePoints) {
-            const std::size_t last = std::min(members[g].size(), first + kProbePoints);
-            std::vector<std::string> points;
-            for (std::size_t m = first; m < last; ++m)
-                points.push_back(members[g][m] < sensors.size() ? sensors[members[g][m]] : std::string());
-            const std::string name = (plan.split ? "view_" + Decimal(g + 1) + "_" : std::string("view_")) +
-                                     Decimal(first / kProbePoints + 1);
-            if (!Write(name + ".pts", ViewProbeRays(points)))
-                return "nao foi possivel gravar os raios da vista dos pontos";
-            calls.push_back({ViewProbeArguments(plan.Octree(g)), work / (name + ".pts"), work / (name + ".txt")});
-            owners.push_back(g);
-            firsts.push_back(first);
+        for (std::size_t first = 0; first < members[g].size(); first += partPoints) {
+            const std::size_t last = std::min(members[g].size(), first + partPoints);
+            const std::string name =
+                (plan.split ? "view_" + Decimal(g + 1) + "_" : std::string("view_")) + Decimal(first / partPoints + 1);
+            jobs.push_back(ToolJob(
+                tools, "rtrace", {ViewProbeArguments(plan.Octree(g)), work / (name + ".pts"), work / (name + ".txt")}));
+            parts.push_back({g, first, last, name});
+            probed += last - first;
         }
     }
-    if (std::vector<std::string> errors; !RunToolBatch(tools, "rtrace", calls, width, errors))
-        return "vista dos pontos (rtrace): " + FirstError(errors);
-    for (std::size_t c = 0; c < calls.size();) {
-        const std::size_t g = owners[c];
+    constexpr std::uint64_t kRays = kViewRaysPerSide * kViewRaysPerSide;
+    // The probe is the pass before the points: its answers, one line a ray, measure the progress.
+    BeginStage(SimulationStage::Seed, {}, probed * kRays);
+
+    std::vector<std::vector<PointView>> partViews(parts.size());
+    std::vector<bool> started(parts.size(), false), read(parts.size(), false);
+    std::string writeError;
+    bool failed = false; // a part's rtrace failed: no further part starts
+    Radiance::ProcessBatchSteps steps;
+    steps.beforeStart = [&](std::size_t c) {
+        if (failed)
+            return false;
+        const Part& part = parts[c];
+        std::vector<std::string> points;
+        for (std::size_t m = part.first; m < part.last; ++m)
+            points.push_back(members[part.group][m] < sensors.size() ? sensors[members[part.group][m]] : std::string());
+        if (!Write(part.name + ".pts", ViewProbeRays(points))) {
+            writeError = "nao foi possivel gravar os raios da vista dos pontos";
+            return false;
+        }
+        started[c] = true;
+        poll.outputs.push_back(jobs[c].outputFile);
+        return true;
+    };
+    steps.afterEnd = [&](std::size_t c, const Radiance::ProcessResult& r) {
+        const Part& part = parts[c];
+        std::erase(poll.outputs, jobs[c].outputFile);
+        if (r.cancelled || !r.started || r.exitCode != 0) {
+            failed = true;
+            return;
+        }
+        std::string text;
+        if (ReadTextFile(jobs[c].outputFile, text) && ReadViews(text, part.last - part.first, scene, partViews[c])) {
+            read[c] = true;
+            std::error_code ec;
+            std::filesystem::remove(jobs[c].inputFile, ec);
+            std::filesystem::remove(jobs[c].outputFile, ec);
+        }
+        poll.doneLines += (part.last - part.first) * kRays;
+        ReportProgress(SimulationStage::Seed,
+                       static_cast<double>(poll.doneLines) / static_cast<double>(poll.expectedLines));
+    };
+    const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(
+        jobs, pollCallback, static_cast<std::size_t>(std::max<std::int32_t>(width, 1)), steps);
+    poll.outputs.clear();
+    if (!writeError.empty())
+        return writeError;
+    // The first part that failed, in the parts' order; a cancel marks every part.
+    for (std::size_t c = 0; c < parts.size(); ++c) {
+        if (c < ran.size() && (started[c] || ran[c].cancelled)) {
+            if (const std::string error = ToolError(tools, "rtrace", ran[c]); !error.empty())
+                return "vista dos pontos (rtrace): " + error;
+        }
+    }
+    if (std::find(read.begin(), read.end(), false) != read.end())
+        return "a vista dos pontos nao tem uma distancia por raio";
+    ReportProgress(SimulationStage::Seed, 1.0);
+
+    for (std::size_t c = 0; c < parts.size();) {
+        const std::size_t g = parts[c].group;
         std::vector<PointView> views;
-        for (; c < calls.size() && owners[c] == g; ++c) {
-            std::string text;
-            std::vector<PointView> part;
-            const std::size_t count = std::min(kProbePoints, members[g].size() - firsts[c]);
-            if (!ReadTextFile(calls[c].outputFile, text) || !ReadViews(text, count, scene, part))
-                return "a vista dos pontos nao tem uma distancia por raio";
-            views.insert(views.end(), part.begin(), part.end());
+        for (; c < parts.size() && parts[c].group == g; ++c) {
+            views.insert(views.end(), partViews[c].begin(), partViews[c].end());
+            partViews[c] = {};
         }
         plan.order[g].clear();
         double leastSlot = kSlotView, leastBeyond = kSlotView;

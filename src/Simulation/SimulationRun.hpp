@@ -15,6 +15,8 @@ struct PollState {
     std::int32_t stage = static_cast<std::int32_t>(SimulationStage::Preparation);
     std::vector<std::filesystem::path> outputs;
     std::uint64_t expectedLines = 0;
+    // Lines of the stage's outputs already read and removed, no longer among `outputs`.
+    std::uint64_t doneLines = 0;
 };
 
 // Writes the scene, converts and places the luminaires, builds the octree and runs rtrace on the calculation points

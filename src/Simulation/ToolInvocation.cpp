@@ -21,8 +21,6 @@ constexpr std::size_t kMaximumOutputBytes = std::size_t(1) << 32;
 
 } // namespace
 
-namespace {
-
 Radiance::ProcessJob ToolJob(const ToolContext& context, const std::string& tool, const ToolCall& call) {
     Radiance::ProcessJob job;
     job.program = context.binFolder / tool;
@@ -33,8 +31,6 @@ Radiance::ProcessJob ToolJob(const ToolContext& context, const std::string& tool
     job.rayPath = context.rayPath;
     return job;
 }
-
-} // namespace
 
 std::string ToolError(const ToolContext& context, const std::string& tool, const Radiance::ProcessResult& r) {
     if (r.cancelled) {

@@ -36,6 +36,9 @@ struct ToolCall {
     std::filesystem::path outputFile;
 };
 
+// The child process of one call of a Radiance program, run in the working folder with the run's RAYPATH.
+Radiance::ProcessJob ToolJob(const ToolContext& context, const std::string& tool, const ToolCall& call);
+
 // Runs the calls `width` at a time under one cancel; `errors[i]` is empty when call i succeeded and holds what
 // RunTool would say otherwise. Stops launching after a failure or a cancel (later calls keep an empty error but did
 // not run). True when every call succeeded.

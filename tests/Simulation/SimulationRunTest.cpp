@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <regex>
+#include <set>
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
@@ -933,6 +934,110 @@ TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
     const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Points, points);
     ASSERT_TRUE(r.ok) << r.error;
     ExpectCountedProgress(points);
+}
+
+// A room of 200 points whose view probe runs in parts of a few points, in two processes.
+Scene ProbedRoom() {
+    Scene scene;
+    scene.materials.push_back({.name = "Parede", .r = 0.5, .g = 0.5, .b = 0.5});
+    scene.polygons = Room(0, 4.0, 3.0, 2.8);
+    scene.luminaires.push_back(IsotropicSource("a", 300.0, 1.0, 1.5, 2.7));
+    std::vector<double> xs(200);
+    for (std::size_t k = 0; k < xs.size(); ++k)
+        xs[k] = 0.05 + 0.0195 * static_cast<double>(k);
+    scene.planes.push_back(PointRow("piso", xs, 1.5, 0.75));
+    return scene;
+}
+
+std::vector<std::string> FilesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind(prefix, 0) == 0)
+            names.push_back(e.path().filename().string());
+    }
+    return names;
+}
+
+TEST_F(SimulationRunTest, ViewProbeHoldsOnlyTheRunningPartsOnDiskAndMovesTheProgress) {
+    const Scene scene = ProbedRoom();
+    // Each probe rtrace counts the probe's files in the working folder as it starts, and keeps a copy of its rays.
+    const std::string body = "in=$(readlink /proc/self/fd/0)\ncase \"$in\" in */view_*.pts)\n"
+                             "  ls | grep -c '^view_' >> arquivos_da_vista.log\n"
+                             "  cp \"$in\" \"copia_$(basename \"$in\")\";;\nesac";
+    const auto run = [&](const std::string& sub, std::size_t probePoints, std::vector<double>& seed) {
+        SimulationOptions options = OneBounce(2);
+        options.workFolder = folder.path / sub;
+        options.binFolder = WrappedBin(folder, radiance, body);
+        options.probePoints = probePoints;
+        return RunKeepingStage(scene, options, SimulationStage::Seed, seed);
+    };
+    std::vector<double> whole, parts;
+    const SimulationResult one = run("inteira", 0, whole);
+    ASSERT_TRUE(one.ok) << one.error;
+    const SimulationResult thirteen = run("partes", 16, parts);
+    ASSERT_TRUE(thirteen.ok) << thirteen.error;
+
+    // 13 parts of at most 16 points, two at a time: at each start the folder holds the rays and the answers of the
+    // parts running, and nothing of the probe is left at the end.
+    const std::filesystem::path work = folder.path / "partes";
+    const std::vector<std::string> counts = NonEmptyLines(folder.Read("partes/arquivos_da_vista.log"));
+    ASSERT_EQ(counts.size(), 13u);
+    for (const std::string& count : counts)
+        EXPECT_LE(std::stoi(count), 4) << "probe files on disk as a part starts";
+    EXPECT_TRUE(FilesStartingWith(work, "view_").empty());
+    EXPECT_TRUE(FilesStartingWith(folder.path / "inteira", "view_").empty());
+
+    // The parts' rays, in order, are the whole probe's byte for byte, and the points are traced in the same order.
+    std::string rays;
+    for (int k = 1; k <= 13; ++k)
+        rays += folder.Read("partes/copia_view_" + std::to_string(k) + ".pts");
+    EXPECT_EQ(rays, folder.Read("inteira/copia_view_1.pts"));
+    const std::vector<std::string> pieces = FilesStartingWith(folder.path / "inteira", "sensors_");
+    ASSERT_FALSE(pieces.empty());
+    for (const std::string& piece : pieces)
+        EXPECT_EQ(folder.Read("partes/" + piece), folder.Read("inteira/" + piece)) << piece;
+
+    // The probe is the pass before the points: it moves the progress of its stage part by part.
+    ExpectCountedProgress(parts);
+    EXPECT_GE(std::set<double>(parts.begin(), parts.end()).size(), 14u);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.front(), 0.0);
+    EXPECT_EQ(whole.back(), 1.0);
+}
+
+TEST_F(SimulationRunTest, AViewProbePartThatFailsStopsTheProbeWithItsOwnText) {
+    const Scene scene = ProbedRoom();
+    struct Case {
+        std::string spoil; // what rtrace does for the third part
+        const char* error;
+    };
+    const Case cases[] = {
+        {"echo 'falha simulada' >&2; exit 3", "vista dos pontos (rtrace): rtrace terminou com erro 3: falha simulada"},
+        {"rm -f \"$(readlink /proc/$$/fd/1)\"; exit 0", "a vista dos pontos nao tem uma distancia por raio"},
+        {"'" + (radiance.binFolder / "rtrace").string() + "' \"$@\" | sed '$d'; exit 0",
+         "a vista dos pontos nao tem uma distancia por raio"},
+    };
+    for (const Case& c : cases) {
+        SimulationOptions options = OneBounce(2);
+        options.probePoints = 16;
+        options.binFolder = WrappedBin(folder, radiance,
+                                       "case \"$(readlink /proc/self/fd/0)\" in */view_3.pts) " + c.spoil + ";; esac");
+        const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
+        EXPECT_FALSE(r.ok) << c.spoil;
+        EXPECT_FALSE(r.cancelled) << c.spoil;
+        EXPECT_EQ(r.error, c.error) << c.spoil;
+    }
+
+    // A cancel while the parts run.
+    SimulationOptions options = OneBounce(2);
+    options.probePoints = 16;
+    options.binFolder = WrappedBin(folder, radiance, "sleep 0.3");
+    bool probing = false;
+    const SimulationResult r = RunSimulation(
+        scene, options, [&] { return probing; }, {},
+        [&](SimulationStage s, double f) { probing = probing || (s == SimulationStage::Seed && f > 0.0); });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.error, "vista dos pontos (rtrace): calculo cancelado");
 }
 
 TEST_F(SimulationRunTest, AColonInTheWorkingFolderPathStillFindsTheConvertedLuminaires) {
