@@ -29,7 +29,7 @@ EOF
 HOME=$work/home SOLVANE_CONFIG_DIR=$work/cfg SOLVANE_DATA_DIR=$work/data XDG_RUNTIME_DIR=$work/rt TMPDIR=$work/tmp \
     "$solvane" run "$work/$name.json" --command 32505 --answers "$work/answers.json" >"$work/run.out" 2>&1 ||
     { echo "$name: the calculation failed: $(tail -n 1 "$work/run.out")" >&2; exit 1; }
-calc=$(find "$work/rt" -type d -name calculo | head -n 1)
+calc=$(find "$work/tmp" -type d -name calculo | head -n 1)
 awk -v s="$step" '(NR - 1) % s == 0' "$calc/sensors.pts" >"$work/points.pts"
 awk -v s="$step" '(NR - 1) % s == 0' "$calc/illuminance.txt" >"$work/program.txt"
 (cd "$calc" && "$RADIANCE/bin/rtrace" -h -I+ -dj 0 -dt 0 -dc 1 -ds 0.1 -lr 16 -lw 1e-5 -ab 10 -ad 1024 -as 0 -aa 0 \

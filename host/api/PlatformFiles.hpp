@@ -18,6 +18,12 @@ bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error);
 bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
                                std::string& error);
 
+// The per-user private folder for large temporary files (a calculation's scene, points and outputs): "solvane-<uid>"
+// inside $TMPDIR, else /var/tmp, else /tmp, never the runtime folder (a small tmpfs); the same checks as above.
+bool PrivateLargeTemporaryFolder(std::filesystem::path& folder, std::string& error);
+bool PrivateLargeTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
+                                    std::string& error);
+
 enum class WriteMode { Truncate, Append };
 
 // Writes bytes to a file opened without following a symbolic link at its last component and without blocking

@@ -52,10 +52,19 @@ std::filesystem::path BaseFolder() {
         return tmp;
     return "/tmp";
 }
-} // namespace
 
-bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
-    std::filesystem::path base = BaseFolder();
+// Large files stay out of the runtime folder, a small tmpfs for sockets and small files: /var/tmp is the place for
+// larger temporary files, on disk on common desktops.
+std::filesystem::path LargeFilesBaseFolder() {
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/')
+        return tmp;
+    struct stat st {};
+    if (::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/var/tmp", W_OK | X_OK) == 0)
+        return "/var/tmp";
+    return "/tmp";
+}
+
+bool PrivateFolderIn(const std::filesystem::path& base, std::filesystem::path& folder, std::string& error) {
     struct stat st {};
     if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         error = "pasta temporária não existe: " + base.string();
@@ -66,6 +75,15 @@ bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
         return false;
     folder = candidate;
     return true;
+}
+} // namespace
+
+bool PrivateTemporaryFolder(std::filesystem::path& folder, std::string& error) {
+    return PrivateFolderIn(BaseFolder(), folder, error);
+}
+
+bool PrivateLargeTemporaryFolder(std::filesystem::path& folder, std::string& error) {
+    return PrivateFolderIn(LargeFilesBaseFolder(), folder, error);
 }
 
 bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::filesystem::path& relative,
@@ -90,16 +108,26 @@ bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::files
     return true;
 }
 
-bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
-                               std::string& error) {
+namespace {
+bool PrivateSubfolderIn(const std::filesystem::path& base, const std::filesystem::path& relative,
+                        std::filesystem::path& folder, std::string& error) {
     if (relative.is_absolute()) {
         error = "não é uma pasta relativa: " + relative.string();
         return false;
     }
-    std::filesystem::path base;
-    if (!PrivateTemporaryFolder(base, error))
-        return false;
-    return EnsurePrivateSubfolders(base, relative, folder, error);
+    std::filesystem::path own;
+    return PrivateFolderIn(base, own, error) && EnsurePrivateSubfolders(own, relative, folder, error);
+}
+} // namespace
+
+bool PrivateTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
+                               std::string& error) {
+    return PrivateSubfolderIn(BaseFolder(), relative, folder, error);
+}
+
+bool PrivateLargeTemporarySubfolder(const std::filesystem::path& relative, std::filesystem::path& folder,
+                                    std::string& error) {
+    return PrivateSubfolderIn(LargeFilesBaseFolder(), relative, folder, error);
 }
 
 bool WriteFileNoFollow(const std::filesystem::path& file, std::string_view bytes, WriteMode mode, std::string& error) {

@@ -1034,7 +1034,7 @@ SimulationResult Run::Execute() {
 } // namespace
 
 bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error) {
-    return Platform::PrivateTemporarySubfolder("Solvane/calculo", folder, error);
+    return Platform::PrivateLargeTemporarySubfolder("Solvane/calculo", folder, error);
 }
 
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {

@@ -27,7 +27,8 @@ SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& opti
                                const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
                                const std::function<void(SimulationStage, double)>& progress);
 
-// The working folder of the calculation commands: "Solvane/calculo" in the user's private temporary folder.
+// The working folder of the calculation commands: "Solvane/calculo" in the user's private folder for large
+// temporary files (its scene, points and outputs grow with the points; the runtime folder is for small files).
 bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error);
 
 // Line feeds in the files, read from their start; a file that cannot be read (or is no regular file) counts 0.

@@ -1,3 +1,4 @@
+#include "Support/EnvironmentGuard.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/PlatformFiles.hpp"
 
@@ -100,6 +101,46 @@ TEST(PrivateTemporaryFolder, RuntimeFolderIsUsedOnlyWhenItIsTheUsersOwn) {
         EXPECT_EQ(folder, temp.PrivateFolder());
     }
     ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(PrivateTemporaryFolder, LargeFilesGoToTmpdirOrVarTmpNeverToTheRuntimeFolder) {
+    TestSupport::TempEnv temp;
+    TestSupport::EnvironmentGuard environment;
+    const auto runtime = temp.root / "run-user";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
+    std::filesystem::path small, large;
+    std::string error;
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(small, error)) << error;
+    EXPECT_EQ(small.parent_path(), runtime);
+    ASSERT_TRUE(Platform::PrivateLargeTemporarySubfolder("Solvane/calculo", large, error)) << error;
+    EXPECT_EQ(large, temp.PrivateFolder() / "Solvane" / "calculo");
+    for (const auto& level : {temp.PrivateFolder(), temp.PrivateFolder() / "Solvane", large})
+        EXPECT_EQ(ModeOf(level), 0700u) << level;
+
+    // The same checks as the small files' folder: a link in its place is refused, so is a way out of it.
+    std::filesystem::remove_all(temp.PrivateFolder());
+    std::filesystem::create_directory(temp.root / "elsewhere");
+    std::filesystem::create_directory_symlink(temp.root / "elsewhere", temp.PrivateFolder());
+    EXPECT_FALSE(Platform::PrivateLargeTemporaryFolder(large, error));
+    EXPECT_FALSE(Platform::PrivateLargeTemporarySubfolder("../fora", large, error));
+    std::filesystem::remove(temp.PrivateFolder());
+    environment.Set("TMPDIR", (temp.root / "missing").c_str());
+    EXPECT_FALSE(Platform::PrivateLargeTemporaryFolder(large, error));
+
+    // Without TMPDIR: /var/tmp, the place for larger temporary files, not the runtime folder.
+    struct stat st {};
+    if (::stat("/var/tmp", &st) != 0 || !S_ISDIR(st.st_mode))
+        GTEST_SKIP() << "no /var/tmp here";
+    const std::filesystem::path own = "/var/tmp/solvane-" + std::to_string(::geteuid());
+    const bool existed = std::filesystem::exists(own);
+    environment.Set("TMPDIR", nullptr);
+    ASSERT_TRUE(Platform::PrivateLargeTemporaryFolder(large, error)) << error;
+    EXPECT_EQ(large, own);
+    std::error_code ec;
+    if (!existed)
+        std::filesystem::remove(own, ec);
 }
 
 TEST(PrivateTemporaryFolder, MissingTmpdirFails) {

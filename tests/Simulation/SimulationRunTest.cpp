@@ -19,6 +19,7 @@
 #include "Simulation/SurfaceReflectance.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/EnvironmentGuard.hpp"
 #include "Support/LightTable.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/PlatformFiles.hpp"
@@ -909,19 +910,28 @@ TEST(SimulationRecords, Defaults) {
     EXPECT_DOUBLE_EQ(up.dz, 1.0);
 }
 
-TEST(SimulationRecords, WorkFoldersLiveInThePrivateTemporaryFolder) {
+TEST(SimulationRecords, WorkFoldersLiveInThePrivateTemporaryFolders) {
     TestSupport::TempEnv env;
     std::filesystem::path calculation, selfTest;
     std::string error;
     ASSERT_TRUE(CalculationWorkFolder(calculation, error)) << error;
     ASSERT_TRUE(SelfTestWorkFolder(selfTest, error)) << error;
-    EXPECT_EQ(calculation.filename(), "calculo");
-    EXPECT_EQ(calculation.parent_path().filename(), "Solvane");
-    EXPECT_EQ(selfTest.filename(), "teste_radiance");
-    EXPECT_EQ(calculation.parent_path(), selfTest.parent_path());
-    EXPECT_EQ(calculation.string().rfind(env.root.string(), 0), 0u);
+    EXPECT_EQ(calculation, env.PrivateFolder() / "Solvane" / "calculo");
+    EXPECT_EQ(selfTest, env.PrivateFolder() / "Solvane" / "teste_radiance");
     EXPECT_EQ(std::filesystem::status(calculation).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
+
+    // A desktop's runtime folder is a small tmpfs: the calculation's files, which grow with its points, stay out of
+    // it; the self-test's small scene and the logs go there.
+    TestSupport::EnvironmentGuard environment;
+    const auto runtime = env.root / "run-user";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    environment.Set("XDG_RUNTIME_DIR", runtime.c_str());
+    ASSERT_TRUE(CalculationWorkFolder(calculation, error)) << error;
+    ASSERT_TRUE(SelfTestWorkFolder(selfTest, error)) << error;
+    EXPECT_EQ(calculation, env.PrivateFolder() / "Solvane" / "calculo");
+    EXPECT_EQ(selfTest, runtime / ("solvane-" + std::to_string(::geteuid())) / "Solvane" / "teste_radiance");
 }
 
 TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
