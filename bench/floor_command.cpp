@@ -5,17 +5,21 @@
 // this process's own CPU time (the add-on and the host run on one thread; the rtrace children are other processes);
 // against the 2-office floor it gives the ratio of that time and of the whole time (goal: linear in the points, 128
 // offices, observers included, in at most 64 x the 2-office time). Peak resident memory is this process's only,
-// measured per run.
+// measured per run. The working folder's peak is the most its files took on disk (their allocated blocks, as a tmpfs
+// counts them) in samples every 20 ms while the command ran, the folder emptied before each run.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "AddOn/CommandFunctions.hpp"
@@ -202,6 +206,44 @@ double ChildrenCpuSeconds() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
+// Bytes the files of a folder take on disk (allocated blocks), its subfolders included; files that vanish while it is
+// read count nothing.
+std::uint64_t FolderBytes(const std::filesystem::path& folder) {
+    std::uint64_t bytes = 0;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+    }
+    return bytes;
+}
+
+// The largest size a folder reaches while it is watched, sampled on a thread of its own.
+class FolderPeak {
+public:
+    explicit FolderPeak(std::filesystem::path folder)
+        : folder_(std::move(folder)), thread_([this] {
+              while (!stop_.load()) {
+                  peak_ = std::max(peak_.load(), FolderBytes(folder_));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          }) {}
+    ~FolderPeak() { Stop(); }
+    std::uint64_t Stop() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return std::max(peak_.load(), FolderBytes(folder_));
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> peak_{0};
+    std::thread thread_;
+};
+
 double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -248,9 +290,16 @@ void BM_FloorCommand(benchmark::State& state) {
         session.project = std::move(project);
         session.projectFile = file;
         const double readSeconds = Since(t0);
+        // The calculation's working folder, emptied so that its peak is this run's alone.
+        const std::filesystem::path work = root / ("solvane-" + std::to_string(::geteuid())) / "Solvane" / "calculo";
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+            std::filesystem::remove_all(it->path(), ec);
+        FolderPeak workPeak(work);
         const auto t1 = Clock::now();
         Commands::CalculateLighting();
         const double commandSeconds = Since(t1);
+        const std::uint64_t workBytes = workPeak.Stop();
         const auto t2 = Clock::now();
         if (!Host::ProjectFile::Save(session.project, file, error)) {
             state.SkipWithError(error.c_str());
@@ -279,6 +328,8 @@ void BM_FloorCommand(benchmark::State& state) {
         state.counters["in_radiance_s"] = total - outside;
         state.counters["outside_radiance_s"] = outside;
         state.counters["peak_rss_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+        state.counters["work_peak_MB"] = static_cast<double>(workBytes) / (1024.0 * 1024.0);
+        state.counters["work_peak_B_per_point"] = static_cast<double>(workBytes) / static_cast<double>(run.points);
         if (offices == 2) {
             twoOffices[variant] = outside;
             twoOfficesTotal[variant] = total;
