@@ -976,6 +976,8 @@ TEST_F(SimulationRunTest, ViewProbeHoldsOnlyTheRunningPartsOnDiskAndMovesTheProg
                              "  cp \"$in\" \"copia_$(basename \"$in\")\";;\nesac";
     const auto run = [&](const std::string& sub, std::size_t probePoints, std::vector<double>& seed) {
         SimulationOptions options = OneBounce(2);
+        options.engine.ambientDivisions = 128; // the probe is watched here, not the light
+        options.engine.ambientSupersamples = 0;
         options.workFolder = folder.path / sub;
         options.binFolder = WrappedBin(folder, radiance, body);
         options.probePoints = probePoints;
