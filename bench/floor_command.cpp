@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -219,7 +220,8 @@ std::uint64_t FolderBytes(const std::filesystem::path& folder) {
     return bytes;
 }
 
-// The largest size a folder reaches while it is watched, sampled on a thread of its own.
+// The largest size a folder reaches while it is watched, sampled on a thread of its own. Its walks of a floor's
+// thousands of files cost this process CPU time the command does not spend: `SamplerCpuSeconds` is taken off.
 class FolderPeak {
 public:
     explicit FolderPeak(std::filesystem::path folder)
@@ -228,6 +230,9 @@ public:
                   peak_ = std::max(peak_.load(), FolderBytes(folder_));
                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
               }
+              timespec t{};
+              ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+              cpu_ = double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
           }) {}
     ~FolderPeak() { Stop(); }
     std::uint64_t Stop() {
@@ -236,11 +241,13 @@ public:
             thread_.join();
         return std::max(peak_.load(), FolderBytes(folder_));
     }
+    double SamplerCpuSeconds() const { return cpu_; }
 
 private:
     std::filesystem::path folder_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> peak_{0};
+    double cpu_ = 0.0; // written by the thread before it ends, read after the join
     std::thread thread_;
 };
 
@@ -307,7 +314,7 @@ void BM_FloorCommand(benchmark::State& state) {
         }
         const double saveSeconds = Since(t2);
         const double total = Since(t0);
-        const double outside = OwnCpuSeconds() - cpu0;
+        const double outside = OwnCpuSeconds() - cpu0 - workPeak.SamplerCpuSeconds();
         const double cpu = outside + ChildrenCpuSeconds() - children0;
         std::uint64_t rss = 0, peak = 0;
         Bench::ResidentMemory(rss, peak);
@@ -328,6 +335,7 @@ void BM_FloorCommand(benchmark::State& state) {
         state.counters["in_radiance_s"] = total - outside;
         state.counters["outside_radiance_s"] = outside;
         state.counters["peak_rss_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
+        state.counters["sampler_cpu_s"] = workPeak.SamplerCpuSeconds();
         state.counters["work_peak_MB"] = static_cast<double>(workBytes) / (1024.0 * 1024.0);
         state.counters["work_peak_B_per_point"] = static_cast<double>(workBytes) / static_cast<double>(run.points);
         if (offices == 2) {
