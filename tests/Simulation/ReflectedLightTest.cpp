@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <numeric>
 #include <sstream>
 
@@ -666,49 +668,66 @@ protected:
     TestFolder folder;
 };
 
-TEST_F(ReflectedLightTest, ClosedRoomsConvergeOnTheFullInterreflectedSolution) {
-    const std::vector<RoomCase> cases = {
-        Rectangular("sala 4 x 3, claros", 0, 0, 4.0, 3.0, 2.7, {0.2, 0.5, 0.7}, false, "cu-3.ies", 2, 1),
-        Rectangular("sala 7 x 5 com janela, claros", 0, 0, 7.0, 5.0, 3.0, {0.2, 0.6, 0.8}, true, "cu-1.ies", 3, 2),
-    };
-    for (const RoomCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Scene scene = BuildScene({c});
-        const Reference ref = Solve({c}, scene, "referencia");
-        const std::size_t plane = GridPointCount(scene.planes[0].grid);
-        const std::size_t all = ref.points.size();
-        ASSERT_EQ(all, plane + GridPointCount(scene.planes[1].grid) + GridPointCount(scene.planes[2].grid));
-        ASSERT_EQ(ref.direct.size(), all);
-        ASSERT_EQ(ref.loose.size(), 2u);
-        ASSERT_EQ(ref.looseDirect.size(), 2u);
-        // The reflected light matters here: without it the rooms would read far darker.
-        ASSERT_GT(Mean(ref.points, 0, plane), 1.15 * Mean(ref.direct, 0, plane));
+// A closed room a test, so that each test's work is one room's: the room with a window alone costs rtrace about 100 s
+// of CPU for the Design profile and as much again for its reference.
+struct ClosedRoom {
+    const char* test;
+    RoomCase room;
+};
 
-        const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
-        ASSERT_TRUE(design.ok) << design.error;
-        Compare(design, ref, 1, 0.03, 0.05, true, std::string("Projeto, ") + c.name);
+const ClosedRoom kClosedRooms[] = {
+    {"Sala4x3", Rectangular("sala 4 x 3, claros", 0, 0, 4.0, 3.0, 2.7, {0.2, 0.5, 0.7}, false, "cu-3.ies", 2, 1)},
+    {"Sala7x5ComJanela",
+     Rectangular("sala 7 x 5 com janela, claros", 0, 0, 7.0, 5.0, 3.0, {0.2, 0.6, 0.8}, true, "cu-1.ies", 3, 2)},
+};
 
-        const SimulationResult quick = RunSimulation(scene, Profile(QuickStudy, "rapido"), {}, {}, {});
-        ASSERT_TRUE(quick.ok) << quick.error;
-        Compare(quick, ref, 1, 0.08, 0.08, false, std::string("Estudo rapido, ") + c.name);
+class ClosedRoomsTest : public ReflectedLightTest, public ::testing::WithParamInterface<std::size_t> {};
 
-        // No bounce: the direct light alone, every point of the work plane and the wall within half a per cent of
-        // the finely sampled one. The ceiling's points lie level with the luminous openings, which they see edge-on:
-        // there the half per cent is of the point's whole light.
-        SimulationOptions none = Profile(Design, "direta");
-        none.engine.ambientBounces = 0;
-        const SimulationResult direct = RunSimulation(scene, none, {}, {}, {});
-        ASSERT_TRUE(direct.ok) << direct.error;
-        const std::vector<double> got = AllPoints(direct, 0, 3);
-        ASSERT_EQ(got.size(), all);
-        const std::size_t wallEnd = plane + direct.zones[1].illuminance.size();
-        for (std::size_t k = 0; k < all; ++k) {
-            TestSupport::RecordLight(std::string(c.name) + " direct " + std::to_string(k), got[k], ref.direct[k],
-                                     0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k]));
-            EXPECT_NEAR(got[k], ref.direct[k], 0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k])) << "point " << k;
-        }
+TEST_P(ClosedRoomsTest, ConvergeOnTheFullInterreflectedSolution) {
+    const RoomCase& c = kClosedRooms[GetParam()].room;
+    const Scene scene = BuildScene({c});
+    // The reference shares nothing with the program's runs: it is traced while they run.
+    std::future<Reference> solving = std::async(std::launch::async, [&] { return Solve({c}, scene, "referencia"); });
+    const SimulationResult design = RunSimulation(scene, Profile(Design, "projeto"), {}, {}, {});
+    const SimulationResult quick = RunSimulation(scene, Profile(QuickStudy, "rapido"), {}, {}, {});
+    // No bounce: the direct light alone.
+    SimulationOptions none = Profile(Design, "direta");
+    none.engine.ambientBounces = 0;
+    const SimulationResult direct = RunSimulation(scene, none, {}, {}, {});
+    const Reference ref = solving.get();
+
+    const std::size_t plane = GridPointCount(scene.planes[0].grid);
+    const std::size_t all = ref.points.size();
+    ASSERT_EQ(all, plane + GridPointCount(scene.planes[1].grid) + GridPointCount(scene.planes[2].grid));
+    ASSERT_EQ(ref.direct.size(), all);
+    ASSERT_EQ(ref.loose.size(), 2u);
+    ASSERT_EQ(ref.looseDirect.size(), 2u);
+    // The reflected light matters here: without it the rooms would read far darker.
+    ASSERT_GT(Mean(ref.points, 0, plane), 1.15 * Mean(ref.direct, 0, plane));
+
+    ASSERT_TRUE(design.ok) << design.error;
+    Compare(design, ref, 1, 0.03, 0.05, true, std::string("Projeto, ") + c.name);
+    ASSERT_TRUE(quick.ok) << quick.error;
+    Compare(quick, ref, 1, 0.08, 0.08, false, std::string("Estudo rapido, ") + c.name);
+
+    // Every point of the work plane and the wall within half a per cent of the finely sampled direct light. The
+    // ceiling's points lie level with the luminous openings, which they see edge-on: there the half per cent is of the
+    // point's whole light.
+    ASSERT_TRUE(direct.ok) << direct.error;
+    const std::vector<double> got = AllPoints(direct, 0, 3);
+    ASSERT_EQ(got.size(), all);
+    const std::size_t wallEnd = plane + direct.zones[1].illuminance.size();
+    for (std::size_t k = 0; k < all; ++k) {
+        TestSupport::RecordLight(std::string(c.name) + " direct " + std::to_string(k), got[k], ref.direct[k],
+                                 0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k]));
+        EXPECT_NEAR(got[k], ref.direct[k], 0.005 * (k < wallEnd ? ref.direct[k] : ref.points[k])) << "point " << k;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReflectedLightTest, ClosedRoomsTest, ::testing::Range(std::size_t{0}, std::size(kClosedRooms)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(kClosedRooms[info.param].test);
+                         });
 
 TEST_F(ReflectedLightTest, RoomsOfAFloorKeepTheirOwnReflectedLight) {
     // A light room with four luminaires beside a dark one with one, each closed by its own walls: one value of the
