@@ -162,23 +162,6 @@ std::vector<std::uint32_t> ShellsOf(std::size_t faceCount, const std::vector<Fac
     return shells;
 }
 
-// The body of the faces of three points or more, with its box; its shells from the sorted edges.
-SolidBody BodyOf(std::vector<std::vector<Point3D>> faces, const std::vector<FaceEdge>* edges) {
-    SolidBody body;
-    std::erase_if(faces, [](const std::vector<Point3D>& ring) { return ring.size() < 3; });
-    if (faces.empty())
-        return body;
-    body.min = body.max = faces.front().front();
-    for (const std::vector<Point3D>& ring : faces)
-        for (const Point3D& p : ring) {
-            body.min = {std::min(body.min.x, p.x), std::min(body.min.y, p.y), std::min(body.min.z, p.z)};
-            body.max = {std::max(body.max.x, p.x), std::max(body.max.y, p.y), std::max(body.max.z, p.z)};
-        }
-    body.shellOfFace = ShellsOf(faces.size(), edges ? *edges : SortedEdges(faces));
-    body.faces = std::move(faces);
-    return body;
-}
-
 std::uint32_t ShellCount(const SolidBody& body) {
     std::uint32_t count = 1;
     for (const std::uint32_t shell : body.shellOfFace)
@@ -358,22 +341,22 @@ std::vector<std::uint32_t> EntriesNear(const SolidIndex& index, const Point2D& m
 
 } // namespace
 
-bool IsClosedSurface(const std::vector<std::vector<Point3D>>& faces) {
-    return std::any_of(faces.begin(), faces.end(), [](const std::vector<Point3D>& ring) { return ring.size() >= 3; }) &&
-           EvenEdges(SortedEdges(faces));
-}
-
-SolidBody MakeSolidBody(std::vector<std::vector<Point3D>> faces) {
-    return BodyOf(std::move(faces), nullptr);
-}
-
 std::optional<SolidBody> MakeClosedSolidBody(std::vector<std::vector<Point3D>> faces) {
     std::erase_if(faces, [](const std::vector<Point3D>& ring) { return ring.size() < 3; });
     // The edges once for both questions: a slab of 300 000 vertices has some 2 million of them.
     const std::vector<FaceEdge> edges = SortedEdges(faces);
     if (faces.empty() || !EvenEdges(edges))
         return std::nullopt;
-    return BodyOf(std::move(faces), &edges);
+    SolidBody body;
+    body.min = body.max = faces.front().front();
+    for (const std::vector<Point3D>& ring : faces)
+        for (const Point3D& p : ring) {
+            body.min = {std::min(body.min.x, p.x), std::min(body.min.y, p.y), std::min(body.min.z, p.z)};
+            body.max = {std::max(body.max.x, p.x), std::max(body.max.y, p.y), std::max(body.max.z, p.z)};
+        }
+    body.shellOfFace = ShellsOf(faces.size(), edges);
+    body.faces = std::move(faces);
+    return body;
 }
 
 bool InsideSolidBody(const SolidBody& body, const Point3D& point) {

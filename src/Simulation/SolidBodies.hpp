@@ -10,13 +10,9 @@
 
 namespace Kandelor::Simulation {
 
-// Whether the faces (each a ring; a face's holes bridged into it) close a volume: every edge, taken between points
-// that coincide within 0.01 mm, borders an even number of faces.
-bool IsClosedSurface(const std::vector<std::vector<Point3D>>& faces);
-
-// A body of these faces with its shells and its bounding box; empty faces when they hold no face of three points.
-SolidBody MakeSolidBody(std::vector<std::vector<Point3D>> faces);
-// The same when the faces close a volume (as IsClosedSurface tells), else none.
+// The body of these faces (each a ring; a face's holes bridged into it) with its shells and its bounding box, when
+// they close a volume: some face has three points and every edge, taken between points that coincide within 0.01 mm,
+// borders an even number of faces. Else none.
 std::optional<SolidBody> MakeClosedSolidBody(std::vector<std::vector<Point3D>> faces);
 
 // Whether the point lies inside one of the body's shells (a ray's crossings of each shell's faces, counted).

@@ -13,6 +13,15 @@ using namespace Kandelor::Simulation;
 
 using Faces = std::vector<std::vector<Point3D>>;
 
+bool IsClosedSurface(const Faces& faces) {
+    return MakeClosedSolidBody(faces).has_value();
+}
+
+// The body of faces that close a volume; an empty body, which holds no point, when they do not.
+SolidBody MakeSolidBody(Faces faces) {
+    return MakeClosedSolidBody(std::move(faces)).value_or(SolidBody{});
+}
+
 // The six faces of an axis-aligned box, outward.
 Faces Box(Point3D a, Point3D b) {
     return {{{a.x, a.y, a.z}, {a.x, b.y, a.z}, {b.x, b.y, a.z}, {b.x, a.y, a.z}},
