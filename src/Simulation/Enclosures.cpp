@@ -7,6 +7,7 @@
 #include <map>
 #include <numeric>
 
+#include "Simulation/DisjointSets.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/PolygonPieces.hpp"
 
@@ -79,7 +80,7 @@ struct FreeSpace {
     Grid grid;
     std::vector<std::uint32_t> columnStart; // runs of column c: [columnStart[c], columnStart[c + 1])
     std::vector<Run> runs;
-    std::vector<std::uint32_t> parent;
+    DisjointSets<std::uint32_t> enclosures;
     std::vector<Stretch> blocked; // by column, then first cell: which surfaces touch which cells
     std::vector<Surface> surfaces;
     const ScenePieces* pieces = nullptr;
@@ -90,19 +91,8 @@ struct FreeSpace {
                            : (*pieces)[s.polygon][static_cast<std::size_t>(s.piece)];
     }
 
-    std::uint32_t Find(std::uint32_t r) {
-        while (parent[r] != r) {
-            parent[r] = parent[parent[r]];
-            r = parent[r];
-        }
-        return r;
-    }
-    void Join(std::uint32_t a, std::uint32_t b) {
-        a = Find(a);
-        b = Find(b);
-        if (a != b)
-            parent[std::max(a, b)] = std::min(a, b);
-    }
+    std::uint32_t Find(std::uint32_t r) { return enclosures.Find(r); }
+    void Join(std::uint32_t a, std::uint32_t b) { enclosures.Join(a, b); }
     // The enclosure of a cell; -1 when the cell is blocked or outside the grid.
     std::int64_t At(std::int32_t i, std::int32_t j, std::int32_t k) {
         if (i < 0 || j < 0 || k < 0 || i >= grid.count[0] || j >= grid.count[1] || k >= grid.count[2])
@@ -371,8 +361,7 @@ bool BuildFreeSpace(const Scene& scene, FreeSpace& space) {
             return false;
     }
     space.columnStart[columns] = static_cast<std::uint32_t>(space.runs.size());
-    space.parent.resize(space.runs.size());
-    std::iota(space.parent.begin(), space.parent.end(), 0u);
+    space.enclosures = DisjointSets<std::uint32_t>(space.runs.size());
 
     // Runs of neighbouring columns that share a face are one enclosure.
     const auto joinColumns = [&](std::size_t a, std::size_t b) {

@@ -8,6 +8,7 @@
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
+#include "Simulation/DisjointSets.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 
 namespace Kandelor::Simulation {
@@ -97,17 +98,12 @@ bool SameAxes(const OpeningBox& a, const OpeningBox& b) {
     return true;
 }
 
-struct DisjointSets {
-    std::vector<std::size_t> parent;
+// Sets of copies that keep the pieces of one linear luminaire apart.
+struct CopySets {
+    DisjointSets<std::size_t> sets;
     std::vector<std::vector<std::string>> owners; // per root, the linear luminaires its pieces belong to, sorted
 
-    std::size_t Find(std::size_t k) {
-        while (parent[k] != k) {
-            parent[k] = parent[parent[k]];
-            k = parent[k];
-        }
-        return k;
-    }
+    std::size_t Find(std::size_t k) { return sets.Find(k); }
     // Joins the sets of a and b unless that would put two pieces of one linear luminaire in one set.
     void Join(std::size_t a, std::size_t b) {
         a = Find(a);
@@ -119,14 +115,12 @@ struct DisjointSets {
                               std::back_inserter(both));
         if (!both.empty())
             return;
-        if (b < a)
-            std::swap(a, b);
-        parent[b] = a;
+        const std::size_t root = sets.Join(a, b), other = root == a ? b : a;
         std::vector<std::string> merged;
         std::set_union(owners[a].begin(), owners[a].end(), owners[b].begin(), owners[b].end(),
                        std::back_inserter(merged));
-        owners[a] = std::move(merged);
-        owners[b].clear();
+        owners[root] = std::move(merged);
+        owners[other].clear();
     }
 };
 
@@ -503,10 +497,7 @@ LightSources PlanLightSources(const Scene& scene) {
     }
     firstCopy[scene.luminaires.size()] = copies.size();
 
-    DisjointSets sets;
-    sets.parent.resize(copies.size());
-    std::iota(sets.parent.begin(), sets.parent.end(), std::size_t{0});
-    sets.owners.resize(copies.size());
+    CopySets sets{DisjointSets<std::size_t>(copies.size()), std::vector<std::vector<std::string>>(copies.size())};
     for (std::size_t k = 0; k < copies.size(); ++k) {
         if (std::string owner = LinearOwner(scene.luminaires[copies[k].luminaire]); !owner.empty())
             sets.owners[k] = {std::move(owner)};

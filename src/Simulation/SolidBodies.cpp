@@ -1,6 +1,7 @@
 #include "Simulation/SolidBodies.hpp"
 
 #include "LightSources/PlanGeometry.hpp"
+#include "Simulation/DisjointSets.hpp"
 
 #include <algorithm>
 #include <array>
@@ -140,21 +141,15 @@ bool EvenEdges(const std::vector<FaceEdge>& edges) {
 
 // Faces joined by an edge, as ids 0, 1, ... in the order of their first face.
 std::vector<std::uint32_t> ShellsOf(std::size_t faceCount, const std::vector<FaceEdge>& edges) {
-    std::vector<std::uint32_t> parent(faceCount);
-    std::iota(parent.begin(), parent.end(), 0u);
-    auto root = [&parent](std::uint32_t f) {
-        while (parent[f] != f)
-            f = parent[f] = parent[parent[f]];
-        return f;
-    };
+    DisjointSets<std::uint32_t> faces(faceCount);
     for (std::size_t e = 1; e < edges.size(); ++e)
         if (SameEdge(edges[e], edges[e - 1]))
-            parent[root(edges[e].face)] = root(edges[e - 1].face);
+            faces.Join(edges[e].face, edges[e - 1].face);
     std::vector<std::uint32_t> shells(faceCount);
     std::vector<std::uint32_t> idOfRoot(faceCount, UINT32_MAX);
     std::uint32_t count = 0;
     for (std::uint32_t f = 0; f < faceCount; ++f) {
-        std::uint32_t& id = idOfRoot[root(f)];
+        std::uint32_t& id = idOfRoot[faces.Find(f)];
         if (id == UINT32_MAX)
             id = count++;
         shells[f] = id;
