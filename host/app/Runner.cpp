@@ -221,8 +221,15 @@ bool HoldSaveAsTarget(const std::filesystem::path& target, const std::filesystem
     std::error_code ec;
     if (std::filesystem::equivalent(target, project, ec))
         return true; // already held as the project
-    if (Platform::HoldByName(target, name) == Platform::HoldOutcome::HeldElsewhere) {
+    std::string why;
+    switch (Platform::HoldByName(target, name, why)) {
+    case Platform::HoldOutcome::Held:
+        break;
+    case Platform::HoldOutcome::HeldElsewhere:
         ComplainTargetHeld(target);
+        return false;
+    case Platform::HoldOutcome::Unavailable:
+        Complain("não foi possível gravar o projeto " + target.string() + " (" + why + "): nada foi gravado");
         return false;
     }
     hold.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);

@@ -21,10 +21,14 @@ struct NameHold {
 enum class HoldOutcome {
     Held,
     HeldElsewhere, // another process holds the name
-    Unavailable,   // its folder takes no lock file (absent, closed to writing): the save itself will say why
+    Unavailable,   // no lock file can be held there: its folder is absent or closed to writing, or a link, a FIFO, a
+                   // folder or anything but a regular file stands under the lock file's name (never followed, never
+                   // waited on)
 };
 
 HoldOutcome HoldByName(const std::filesystem::path& file, NameHold& hold);
+// The same, with why the name could not be held when Unavailable.
+HoldOutcome HoldByName(const std::filesystem::path& file, NameHold& hold, std::string& why);
 
 // Removes the lock file of `name` in the folder held by `folder` when it is a killed run's: a regular file of the
 // user's own, with one name, that no one holds.

@@ -8,6 +8,7 @@
 #include "api/Memory.hpp"
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
+#include "platform/SaveNames.hpp"
 #include "project/ProjectFile.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -66,14 +68,16 @@ protected:
     static std::size_t Lines(const std::string& text) {
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
     }
-    // Every entry below a folder with what it holds, so that any file added, changed or removed shows.
+    // Every entry below a folder with what it holds, so that any file added, changed or removed shows (a FIFO is
+    // named, never read).
     static std::map<std::string, std::string> Contents(const fs::path& folder) {
         std::map<std::string, std::string> contents;
         for (const auto& e : fs::recursive_directory_iterator(folder))
             contents[e.path().lexically_relative(folder).string()] =
-                e.is_symlink()     ? "-> " + fs::read_symlink(e.path()).string()
-                : e.is_directory() ? "pasta"
-                                   : TestSupport::ReadFile(e.path());
+                e.is_symlink()        ? "-> " + fs::read_symlink(e.path()).string()
+                : e.is_directory()    ? "pasta"
+                : e.is_regular_file() ? TestSupport::ReadFile(e.path())
+                                      : "outro";
         return contents;
     }
     fs::path WriteAnswers(const std::string& name, const std::string& json) {
@@ -169,6 +173,52 @@ TEST_F(ProgramFaultsTest, SaveAsRefusesALinkedTargetLibraryAndWritesNothing) {
     }
     EXPECT_FALSE(fs::exists(temp.root / "fora" / "nao-existe"));
     EXPECT_EQ(TestSupport::ReadFile(project), projectBefore);
+}
+
+// The hold of a new target (".T.json.solvane-trava-<check>" beside it) that is a link (to a file outside, or to
+// nowhere), a FIFO or a folder cannot be taken: the save-as is refused before the command runs (status 1, one line
+// naming the hold), never following the link nor waiting on the FIFO; nothing is written, and what stood there stays.
+TEST_F(ProgramFaultsTest, SaveAsRefusesAHoldItCannotTake) {
+    const fs::path project = CopyCalculable(temp.root / "a" / "A.json");
+    MakeOutside();
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& hold)> plant;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a link to a file outside",
+         [&](const fs::path& hold) { fs::create_symlink(temp.root / "fora" / "alheio.gsm", hold); },
+         "é uma ligação simbólica"},
+        {"a link to nowhere",
+         [&](const fs::path& hold) { fs::create_symlink(temp.root / "fora" / "nao-existe", hold); },
+         "é uma ligação simbólica"},
+        {"a FIFO", [&](const fs::path& hold) { ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0); }, "não é um arquivo comum"},
+        {"a folder",
+         [&](const fs::path& hold) {
+             fs::create_directories(hold);
+             std::ofstream(hold / "nota.txt") << "nota";
+         },
+         "não é um arquivo comum"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = temp.root / ("b" + std::to_string(++n));
+        const fs::path target = folder / "T.json";
+        const fs::path hold = folder / Platform::HoldName("T.json");
+        fs::create_directories(folder);
+        c.plant(hold);
+        const auto before = Contents(folder);
+        const auto r = Run({"run", project.string(), "--command", "32512", "--save-as", target.string()});
+        EXPECT_EQ(r.status, 1) << c.what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "solvane: não foi possível gravar o projeto " + target.string() + " (a trava " +
+                             hold.string() + " " + c.says + "): nada foi gravado\n")
+            << c.what;
+        EXPECT_EQ(r.out, "") << c.what << ": refused before the command ran";
+        EXPECT_EQ(Contents(folder), before) << c.what;
+        ExpectOutsideUntouched(c.what);
+    }
+    EXPECT_FALSE(fs::exists(temp.root / "fora" / "nao-existe"));
 }
 
 // Links in the source library are not followed: the parts are copied, each link is left out with a warning, and
