@@ -3,6 +3,7 @@
 #include "library/LibrarySession.hpp"
 #include "platform/FolderCopy.hpp"
 
+#include <cerrno>
 #include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,16 @@ bool EmbeddedLibraryNameFits(const fs::path& to, std::string& why) {
         return true;
     why = "a pasta da biblioteca inserida teria um nome de " + std::to_string(length) + " bytes, e a pasta " +
           folder.string() + " aceita nomes de até " + std::to_string(most) + "; dê um nome mais curto";
+    return false;
+}
+
+bool LibraryMayBeReplaced(const fs::path& to, std::string& why) {
+    const fs::path library = HostLibrary::EmbeddedLibraryFolderOf(to);
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT || ::lstat(library.c_str(), &st) != 0)
+        return true;
+    why = "já existe a pasta " + library.string() +
+          " sem o projeto ao lado; ela não é substituída: mova-a ou dê outro nome ao projeto";
     return false;
 }
 

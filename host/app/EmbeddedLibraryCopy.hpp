@@ -26,6 +26,11 @@ bool CopyEmbeddedLibraryNoFollow(const std::filesystem::path& from, const std::f
 // reason; checked before anything is written.
 bool EmbeddedLibraryNameFits(const std::filesystem::path& to, std::string& why);
 
+// Whether a save of the project `to` may put a library in place of the folder where its library goes: when `to` stands
+// (the folder is its own pair's) or nothing stands there. A folder (or anything) there without its project file is the
+// user's: a project moved away left it, and what it holds is not ours to replace. false with the reason.
+bool LibraryMayBeReplaced(const std::filesystem::path& to, std::string& why);
+
 // The library of the project `from` copied whole beside the project `to` under a temporary name (as
 // CopyEmbeddedLibraryNoFollow copies, after the same checks), to be put in place just before the project file. What
 // killed saves of `to` left of such copies is removed first, also when there is nothing to copy (`to` is `from`, or

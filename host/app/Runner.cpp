@@ -2,6 +2,7 @@
 
 #include "app/DemoJob.hpp"
 #include "app/EmbeddedLibraryCopy.hpp"
+#include "app/InterruptedSave.hpp"
 #include "app/Terminal.hpp"
 
 #include "api/Resources.hpp"
@@ -10,6 +11,9 @@
 #include "library/ToolClick.hpp"
 #include "platform/AtomicFile.hpp"
 #include "platform/NameHold.hpp"
+#include "platform/PairJournal.hpp"
+#include "platform/PosixFiles.hpp"
+#include "platform/SaveSteps.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -233,28 +237,65 @@ bool HoldSaveAsTarget(const std::filesystem::path& target, const std::filesystem
         return false;
     }
     hold.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (hold.fd < 0)
-        return true; // absent, or not a file: the save says why
-    if (::flock(hold.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (hold.fd >= 0 && ::flock(hold.fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         ComplainTargetHeld(target);
+        return false;
+    }
+    // What a killed save left of the target's pair is set right first; then a library folder standing there without
+    // its project file is the user's, and is not replaced.
+    if (!SetRightInterruptedSave(target))
+        return false;
+    if (!LibraryMayBeReplaced(target, why)) {
+        Complain("não foi possível gravar o projeto " + target.string() + " (" + why + "): nada foi gravado");
         return false;
     }
     return true;
 }
 
 // The project written with its embedded library: for --save-as the library is copied whole beside the target under a
-// temporary name and put in place just before the project file, so that a project file never stands without its
-// library, and a refused save leaves both as they were. What the copy left out is a warning each; false after one
-// line when nothing could be saved.
+// temporary name and put in place just before the project file, with a journal of the pair written before the first
+// rename (see platform/PairJournal.hpp), so that the project file stands beside its own library even when the save is
+// killed, and a refused save leaves both as they were. What the copy left out is a warning each; false after one line
+// when nothing could be saved, and a second one when the earlier library could not be put back.
 bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& from, const std::filesystem::path& to) {
     Platform::StagedFolder library;
+    Platform::PairJournal journal;
     std::vector<std::string> leftOut;
-    const auto placeLibrary = [&](std::string& why) {
+    const auto placeLibrary = [&](const Host::PendingFile& pending, std::string& why) {
+        Platform::SaveStepReached("project-written");
         std::string fault;
-        if (StageEmbeddedLibrary(from, to, library, leftOut, fault) && Platform::PlaceStagedFolder(library, fault))
-            return true;
-        why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
-        return false;
+        if (!LibraryMayBeReplaced(to, why))
+            return false;
+        if (!StageEmbeddedLibrary(from, to, library, leftOut, fault)) {
+            why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
+            return false;
+        }
+        Platform::SaveStepReached("library-staged");
+        if (library.copy < 0)
+            return true; // no library goes with this project
+        // The journal names the pair's entries in one folder: the one the project file is written into.
+        struct stat projectFolder {
+        }, libraryFolder{}, copy{};
+        if (::fstat(pending.folder, &projectFolder) != 0 || ::fstat(library.parent, &libraryFolder) != 0 ||
+            projectFolder.st_dev != libraryFolder.st_dev || projectFolder.st_ino != libraryFolder.st_ino ||
+            ::fstat(library.copy, &copy) != 0) {
+            why = "a pasta de " + to.string() + " mudou durante a gravação";
+            return false;
+        }
+        const Platform::PairSave pair{pending.name,    pending.temporary,          pending.node, library.name,
+                                      library.staging, std::uint64_t(copy.st_ino), library.aside};
+        const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
+        if (!Platform::WritePairJournal(library.parent, folder, pair, journal, fault)) {
+            why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
+            return false;
+        }
+        Platform::SaveStepReached("journal-written");
+        if (!Platform::PlaceStagedFolder(library, fault)) {
+            why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
+            return false;
+        }
+        Platform::SaveStepReached("library-placed");
+        return true;
     };
     std::string error;
     const bool saved = Host::ProjectFile::Save(project, to, error, placeLibrary);
@@ -263,10 +304,25 @@ bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& 
                  " ficou fora da cópia da biblioteca inserida: só arquivos e pastas são copiados, e nenhuma ligação é "
                  "seguida");
     if (!saved) {
-        Platform::TakeBackStagedFolder(library);
         Complain(error);
+        std::string where;
+        if (!Platform::TakeBackStagedFolder(library, where)) {
+            // The journal stays: the next open of the project finishes what could not be undone here.
+            Complain("a biblioteca inserida de " + to.string() + " não voltou a ser a anterior (" + where +
+                     "); a próxima abertura ou gravação do projeto termina de devolvê-la, pelo diário " +
+                     Platform::PairJournalPath(HostLibrary::EmbeddedLibraryFolderOf(to)).string());
+            return false;
+        }
+        Platform::RemovePairJournal(journal);
+        return false;
     }
-    return saved;
+    Platform::SaveStepReached("project-placed");
+    if (library.parent >= 0)
+        Platform::SyncFolder(library.parent); // the new pair on disk before the earlier library goes
+    Platform::RemoveEarlierFolder(library);
+    Platform::SaveStepReached("earlier-library-removed");
+    Platform::RemovePairJournal(journal);
+    return true;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -390,8 +446,10 @@ void Complain(const std::string& line) {
 int Run(const Options& o) {
     ProjectHold hold, saveAsHold;
     Platform::NameHold saveAsName;
-    if (!HoldProject(o.project, hold) || (o.saveAs && !HoldSaveAsTarget(*o.saveAs, o.project, saveAsHold, saveAsName)))
+    if (!HoldProject(o.project, hold) || !SetRightInterruptedSave(o.project) ||
+        (o.saveAs && !HoldSaveAsTarget(*o.saveAs, o.project, saveAsHold, saveAsName)))
         return ExitInput;
+    Platform::SaveStepReached("held");
     Host::Project project;
     std::string error;
     if (!Host::ProjectFile::Read(o.project, project, error)) {

@@ -1,6 +1,7 @@
 #include "app/ViewCommand.hpp"
 
 #include "app/CommandLine.hpp"
+#include "app/InterruptedSave.hpp"
 #include "app/Runner.hpp"
 
 #include "project/Project.hpp"
@@ -117,6 +118,8 @@ int ViewCommand(const std::vector<std::string>& args) {
         Complain(error + " (veja solvane --help)");
         return ExitUsage;
     }
+    if (!SetRightInterruptedSave(o.project))
+        return ExitInput;
     if (!Host::ProjectFile::Open(o.project, error)) {
         Complain(error);
         return ExitInput;

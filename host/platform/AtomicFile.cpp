@@ -119,8 +119,14 @@ bool WriteInFolder(int folder, const std::string& name, const std::filesystem::p
             ok = false;
         }
     }
-    if (ok && gate && !gate(error))
-        ok = false;
+    if (ok && gate) {
+        struct stat written {};
+        ok = ::fstat(fd, &written) == 0;
+        if (!ok)
+            error = SystemError("não foi possível examinar", shownTemporary);
+        else if (!gate(PendingFile{folder, name, temporary, std::uint64_t(written.st_ino)}, error))
+            ok = false;
+    }
     if (ok && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
         error = SystemError("não foi possível substituir", shown);
         ok = false;

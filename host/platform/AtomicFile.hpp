@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and atomic writes for the host's own files (project, preferences).
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,7 +25,14 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 // save as a failed write does.
 using ByteSink = std::function<bool(std::string_view)>;
 using ByteProducer = std::function<bool(const ByteSink& sink, std::string& error)>;
-using ReplaceGate = std::function<bool(std::string& error)>;
+// The new contents as the gate finds them: whole on disk under their temporary name, about to replace the target.
+struct PendingFile {
+    int folder = -1;        // the target's folder, held open
+    std::string name;       // the target's entry
+    std::string temporary;  // the new file's entry
+    std::uint64_t node = 0; // the new file's inode, which the target has once replaced
+};
+using ReplaceGate = std::function<bool(const PendingFile& file, std::string& error)>;
 bool WriteFileAtomically(const std::filesystem::path& file, const ByteProducer& produce, std::string& error,
                          const ReplaceGate& gate = {});
 

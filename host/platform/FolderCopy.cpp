@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.hpp"
 #include "platform/PosixFiles.hpp"
 #include "platform/SaveNames.hpp"
+#include "platform/SaveSteps.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,6 +104,7 @@ bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, c
         why = SystemError("não foi possível gravar", shown);
         return false;
     }
+    SaveStepReached("library-file");
     return true;
 }
 
@@ -196,15 +198,11 @@ void EmptyHeldFolder(int fd) {
     }
 }
 
-void RemoveFolderAt(int parent, const std::string& name) {
-    Descriptor held(::openat(parent, name.c_str(), FolderFlags));
-    if (held.fd < 0)
-        return;
-    EmptyHeldFolder(held.fd);
-    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-}
-
 void RemoveStagingLeftoversAt(int parent, const std::string& name) {
+    // A journal names what a killed save left aside: the earlier folder of a pair, for its recovery to put back.
+    struct stat journal {};
+    if (::fstatat(parent, JournalName(name).c_str(), &journal, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return;
     std::vector<std::string> names;
     if (!Entries(parent, names))
         return;
@@ -227,41 +225,6 @@ fs::path ParentOf(const fs::path& path) {
 
 bool FlagsUnsupported() {
     return errno == EINVAL || errno == ENOSYS;
-}
-
-// Renames within a folder only where nothing stands under the new name. A file system without the flag (a network
-// share) gets a check before a plain rename.
-bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (!FlagsUnsupported())
-        return false;
-    struct stat st {};
-    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
-}
-
-// Exchanges two entries of a folder in one step; a file system without the flag gets three plain renames.
-bool Exchange(int folder, const std::string& a, const std::string& b) {
-    if (::renameat2(folder, a.c_str(), folder, b.c_str(), RENAME_EXCHANGE) == 0)
-        return true;
-    if (!FlagsUnsupported())
-        return false;
-    const std::string aside = TemporaryName(b);
-    if (::renameat(folder, b.c_str(), folder, aside.c_str()) != 0)
-        return false;
-    if (::renameat(folder, a.c_str(), folder, b.c_str()) != 0) {
-        const int error = errno;
-        ::renameat(folder, aside.c_str(), folder, b.c_str());
-        errno = error;
-        return false;
-    }
-    // Should this fail, what stood under `b` waits under a leftover's name, removed by the next staging.
-    ::renameat(folder, aside.c_str(), folder, a.c_str());
-    return true;
 }
 
 } // namespace
@@ -318,9 +281,34 @@ bool CopyFolderNoFollow(const fs::path& source, const fs::path& target, std::siz
     return CopyEntries(from.fd, to.fd, source, target, maxFileBytes, false, leftOut, why);
 }
 
+bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (!FlagsUnsupported())
+        return false;
+    // A file system without the flag (a network share): a check before a plain rename.
+    struct stat st {};
+    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+void RemoveFolderAt(int parent, const std::string& name) {
+    Descriptor held(::openat(parent, name.c_str(), FolderFlags));
+    if (held.fd < 0)
+        return;
+    EmptyHeldFolder(held.fd);
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
 StagedFolder::~StagedFolder() {
-    if (parent >= 0 && !staging.empty())
-        RemoveFolderAt(parent, staging);
+    if (parent >= 0 && !kept) {
+        if (!placed && !staging.empty())
+            RemoveFolderAt(parent, staging);
+        RemoveEarlierFolder(*this);
+    }
     if (copy >= 0)
         ::close(copy);
     if (parent >= 0)
@@ -384,6 +372,7 @@ bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t
         why = SystemError("não foi possível criar a pasta", target);
         return false;
     }
+    staged.aside = TemporaryName(staged.name);
     staged.copy = ::openat(staged.parent, staged.staging.c_str(), FolderFlags);
     if (staged.copy < 0 || ::flock(staged.copy, LOCK_EX | LOCK_NB) != 0) {
         why = SystemError("não foi possível abrir a pasta", ParentOf(target) / staged.staging);
@@ -400,43 +389,73 @@ bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t
 bool PlaceStagedFolder(StagedFolder& staged, std::string& why) {
     if (staged.copy < 0 || staged.placed)
         return true;
-    if (RenameNoReplace(staged.parent, staged.staging, staged.name)) {
-        staged.placed = true;
-        staged.staging.clear();
-    } else if (errno == EEXIST || errno == ENOTEMPTY) {
-        // An earlier folder: exchanged with the copy in one step, so the name never stands empty or half-filled.
-        struct stat st {};
-        if (::fstatat(staged.parent, staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+    // An earlier folder goes aside first, under the name chosen at staging: the copy then takes a free name, and what
+    // moved is where a journal written before says.
+    struct stat st {};
+    if (::fstatat(staged.parent, staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
             why = staged.shown.string() + " não é uma pasta (ou é uma ligação simbólica)";
             return false;
         }
-        if (!Exchange(staged.parent, staged.staging, staged.name)) {
-            why = SystemError("não foi possível substituir a pasta", staged.shown);
+        if (!RenameNoReplace(staged.parent, staged.name, staged.aside)) {
+            why = SystemError("não foi possível pôr de lado a pasta", staged.shown);
             return false;
         }
-        staged.placed = staged.replaced = true;
-    } else {
-        why = SystemError("não foi possível pôr no lugar a pasta", staged.shown);
+        staged.replaced = true;
+        SaveStepReached("library-aside");
+    } else if (errno != ENOENT) {
+        why = SystemError("não foi possível examinar", staged.shown);
         return false;
+    }
+    if (!RenameNoReplace(staged.parent, staged.staging, staged.name)) {
+        why = SystemError("não foi possível pôr no lugar a pasta", staged.shown);
+        if (staged.replaced && RenameNoReplace(staged.parent, staged.aside, staged.name))
+            staged.replaced = false;
+        return false;
+    }
+    staged.placed = true;
+    staged.staging.clear();
+    return true;
+}
+
+bool TakeBackStagedFolder(StagedFolder& staged, std::string& why) {
+    const fs::path folder = ParentOf(staged.shown);
+    const std::string earlier = staged.replaced ? "; a anterior está em " + (folder / staged.aside).string() : "";
+    if (staged.placed) {
+        // Only the copy placed here leaves the name: a folder put there since is someone else's.
+        struct stat here {
+        }, held{};
+        if (::fstatat(staged.parent, staged.name.c_str(), &here, AT_SYMLINK_NOFOLLOW) != 0 ||
+            ::fstat(staged.copy, &held) != 0 || !SameNode(here, held)) {
+            why = "a pasta " + staged.shown.string() + " não é mais a cópia posta no lugar" + earlier;
+            staged.kept = true;
+            return false;
+        }
+        std::string out = TemporaryName(staged.name);
+        if (!RenameNoReplace(staged.parent, staged.name, out)) {
+            why = SystemError("não foi possível retirar a cópia nova de", staged.shown) + earlier;
+            staged.kept = true;
+            return false;
+        }
+        staged.staging = std::move(out);
+        staged.placed = false;
+    }
+    if (staged.replaced) {
+        if (!RenameNoReplace(staged.parent, staged.aside, staged.name)) {
+            why = SystemError("não foi possível devolver a pasta anterior a", staged.shown) + earlier;
+            staged.kept = true;
+            return false;
+        }
+        staged.replaced = false;
     }
     return true;
 }
 
-void TakeBackStagedFolder(StagedFolder& staged) {
-    if (!staged.placed)
+void RemoveEarlierFolder(StagedFolder& staged) {
+    if (staged.parent < 0 || !staged.placed || !staged.replaced || staged.kept)
         return;
-    if (staged.replaced) {
-        if (!Exchange(staged.parent, staged.staging, staged.name)) {
-            staged.staging.clear(); // the earlier folder is kept under the temporary name rather than removed
-            return;
-        }
-    } else {
-        std::string name = TemporaryName(staged.name);
-        if (!RenameNoReplace(staged.parent, staged.name, name))
-            return;
-        staged.staging = std::move(name);
-    }
-    staged.placed = staged.replaced = false;
+    RemoveFolderAt(staged.parent, staged.aside);
+    staged.replaced = false;
 }
 
 } // namespace Platform

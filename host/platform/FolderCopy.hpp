@@ -22,27 +22,31 @@ bool FolderIsWithin(const std::filesystem::path& folder, const std::filesystem::
 bool CopyFolderNoFollow(const std::filesystem::path& source, const std::filesystem::path& target,
                         std::size_t maxFileBytes, std::vector<std::string>& leftOut, std::string& why);
 
-// A copy made whole under a temporary name beside its target (see SaveNames.hpp), then put in place by one rename, so
-// that the target's name never shows a part of it: an earlier target folder is exchanged with it in one step and
-// removed once the copy stands. The staged folder is locked while the copy lives, so that only a killed copy's
-// leftovers (a part of a copy, an earlier folder not yet removed) pass for leftovers, which the next staging of the
-// same target removes.
+// A copy made whole under a temporary name beside its target (see SaveNames.hpp), then put in place by a rename, so
+// that the target's name never shows a part of it. An earlier target folder is first moved aside, under a temporary
+// name chosen when the copy is staged (so that a journal can name it before anything moves, see PairJournal.hpp), and
+// removed once what goes with the copy stands. The staged folder is locked while the copy lives, so that only a killed
+// copy's leftovers (a part of a copy, an earlier folder not yet removed) pass for leftovers, which the next staging of
+// the same target removes, unless a journal of the target still names them.
 struct StagedFolder {
     int parent = -1;             // the target's folder, held open
     int copy = -1;               // the staged copy, held open and locked
     std::string name;            // the target's entry
-    std::string staging;         // what waits under the temporary name: the copy, then the earlier folder it replaced
+    std::string staging;         // the copy's temporary entry while it does not stand under `name`
+    std::string aside;           // where an earlier folder waits while the copy stands under `name`
     std::filesystem::path shown; // the target as messages name it
     bool placed = false;         // the copy stands under the target's name
-    bool replaced = false;       // ... in place of an earlier folder, now under `staging`
+    bool replaced = false;       // an earlier folder waits under `aside`
+    bool kept = false;           // a take-back failed: what stands where stays, for the journal to set right
     StagedFolder() = default;
     StagedFolder(const StagedFolder&) = delete;
     StagedFolder& operator=(const StagedFolder&) = delete;
-    ~StagedFolder(); // removes what waits under `staging`
+    ~StagedFolder(); // removes a copy that does not stand, and the earlier folder once the copy stands
 };
 
 // Removes what killed stagings of `target` left beside it (folders named as StagedFolder names them, the user's own,
-// that no live copy holds). Nothing when the folder cannot be listed.
+// that no live copy holds), unless a journal of the target names what they are. Nothing when the folder cannot be
+// listed.
 void RemoveStagingLeftovers(const std::filesystem::path& target);
 
 // Copies `source` into a new folder staged beside `target`, every file and folder synced, as CopyFolderNoFollow
@@ -51,10 +55,22 @@ void RemoveStagingLeftovers(const std::filesystem::path& target);
 bool StageFolderCopy(const std::filesystem::path& source, const std::filesystem::path& target, std::size_t maxFileBytes,
                      std::vector<std::string>& leftOut, StagedFolder& staged, std::string& why);
 
-// Puts the staged copy in place (true when nothing was staged). false with the reason, nothing changed.
+// Puts the staged copy in place (true when nothing was staged), an earlier folder moved aside first. false with the
+// reason, the earlier folder back under its name (where it cannot go back, TakeBackStagedFolder tries again).
 bool PlaceStagedFolder(StagedFolder& staged, std::string& why);
 
-// Takes a placed copy back out, the earlier folder returned to its name, when what was to go with it failed.
-void TakeBackStagedFolder(StagedFolder& staged);
+// Takes a placed copy back out, the earlier folder returned to its name, when what was to go with it failed. Only the
+// copy it placed is taken out from under the name. false with the reason and what stands where; nothing is removed
+// then.
+bool TakeBackStagedFolder(StagedFolder& staged, std::string& why);
+
+// Removes the earlier folder once the copy stands and what went with it too.
+void RemoveEarlierFolder(StagedFolder& staged);
+
+// Steps shared with the journal's recovery, within a folder held open. Renames only where nothing stands under the new
+// name (false with errno set).
+bool RenameNoReplace(int folder, const std::string& from, const std::string& to);
+// Removes a folder and all below it, following no link (a link is removed as itself).
+void RemoveFolderAt(int parent, const std::string& name);
 
 } // namespace Platform

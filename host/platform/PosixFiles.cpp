@@ -64,4 +64,12 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+void SyncFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace Platform

@@ -34,4 +34,8 @@ bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::files
 // Writes all of `bytes`, retrying after interrupts; false with errno set on a write error.
 bool WriteAll(int fd, std::string_view bytes);
 
+// Brings the entries of the folder held by `folder` (renames, removals) to disk, so that they reach it in the order
+// they were made. Best effort: a folder the user may write into but not list cannot be opened for it.
+void SyncFolder(int folder);
+
 } // namespace Platform

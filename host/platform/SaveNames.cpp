@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view Marker = ".solvane-";
 constexpr std::string_view HoldMarker = "trava-";
+constexpr std::string_view JournalMarker = "diario-";
 constexpr std::size_t RandomDigits = 16, CheckDigits = 8;
 constexpr std::size_t NameKept = 200;
 
@@ -73,6 +74,10 @@ bool IsTemporaryOf(std::string_view entry, const std::string& name) {
 
 std::string HoldName(const std::string& name) {
     return Prefix(name) + std::string(HoldMarker) + CheckOf(name, HoldMarker);
+}
+
+std::string JournalName(const std::string& name) {
+    return Prefix(name) + std::string(JournalMarker) + CheckOf(name, JournalMarker);
 }
 
 } // namespace Platform

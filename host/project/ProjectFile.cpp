@@ -946,7 +946,7 @@ bool Open(const std::filesystem::path& file, std::string& error) {
 }
 
 bool Save(const Project& project, const std::filesystem::path& file, std::string& error,
-          const std::function<bool(std::string& error)>& beforeReplacing) {
+          const ReplaceGate& beforeReplacing) {
     // What the file holds must open again: the reader's own checks of everything the elements refer to first, then
     // each element, the depth and the size as they are written. Nothing is renamed over the old file before that.
     std::string why;

@@ -2,6 +2,7 @@
 // The project as one JSON document (see host/README.md for its layout), written atomically and read with clear
 // errors.
 
+#include "platform/AtomicFile.hpp"
 #include "project/Project.hpp"
 
 #include <filesystem>
@@ -31,6 +32,6 @@ bool Read(const std::filesystem::path& file, Project& project, std::string& erro
 // `beforeReplacing`, when given, runs once the new file is whole on disk, just before it replaces the old one (see
 // WriteFileAtomically): false with its reason fails the save, the old file left as it was.
 bool Save(const Project& project, const std::filesystem::path& file, std::string& error,
-          const std::function<bool(std::string& error)>& beforeReplacing = {});
+          const ReplaceGate& beforeReplacing = {});
 
 } // namespace Host::ProjectFile

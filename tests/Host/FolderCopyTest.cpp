@@ -190,7 +190,7 @@ TEST_F(FolderCopyTest, AStagedCopyReplacesTheEarlierFolderWholeAndRemovesOnlyIts
         EXPECT_EQ(Contents(target), earlier) << "the target is untouched until the copy is placed";
         ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
         EXPECT_EQ(Contents(target), Contents(source));
-        Platform::TakeBackStagedFolder(staged);
+        ASSERT_TRUE(Platform::TakeBackStagedFolder(staged, why)) << why;
         EXPECT_EQ(Contents(target), earlier);
     }
     EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", live, other, ".copia.backup"}));
@@ -206,6 +206,50 @@ TEST_F(FolderCopyTest, AStagedCopyReplacesTheEarlierFolderWholeAndRemovesOnlyIts
     EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", live, other, ".copia.backup"}));
     for (const std::string& name : {live, other, std::string(".copia.backup")})
         EXPECT_EQ(TestSupport::ReadFile(folder / name / "sub" / "peca.gsm"), "deixada") << name;
+}
+
+// What a journal of the target names (the earlier folder a killed save of a pair left aside, for the recovery to put
+// back) passes for no leftover: while the journal stands, the staging's removal of leftovers leaves every folder beside
+// the target alone; once it is gone, a killed copy goes.
+TEST_F(FolderCopyTest, WhileAJournalOfTheTargetStandsNothingBesideItPassesForALeftover) {
+    const fs::path folder = temp.root / "destino";
+    const fs::path target = folder / "copia";
+    const std::string aside = Platform::TemporaryName("copia");
+    Write(folder / aside / "SV-DL-20.gsm", "a peca anterior");
+    Write(folder / Platform::JournalName("copia"), "diario");
+    Platform::RemoveStagingLeftovers(target);
+    EXPECT_EQ(TestSupport::ReadFile(folder / aside / "SV-DL-20.gsm"), "a peca anterior");
+    fs::remove(folder / Platform::JournalName("copia"));
+    Platform::RemoveStagingLeftovers(target);
+    EXPECT_TRUE(Names(folder).empty());
+}
+
+// A take-back that cannot be done says so and removes nothing: the folder under the target's name is no longer the copy
+// (another program put its own there), so it is not taken out, and the earlier folder waits, whole, where the reason
+// says; so does the copy, wherever it was moved.
+TEST_F(FolderCopyTest, ATakeBackThatCannotBeDoneSaysWhereTheEarlierFolderIsAndRemovesNothing) {
+    const fs::path folder = temp.root / "destino";
+    const fs::path target = folder / "copia";
+    Write(target / "SV-DL-20.gsm", "peca antiga");
+    const auto earlier = Contents(target);
+    fs::path aside;
+    {
+        Platform::StagedFolder staged;
+        std::vector<std::string> leftOut;
+        std::string why;
+        ASSERT_TRUE(Platform::StageFolderCopy(source, target, 1 << 20, leftOut, staged, why)) << why;
+        ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
+        aside = folder / staged.aside;
+        fs::rename(target, folder / "copia-movida");
+        Write(target / "nota.txt", "de outro programa");
+        EXPECT_FALSE(Platform::TakeBackStagedFolder(staged, why));
+        EXPECT_EQ(why, "a pasta " + target.string() + " não é mais a cópia posta no lugar; a anterior está em " +
+                           aside.string());
+    }
+    EXPECT_EQ(Contents(aside), earlier);
+    EXPECT_EQ(TestSupport::ReadFile(target / "nota.txt"), "de outro programa");
+    EXPECT_EQ(Contents(folder / "copia-movida"), Contents(source));
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", "copia-movida", aside.filename().string()}));
 }
 
 // A folder the user may write into but not list (mode 0300) takes a staged copy, new and over an earlier one. Checked

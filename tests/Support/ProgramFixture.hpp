@@ -27,10 +27,12 @@ protected:
         pid_t pid = 0;
         std::filesystem::path scratch;
     };
-    Started Start(std::vector<std::string> args) {
+    Started Start(std::vector<std::string> args, std::vector<std::string> env = {}) {
         args.insert(args.begin(), SOLVANE_BINARY_DIR "/solvane");
         const std::filesystem::path scratch = temp.root / ("run" + std::to_string(++runs));
-        return {StartProgram(args, scratch, Environment()), scratch};
+        const std::vector<std::string> own = Environment();
+        env.insert(env.begin(), own.begin(), own.end());
+        return {StartProgram(args, scratch, env), scratch};
     }
     static ProgramResult Finish(const Started& started) {
         return WaitProgram(started.pid, started.scratch, std::chrono::seconds(300));

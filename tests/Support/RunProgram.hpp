@@ -96,6 +96,16 @@ inline ProgramResult WaitProgram(pid_t pid, const std::filesystem::path& scratch
     return result;
 }
 
+// Waits until a program that StartProgram started stops itself (SIGSTOP) or ends: true when it stopped. Either way it
+// is left unreaped, for WaitProgram to collect once it is sent SIGCONT (or has ended).
+inline bool WaitUntilStopped(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WSTOPPED | WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR)
+            return false;
+    return info.si_code == CLD_STOPPED;
+}
+
 inline ProgramResult RunProgram(const std::vector<std::string>& argv, const std::filesystem::path& scratch,
                                 const std::vector<std::string>& extraEnv = {},
                                 const std::filesystem::path& input = "/dev/null") {

@@ -1,0 +1,19 @@
+#pragma once
+// Steps of a save at which a test holds the program, so that what a kill, or a second run, finds at each one is
+// checked without racing the save: $SOLVANE_TEST_SAVE_STEP = "STEP[#N]:kill" ends the program with SIGKILL the N-th
+// time (the first by default) it reaches STEP, "STEP[#N]:stop" stops it with SIGSTOP there until it is sent SIGCONT.
+// Any other value holds nothing.
+//
+// The steps of `solvane run ... --save-as`, in order: "held" (the run holds its project and its target), then within
+// the save "project-written" (the new project file whole under its temporary name), "library-file" (each file of the
+// library's copy written), "library-staged" (the copy whole), "journal-written" (the journal of the pair in place),
+// "library-aside" (an earlier library moved aside), "library-placed" (the copy under the library's name),
+// "project-placed" (the project file under its name), "earlier-library-removed".
+
+#include <string_view>
+
+namespace Platform {
+
+void SaveStepReached(std::string_view step);
+
+} // namespace Platform
