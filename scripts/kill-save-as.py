@@ -8,7 +8,11 @@ that is whole (it reads as JSON) beside a library that is the source's, file for
 target is removed before the next run (as a user would), what the kill left hidden is not: a last, whole run must
 remove it, leaving the project file and its library alone.
 
-Usage: scripts/kill-save-as.py [--kills 36] [--files 300] [--build build/test] [--seed N]
+With --earlier the target is an earlier project with a library of its own before each run, and each kill is judged
+after the next open of the target (`solvane view`, which sets right what a kill left): it must succeed and find either
+the earlier project beside its own library or the new one beside the source's, byte for byte.
+
+Usage: scripts/kill-save-as.py [--kills 36] [--files 300] [--build build/test] [--seed N] [--earlier]
 Exit status 0 when every kill left a sound target, 1 otherwise.
 """
 
@@ -27,6 +31,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SAMPLE = os.path.join(ROOT, "samples", "projeto-luminotecnico.json")
 SAMPLE_LIBRARY = os.path.join(ROOT, "samples", "projeto-luminotecnico - Biblioteca Inserida")
+EARLIER_MARK = "Escritório do projeto anterior"
 
 
 def library_of(project):
@@ -62,6 +67,22 @@ def judge(target, source_library):
     return "whole"
 
 
+def judge_pair(target, source_library, earlier_library):
+    """'earlier' or 'new' when the target is a whole pair, else what is wrong."""
+    try:
+        with open(target, encoding="utf-8") as f:
+            text = f.read()
+        json.loads(text)
+    except (OSError, ValueError) as e:
+        return "project file missing or broken: %s" % e
+    library = library_of(target)
+    if not os.path.isdir(library):
+        return "project file without its library"
+    if EARLIER_MARK in text:
+        return "earlier" if same_tree(earlier_library, library) else "earlier project beside another library"
+    return "new" if same_tree(source_library, library) else "new project beside another library"
+
+
 def save_started(folder, before):
     """Whether the save wrote its first entry beside the target (a temporary, the library or the project file)."""
     for name in os.listdir(folder):
@@ -78,6 +99,7 @@ def main():
     parser.add_argument("--files", type=int, default=300)
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "test"))
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--earlier", action="store_true", help="save over an earlier project with its own library")
     args = parser.parse_args()
     program = os.path.join(os.path.abspath(args.build), "solvane")
     if not os.access(program, os.X_OK):
@@ -97,6 +119,16 @@ def main():
         target_folder = os.path.join(work, "b")
         os.makedirs(target_folder)
         target = os.path.join(target_folder, "T.json")
+        # The earlier pair: the sample with its office renamed, a file of its own in its library.
+        earlier = os.path.join(work, "anterior", "T.json")
+        os.makedirs(os.path.dirname(earlier))
+        with open(SAMPLE, encoding="utf-8") as f:
+            text = f.read()
+        with open(earlier, "w", encoding="utf-8") as f:
+            f.write(text.replace('"name": "Escritório"', '"name": "%s"' % EARLIER_MARK, 1))
+        shutil.copytree(SAMPLE_LIBRARY, library_of(earlier))
+        with open(os.path.join(library_of(earlier), "so-no-anterior.txt"), "w") as f:
+            f.write("anterior")
         env = dict(os.environ, TMPDIR=work, XDG_RUNTIME_DIR="", SOLVANE_CONFIG_DIR=os.path.join(work, "config"),
                    SOLVANE_DATA_DIR=os.path.join(work, "data"))
         command = [program, "run", source, "--command", "32512", "--save-as", target]
@@ -109,12 +141,16 @@ def main():
                 os.remove(target)
             if os.path.exists(library_of(target)):
                 shutil.rmtree(library_of(target))
+            if args.earlier:
+                shutil.copy(earlier, target)
+                shutil.copytree(library_of(earlier), library_of(target))
 
         def wait_for_save(process, before):
             while process.poll() is None and not save_started(target_folder, before):
                 time.sleep(0.0005)
 
         # One whole run: how long the save takes from its first entry to the program's end.
+        remove_visible()
         before = set(os.listdir(target_folder))
         process = start()
         wait_for_save(process, before)
@@ -136,9 +172,17 @@ def main():
             process.send_signal(signal.SIGKILL)
             process.wait()
             status = "killed" if process.returncode == -signal.SIGKILL else "ended %d" % process.returncode
-            verdict = judge(target, library_of(source))
+            if args.earlier:
+                view = subprocess.run([program, "view", target, "--out", os.path.join(work, "vista.png")], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                verdict = judge_pair(target, library_of(source), library_of(earlier))
+                if view.returncode != 0:
+                    verdict = "the next open failed (status %d): %s" % (view.returncode,
+                                                                        view.stderr.decode(errors="replace").strip())
+            else:
+                verdict = judge(target, library_of(source))
             outcomes[(status, verdict)] = outcomes.get((status, verdict), 0) + 1
-            if verdict not in ("none", "whole"):
+            if verdict not in ("none", "whole", "earlier", "new"):
                 faults.append("kill %d (%s): %s" % (i + 1, status, verdict))
 
         remove_visible()
