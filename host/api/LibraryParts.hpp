@@ -88,7 +88,9 @@ GSErrCode HostGetLibraryPartSection(std::int32_t index, const API_LibPartSection
 GSErrCode HostGetLibraryPartParams(std::int32_t index, double* a, double* b, API_AddParType*** addPars);
 GSErrCode HostGetLibraryPartDetails(std::int32_t index, API_LibPartDetails& details);
 
-// Opens a new part in part.location (a folder); nothing is on disk until HostRegisterLibraryPart.
+// Opens a new part in part.location (a folder); nothing is on disk until HostRegisterLibraryPart. The file name
+// (file_UName, else the name, + ".gsm") is held against other runs until the part is registered or abandoned:
+// APIERR_NOTMINE when something already stands at that name or another run holds it.
 GSErrCode HostCreateLibraryPart(const API_LibPart& part);
 GSErrCode HostNewLibraryPartSection(const API_LibPartSection& section);
 GSErrCode HostWriteLibraryPartSection(const char* bytes, std::int32_t length);
@@ -101,6 +103,6 @@ GSErrCode HostBuildParameterSection(const API_LibPart& part, API_AddParType** ad
 GSErrCode HostSetLibraryPartDetails(GSHandle sectionHandle, const API_LibPartDetails& details);
 // Closes the open part without writing anything (a part that cannot be completed is not saved).
 void HostAbortLibraryPart();
-// Writes the open part's file (name + ".gsm" in its folder, replacing a file of that name), loads it and fills
-// part.index and part.ownUnID. part.location must be null by now.
+// Writes the open part's file (name + ".gsm" in its folder, never over a file: APIERR_NOTMINE when one appeared at
+// the name since the opening), loads it and fills part.index and part.ownUnID. part.location must be null by now.
 GSErrCode HostRegisterLibraryPart(API_LibPart& part);

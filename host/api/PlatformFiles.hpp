@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,23 @@ enum class LockOutcome { Locked, Busy, Failed };
 // Takes the lock without waiting: Busy when another holder (this process included) has it.
 LockOutcome LockFolder(const std::filesystem::path& folder, FolderLock& lock, std::string& error);
 void ReleaseFolder(FolderLock& lock);
+
+struct NameHold; // the platform's hold of a name, see HoldFileName
+
+// A file's name held by this run, whether the file exists yet or not, until the record (and every copy of it) goes.
+struct HeldFileName {
+    std::shared_ptr<NameHold> hold;
+};
+
+enum class FileNameHold {
+    Held,
+    HeldElsewhere, // another run (or another hold of this one) has the name
+    Unavailable,   // the folder takes no lock file (absent, closed to writing)
+};
+
+// Holds `file`'s name with an exclusive, non-waiting lock on a lock file beside it (".NAME.solvane-trava-..."), which
+// goes when the hold ends; one left by a killed run holds nothing. Two runs that hold a name before they write a file
+// of that name never write it at once.
+FileNameHold HoldFileName(const std::filesystem::path& file, HeldFileName& held);
 
 } // namespace Platform

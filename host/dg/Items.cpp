@@ -101,7 +101,9 @@ void Item::Detach(ItemObserver& observer) {
 }
 
 void Button::SetText(const GS::UniString& text) {
-    Writable(panel, index).text = Utf8(text);
+    Host::ItemState& s = Writable(panel, index);
+    s.text = Utf8(text);
+    ++s.textSets;
 }
 GS::UniString Button::GetText() const {
     auto* s = StateOf(panel, index);
@@ -124,7 +126,9 @@ Icon IconItem::GetIcon() const {
 }
 
 void StaticText::SetText(const GS::UniString& text) {
-    Writable(panel, index).text = Utf8(text);
+    Host::ItemState& s = Writable(panel, index);
+    s.text = Utf8(text);
+    ++s.textSets;
 }
 GS::UniString StaticText::GetText() const {
     auto* s = StateOf(panel, index);
@@ -145,6 +149,7 @@ void TextEdit::SetText(const GS::UniString& text) {
     if (s.maxLength > 0 && t.GetLength() > std::size_t(s.maxLength))
         t = GS::UniString(t.ToUStr().substr(0, std::size_t(s.maxLength)));
     s.text = Utf8(t);
+    ++s.textSets;
 }
 GS::UniString TextEdit::GetText() const {
     auto* s = StateOf(panel, index);

@@ -44,6 +44,7 @@ struct ItemState {
     std::int32_t posIntMax = std::numeric_limits<std::int32_t>::max();
     bool checked = false;
     std::int32_t maxLength = 0; // text edits; 0 = no limit
+    std::uint64_t textSets = 0; // how often the add-on set the text: typing appends to it only while it did not
     std::vector<std::string> popUpRows;
     std::vector<std::vector<std::string>> listRows;
     std::vector<TabField> tabs;

@@ -36,16 +36,29 @@ bool UserType(PanelState& p, std::int16_t item, const std::string& text) {
     if (s->maxLength > 0 && units.size() > std::size_t(s->maxLength))
         units.resize(std::size_t(s->maxLength));
     auto notifyTextChanged = [&p, item] { NotifyItemEvent(p, item, &DG::TextEditBaseObserver::TextEditChanged); };
-    std::u16string typed;
     if (!s->text.empty()) {
         s->text.clear();
         notifyTextChanged();
     }
+    // After each character the field holds what was typed so far. Converting the whole prefix at each character would
+    // make a long answer quadratic: each character's bytes are appended instead, and the whole prefix is written back
+    // only after an observer has set the text itself.
+    std::string typed;
+    typed.reserve(text.size());
+    std::uint64_t lastSet = s->textSets;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        typed.push_back(units[i]);
+        std::size_t length = 1;
         if (units[i] >= 0xD800 && units[i] <= 0xDBFF && i + 1 < units.size())
-            typed.push_back(units[++i]);
-        p.Item(item)->text = GS::Utf16ToUtf8(typed);
+            length = 2;
+        const std::size_t before = typed.size();
+        typed += GS::Utf16ToUtf8(std::u16string_view(units).substr(i, length));
+        i += length - 1;
+        ItemState& field = *p.Item(item);
+        if (field.textSets == lastSet && field.text.size() == before)
+            field.text.append(typed, before);
+        else
+            field.text = typed;
+        lastSet = field.textSets;
         notifyTextChanged();
     }
     return true;

@@ -4,8 +4,13 @@
 #include "api/GSUniString.hpp"
 #include "library/LibrarySession.hpp"
 #include "library/ParameterSection.hpp"
+#include "platform/NameHold.hpp"
+#include "platform/TestPause.hpp"
 
+#include <cerrno>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace HostLibrary {
 namespace {
@@ -14,7 +19,8 @@ struct Writing {
     PartFile part;
     std::filesystem::path folder;
     std::u16string fileName;
-    std::optional<PartSection> section; // the text section opened by NewSection
+    std::unique_ptr<Platform::NameHold> name; // held from the opening to the file's end in place
+    std::optional<PartSection> section;       // the text section opened by NewSection
 };
 
 std::optional<Writing> writing;
@@ -24,6 +30,18 @@ bool builtInIdsAvailable = true;
 constexpr const char* kLampParent = "{5A1E0118-0000-4000-8000-536F6C76616E}-{00000000-0000-0000-0000-000000000000}";
 constexpr const char* kObjectParent = "{5A1E0120-0000-4000-8000-536F6C76616E}-{00000000-0000-0000-0000-000000000000}";
 constexpr const char* kNullUnId = "{00000000-0000-0000-0000-000000000000}-{00000000-0000-0000-0000-000000000000}";
+
+std::filesystem::path PartFilePath(const std::filesystem::path& folder, const std::u16string& fileName) {
+    return folder / std::filesystem::path(fileName + u".gsm");
+}
+
+// Anything at the name, a link or a folder included, is another's.
+GSErrCode NameIsFree(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0)
+        return APIERR_NOTMINE;
+    return errno == ENOENT ? NoError : APIERR_GENERAL;
+}
 
 } // namespace
 
@@ -66,8 +84,23 @@ GSErrCode BeginPart(const PartFile& header, const std::filesystem::path& folder,
     std::error_code failure;
     if (!std::filesystem::is_directory(folder, failure))
         return APIERR_BADPARS;
-    writing = Writing{header, folder, fileName, std::nullopt};
+    // Another run of the same user may be writing into the same folder: the name is held until the file stands, and
+    // one that is held or taken is refused, so that a part never replaces another's file.
+    const std::filesystem::path file = PartFilePath(folder, fileName);
+    auto name = std::make_unique<Platform::NameHold>();
+    switch (Platform::HoldByName(file, *name)) {
+    case Platform::HoldOutcome::Held:
+        break;
+    case Platform::HoldOutcome::HeldElsewhere:
+        return APIERR_NOTMINE;
+    case Platform::HoldOutcome::Unavailable:
+        return APIERR_GENERAL;
+    }
+    if (const GSErrCode free = NameIsFree(file); free != NoError)
+        return free;
+    writing = Writing{header, folder, fileName, std::move(name), std::nullopt};
     writing->part.sections.clear();
+    Platform::PauseAtTestStep("HostCreateLibraryPart");
     return NoError;
 }
 
@@ -119,10 +152,10 @@ GSErrCode RegisterPart(std::int32_t& index, std::string& ownUnId) {
         HostDisposeAddPars(&section.addPars);
     }
     done.part.ownUnId = std::string("{") + GS::NewGuid().ToString() + "}-{" + GS::NewGuid().ToString() + "}";
-    const std::filesystem::path file = done.folder / std::filesystem::path(done.fileName + u".gsm");
+    const std::filesystem::path file = PartFilePath(done.folder, done.fileName);
     std::string error;
-    if (!WritePartFile(file, done.part, error))
-        return APIERR_GENERAL;
+    if (!WriteNewPartFile(file, done.part, error))
+        return NameIsFree(file) == APIERR_NOTMINE ? APIERR_NOTMINE : APIERR_GENERAL;
     const int loaded = LoadPartFile(Library(), file, error);
     if (loaded == 0)
         return APIERR_GENERAL;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "library/LittleEndian.hpp"
 #include "platform/AtomicFile.hpp"
@@ -136,6 +138,21 @@ bool DecodePartFile(std::string_view bytes, PartFile& part, std::string& error) 
 bool WritePartFile(const std::filesystem::path& file, const PartFile& part, std::string& error) {
     // Through an exclusive temporary file and a rename, as every save: never through a planted link or name.
     return Host::WriteFileAtomically(file, EncodePartFile(part), error);
+}
+
+bool WriteNewPartFile(const std::filesystem::path& file, const PartFile& part, std::string& error) {
+    const std::string bytes = EncodePartFile(part);
+    // Tested once the new file is whole, just before it takes the name.
+    const auto nameStillFree = [&file](std::string& why) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0 || errno != ENOENT) {
+            why = "o nome ja e de outro arquivo: " + file.string();
+            return false;
+        }
+        return true;
+    };
+    return Host::WriteFileAtomically(
+        file, [&bytes](const Host::ByteSink& sink, std::string&) { return sink(bytes); }, error, nameStillFree);
 }
 
 bool ReadPartFile(const std::filesystem::path& file, PartFile& part, std::string& error) {

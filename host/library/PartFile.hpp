@@ -45,6 +45,9 @@ bool DecodePartFile(std::string_view bytes, PartFile& part, std::string& error);
 
 // Written through a temporary file in the same folder and a rename, so a reader never sees half a part.
 bool WritePartFile(const std::filesystem::path& file, const PartFile& part, std::string& error);
+// The same for a part that must be new: refused, and what stands at the name left alone, when a file (or anything)
+// has appeared there since the writer found the name free.
+bool WriteNewPartFile(const std::filesystem::path& file, const PartFile& part, std::string& error);
 bool ReadPartFile(const std::filesystem::path& file, PartFile& part, std::string& error);
 
 } // namespace HostLibrary

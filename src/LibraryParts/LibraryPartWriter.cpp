@@ -62,25 +62,42 @@ GS::UniString SafePartFileName(const GS::UniString& name) {
     return GS::UniString(Utf8ToUtf16(bytes));
 }
 
-bool UniquePartName(const std::filesystem::path& folder, const GS::UniString& name, GS::UniString& uniqueName,
-                    GS::UniString& fileName) {
+GSErrCode CreatePartUnderFreeName(API_LibPart& part, const IO::Location& folder, const GS::UniString& name,
+                                  GS::UniString& uniqueName, bool& noFreeName) {
+    uniqueName = GS::UniString();
+    noFreeName = false;
+    std::filesystem::path folderPath;
+    if (folder.ToPath(&folderPath) != NoError)
+        return APIERR_BADPARS;
+    noFreeName = true;
     const GS::UniString base = SafePartFileName(name);
     if (base.IsEmpty())
-        return false;
+        return APIERR_GENERAL;
     for (int n = 1; n <= kLastNameNumber; ++n) {
         const std::u16string suffix = n == 1 ? std::u16string() : Utf8ToUtf16(std::string("_") + std::to_string(n));
         const std::u16string file = base.ToUStr() + suffix;
         std::error_code failure;
-        const bool exists = std::filesystem::exists(folder / std::filesystem::path(file + u".gsm"), failure);
+        const bool exists = std::filesystem::exists(folderPath / std::filesystem::path(file + u".gsm"), failure);
         if (failure)
-            return false; // a folder we cannot look into is not a free name
-        if (!exists) {
-            uniqueName = GS::UniString(name.ToUStr() + suffix);
-            fileName = GS::UniString(file);
-            return true;
-        }
+            return APIERR_GENERAL; // a folder we cannot look into has no free name
+        if (exists)
+            continue;
+        const GS::UniString candidate(name.ToUStr() + suffix);
+        CopyToUcsBuffer(candidate, part.docu_UName, 256);
+        CopyToUcsBuffer(GS::UniString(file), part.file_UName, 256);
+        part.location = new IO::Location(folder);
+        const GSErrCode err = HostCreateLibraryPart(part);
+        delete part.location;
+        part.location = nullptr;
+        // Another run is writing a part of this name, or its file appeared since we looked: the next one.
+        if (err == APIERR_NOTMINE)
+            continue;
+        noFreeName = false;
+        if (err == NoError)
+            uniqueName = candidate;
+        return err;
     }
-    return false;
+    return APIERR_GENERAL;
 }
 
 bool IsSameUnId(const BL::LibPartUnId& a, const BL::LibPartUnId& b) {
@@ -145,21 +162,11 @@ GSErrCode CreateLibraryPart(const LibraryPartDefinition& definition, std::int32_
         if (err != NoError)
             return err;
     }
-    std::filesystem::path folderPath;
-    if (folder.ToPath(&folderPath) != NoError)
-        return APIERR_BADPARS;
-    GS::UniString name, fileName;
-    if (!UniquePartName(folderPath, definition.name, name, fileName))
-        return APIERR_GENERAL;
-    CopyToUcsBuffer(name, part.docu_UName, 256);
-    CopyToUcsBuffer(fileName, part.file_UName, 256);
-
-    part.location = new IO::Location(folder);
-    err = HostCreateLibraryPart(part);
-    if (err != NoError) {
-        delete part.location;
+    GS::UniString name;
+    bool noFreeName = false;
+    err = CreatePartUnderFreeName(part, folder, definition.name, name, noFreeName);
+    if (err != NoError)
         return err;
-    }
 
     WriteTextSection(API_SectionCode("CTXT"), definition.description);
     WriteTextSection(API_SectionCode("KWRD"), "Solvane");
@@ -222,8 +229,6 @@ GSErrCode CreateLibraryPart(const LibraryPartDefinition& definition, std::int32_
         err = APIERR_GENERAL;
     }
     HostDisposeAddPars(&addPars);
-    delete part.location;
-    part.location = nullptr;
 
     if (err != NoError) {
         // A part without its parameter section would be placed without sizes or parameters: it is not saved.

@@ -61,10 +61,14 @@ void AddPictureSection(const EmbeddedPicture& picture);
 // bounded; empty for a name that would be "." or ".." or nothing at all. The part keeps its name as typed.
 GS::UniString SafePartFileName(const GS::UniString& name);
 
-// The first of name, name_2 .. name_999 whose file (safe file name + ".gsm") does not exist in the folder. False
-// when every form is taken or the name cannot be a file name: nothing is overwritten untested.
-bool UniquePartName(const std::filesystem::path& folder, const GS::UniString& name, GS::UniString& uniqueName,
-                    GS::UniString& fileName);
+// Opens a new part (HostCreateLibraryPart) in `folder` under the first free form of `name`: name, name_2 ..
+// name_999 whose file (safe file name + ".gsm") does not exist and that the host does not refuse as another's
+// (APIERR_NOTMINE: another run is writing a part of that name, or its file appeared since we looked). On success
+// `uniqueName` is the name taken; part.location is null again in every case. APIERR_GENERAL with `noFreeName` set
+// when no form is free, the folder cannot be looked into or the name cannot be a file name: nothing is overwritten
+// untested. Any other failure of the host is returned as it is.
+GSErrCode CreatePartUnderFreeName(API_LibPart& part, const IO::Location& folder, const GS::UniString& name,
+                                  GS::UniString& uniqueName, bool& noFreeName);
 
 bool IsSameUnId(const BL::LibPartUnId& a, const BL::LibPartUnId& b);
 std::string LibraryPartUnIdText(const BL::LibPartUnId& unId);

@@ -324,19 +324,12 @@ GSErrCode CreateLuminairePart(const LuminairePartRequest& request, LuminairePart
     std::filesystem::path folderPath;
     folder.ToPath(&folderPath);
     const GS::UniString baseName = request.name.IsEmpty() ? ToUniString("Luminaria IES") : request.name;
-    GS::UniString name, fileName;
-    if (!UniquePartName(folderPath, baseName, name, fileName)) {
-        messages.push_back("nenhum nome livre para a peca " + ToUtf8(baseName) + " na pasta da biblioteca");
-        releaseAll();
-        return APIERR_GENERAL;
-    }
-    CopyToUcsBuffer(name, part.docu_UName, 256);
-    CopyToUcsBuffer(fileName, part.file_UName, 256);
-    part.location = new IO::Location(folder);
-    err = HostCreateLibraryPart(part);
-    delete part.location;
-    part.location = nullptr;
+    GS::UniString name;
+    bool noFreeName = false;
+    err = CreatePartUnderFreeName(part, folder, baseName, name, noFreeName);
     if (err != NoError) {
+        if (noFreeName)
+            messages.push_back("nenhum nome livre para a peca " + ToUtf8(baseName) + " na pasta da biblioteca");
         releaseAll();
         return err;
     }

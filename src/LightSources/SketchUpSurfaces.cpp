@@ -6,6 +6,7 @@
 #include "LibraryParts/TriangleMesh.hpp"
 
 #include "api/Library.hpp"
+#include "api/PlatformFiles.hpp"
 
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace Kandelor::Archicad {
 
@@ -47,6 +49,7 @@ bool AlphaCutFlags(std::int64_t status) {
 
 // Where the images a texture copy replaced wait, inside the copy's own folder.
 constexpr const char* kFormerTextures = "anteriores";
+constexpr int kLastTextureNameNumber = 999;
 
 // A status that cannot be read counts as nothing there; a link counts as itself.
 bool Exists(const std::filesystem::path& path) {
@@ -66,6 +69,29 @@ bool Renamed(const std::filesystem::path& from, const std::filesystem::path& to)
     std::error_code failure;
     std::filesystem::rename(from, to, failure);
     return !failure;
+}
+
+// The first of name, name_2 .. name_999 (before the extension) that no other import holds, held until the import is
+// kept or taken back: an image of that name that an earlier import left is replaced, as a later import of the same
+// material does, but never one another import is still placing and embedding. False when none is free.
+bool HoldFreeTextureName(const std::filesystem::path& folder, const std::filesystem::path& leaf,
+                         std::vector<Platform::HeldFileName>& holds, std::filesystem::path& name) {
+    for (int n = 1; n <= kLastTextureNameNumber; ++n) {
+        name = n == 1
+                   ? leaf
+                   : std::filesystem::path(leaf.stem().string() + "_" + std::to_string(n) + leaf.extension().string());
+        Platform::HeldFileName held;
+        switch (Platform::HoldFileName(folder / name, held)) {
+        case Platform::FileNameHold::Held:
+            holds.push_back(std::move(held));
+            return true;
+        case Platform::FileNameHold::HeldElsewhere:
+            continue;
+        case Platform::FileNameHold::Unavailable:
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -135,32 +161,40 @@ GSErrCode CopySketchUpTextures(GS::Array<SketchUpMaterial>& materials, const IO:
     }
     std::error_code failure;
     std::filesystem::create_directory(copies.held / kFormerTextures, failure);
+    // Where each image of the model went: its own name, or a name apart from an image another import is placing.
+    std::map<std::filesystem::path, std::filesystem::path> placedNames;
     for (const std::filesystem::path& leaf : names) {
-        CopiedTextures::Placed placed{folder / leaf};
+        std::filesystem::path name;
+        if (failure || !HoldFreeTextureName(folder, leaf, copies.holds, name)) {
+            TakeBackCopiedTextures(copies);
+            return APIERR_GENERAL;
+        }
+        CopiedTextures::Placed placed{folder / name};
         placed.replaced = Exists(placed.file);
-        if (failure || (placed.replaced &&
-                        (!Replaceable(placed.file) || !Renamed(placed.file, copies.held / kFormerTextures / leaf)))) {
+        if (placed.replaced &&
+            (!Replaceable(placed.file) || !Renamed(placed.file, copies.held / kFormerTextures / name))) {
             TakeBackCopiedTextures(copies);
             return APIERR_GENERAL;
         }
         struct stat status {};
         if (!Renamed(copies.held / leaf, placed.file) || ::lstat(placed.file.c_str(), &status) != 0) {
             if (placed.replaced)
-                Renamed(copies.held / kFormerTextures / leaf, placed.file);
+                Renamed(copies.held / kFormerTextures / name, placed.file);
             TakeBackCopiedTextures(copies);
             return APIERR_GENERAL;
         }
         placed.device = status.st_dev;
         placed.inode = status.st_ino;
         copies.placed.push_back(placed);
+        placedNames[leaf] = name;
     }
     for (auto& m : materials) {
         if (!m.textured)
             continue;
-        GS::UniString name;
-        m.textureFile.GetLastLocalName(&name);
+        std::filesystem::path file;
+        m.textureFile.ToPath(&file);
         IO::Location copy = destination;
-        copy.AppendToLocal(name);
+        copy.AppendToLocal(GS::UniString(placedNames[file.filename()].u16string()));
         m.textureFile = copy;
         ++copied;
     }
@@ -189,6 +223,7 @@ void TakeBackCopiedTextures(CopiedTextures& copies) {
     std::error_code failure;
     if (!copies.held.empty())
         std::filesystem::remove_all(copies.held, failure);
+    copies.holds.clear(); // their lock files go with them, before the folder is looked at for emptiness
     if (copies.folderMade)
         std::filesystem::remove(copies.folder, failure); // only when empty: another import may use it by now
     copies = {};

@@ -8,6 +8,7 @@
 #include "LightSources/SketchUpReader.hpp"
 
 #include "api/Attributes.hpp"
+#include "api/PlatformFiles.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +32,8 @@ inline constexpr std::int64_t TextureStatusPlain = 0x1000;
 inline constexpr std::int64_t TextureStatusAlpha = 0x1009;
 
 // What a texture copy put into "Texturas SketchUp", until the import that made it is kept or taken back: the files
-// it placed there, and a folder of its own in which the files they replaced wait.
+// it placed there, the names it holds against other imports, and a folder of its own in which the files they
+// replaced wait.
 struct CopiedTextures {
     struct Placed {
         std::filesystem::path file;
@@ -42,10 +44,13 @@ struct CopiedTextures {
     bool folderMade = false;
     std::filesystem::path held;
     std::vector<Placed> placed;
+    std::vector<Platform::HeldFileName> holds;
 };
 
 // The images are copied beside their destination first and then moved into place one by one, so that a copy that
-// fails half-way leaves the folder as it was and one that succeeds can still be taken back.
+// fails half-way leaves the folder as it was and one that succeeds can still be taken back. Each name is held until
+// then: an image another import is still placing keeps its name, and this one takes the name with "_2" (up to
+// "_999") before its extension.
 GSErrCode CopySketchUpTextures(GS::Array<SketchUpMaterial>& materials, const IO::Location& libraryFolder,
                                std::uint64_t& copied, CopiedTextures& copies);
 void KeepCopiedTextures(CopiedTextures& copies);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace Fixture = Host::Fixture;
@@ -465,6 +466,66 @@ TEST_F(DialogManagerTest, PaletteScriptsDriveTheShownPaletteAndSayWhatTheyLeftUn
     // The second script found the palette closed.
     ASSERT_EQ(Fixture::User().faults.size(), 1u);
     EXPECT_EQ(Fixture::User().faults[0], "paleta 32998 não está aberta: o roteiro dela não foi usado");
+}
+
+constexpr const char* LongTextDialog = R"({"id": 32997, "name": "DLG_SolvaneTexto", "kind": "modal", "title": "Texto",
+  "size": [300, 200], "defaultButton": 1, "cancelButton": 2, "items": [
+  {"type": "button", "rect": [200, 160, 80, 24], "text": "OK"},
+  {"type": "button", "rect": [110, 160, 80, 24], "text": "Cancelar"},
+  {"type": "textEdit", "rect": [10, 40, 200, 20]},
+  {"type": "icon", "rect": [2, 2, 140, 30], "icon": 10202}]})";
+
+// Records the field's length in bytes at each change (read from the host's state: reading the text itself at every
+// character would make the test quadratic), and sets a text of its own at one change.
+class LongTextPanel : public DG::ModalDialog,
+                      public DG::ButtonItemObserver,
+                      public DG::TextEditBaseObserver,
+                      public DG::CompoundItemObserver {
+public:
+    explicit LongTextPanel(std::size_t setsOwnTextAt)
+        : DG::ModalDialog(HostGetOwnResourceModule(), 32997), ok(*this, 1), text(*this, 3),
+          setsOwnTextAt(setsOwnTextAt) {
+        AttachToAllItems(*this);
+    }
+    ~LongTextPanel() override { DetachFromAllItems(*this); }
+    void ButtonClicked(const DG::ButtonClickEvent& e) override {
+        if (e.GetSource() == &ok)
+            PostCloseRequest(Accept);
+    }
+    void TextEditChanged(const DG::TextEditChangeEvent& e) override {
+        lengths.push_back(State().Item(3)->text.size());
+        sources.push_back(e.GetSource() == &text);
+        if (lengths.size() == setsOwnTextAt)
+            text.SetText(GS::UniString("escrito pelo diálogo", GS::CC_UTF8));
+    }
+    DG::Button ok;
+    DG::TextEdit text;
+    std::size_t setsOwnTextAt;
+    std::vector<std::size_t> lengths;
+    std::vector<bool> sources;
+};
+
+// A long answer is typed as a person types it: one change a character, astral characters (two UTF-16 units) as one,
+// the field holding exactly what was typed so far at each change, also after the dialog set a text of its own.
+TEST_F(DialogManagerTest, ALongAnswerIsTypedOneCharacterAtATime) {
+    std::ofstream(temp.root / "resources" / "dialogs" / "32997.json") << LongTextDialog;
+    Host::SetResourceFolder(temp.root / "resources");
+    const std::string pieces[] = {"a", "é", "€", "😀"};
+    std::string typed;
+    std::vector<std::size_t> expected; // the bytes typed after each character
+    for (int i = 0; i < 100000; ++i) {
+        typed += pieces[i % 4];
+        expected.push_back(typed.size());
+    }
+    Answers(R"({"dialogs": [{"dialog": 32997, "actions": [{"item": 3, "text": ")" + typed + R"("}, {"press": 1}]}]})");
+    LongTextPanel dialog(50001);
+    EXPECT_TRUE(dialog.Invoke());
+    EXPECT_TRUE(Fixture::User().refusal.empty()) << Fixture::User().refusal;
+    EXPECT_TRUE(dialog.text.GetText().ToCStr() == typed);
+    ASSERT_EQ(dialog.lengths.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(dialog.lengths[i], expected[i]) << "change " << i + 1;
+    EXPECT_EQ(std::count(dialog.sources.begin(), dialog.sources.end(), true), std::ptrdiff_t(expected.size()));
 }
 
 } // namespace

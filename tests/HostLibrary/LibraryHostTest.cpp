@@ -1,10 +1,15 @@
 #include "library/LibraryHost.hpp"
 #include "library/ParameterSection.hpp"
 
+#include "Support/Files.hpp"
+#include "api/PlatformFiles.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace HostLibrary {
 namespace {
@@ -104,6 +109,67 @@ TEST_F(LibraryHostTest, UnsafeFileNamesAreRefused) {
         EXPECT_FALSE(PartIsOpen());
     }
     EXPECT_EQ(BeginPart(PartFile{}, folder / "missing", u"ok"), APIERR_BADPARS);
+}
+
+// Two runs of one user write into one library folder: a part never replaces a file of its name, nor a part another
+// run is writing under that name. The name is held from the opening to the file's end in place.
+TEST_F(LibraryHostTest, APartNeverTakesTheNameOfAnotherFileOrOfAPartBeingWritten) {
+    PartFile header;
+    header.type = 5;
+    const auto write = [&](const std::u16string& name, std::int32_t& index) {
+        std::string unId;
+        GSErrCode err = BeginPart(header, folder, name);
+        if (err == NoError)
+            err = AddSection(FourCC("CTXT"), 0, "nova");
+        if (err == NoError)
+            err = RegisterPart(index, unId);
+        return err;
+    };
+    std::int32_t index = 0;
+
+    // What stands at the name, whatever it is, is another's and stays as it was.
+    std::ofstream(folder / "Arquivo.gsm") << "de outro";
+    std::filesystem::create_symlink(folder / "nenhum", folder / "Ligacao.gsm");
+    std::filesystem::create_directory(folder / "Pasta.gsm");
+    for (const std::u16string name : {u"Arquivo", u"Ligacao", u"Pasta"}) {
+        EXPECT_EQ(BeginPart(header, folder, name), APIERR_NOTMINE);
+        EXPECT_FALSE(PartIsOpen());
+    }
+    EXPECT_EQ(TestSupport::ReadFile(folder / "Arquivo.gsm"), "de outro");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "Ligacao.gsm"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "nenhum"));
+
+    // A name another run holds (a lock beside it) is refused while it holds it.
+    {
+        Platform::HeldFileName other;
+        ASSERT_EQ(Platform::HoldFileName(folder / "Ocupada.gsm", other), Platform::FileNameHold::Held);
+        EXPECT_EQ(write(u"Ocupada", index), APIERR_NOTMINE);
+        EXPECT_FALSE(std::filesystem::exists(folder / "Ocupada.gsm"));
+    }
+    ASSERT_EQ(write(u"Ocupada", index), NoError) << "free once the other run let it go";
+
+    // An open part holds its name against every other hold until it is written or abandoned; then nothing of the
+    // hold is left beside it.
+    ASSERT_EQ(BeginPart(header, folder, u"Aberta"), NoError);
+    Platform::HeldFileName other;
+    EXPECT_EQ(Platform::HoldFileName(folder / "Aberta.gsm", other), Platform::FileNameHold::HeldElsewhere);
+    AbandonPart();
+    EXPECT_EQ(Platform::HoldFileName(folder / "Aberta.gsm", other), Platform::FileNameHold::Held);
+    other = {};
+    ASSERT_EQ(BeginPart(header, folder, u"Aberta"), NoError);
+    ASSERT_EQ(AddSection(FourCC("CTXT"), 0, "nova"), NoError);
+    // A file that appears at the name while the part is open (a copy made by hand) is not replaced either.
+    std::ofstream(folder / "Aberta.gsm") << "posta a mao";
+    std::string unId;
+    EXPECT_EQ(RegisterPart(index, unId), APIERR_NOTMINE);
+    EXPECT_EQ(TestSupport::ReadFile(folder / "Aberta.gsm"), "posta a mao");
+
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"Aberta.gsm", "Arquivo.gsm", "Ligacao.gsm", "Ocupada.gsm", "Pasta.gsm"}));
 }
 
 TEST_F(LibraryHostTest, BuiltInParentsHaveDistinctIdsUnlessSwitchedOff) {

@@ -3,6 +3,8 @@
 #include "LibraryParts/ParameterLists.hpp"
 #include "LibraryTestFixture.hpp"
 
+#include "Support/Files.hpp"
+#include "api/PlatformFiles.hpp"
 #include "library/ParameterSection.hpp"
 
 #include <fstream>
@@ -177,6 +179,56 @@ TEST_F(LibraryPartWriterTest, NoFreeNameFailsWithoutOverwriting) {
     std::string content;
     in >> content;
     EXPECT_EQ(content, "original");
+}
+
+// Another run of the same user may be writing a part of the same name into the same folder at this very moment (it
+// holds the name until its file stands): that name is taken too, and the search goes on past it; when it was the last
+// free one, the write fails and nothing is written there.
+TEST_F(LibraryPartWriterTest, NamesAnotherRunIsWritingAreTakenToo) {
+    const struct {
+        const char* name;
+        std::vector<int> held, existing; // forms: 1 is the name itself, n the name with "_n"
+        const char* expected;            // the file written; null: the write fails
+    } cases[] = {
+        {"Peca", {1}, {}, "Peca_2.gsm"},
+        {"Dupla", {1, 2}, {3}, "Dupla_4.gsm"},
+        {"Cheia",
+         {999},
+         [] {
+             std::vector<int> forms;
+             for (int n = 1; n <= 998; ++n)
+                 forms.push_back(n);
+             return forms;
+         }(),
+         nullptr},
+    };
+    std::filesystem::create_directories(LibraryFolder());
+    for (const auto& c : cases) {
+        const auto file = [&](int n) {
+            return LibraryFolder() / (std::string(c.name) + (n == 1 ? "" : "_" + std::to_string(n)) + ".gsm");
+        };
+        std::vector<Platform::HeldFileName> holds(c.held.size());
+        for (std::size_t i = 0; i < c.held.size(); ++i)
+            ASSERT_EQ(Platform::HoldFileName(file(c.held[i]), holds[i]), Platform::FileNameHold::Held) << c.name;
+        for (const int n : c.existing)
+            std::ofstream(file(n)) << "original";
+        std::int32_t index = 7;
+        const GSErrCode err = CreateLibraryPart(Definition(c.name), index);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(err, APIERR_GENERAL) << c.name;
+            EXPECT_EQ(index, 0) << c.name;
+        } else {
+            ASSERT_EQ(err, NoError) << c.name;
+            EXPECT_EQ(Host::Fixture::PartFileOf(index), LibraryFolder() / c.expected) << c.name;
+            PartFile part;
+            ASSERT_TRUE(Host::Fixture::ReadPart(index, part));
+            EXPECT_EQ(part.name + u".gsm", std::filesystem::path(c.expected).u16string()) << c.name;
+        }
+        for (const int n : c.held)
+            EXPECT_FALSE(std::filesystem::exists(file(n))) << c.name << ": written at a name another run holds";
+        for (const int n : c.existing)
+            EXPECT_EQ(TestSupport::ReadFile(file(n)), "original") << c.name;
+    }
 }
 
 TEST_F(LibraryPartWriterTest, UnsafeNamesBecomeSafeFileNames) {

@@ -9,6 +9,7 @@
 #include "Photometry/ContractWriter.hpp"
 
 #include "api/Library.hpp"
+#include "api/PlatformFiles.hpp"
 #include "library/ParameterSection.hpp"
 
 #include <fstream>
@@ -353,6 +354,21 @@ TEST_F(LuminairePartWriterTest, TakenNameGetsANumber) {
     ASSERT_EQ(CreateLuminairePart(request, second), NoError);
     EXPECT_EQ(second.name.ToUStr(), u"Spot_2");
     EXPECT_EQ(Host::Fixture::PartFileOf(second.libraryIndex).filename(), "Spot_2.gsm");
+}
+
+// A name another run is writing right now (it holds it until its file stands) is taken too.
+TEST_F(LuminairePartWriterTest, ANameAnotherRunIsWritingGetsANumber) {
+    LuminairePartRequest request;
+    request.sourceIndex = Load(SourcePart());
+    request.name = ToUniString("Spot");
+    std::filesystem::create_directories(LibraryFolder());
+    Platform::HeldFileName other;
+    ASSERT_EQ(Platform::HoldFileName(LibraryFolder() / "Spot.gsm", other), Platform::FileNameHold::Held);
+    LuminairePartResult result;
+    ASSERT_EQ(CreateLuminairePart(request, result), NoError);
+    EXPECT_EQ(result.name.ToUStr(), u"Spot_2");
+    EXPECT_EQ(Host::Fixture::PartFileOf(result.libraryIndex).filename(), "Spot_2.gsm");
+    EXPECT_FALSE(std::filesystem::exists(LibraryFolder() / "Spot.gsm"));
 }
 
 TEST_F(LuminairePartWriterTest, FailedParameterSectionWritesNothing) {

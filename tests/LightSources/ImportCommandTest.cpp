@@ -15,6 +15,7 @@
 #include "api/Attributes.hpp"
 #include "api/LibraryParts.hpp"
 #include "api/ParameterList.hpp"
+#include "api/PlatformFiles.hpp"
 #include "library/PartFile.hpp"
 #include "testing/AddOnFixture.hpp"
 #include "testing/LibraryFixture.hpp"
@@ -360,6 +361,44 @@ TEST_F(ImportCommandTest, ATextureCopyThatCannotFinishLeavesTheLibraryAsItWas) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"SKP_Pedra.png", "SKP_Vidro.png"}));
     EXPECT_EQ(TestSupport::ReadFile(textures / "SKP_Vidro.png"), "a textura de outro modelo");
+}
+
+// Another import (another session of the same user) is placing and embedding an image of the same name at this very
+// moment: it keeps that name and its image, and this import's image takes a name apart, which its surface points at
+// and its part embeds. Nothing of the holds is left once the import ends.
+TEST_F(ImportCommandTest, AnImageAnotherImportIsPlacingKeepsItsName) {
+    const auto folder = env.root / "m";
+    WriteTexturedObj(folder, "vidro.png");
+    ASSERT_EQ(Archicad::WritePngFile({2, 2, std::vector<std::uint8_t>(16, 200)}, folder / "vidro.png"), NoError);
+    const std::string ours = TestSupport::ReadFile(folder / "vidro.png");
+    ASSERT_EQ(Archicad::EnsureAddOnLibraryLoaded(), NoError);
+    const auto textures = LibraryFolder() / "Texturas SketchUp";
+    WriteText(textures / "SKP_Vidro_claro.png", "a imagem da outra importacao");
+    {
+        Platform::HeldFileName other;
+        ASSERT_EQ(Platform::HoldFileName(textures / "SKP_Vidro_claro.png", other), Platform::FileNameHold::Held);
+        Answer(folder / "quadro.obj");
+        Commands::ImportLuminaireFromSketchUp();
+        ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    }
+    EXPECT_EQ(TestSupport::ReadFile(textures / "SKP_Vidro_claro.png"), "a imagem da outra importacao");
+    EXPECT_EQ(TestSupport::ReadFile(textures / "SKP_Vidro_claro_2.png"), ours);
+    std::vector<API_Attribute> surfaces;
+    HostGetAttributesByType(API_MaterialID, &surfaces);
+    ASSERT_EQ(surfaces.size(), 1u);
+    EXPECT_EQ(surfaces[0].fields["texture"]["file"].AsString(), (textures / "SKP_Vidro_claro_2.png").string());
+    const std::int32_t part =
+        static_cast<std::int32_t>(Host::Fixture::ToolDefaults(API_LampID)["fields"]["libInd"].AsInt());
+    HostLibrary::PartFile written;
+    ASSERT_TRUE(Host::Fixture::ReadPart(part, written));
+    const HostLibrary::PartSection* picture = HostLibrary::FindSection(written, HostLibrary::FourCC("GDLP"), 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->data == std::string("image/png", 10) + ours) << "the part embeds this import's image";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(textures))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"SKP_Vidro_claro.png", "SKP_Vidro_claro_2.png"}));
 }
 
 TEST_F(ImportCommandTest, PartIsNamedAfterTheModelWithoutItsExtensionAndItsFormat) {
