@@ -13,7 +13,7 @@
 #include "platform/NameHold.hpp"
 #include "platform/PairJournal.hpp"
 #include "platform/PosixFiles.hpp"
-#include "platform/SaveSteps.hpp"
+#include "platform/TestSteps.hpp"
 #include "project/AddOnLoader.hpp"
 #include "project/AddOnRegistry.hpp"
 #include "project/PreferenceKeeper.hpp"
@@ -262,7 +262,7 @@ bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& 
     Platform::PairJournal journal;
     std::vector<std::string> leftOut;
     const auto placeLibrary = [&](const Host::PendingFile& pending, std::string& why) {
-        Platform::SaveStepReached("project-written");
+        Platform::TestStepReached("project-written");
         std::string fault;
         if (!LibraryMayBeReplaced(to, why))
             return false;
@@ -270,7 +270,7 @@ bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& 
             why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
             return false;
         }
-        Platform::SaveStepReached("library-staged");
+        Platform::TestStepReached("library-staged");
         if (library.copy < 0)
             return true; // no library goes with this project
         // The journal names the pair's entries in one folder: the one the project file is written into.
@@ -289,12 +289,12 @@ bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& 
             why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
             return false;
         }
-        Platform::SaveStepReached("journal-written");
+        Platform::TestStepReached("journal-written");
         if (!Platform::PlaceStagedFolder(library, fault)) {
             why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
             return false;
         }
-        Platform::SaveStepReached("library-placed");
+        Platform::TestStepReached("library-placed");
         return true;
     };
     std::string error;
@@ -316,11 +316,11 @@ bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& 
         Platform::RemovePairJournal(journal);
         return false;
     }
-    Platform::SaveStepReached("project-placed");
+    Platform::TestStepReached("project-placed");
     if (library.parent >= 0)
         Platform::SyncFolder(library.parent); // the new pair on disk before the earlier library goes
     Platform::RemoveEarlierFolder(library);
-    Platform::SaveStepReached("earlier-library-removed");
+    Platform::TestStepReached("earlier-library-removed");
     Platform::RemovePairJournal(journal);
     return true;
 }
@@ -449,7 +449,7 @@ int Run(const Options& o) {
     if (!HoldProject(o.project, hold) || !SetRightInterruptedSave(o.project) ||
         (o.saveAs && !HoldSaveAsTarget(*o.saveAs, o.project, saveAsHold, saveAsName)))
         return ExitInput;
-    Platform::SaveStepReached("held");
+    Platform::TestStepReached("held");
     Host::Project project;
     std::string error;
     if (!Host::ProjectFile::Read(o.project, project, error)) {

@@ -5,7 +5,7 @@
 #include "library/LibrarySession.hpp"
 #include "library/ParameterSection.hpp"
 #include "platform/NameHold.hpp"
-#include "platform/TestPause.hpp"
+#include "platform/TestSteps.hpp"
 
 #include <cerrno>
 #include <memory>
@@ -100,7 +100,7 @@ GSErrCode BeginPart(const PartFile& header, const std::filesystem::path& folder,
         return free;
     writing = Writing{header, folder, fileName, std::move(name), std::nullopt};
     writing->part.sections.clear();
-    Platform::PauseAtTestStep("HostCreateLibraryPart");
+    Platform::TestStepReached("part-opened");
     return NoError;
 }
 

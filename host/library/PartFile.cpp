@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "library/LittleEndian.hpp"
@@ -143,9 +144,9 @@ bool WritePartFile(const std::filesystem::path& file, const PartFile& part, std:
 bool WriteNewPartFile(const std::filesystem::path& file, const PartFile& part, std::string& error) {
     const std::string bytes = EncodePartFile(part);
     // Tested once the new file is whole, just before it takes the name.
-    const auto nameStillFree = [&file](std::string& why) {
+    const auto nameStillFree = [&file](const Host::PendingFile& pending, std::string& why) {
         struct stat st {};
-        if (::lstat(file.c_str(), &st) == 0 || errno != ENOENT) {
+        if (::fstatat(pending.folder, pending.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
             why = "o nome ja e de outro arquivo: " + file.string();
             return false;
         }

@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.hpp"
 #include "platform/PosixFiles.hpp"
 #include "platform/SaveNames.hpp"
-#include "platform/SaveSteps.hpp"
+#include "platform/TestSteps.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -104,7 +104,7 @@ bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, c
         why = SystemError("não foi possível gravar", shown);
         return false;
     }
-    SaveStepReached("library-file");
+    TestStepReached("library-file");
     return true;
 }
 
@@ -402,7 +402,7 @@ bool PlaceStagedFolder(StagedFolder& staged, std::string& why) {
             return false;
         }
         staged.replaced = true;
-        SaveStepReached("library-aside");
+        TestStepReached("library-aside");
     } else if (errno != ENOENT) {
         why = SystemError("não foi possível examinar", staged.shown);
         return false;

@@ -225,8 +225,9 @@ TEST_F(PairJournalTest, AJournalThatIsNotAWholeJournalOfThisPairTouchesNothing) 
         save = Pair(true, false, At::Name, At::Temporary); // a kill with the new library in place
         c.plant();
         const int live = c.outcome == R::Busy ? ::open(journal.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-        if (live >= 0)
+        if (live >= 0) {
             ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+        }
         auto before = Contents(folder);
         std::string why;
         EXPECT_EQ(Recover(why), c.outcome) << c.what << ": " << why;

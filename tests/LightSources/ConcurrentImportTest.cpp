@@ -7,7 +7,6 @@
 #include "LightSources/ModelFixtures.hpp"
 #include "Support/Files.hpp"
 #include "Support/RunProgram.hpp"
-#include "Support/StepPause.hpp"
 
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
@@ -157,14 +156,13 @@ TEST_F(ConcurrentImportTest, TwoImportsOfOneNameAtOnceKeepAPartEach) {
                                          folder / "run", environment);
     };
 
-    TestSupport::StepPause pause(env.root / "pausa", "HostCreateLibraryPart");
-    const pid_t first = run(0, {pause.Environment()});
-    if (!pause.WaitForArrival(first)) {
+    const pid_t first = run(0, {"SOLVANE_TEST_STEP=part-opened:stop"});
+    if (!TestSupport::WaitUntilStopped(first)) {
         const auto ended = TestSupport::WaitProgram(first, env.root / "primeira" / "run");
         FAIL() << "the first import ended before it opened its part: " << ended.out << ended.err;
     }
     const auto second = TestSupport::WaitProgram(run(1, {}), env.root / "segunda" / "run");
-    pause.Release();
+    ::kill(first, SIGCONT);
     const auto firstEnded = TestSupport::WaitProgram(first, env.root / "primeira" / "run");
     ASSERT_EQ(firstEnded.status, 0) << firstEnded.out << firstEnded.err;
     ASSERT_EQ(second.status, 0) << second.out << second.err;

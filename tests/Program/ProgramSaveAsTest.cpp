@@ -1,5 +1,5 @@
 // --save-as never leaves a project file beside a library not its own: killed at any step of its save (held there by
-// $SOLVANE_TEST_SAVE_STEP, never by chance) it leaves a target whose next open or save finds the earlier pair or the
+// $SOLVANE_TEST_STEP, never by chance) it leaves a target whose next open or save finds the earlier pair or the
 // new one whole; a name whose library folder cannot exist is refused before anything is written; a second run to a
 // new target being written stops at once; a library folder standing without its project is the user's and is kept;
 // an earlier library that cannot be put back is said, and the next open puts it back.
@@ -42,7 +42,7 @@ std::set<std::string> Names(const fs::path& folder) {
 }
 
 std::string Hold(const std::string& step, const char* action) {
-    return "SOLVANE_TEST_SAVE_STEP=" + step + ":" + action;
+    return "SOLVANE_TEST_STEP=" + step + ":" + action;
 }
 
 class ProgramSaveAsTest : public TestSupport::ProgramFixture {

@@ -1,9 +1,10 @@
 #pragma once
-// Steps of a save at which a test holds the program, so that what a kill, or a second run, finds at each one is
-// checked without racing the save: $SOLVANE_TEST_SAVE_STEP = "STEP[#N]:kill" ends the program with SIGKILL the N-th
-// time (the first by default) it reaches STEP, "STEP[#N]:stop" stops it with SIGSTOP there until it is sent SIGCONT.
-// Any other value holds nothing.
+// Steps at which a test holds the program, so that what a kill, or a second run, finds at each one is checked
+// without racing it: $SOLVANE_TEST_STEP = "STEP[#N]:kill" ends the program with SIGKILL the N-th time (the first by
+// default) it reaches STEP, "STEP[#N]:stop" stops it with SIGSTOP there until it is sent SIGCONT (the test sees the
+// stop through waitid). Any other value holds nothing.
 //
+// "part-opened": a library part opened under its name, the name held and nothing written yet.
 // The steps of `solvane run ... --save-as`, in order: "held" (the run holds its project and its target), then within
 // the save "project-written" (the new project file whole under its temporary name), "library-file" (each file of the
 // library's copy written), "library-staged" (the copy whole), "journal-written" (the journal of the pair in place),
@@ -14,6 +15,6 @@
 
 namespace Platform {
 
-void SaveStepReached(std::string_view step);
+void TestStepReached(std::string_view step);
 
 } // namespace Platform

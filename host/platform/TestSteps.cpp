@@ -1,4 +1,4 @@
-#include "platform/SaveSteps.hpp"
+#include "platform/TestSteps.hpp"
 
 #include <charconv>
 #include <csignal>
@@ -18,7 +18,7 @@ struct Hold {
 
 Hold ReadHold() {
     Hold hold;
-    const char* value = std::getenv("SOLVANE_TEST_SAVE_STEP");
+    const char* value = std::getenv("SOLVANE_TEST_STEP");
     if (value == nullptr)
         return hold;
     const std::string_view text = value;
@@ -46,7 +46,7 @@ Hold ReadHold() {
 
 } // namespace
 
-void SaveStepReached(std::string_view step) {
+void TestStepReached(std::string_view step) {
     static Hold hold = ReadHold();
     if (hold.step.empty() || step != hold.step || ++hold.reached != hold.occurrence)
         return;
