@@ -456,6 +456,7 @@ int Run(const Options& o) {
         Complain(error);
         return ExitInput;
     }
+    Platform::TestStepReached("project-read");
     std::vector<API_Guid> selection;
     for (const auto& text : o.select) {
         auto guid = GS::ParseGuid(text);

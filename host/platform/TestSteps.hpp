@@ -4,6 +4,7 @@
 // default) it reaches STEP, "STEP[#N]:stop" stops it with SIGSTOP there until it is sent SIGCONT (the test sees the
 // stop through waitid). Any other value holds nothing.
 //
+// "project-read": `solvane run` has read its project, before the command runs.
 // "part-opened": a library part opened under its name, the name held and nothing written yet.
 // The steps of `solvane run ... --save-as`, in order: "held" (the run holds its project and its target), then within
 // the save "project-written" (the new project file whole under its temporary name), "library-file" (each file of the

@@ -180,9 +180,7 @@ private:
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        // The server stops by itself after a minute even when a test forgets it.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!stopping_ && std::chrono::steady_clock::now() < end) {
+        while (!stopping_) {
             if (!WaitReadable(listener_, 20))
                 continue;
             int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -66,17 +67,24 @@ TEST_F(FolderCopyTest, ATargetSwappedForALinkWhileTheCopyRunsNeverCarriesItElsew
     fs::create_symlink(victim, link);
     const auto before = Contents(victim);
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, refused{false};
     std::atomic<int> swaps{0};
     std::thread swapper([&] {
-        while (!stop.load())
+        while (!stop.load()) {
             if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
                 ++swaps;
+            else if (errno == EINVAL || errno == ENOSYS || errno == EPERM)
+                refused = true; // a file system without the exchange: the first swap never comes
+        }
     });
-    // The copies start once the swapping has (within a bound a loaded machine meets).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (swaps.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    // The copies start once the swapping has.
+    while (swaps.load() == 0 && !refused.load())
         std::this_thread::yield();
+    if (refused.load()) {
+        stop = true;
+        swapper.join();
+        FAIL() << "the file system does not exchange names";
+    }
     const int swapsBefore = swaps.load();
     int copied = 0;
     for (int i = 0; i < 300; ++i) {

@@ -17,7 +17,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <future>
 #include <limits>
 #include <set>
 #include <sys/file.h>
@@ -393,18 +392,9 @@ TEST_F(ProjectFileTest, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
 TEST_F(ProjectFileTest, APipeInPlaceOfTheFileIsRefusedWithoutWaiting) {
     auto fifo = temp.root / "projeto.json";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto opened = std::async(std::launch::async, [&] {
-        std::string error;
-        bool ok = Host::ProjectFile::Open(fifo, error);
-        return std::make_pair(ok, error);
-    });
-    if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        // Let the blocked reader go before failing.
-        std::ofstream(fifo) << "";
-        FAIL() << "opening a pipe waited for a writer";
-    }
-    auto [ok, error] = opened.get();
-    EXPECT_FALSE(ok);
+    // An open that waited for a writer would wait here for good: no writer ever comes.
+    std::string error;
+    EXPECT_FALSE(Host::ProjectFile::Open(fifo, error));
     EXPECT_NE(error.find("não é um arquivo comum"), std::string::npos) << error;
 }
 

@@ -88,7 +88,7 @@ TEST_F(ConcurrentImportTest, SimultaneousImportsEachEmbedTheirOwnViewFromBelow) 
         }
         for (std::size_t i = 0; i < std::size(imports); ++i) {
             const auto folder = env.root / ("sessao-" + std::to_string(round) + "-" + std::to_string(i));
-            const auto run = TestSupport::WaitProgram(started[i], folder / "run", std::chrono::seconds(120));
+            const auto run = TestSupport::WaitProgram(started[i], folder / "run");
             ASSERT_EQ(run.status, 0) << run.out << run.err;
             EXPECT_NE(run.out.find("embutida no objeto"), std::string::npos) << run.out;
             const auto [width, height] = LastPictureSize(LibraryFolder() / imports[i].part);

@@ -19,7 +19,6 @@
 #include <fstream>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <thread>
 
 namespace {
 
@@ -311,17 +310,17 @@ TEST_F(ProgramRoadTest, AProjectChangedOnDiskDuringTheRunIsNotOverwritten) {
     const auto draft =
         Answers("motor.json", R"({"dialogs": [{"dialog": 32650, "actions": [{"item": 4, "select": 1}]}]})");
     ASSERT_EQ(Run({"run", project.string(), "--command", "32508", "--answers", draft.string()}).status, 0);
-    const fs::path scene = temp.PrivateFolder() / "Solvane" / "calculo" / "scene.oct";
-    const pid_t pid =
-        TestSupport::StartProgram({Program, "run", project.string(), "--command", "32505"}, temp.root / "calculo", env);
+    // The run is held once it has read the project; the file changes meanwhile.
+    std::vector<std::string> held = env;
+    held.push_back("SOLVANE_TEST_STEP=project-read:stop");
+    const pid_t pid = TestSupport::StartProgram({Program, "run", project.string(), "--command", "32505"},
+                                                temp.root / "calculo", held);
     ASSERT_GT(pid, 0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!fs::exists(scene) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(fs::exists(scene));
+    ASSERT_TRUE(TestSupport::WaitUntilStopped(pid));
     const std::string edited = TestSupport::ReadFile(project) + "\n";
     std::ofstream(project, std::ios::binary | std::ios::trunc) << edited;
-    const auto r = TestSupport::WaitProgram(pid, temp.root / "calculo", std::chrono::seconds(300));
+    ::kill(pid, SIGCONT);
+    const auto r = TestSupport::WaitProgram(pid, temp.root / "calculo");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("mudou no disco depois de lido"), std::string::npos) << r.err;
     EXPECT_EQ(TestSupport::ReadFile(project), edited);
@@ -342,7 +341,7 @@ TEST_F(ProgramRoadTest, AFileSizeLimitIsAFailedSaveWithItsLine) {
          "SOLVANE_DATA_DIR=" + (temp.root / "data").string()});
     ::setrlimit(RLIMIT_FSIZE, &old);
     ASSERT_GT(pid, 0);
-    const auto r = TestSupport::WaitProgram(pid, temp.root / "limitado", std::chrono::seconds(120));
+    const auto r = TestSupport::WaitProgram(pid, temp.root / "limitado");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("não foi possível gravar o projeto"), std::string::npos) << r.err;
     EXPECT_EQ(TestSupport::ReadFile(project), before);

@@ -34,9 +34,7 @@ protected:
         env.insert(env.begin(), own.begin(), own.end());
         return {StartProgram(args, scratch, env), scratch};
     }
-    static ProgramResult Finish(const Started& started) {
-        return WaitProgram(started.pid, started.scratch, std::chrono::seconds(300));
-    }
+    static ProgramResult Finish(const Started& started) { return WaitProgram(started.pid, started.scratch); }
     // The program's folders in the test's own.
     std::vector<std::string> Environment() const {
         return {"TMPDIR=" + temp.root.string(),
