@@ -40,21 +40,24 @@ struct LightSources {
     std::vector<std::vector<std::size_t>> ofLuminaire;
     // Each source's openings, one per copy of an array, for the octree's extent.
     std::vector<OpeningBox> openings;
-    // The groups summed into one source and those that overlap but could not be summed, by the names of their
-    // luminaires (a copy of an array named with its place in it).
+    // The copies summed into one source, and the luminaires whose openings overlap but whose light is not summed,
+    // by the names of their luminaires (a copy of an array named with its place in it; exact copies left apart by
+    // the first of them).
     std::vector<std::vector<std::string>> summed;
     std::vector<std::vector<std::string>> unsummed;
     std::size_t summedLuminaires = 0; // copies in `summed`
 };
 
-// Overlapping luminaires summed: a group of equal photometry, axes and place as the first of them with the sum of their
-// maintenance factors times dimmings; any other group as one photometry in the axes the group shares (else the
-// scene's), its intensities the sum of theirs at every angle any of their tables has (else every kSummedAngleStep
-// degrees), over a box holding all their openings. A group whose photometry is not of type C or has tilt data, whose
-// openings spread far beyond themselves (two strips crossing), or whose luminaires of different kinds stand more than
-// 5 cm from the middle of their box (a downlight set in a luminous ceiling) is not summed and stays apart, named in
-// `unsummed`. The pieces of one linear luminaire are never summed with one another: they abut, at most overlapping at
-// a corner.
+// Overlapping luminaires summed. Exact copies (one opening in one place, with one photometry and axes) first, always:
+// the first of them with the sum of their maintenance factors times dimmings. Then each group whose openings overlap,
+// as one photometry in the axes the group shares (else the scene's), its intensities the sum of theirs at every angle
+// any of their tables has (else every kSummedAngleStep degrees), over a box holding all their openings. A group whose
+// photometry is not of type C or has tilt data, whose openings spread far beyond themselves (two strips crossing), or
+// whose luminaires of different kinds stand more than 5 cm from the middle of their box (a downlight set in a luminous
+// ceiling) is not summed: its exact copies go summed, the rest apart, named in `unsummed`. The pieces of one linear
+// luminaire are never summed with one another: they abut, at most overlapping at a corner, which is said nowhere; where
+// the sum of two overlapping luminaires would join two pieces of one linear luminaire (a strip duplicated a little
+// along), the two stay apart and are named in `unsummed`.
 LightSources PlanLightSources(const Scene& scene);
 
 // The log lines that say which luminaires were summed and which could not be; none when no opening overlaps.

@@ -249,6 +249,192 @@ TEST(LuminaireSources, OverlapsThatCannotBeSummedAreNamed) {
               "+ c1 + tilt; x + y; forro + d1");
 }
 
+// One light as Radiance gets it: a source, or one copy of its array, with its opening.
+struct PlacedLight {
+    Luminaire light;
+    OpeningBox opening;
+};
+
+std::vector<PlacedLight> PlacedLights(const LightSources& plan) {
+    std::vector<PlacedLight> out;
+    for (const Luminaire& s : plan.sources) {
+        for (std::int32_t a = 0; a < s.arrayCountX; ++a) {
+            for (std::int32_t b = 0; b < s.arrayCountY; ++b) {
+                Luminaire copy = s;
+                copy.x += a * s.arraySpacingX;
+                copy.y += b * s.arraySpacingY;
+                copy.arrayCountX = copy.arrayCountY = 1;
+                out.push_back({copy, LuminaireOpening(copy)});
+            }
+        }
+    }
+    return out;
+}
+
+bool SameOpening(const OpeningBox& a, const OpeningBox& b) {
+    const auto near = [](const Point3D& p, const Point3D& q) {
+        return std::abs(p.x - q.x) < 1e-9 && std::abs(p.y - q.y) < 1e-9 && std::abs(p.z - q.z) < 1e-9;
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (!near(a.axes[i], b.axes[i]) || std::abs(a.half[i] - b.half[i]) > 1e-9)
+            return false;
+    }
+    return near(a.centre, b.centre);
+}
+
+// The luminaires pasted over themselves: copies under other names and GUIDs, the same in every other way.
+std::vector<Luminaire> PastedOverThemselves(const std::vector<Luminaire>& luminaires) {
+    std::vector<Luminaire> out = luminaires;
+    for (Luminaire copy : luminaires) {
+        copy.name += "c";
+        copy.guidText += "c";
+        out.push_back(copy);
+    }
+    return out;
+}
+
+// Downlights of 20 cm openings 19 cm apart, their openings overlapping by 1 cm: ten along x from the origin, nine
+// along y.
+std::vector<Luminaire> OverlappingL() {
+    std::vector<Luminaire> l;
+    for (int k = 0; k < 19; ++k) {
+        const double along = 0.19 * (k < 10 ? k : k - 9);
+        l.push_back(Downlight("L" + std::to_string(k + 1), k < 10 ? along : 0.0, k < 10 ? 0.0 : along));
+    }
+    return l;
+}
+
+TEST(LuminaireSources, LuminairesPastedOverThemselvesReachRadianceAsTheSameLightsWithTwiceTheLight) {
+    // Whatever happens to the group they belong to, exact copies sum into one conversion: the pasted scene is the same
+    // lights, opening for opening, each with twice the light, and every copy's light has a source.
+    std::vector<Luminaire> typeB;
+    for (int k = 0; k < 3; ++k) {
+        typeB.push_back(Downlight("B" + std::to_string(k + 1), 0.1 * k, 0.0));
+        typeB.back().photometry = Read("flood-typeB-1.ies");
+    }
+    Luminaire array = typeB[0];
+    array.name = array.guidText = "fila";
+    array.arrayCountX = 3;
+    array.arraySpacingX = 0.1;
+    Luminaire summable = Downlight("soma", 0.0, 0.0);
+    summable.arrayCountX = 3;
+    summable.arraySpacingX = 0.19;
+    Luminaire strip = Downlight("fita", 0.0, 0.0);
+    strip.photometry.width = 0.02;
+    strip.photometry.length = 1.0;
+    P::LinearParameters parameters;
+    parameters.path = {{0, 0}, {1.5, 0}, {1.5, 1.5}};
+    std::vector<Luminaire> pieces = P::SplitLinearLuminaire(strip, parameters.path, parameters);
+    const struct {
+        const char* what;
+        std::vector<Luminaire> luminaires;
+        std::size_t unsummedGroups; // of the luminaires alone, and pasted
+    } cases[] = {
+        {"an L of 19 downlights overlapping by 1 cm, too spread to be one source", OverlappingL(), 1},
+        {"three type B luminaires 10 cm apart, not summed by tables", typeB, 1},
+        {"an array of three type B luminaires 10 cm apart", {array}, 1},
+        {"an array of three downlights overlapping by 1 cm, summed by a table", {summable}, 0},
+        {"an L-shaped strip in pieces", pieces, 0},
+    };
+    for (const auto& c : cases) {
+        Scene scene;
+        scene.luminaires = c.luminaires;
+        const LightSources alone = PlanLightSources(scene);
+        scene.luminaires = PastedOverThemselves(c.luminaires);
+        const LightSources twice = PlanLightSources(scene);
+        EXPECT_EQ(alone.unsummed.size(), c.unsummedGroups) << c.what;
+        EXPECT_EQ(twice.unsummed, alone.unsummed) << c.what;
+
+        const std::vector<PlacedLight> one = PlacedLights(alone), two = PlacedLights(twice);
+        if (two.size() != one.size()) {
+            ADD_FAILURE() << c.what << ": " << two.size() << " lights pasted, " << one.size() << " alone";
+            continue;
+        }
+        std::vector<bool> matched(two.size(), false);
+        for (const PlacedLight& o : one) {
+            std::size_t t = 0;
+            while (t < two.size() && (matched[t] || !SameOpening(two[t].opening, o.opening)))
+                ++t;
+            if (t == two.size()) {
+                ADD_FAILURE() << c.what << ": no light pasted over " << o.light.name;
+                continue;
+            }
+            matched[t] = true;
+            for (const P::Vector3& d : std::vector<P::Vector3>{{0, 0, -1}, {0.6, 0, -0.8}, {0, -0.8, -0.6}, {1, 0, 0}})
+                EXPECT_NEAR(IntensityTowards(two[t].light, d), 2.0 * IntensityTowards(o.light, d),
+                            1e-5 * IntensityTowards(o.light, d) + 1e-9)
+                    << c.what << ", " << o.light.name << " towards " << d.x << " " << d.y << " " << d.z;
+        }
+        // Each copy is carried by its original's sources.
+        const std::size_t n = c.luminaires.size();
+        for (std::size_t i = 0; i < n; ++i)
+            EXPECT_EQ(twice.ofLuminaire[n + i], twice.ofLuminaire[i]) << c.what << ", " << c.luminaires[i].name;
+    }
+}
+
+TEST(LuminaireSources, TheLOfOverlappingDownlightsPastedOverItselfIsNamedCopyByCopyAndAsOneOverlap) {
+    Scene scene;
+    scene.luminaires = PastedOverThemselves(OverlappingL());
+    const LightSources plan = PlanLightSources(scene);
+    ASSERT_EQ(plan.summed.size(), 19u);
+    for (std::size_t k = 0; k < 19; ++k) {
+        const std::string name = "L" + std::to_string(k + 1);
+        EXPECT_EQ(plan.summed[k], (std::vector<std::string>{name, name + "c"}));
+    }
+    EXPECT_EQ(plan.summedLuminaires, 38u);
+    ASSERT_EQ(plan.sources.size(), 19u);
+    for (std::size_t k = 0; k < 19; ++k) {
+        const Luminaire& s = plan.sources[k];
+        EXPECT_NEAR(s.x, scene.luminaires[k].x, 1e-12) << k;
+        EXPECT_NEAR(s.y, scene.luminaires[k].y, 1e-12) << k;
+        EXPECT_NEAR(s.z, 2.8, 1e-12) << k;
+        EXPECT_NEAR(s.settings.maintenanceFactor * s.dimming, 1.6, 1e-12) << k;
+        EXPECT_EQ(s.photometry.candela, scene.luminaires[k].photometry.candela) << k;
+    }
+    ASSERT_EQ(plan.unsummed.size(), 1u);
+    EXPECT_EQ(plan.unsummed[0].size(), 19u);
+    EXPECT_EQ(plan.unsummed[0].front(), "L1");
+    const std::vector<std::string> lines = LightSourceLines(plan);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "luminarias sobrepostas: 38 luminaria(s) cujas aberturas se cobrem somadas em 19 fonte(s) de "
+              "luz, cada uma com a luz de todas as suas (o Radiance nao soma fontes que se cobrem): L1 + L1c; "
+              "L2 + L2c; L3 + L3c; L4 + L4c; L5 + L5c; L6 + L6c; e mais 13 grupo(s)");
+    EXPECT_EQ(lines[1],
+              "luminarias sobrepostas que o calculo nao soma (fotometria tipo A ou B ou com TILT, ou aberturas "
+              "que uma fonte so nao representa): a luz que uma encobre da outra fica fora do calculo: L1 + L2 "
+              "+ L3 + L4 + L5 + L6 + L7 + L8 e mais 11");
+}
+
+TEST(LuminaireSources, StripsOverlappingWherePiecesOfOneWouldJoinAreNamed) {
+    // A straight strip of three 1 m pieces duplicated 10 cm along: each piece is summed with its copy, and each copy
+    // runs 10 cm into the next piece, whose sum would join two pieces of one strip.
+    Luminaire strip = Downlight("fita", 0.0, 0.0);
+    strip.photometry.width = 0.02;
+    strip.photometry.length = 1.0;
+    P::LinearParameters parameters;
+    parameters.path = {{0, 0}, {3, 0}};
+    Scene scene;
+    scene.luminaires = P::SplitLinearLuminaire(strip, parameters.path, parameters);
+    ASSERT_EQ(scene.luminaires.size(), 3u);
+    for (Luminaire piece : std::vector<Luminaire>(scene.luminaires)) {
+        piece.name = "copia" + piece.name.substr(piece.name.find("_p"));
+        piece.guidText = "copia";
+        piece.x += 0.1;
+        scene.luminaires.push_back(piece);
+    }
+    const LightSources plan = PlanLightSources(scene);
+    ASSERT_EQ(plan.summed.size(), 3u);
+    EXPECT_EQ(plan.summed[0], (std::vector<std::string>{"fita_p1", "copia_p1"}));
+    EXPECT_EQ(plan.unsummed, (std::vector<std::vector<std::string>>{{"fita_p2", "copia_p1"}, {"fita_p3", "copia_p2"}}));
+    const std::vector<std::string> lines = LightSourceLines(plan);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1],
+              "luminarias sobrepostas que o calculo nao soma (fotometria tipo A ou B ou com TILT, ou aberturas "
+              "que uma fonte so nao representa): a luz que uma encobre da outra fica fora do calculo: fita_p2 "
+              "+ copia_p1; fita_p3 + copia_p2");
+}
+
 // The intensity of a summed source and the sum of its luminaires' along many directions of the model, the largest
 // difference as a share of the sum's peak.
 double LargestDifference(const Luminaire& sum, const std::vector<Luminaire>& members, double& peak) {

@@ -6,18 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "Photometry/IesPhotometry.hpp"
+#include "Simulation/LinearPieces.hpp"
+#include "Simulation/LuminaireSources.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SceneFiles.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Support/Files.hpp"
+#include "Support/OctreeHead.hpp"
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -42,17 +44,18 @@ protected:
         return o;
     }
 
-    // The run, stopped after `seconds`: a scene oconv cannot bound fails the test in that time, not in hours.
-    SimulationResult RunWithin(const Scene& scene, double seconds) const {
-        const auto start = Clock::now();
-        return RunSimulation(scene, DirectOnly(),
-                             [&] { return std::chrono::duration<double>(Clock::now() - start).count() > seconds; }, {},
-                             {});
+    // A run that never ends (an octree oconv cannot bound) is held by the test runner's own time-out; what the tests
+    // check is the bound itself.
+    SimulationResult Run(const Scene& scene) const { return RunSimulation(scene, DirectOnly(), {}, {}, {}); }
+
+    // What the run gave oconv, from the head of its octree.
+    TestSupport::OctreeHead Octree() const {
+        return TestSupport::ReadOctreeHead(folder.path / "calculo" / "scene.oct");
     }
 
     // Every calculation point's value, all planes in order.
     std::vector<double> Values(const Scene& scene) const {
-        const SimulationResult r = RunWithin(scene, 60.0);
+        const SimulationResult r = Run(scene);
         EXPECT_TRUE(r.ok) << r.error;
         std::vector<double> values;
         for (const ZoneResult& zone : r.zones)
@@ -148,16 +151,97 @@ TEST_F(StackedLuminairesTest, LuminairesWhoseOpeningsOverlapGiveTheSumOfEachAlon
     }
 }
 
+// A black floor under points on the work plane every 50 cm from (-1, -1) to (3, 3).
+Scene GridRoom() {
+    Scene scene;
+    scene.materials.push_back({.name = "preto", .r = 0, .g = 0, .b = 0});
+    scene.polygons.push_back(Floor(0, 10.0, 0.0));
+    CalculationPlane plane;
+    plane.name = "piso";
+    plane.grid = {.x0 = -1.0, .y0 = -1.0, .dx = 0.5, .dy = 0.5, .nx = 9, .ny = 9, .z = 0.75};
+    plane.grid.calculationMask.assign(81, true);
+    plane.grid.statisticsMask.assign(81, true);
+    scene.planes.push_back(plane);
+    return scene;
+}
+
+std::vector<Luminaire> PastedOverThemselves(const std::vector<Luminaire>& luminaires) {
+    std::vector<Luminaire> out = luminaires;
+    for (Luminaire copy : luminaires) {
+        copy.name += "c";
+        copy.guidText += "c";
+        out.push_back(copy);
+    }
+    return out;
+}
+
+TEST_F(StackedLuminairesTest, LuminairesPastedOverThemselvesGiveTwiceTheirLightAtEveryPoint) {
+    // Exact copies give their light whatever becomes of the group around them: an L of downlights whose 20 cm openings
+    // overlap by 1 cm is too spread to be one source, and type B photometry cannot be summed by tables, yet pasted
+    // over themselves they read twice their light.
+    std::vector<Luminaire> l;
+    for (int k = 0; k < 19; ++k) {
+        const double along = 0.19 * (k < 10 ? k : k - 9);
+        l.push_back(SampleDownlight("L" + std::to_string(k + 1), k < 10 ? along : 0.0, k < 10 ? 0.0 : along));
+    }
+    std::vector<Luminaire> floods;
+    for (int k = 0; k < 3; ++k) {
+        floods.push_back(SampleDownlight("B" + std::to_string(k + 1), 0.1 * k));
+        floods.back().photometry = Read(SOLVANE_TESTDATA_DIR "/ies-external/flood-typeB-1.ies");
+        floods.back().settings.tiltAngle = 60.0;
+    }
+    Luminaire array = floods[0];
+    array.name = array.guidText = "fila";
+    array.arrayCountX = 3;
+    array.arraySpacingX = 0.1;
+    Luminaire strip = SampleDownlight("fita", 0.0);
+    strip.photometry.width = 0.02;
+    strip.photometry.length = 1.0;
+    strip.photometry.unitsType = 2;
+    Kandelor::Photometry::LinearParameters path;
+    path.path = {{0, 0}, {1.5, 0}, {1.5, 1.5}};
+    const struct {
+        const char* what;
+        std::vector<Luminaire> luminaires;
+    } cases[] = {
+        {"an L of 19 downlights overlapping by 1 cm", l},
+        {"three type B floods 10 cm apart", floods},
+        {"an array of three type B floods 10 cm apart", {array}},
+        {"an L-shaped strip in pieces", Kandelor::Photometry::SplitLinearLuminaire(strip, path.path, path)},
+    };
+    for (const auto& c : cases) {
+        Scene scene = GridRoom();
+        scene.luminaires = c.luminaires;
+        const std::vector<double> once = Values(scene);
+        scene.luminaires = PastedOverThemselves(c.luminaires);
+        const std::vector<double> twice = Values(scene);
+        ASSERT_EQ(once.size(), 81u) << c.what;
+        ASSERT_EQ(twice.size(), once.size()) << c.what;
+        // Direct light with no jitter: both sides read the same in every run (no spread found in two runs of each);
+        // what differs is rtrace's rounding of its output, 2.3e-6 at worst.
+        for (std::size_t k = 0; k < once.size(); ++k)
+            EXPECT_NEAR(twice[k], 2.0 * once[k], 1e-4 * 2.0 * once[k] + 1e-6) << c.what << ", point " << k;
+        EXPECT_GT(*std::max_element(once.begin(), once.end()), 50.0) << c.what << ": the points are lit";
+    }
+}
+
 TEST_F(StackedLuminairesTest, SevenLuminairesAtOnePointWithNoSurfaceCalculate) {
     // oconv split the cells of seven stacked openings down to its finest size with no surface to bound it: an octree
-    // of gigabytes, never finished.
+    // of gigabytes, never finished. Summed, they are one 20 cm opening, the whole scene, in cells of 2 cm.
     Scene scene = Room();
     scene.polygons.clear();
     scene.materials.clear();
     for (int k = 0; k < 7; ++k)
         scene.luminaires.push_back(SampleDownlight("L" + std::to_string(k), 0.0));
-    const SimulationResult r = RunWithin(scene, 30.0);
+    EXPECT_EQ(PlanLightSources(scene).openings.size(), 1u);
+    ASSERT_EQ(Kandelor::Radiance::BoundOctree(scene, PlanLightSources(scene).openings).arguments,
+              (std::vector<std::string>{"-r", "10"}));
+    const SimulationResult r = Run(scene);
     ASSERT_TRUE(r.ok) << r.error;
+    const TestSupport::OctreeHead octree = Octree();
+    EXPECT_EQ(octree.command, "oconv -r 10 materials.rad geometry.rad luminaires.rad");
+    EXPECT_GE(octree.size, 0.2);
+    EXPECT_LT(octree.size, 0.21);
     ASSERT_GE(r.log.size(), 3u);
     EXPECT_EQ(
         r.log[2].rfind("luminarias sobrepostas: 7 luminaria(s) cujas aberturas se cobrem somadas em 1 fonte(s)", 0), 0u)
@@ -172,14 +256,23 @@ TEST_F(StackedLuminairesTest, SevenLuminairesAtOnePointWithNoSurfaceCalculate) {
 
 TEST_F(StackedLuminairesTest, AFloorPastedSevenTimesOverItselfCalculates) {
     // Seven 200 m floors in one place fill every cell of their area down to the finest oconv makes: at 2 cm cells,
-    // hundreds of millions of them, minutes and gigabytes.
+    // hundreds of millions of them, minutes and gigabytes. The finest cells are made larger, at most
+    // kMostStackedCells of them over the floor.
     Scene scene = Room();
     scene.polygons.clear();
     for (int k = 0; k < 7; ++k)
         scene.polygons.push_back(Floor(0, 100.0, 0.0));
     scene.luminaires = {SampleDownlight("a", 0.0)};
-    const SimulationResult r = RunWithin(scene, 30.0);
+    ASSERT_EQ(Kandelor::Radiance::BoundOctree(scene, PlanLightSources(scene).openings).arguments,
+              (std::vector<std::string>{"-r", "512"}));
+    const SimulationResult r = Run(scene);
     ASSERT_TRUE(r.ok) << r.error;
+    const TestSupport::OctreeHead octree = Octree();
+    EXPECT_EQ(octree.command, "oconv -r 512 materials.rad geometry.rad luminaires.rad");
+    // oconv halves a cell until it is no larger than the cube over the resolution.
+    const double finest = octree.size / 512.0;
+    EXPECT_GE(octree.size, 200.0);
+    EXPECT_LE(200.0 * 200.0 / (finest * finest), Kandelor::Radiance::kMostStackedCells);
     EXPECT_GT(r.zones[0].illuminance[3], 50.0);
 }
 
@@ -196,7 +289,7 @@ TEST_F(StackedLuminairesTest, AModelInTheWrongUnitIsRefusedBeforeOconvNamingWhy)
         plane.grid.y0 *= 1e-9;
     }
     scene.luminaires = {SampleDownlight("a", 1e-9), SampleDownlight("b", 2e-9)};
-    const SimulationResult r = RunWithin(scene, 30.0);
+    const SimulationResult r = Run(scene);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.error, "piso: pontos de calculo a menos de 1 micrometro uns dos outros, abaixo da precisao dos "
@@ -220,7 +313,7 @@ TEST_F(StackedLuminairesTest, ASummedSourceLightsItsRoomAndLeavesTheNextAsItWas)
     const Luminaire a = SampleDownlight("a", 2.0, 2.0), b = SampleDownlight("b", 2.0, 2.0),
                     c = SampleDownlight("c", 6.2, 2.0);
     scene.luminaires = {a, c, b};
-    const SimulationResult r = RunWithin(scene, 60.0);
+    const SimulationResult r = Run(scene);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_NE(std::find(r.log.begin(), r.log.end(),
                         "recintos: 2 grupo(s) de planos, cada um com as luminarias que o "
