@@ -1477,7 +1477,9 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
 
 TEST_F(SimulationRunTest, TheFilesOfARunKilledOnItsWayAreClearedByTheNext) {
     const Scene scene = RoomOfPoints(40);
-    SimulationOptions options = OneBounce(2);
+    // One program at a time: when the part it is killed in has started, the run is starting no other (a program
+    // being started holds the folder's lock for the moment before it runs).
+    SimulationOptions options = OneBounce(1);
     options.engine.ambientDivisions = 128;
     options.engine.ambientSupersamples = 0;
     options.probePoints = 8;
@@ -1495,7 +1497,7 @@ TEST_F(SimulationRunTest, TheFilesOfARunKilledOnItsWayAreClearedByTheNext) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         const SimulationResult r = RunSimulation(scene, killed, {}, {}, {});
-        std::ofstream(signal) << (r.ok ? "fim\n" : "falha\n");
+        std::ofstream(signal) << (r.ok ? std::string("fim") : "falha: " + r.error) << "\n";
         ::_exit(0);
     }
     std::string said;
