@@ -1355,20 +1355,20 @@ Scene RoomOfPoints(std::size_t count) {
     return scene;
 }
 
-// What a run that ran out of space said of the space: what it had written in the folder, what it was about to write
-// (0 when it does not say) and what was free as it began, in bytes; false when it says nothing of space.
+// What a run that ran out of space said of the space, in bytes: what it came to take in the folder, what was free as
+// it began, and the file of its own that found no room (0 when it names none); false when it says nothing of space.
 struct SpaceText {
-    double written = 0, unwritten = 0, free = 0;
+    double taken = 0, free = 0, file = 0;
 };
 bool ReadSpaceText(const std::string& error, const std::string& prefix, const std::filesystem::path& work,
                    SpaceText& space) {
     const std::string said = "; sem espaco em disco na pasta de trabalho " + work.string() + ": ";
     const std::size_t at = error.find(said);
-    if (at == std::string::npos || error.rfind(prefix, 0) != 0)
+    if (at == std::string::npos || error.rfind(prefix, 0) != 0 || at != prefix.size())
         return false;
-    static const std::regex text(R"(o calculo gravou ([0-9.]+) (KB|MB) nela(?: e ia gravar mais ([0-9.]+) (KB|MB))?, )"
-                                 R"(com ([0-9.]+) (KB|MB) livres quando comecou; libere espaco no disco ou aponte )"
-                                 R"(TMPDIR para uma pasta com mais espaco)");
+    static const std::regex text(R"(o calculo chegou a ocupar ([0-9.]+) (KB|MB) dos ([0-9.]+) (KB|MB) livres quando )"
+                                 R"(comecou(?: e gravava um arquivo de ([0-9.]+) (KB|MB))?; libere espaco no disco ou )"
+                                 R"(aponte TMPDIR para uma pasta com mais espaco)");
     std::smatch m;
     const std::string rest = error.substr(at + said.size());
     if (!std::regex_match(rest, m, text))
@@ -1419,7 +1419,7 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
             const char* name;
             std::size_t probePoints;
             std::string prefix; // the step that failed
-            bool about;         // the run's own write failed: it says how much it was about to write
+            bool about;         // the run's own write failed: it names the size of that file
         };
         const Case cases[] = {
             {"the probe's rays", 0, "nao foi possivel gravar os raios da vista dos pontos", true},
@@ -1435,14 +1435,11 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
             EXPECT_FALSE(full.cancelled) << c.name;
             SpaceText space;
             EXPECT_TRUE(ReadSpaceText(full.error, c.prefix, work, space)) << c.name << ": " << full.error;
-            // It began with the whole disk (the small run's files cleared first) and needed more than it: a file of
-            // its own that did not fit is not counted as written but named whole; a program's output filled it.
+            // It began with the whole disk (the small run's files cleared first), took all of it, and names the file of
+            // its own that did not fit.
             EXPECT_NEAR(space.free, disk, 0.05 * 1048576.0) << full.error;
-            EXPECT_NEAR(space.unwritten, c.about ? firstPart : 0.0, 0.05 * 1048576.0) << full.error;
-            if (c.about)
-                EXPECT_GT(space.written + space.unwritten, disk) << full.error;
-            else
-                EXPECT_NEAR(space.written, disk, 0.1 * 1048576.0) << full.error;
+            EXPECT_NEAR(space.taken, disk, 0.1 * 1048576.0) << full.error;
+            EXPECT_NEAR(space.file, c.about ? firstPart : 0.0, 0.05 * 1048576.0) << full.error;
 
             // Nothing of it is left, and nothing else was touched.
             EXPECT_EQ(FilesIn(work), std::vector<std::string>{}) << c.name;
