@@ -163,9 +163,10 @@ struct Run {
 
     SimulationResult result;
     PollState poll;
-    std::uint64_t freeAtStart = 0;    // bytes free to the run in its working folder's file system as it began
-    bool spaceRanOut = false;         // that file system was seen (nearly) full
-    std::uint64_t unwrittenBytes = 0; // a file of the run's own that found no room
+    std::uint64_t freeAtStart = 0;  // bytes free to the run in its working folder's file system as it began
+    std::uint64_t leastFree = 0;    // the least free seen in it since
+    bool spaceRanOut = false;       // that file system was seen (nearly) full
+    std::uint64_t refusedBytes = 0; // a file of the run's own that found no room
     Clock::time_point lastCount = Clock::now();
     std::function<bool()> pollCallback;
     std::filesystem::path work;
@@ -250,25 +251,26 @@ struct Run {
     bool Write(const std::string& name, const std::string& text) {
         if (WriteTextFile(work / name, text))
             return true;
-        // What was written of it is of no use, and would count as written when the run says how much it needed.
-        std::error_code ec;
-        std::filesystem::remove(work / name, ec);
         if (NoteFreeSpace(text.size()))
-            unwrittenBytes = text.size();
+            refusedBytes = text.size();
         return false;
     }
 
-    // Whether the working folder's file system has no room for `bytes` more (or nearly none at all); remembered,
-    // as the files of the parts that end later free some of it again before the run can say why it stopped.
+    // Whether the working folder's file system has no room for `bytes` more (or nearly none at all). The least free
+    // seen and whether it ran out are remembered: the parts that end later free some of it again before the run can
+    // say why it stopped.
     bool NoteFreeSpace(std::uint64_t bytes) {
         std::error_code ec;
         const std::filesystem::space_info space = std::filesystem::space(work, ec);
-        const bool full = !ec && space.available < bytes + kSpaceSlack;
+        if (ec)
+            return false;
+        leastFree = std::min<std::uint64_t>(leastFree, space.available);
+        const bool full = space.available < bytes + kSpaceSlack;
         spaceRanOut = spaceRanOut || full;
         return full;
     }
-    // The error of a run that stopped for want of space says so: where, what the run had written, what it was about
-    // to write and what the file system had free when it began.
+    // The error of a run that stopped for want of space says so: where, how much the run came to take of what was
+    // free when it began, and the file of its own that found no room.
     std::string WithSpaceShortage(const std::string& error);
     // Every file in the working folder: a predecessor's (a run killed or failed before this one) or this run's own
     // once it failed or was cancelled. Only the run that holds the folder's lock does this; folders in it stay.
@@ -390,9 +392,8 @@ std::string Run::Trace(const std::vector<std::string>& points, const std::vector
         return true;
     };
     steps.afterEnd = [&](std::size_t j, const Radiance::ProcessResult& r) {
-        if (r.exitCode != 0)
-            NoteFreeSpace(0);
-        else
+        NoteFreeSpace(0);
+        if (r.exitCode == 0)
             EndOutput(processJobs[j].outputFile);
     };
     const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(
@@ -710,9 +711,9 @@ std::string Run::OrderByView(double sceneExtent) {
     };
     steps.afterEnd = [&](std::size_t c, const Radiance::ProcessResult& r) {
         const Part& part = parts[c];
+        // Before this part's files are removed: a part that ran out of space may have ended just before.
+        NoteFreeSpace(0);
         if (r.cancelled || !r.started || r.exitCode != 0) {
-            // Before the parts still running end and free their files' space.
-            NoteFreeSpace(0);
             failed = true;
             return;
         }
@@ -1089,20 +1090,14 @@ std::string SizeText(std::uint64_t bytes) {
 } // namespace
 
 std::string Run::WithSpaceShortage(const std::string& error) {
-    if (!spaceRanOut && error.find(kNoSpaceText) == std::string::npos && !NoteFreeSpace(0))
+    if (!NoteFreeSpace(0) && !spaceRanOut && error.find(kNoSpaceText) == std::string::npos)
         return error;
-    std::uint64_t written = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
-        if (std::error_code kind; it->is_regular_file(kind) && !it->is_symlink(kind))
-            written += it->file_size(kind);
-    }
-    std::string text = error + "; sem espaco em disco na pasta de trabalho " + work.string() + ": o calculo gravou " +
-                       SizeText(written) + " nela";
-    if (unwrittenBytes > 0)
-        text += " e ia gravar mais " + SizeText(unwrittenBytes);
-    return text + ", com " + SizeText(freeAtStart) +
-           " livres quando comecou; libere espaco no disco ou aponte TMPDIR para uma pasta com mais espaco";
+    std::string text = error + "; sem espaco em disco na pasta de trabalho " + work.string() +
+                       ": o calculo chegou a ocupar " + SizeText(freeAtStart - std::min(leastFree, freeAtStart)) +
+                       " dos " + SizeText(freeAtStart) + " livres quando comecou";
+    if (refusedBytes > 0)
+        text += " e gravava um arquivo de " + SizeText(refusedBytes);
+    return text + "; libere espaco no disco ou aponte TMPDIR para uma pasta com mais espaco";
 }
 
 SimulationResult Run::Execute() {
@@ -1130,7 +1125,7 @@ SimulationResult Run::Execute() {
     // A predecessor killed on its way (or of an older version) may have left the folder full.
     ClearWorkFolder();
     if (const std::filesystem::space_info space = std::filesystem::space(work, ec); !ec)
-        freeAtStart = space.available;
+        freeAtStart = leastFree = space.available;
 
     for (const auto stage : {&Run::WriteScene, &Run::PrepareLuminaires, &Run::BuildOctrees, &Run::PlanReflectedLight,
                              &Run::TracePoints, &Run::CollectZones, &Run::TraceLoosePoints}) {
