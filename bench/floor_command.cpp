@@ -6,7 +6,8 @@
 // against the 2-office floor it gives the ratio of that time and of the whole time (goal: linear in the points, 128
 // offices, observers included, in at most 64 x the 2-office time). Peak resident memory is this process's only,
 // measured per run. The working folder's peak is the most its files took on disk (their allocated blocks, as a tmpfs
-// counts them) in samples every 20 ms while the command ran, the folder emptied before each run.
+// counts them) in samples every 20 ms while the command ran, the folder emptied before each run; what is left in it is
+// what the command leaves there until the next calculation clears it.
 
 #include <benchmark/benchmark.h>
 
@@ -307,6 +308,11 @@ void BM_FloorCommand(benchmark::State& state) {
         Commands::CalculateLighting();
         const double commandSeconds = Since(t1);
         const std::uint64_t workBytes = workPeak.Stop();
+        // What the calculation leaves in its folder until the next one clears it.
+        const std::uint64_t leftBytes = FolderBytes(work);
+        std::size_t leftFiles = 0;
+        for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec))
+            ++leftFiles;
         const auto t2 = Clock::now();
         if (!Host::ProjectFile::Save(session.project, file, error)) {
             state.SkipWithError(error.c_str());
@@ -338,6 +344,8 @@ void BM_FloorCommand(benchmark::State& state) {
         state.counters["sampler_cpu_s"] = workPeak.SamplerCpuSeconds();
         state.counters["work_peak_MB"] = static_cast<double>(workBytes) / (1024.0 * 1024.0);
         state.counters["work_peak_B_per_point"] = static_cast<double>(workBytes) / static_cast<double>(run.points);
+        state.counters["work_left_MB"] = static_cast<double>(leftBytes) / (1024.0 * 1024.0);
+        state.counters["work_left_files"] = static_cast<double>(leftFiles);
         if (offices == 2) {
             twoOffices[variant] = outside;
             twoOfficesTotal[variant] = total;

@@ -30,6 +30,11 @@ using Clock = std::chrono::steady_clock;
 
 // Growing outputs are counted at most this often: each count reads the files from their start.
 constexpr std::chrono::nanoseconds kLineCountInterval{500'000'000};
+// A file system with less than this free has run out of space for the run: a program writes its output in pieces of
+// a few KiB, and a write that found no room leaves less than one piece.
+constexpr std::uint64_t kSpaceSlack = 64 * 1024;
+// What a child program writes when its output found no room (Radiance never sets a locale).
+constexpr char kNoSpaceText[] = "No space left on device";
 
 std::string Decimal(std::uint64_t n) {
     return std::to_string(n);
@@ -158,6 +163,10 @@ struct Run {
 
     SimulationResult result;
     PollState poll;
+    std::uint64_t freeAtStart = 0;  // bytes free to the run in its working folder's file system as it began
+    std::uint64_t leastFree = 0;    // the least free seen in it since
+    bool spaceRanOut = false;       // that file system was seen (nearly) full
+    std::uint64_t refusedBytes = 0; // a file of the run's own that found no room
     Clock::time_point lastCount = Clock::now();
     std::function<bool()> pollCallback;
     std::filesystem::path work;
@@ -193,26 +202,79 @@ struct Run {
             progress(stage, std::clamp(fraction, 0.0, 1.0));
     }
 
-    void BeginStage(SimulationStage stage, std::vector<std::filesystem::path> outputs, std::uint64_t expectedLines) {
+    // A stage starts from nothing done: its programs register their outputs as they start.
+    void BeginStage(SimulationStage stage, std::uint64_t expectedLines) {
         poll.stage = static_cast<std::int32_t>(stage);
-        poll.outputs = std::move(outputs);
+        poll.outputs.clear();
         poll.expectedLines = expectedLines;
         poll.doneLines = 0;
         if (progress)
             progress(stage, 0.0);
     }
 
+    // The stage's progress: the lines of its ended programs and those last counted in the running ones' outputs.
+    // Each running output counts at most what it will hold and an ended one exactly that, so the fraction never
+    // goes back when a program ends, whatever was counted of it.
+    void ReportStageProgress() {
+        if (poll.expectedLines == 0)
+            return;
+        std::uint64_t lines = poll.doneLines;
+        for (const RunningOutput& output : poll.outputs)
+            lines += output.counted;
+        ReportProgress(static_cast<SimulationStage>(poll.stage),
+                       static_cast<double>(lines) / static_cast<double>(poll.expectedLines));
+    }
+    void StartOutput(const std::filesystem::path& file, std::uint64_t lines) {
+        poll.outputs.push_back({file, lines, 0});
+    }
+    void EndOutput(const std::filesystem::path& file) {
+        const auto ended = std::find_if(poll.outputs.begin(), poll.outputs.end(),
+                                        [&](const RunningOutput& output) { return output.file == file; });
+        if (ended == poll.outputs.end())
+            return;
+        poll.doneLines += ended->lines;
+        poll.outputs.erase(ended);
+        ReportStageProgress();
+    }
+
     bool Poll() {
+        NoteFreeSpace(0);
         if (progress && poll.expectedLines > 0 && Clock::now() - lastCount >= kLineCountInterval) {
             lastCount = Clock::now();
-            const std::uint64_t lines = poll.doneLines + CountLineFeeds(poll.outputs);
-            ReportProgress(static_cast<SimulationStage>(poll.stage),
-                           static_cast<double>(lines) / static_cast<double>(poll.expectedLines));
+            for (RunningOutput& output : poll.outputs)
+                output.counted = std::clamp(CountLineFeeds(output.file), output.counted, output.lines);
+            ReportStageProgress();
         }
         return cancel ? cancel() : false;
     }
 
-    bool Write(const std::string& name, const std::string& text) { return WriteTextFile(work / name, text); }
+    bool Write(const std::string& name, const std::string& text) {
+        if (WriteTextFile(work / name, text))
+            return true;
+        if (NoteFreeSpace(text.size()))
+            refusedBytes = text.size();
+        return false;
+    }
+
+    // Whether the working folder's file system has no room for `bytes` more (or nearly none at all). The least free
+    // seen and whether it ran out are remembered: the parts that end later free some of it again before the run can
+    // say why it stopped.
+    bool NoteFreeSpace(std::uint64_t bytes) {
+        std::error_code ec;
+        const std::filesystem::space_info space = std::filesystem::space(work, ec);
+        if (ec)
+            return false;
+        leastFree = std::min<std::uint64_t>(leastFree, space.available);
+        const bool full = space.available < bytes + kSpaceSlack;
+        spaceRanOut = spaceRanOut || full;
+        return full;
+    }
+    // The error of a run that stopped for want of space says so: where, how much the run came to take of what was
+    // free when it began, and the file of its own that found no room.
+    std::string WithSpaceShortage(const std::string& error);
+    // Every file in the working folder: a predecessor's (a run killed or failed before this one) or this run's own
+    // once it failed or was cancelled. Only the run that holds the folder's lock does this; folders in it stay.
+    void ClearWorkFolder();
 
     // The stages of a run, in order; each returns empty when done, else the run's error text.
     std::string WriteScene();
@@ -322,9 +384,21 @@ std::string Run::Trace(const std::vector<std::string>& points, const std::vector
     }
 
     // `width` at a time, the next job starting whenever one ends: rounds waited for their slowest job (the first
-    // pieces of a room, which fill its cache, take several times the later ones).
+    // pieces of a room, which fill its cache, take several times the later ones). Only the outputs of the jobs that
+    // have started measure the progress.
+    Radiance::ProcessBatchSteps steps;
+    steps.beforeStart = [&](std::size_t j) {
+        StartOutput(processJobs[j].outputFile, jobs[j].points.size());
+        return true;
+    };
+    steps.afterEnd = [&](std::size_t j, const Radiance::ProcessResult& r) {
+        NoteFreeSpace(0);
+        if (r.exitCode == 0)
+            EndOutput(processJobs[j].outputFile);
+    };
     const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(
-        processJobs, pollCallback, static_cast<std::size_t>(std::max<std::int32_t>(width, 1)));
+        processJobs, pollCallback, static_cast<std::size_t>(std::max<std::int32_t>(width, 1)), steps);
+    poll.outputs.clear();
     for (std::size_t j = 0; j < processJobs.size(); ++j) {
         if (j >= ran.size())
             return failure.tool + "rtrace: " + Radiance::kStartFailure;
@@ -613,7 +687,7 @@ std::string Run::OrderByView(double sceneExtent) {
     }
     constexpr std::uint64_t kRays = kViewRaysPerSide * kViewRaysPerSide;
     // The probe is the pass before the points: its answers, one line a ray, measure the progress.
-    BeginStage(SimulationStage::Seed, {}, probed * kRays);
+    BeginStage(SimulationStage::Seed, probed * kRays);
 
     std::vector<std::vector<PointView>> partViews(parts.size());
     std::vector<bool> started(parts.size(), false), read(parts.size(), false);
@@ -632,12 +706,13 @@ std::string Run::OrderByView(double sceneExtent) {
             return false;
         }
         started[c] = true;
-        poll.outputs.push_back(jobs[c].outputFile);
+        StartOutput(jobs[c].outputFile, (part.last - part.first) * kRays);
         return true;
     };
     steps.afterEnd = [&](std::size_t c, const Radiance::ProcessResult& r) {
         const Part& part = parts[c];
-        std::erase(poll.outputs, jobs[c].outputFile);
+        // Before this part's files are removed: a part that ran out of space may have ended just before.
+        NoteFreeSpace(0);
         if (r.cancelled || !r.started || r.exitCode != 0) {
             failed = true;
             return;
@@ -649,9 +724,7 @@ std::string Run::OrderByView(double sceneExtent) {
             std::filesystem::remove(jobs[c].inputFile, ec);
             std::filesystem::remove(jobs[c].outputFile, ec);
         }
-        poll.doneLines += (part.last - part.first) * kRays;
-        ReportProgress(SimulationStage::Seed,
-                       static_cast<double>(poll.doneLines) / static_cast<double>(poll.expectedLines));
+        EndOutput(jobs[c].outputFile);
     };
     const std::vector<Radiance::ProcessResult> ran = Radiance::RunProcessBatch(
         jobs, pollCallback, static_cast<std::size_t>(std::max<std::int32_t>(width, 1)), steps);
@@ -909,10 +982,7 @@ std::string Run::TracePoints() {
         }
     }
 
-    std::vector<std::filesystem::path> outputs;
-    for (const TraceJob& job : jobs)
-        outputs.push_back(work / job.output);
-    BeginStage(SimulationStage::Points, outputs, pointCount);
+    BeginStage(SimulationStage::Points, pointCount);
     std::vector<std::string> values;
     if (const std::string error = Trace(points, jobs, failure, values); !error.empty())
         return error;
@@ -960,7 +1030,6 @@ std::string Run::TraceLoosePoints() {
         of[plan.groups.looseGroup[k]].push_back(k);
 
     std::vector<TraceJob> lit, directLit;
-    std::vector<std::filesystem::path> outputs;
     for (std::size_t g = 0; g < of.size(); ++g) {
         if (of[g].empty())
             continue;
@@ -971,11 +1040,8 @@ std::string Run::TraceLoosePoints() {
         lit.push_back({TraceArguments(g, direct ? std::string() : plan.Stem(g) + ".amb"), of[g], "points" + n + ".pts",
                        "points" + n + ".txt"});
         directLit.push_back({DirectArguments(g), of[g], "points" + n + ".pts", "points_direct" + n + ".txt"});
-        outputs.push_back(work / lit.back().output);
     }
-    for (const TraceJob& job : directLit)
-        outputs.push_back(work / job.output);
-    BeginStage(SimulationStage::Observers, outputs, 2 * looseCount);
+    BeginStage(SimulationStage::Observers, 2 * looseCount);
 
     const struct {
         const std::vector<TraceJob>& jobs;
@@ -997,6 +1063,41 @@ std::string Run::TraceLoosePoints() {
     }
     LogLine(Decimal(looseCount) + " ponto(s) avulso(s) calculado(s)");
     return {};
+}
+
+void Run::ClearWorkFolder() {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
+        // A link is removed itself, never what it points to.
+        if (std::error_code kind; !it->is_directory(kind) || it->is_symlink(kind))
+            files.push_back(it->path());
+    }
+    for (const std::filesystem::path& file : files)
+        std::filesystem::remove(file, ec);
+}
+
+namespace {
+
+// "512 KB", "3.2 MB": sizes in binary multiples, as the rest of the add-on shows them.
+std::string SizeText(std::uint64_t bytes) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    if (bytes < 1024 * 1024)
+        return Decimal((bytes + 1023) / 1024) + " KB";
+    return Radiance::FormatNumber(static_cast<double>(bytes) / kMiB, 1) + " MB";
+}
+
+} // namespace
+
+std::string Run::WithSpaceShortage(const std::string& error) {
+    if (!NoteFreeSpace(0) && !spaceRanOut && error.find(kNoSpaceText) == std::string::npos)
+        return error;
+    std::string text = error + "; sem espaco em disco na pasta de trabalho " + work.string() +
+                       ": o calculo chegou a ocupar " + SizeText(freeAtStart - std::min(leastFree, freeAtStart)) +
+                       " dos " + SizeText(freeAtStart) + " livres quando comecou";
+    if (refusedBytes > 0)
+        text += " e gravava um arquivo de " + SizeText(refusedBytes);
+    return text + "; libere espaco no disco ou aponte TMPDIR para uma pasta com mais espaco";
 }
 
 SimulationResult Run::Execute() {
@@ -1021,10 +1122,19 @@ SimulationResult Run::Execute() {
     tools.workFolder = work;
     tools.rayPath = ".:" + options.libFolder.native();
 
+    // A predecessor killed on its way (or of an older version) may have left the folder full.
+    ClearWorkFolder();
+    if (const std::filesystem::space_info space = std::filesystem::space(work, ec); !ec)
+        freeAtStart = leastFree = space.available;
+
     for (const auto stage : {&Run::WriteScene, &Run::PrepareLuminaires, &Run::BuildOctrees, &Run::PlanReflectedLight,
                              &Run::TracePoints, &Run::CollectZones, &Run::TraceLoosePoints}) {
-        if (const std::string error = (this->*stage)(); !error.empty())
-            return Fail(error);
+        if (const std::string error = (this->*stage)(); !error.empty()) {
+            const std::string text = result.cancelled ? error : WithSpaceShortage(error);
+            // A failed or cancelled run leaves nothing behind to fill the disk or to stop the next one.
+            ClearWorkFolder();
+            return Fail(text);
+        }
     }
     LogLine("calculo concluido");
     result.ok = true;
@@ -1037,13 +1147,17 @@ bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error) {
     return Platform::PrivateLargeTemporarySubfolder("Solvane/calculo", folder, error);
 }
 
+std::uint64_t CountLineFeeds(const std::filesystem::path& file) {
+    std::string text;
+    if (!ReadTextFile(file, text))
+        return 0;
+    return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
     std::uint64_t count = 0;
-    for (const std::filesystem::path& file : files) {
-        std::string text;
-        if (ReadTextFile(file, text))
-            count += static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
-    }
+    for (const std::filesystem::path& file : files)
+        count += CountLineFeeds(file);
     return count;
 }
 

@@ -10,12 +10,20 @@
 
 namespace Kandelor::Simulation {
 
-// What the progress of the current stage is measured by: the growing output files and the lines they will hold.
+// One output of a program that runs now, whose growth measures the progress of its stage.
+struct RunningOutput {
+    std::filesystem::path file;
+    std::uint64_t lines = 0;   // what it holds when its program is done
+    std::uint64_t counted = 0; // what it held at the last count, never above `lines`
+};
+
+// What the progress of the current stage is measured by: the lines of the programs that have ended and the growing
+// outputs of those that run, against the lines the stage's outputs hold when it is done.
 struct PollState {
     std::int32_t stage = static_cast<std::int32_t>(SimulationStage::Preparation);
-    std::vector<std::filesystem::path> outputs;
+    std::vector<RunningOutput> outputs;
     std::uint64_t expectedLines = 0;
-    // Lines of the stage's outputs already read and removed, no longer among `outputs`.
+    // Lines of the stage's programs that have ended, whose outputs are no longer among `outputs`.
     std::uint64_t doneLines = 0;
 };
 
@@ -33,5 +41,6 @@ bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error);
 
 // Line feeds in the files, read from their start; a file that cannot be read (or is no regular file) counts 0.
 std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files);
+std::uint64_t CountLineFeeds(const std::filesystem::path& file);
 
 } // namespace Kandelor::Simulation

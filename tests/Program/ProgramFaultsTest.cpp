@@ -5,6 +5,7 @@
 
 #include "Support/FileSizeLimit.hpp"
 #include "Support/ProgramFixture.hpp"
+#include "Support/SmallTmpfs.hpp"
 #include "api/Memory.hpp"
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
@@ -590,6 +591,51 @@ TEST_F(ProgramFaultsTest, EveryControlCharacterReachesTheTerminalEscaped) {
         EXPECT_EQ(Lines(complaint.err), 1u) << complaint.err;
         EXPECT_TRUE(ShowsNoControl(complaint.err, false)) << complaint.err;
     }
+}
+
+// A calculation that fills the disk of its working folder (a tmpfs as TMPDIR, the logs on it too) fails with one
+// alert that names the folder and how much the run took of what was free, leaves nothing of its own there and the
+// project as it was; the next calculation, one that fits, runs. Four rtrace processes each probe 1 024 points' views
+// at once, some 10 MB each; two fit.
+TEST_F(ProgramFaultsTest, ACalculationThatFillsTheDiskSaysWhereLeavesNothingAndTheNextRuns) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path mount = temp.root / "disco";
+    fs::create_directories(mount);
+    const auto processes = [&](int count) {
+        return WriteAnswers("motor.json", R"({"dialogs": [{"dialog": 32650, "actions": [{"item": 7, "check": true},
+            {"item": 27, "value": )" + std::to_string(count) +
+                                              R"(}, {"press": 31}]}]})");
+    };
+    const auto check = [&] {
+        const std::vector<std::string> env = {"TMPDIR=" + mount.string()};
+        const fs::path solvane = mount / ("solvane-" + std::to_string(::geteuid())) / "Solvane";
+        const fs::path work = solvane / "calculo";
+        EXPECT_EQ(Run({"run", project.string(), "--command", "32508", "--answers", processes(4).string()}, env).status,
+                  0);
+        const auto full = Run({"run", project.string(), "--command", "32505"}, env);
+        EXPECT_EQ(full.status, 1) << full.out << full.err;
+        const std::string says = "; sem espaco em disco na pasta de trabalho " + work.string() +
+                                 ": o calculo chegou a ocupar 28.0 MB dos 28.0 MB livres quando comecou";
+        EXPECT_EQ(full.err.rfind("Solvane: O calculo falhou: ", 0), 0u) << full.err;
+        EXPECT_NE(full.err.find(says), std::string::npos) << full.err;
+        EXPECT_NE(full.err.find("\nArquivos em: " + work.string()), std::string::npos) << full.err;
+        EXPECT_NE(TestSupport::ReadFile(solvane / "relatorio.txt").find(says), std::string::npos)
+            << "the report file, on the same disk, has the alert";
+        EXPECT_EQ(TestSupport::EntryCount(work), 0u);
+        EXPECT_TRUE(TestSupport::ReadFile(project) == before);
+
+        EXPECT_EQ(Run({"run", project.string(), "--command", "32508", "--answers", processes(2).string()}, env).status,
+                  0);
+        const auto next = Run({"run", project.string(), "--command", "32505"}, env);
+        EXPECT_EQ(next.status, 0) << next.out << next.err;
+        EXPECT_NE(next.out.find("calculo concluido"), std::string::npos) << next.out;
+        return !::testing::Test::HasFailure();
+    };
+    std::string why;
+    const TestSupport::TmpfsRun run = TestSupport::RunInSmallTmpfs(mount, 28u << 20, check, why);
+    ASSERT_NE(run, TestSupport::TmpfsRun::CannotMount) << "no tmpfs for the test: " << why;
+    EXPECT_EQ(run, TestSupport::TmpfsRun::Passed);
 }
 
 } // namespace

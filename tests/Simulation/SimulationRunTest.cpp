@@ -1,26 +1,36 @@
 #include "Simulation/SimulationRun.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <numeric>
 #include <regex>
 #include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/RadianceOutput.hpp"
 #include "Simulation/RadianceSetup.hpp"
+#include "Simulation/ReflectedLight.hpp"
 #include "Simulation/SceneBuilders.hpp"
+#include "Simulation/SceneFiles.hpp"
 #include "Simulation/SelfTest.hpp"
 #include "Simulation/SurfaceReflectance.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/EnvironmentGuard.hpp"
 #include "Support/LightTable.hpp"
+#include "Support/SmallTmpfs.hpp"
 #include "Support/TempEnv.hpp"
 #include "api/PlatformFiles.hpp"
 
@@ -366,6 +376,17 @@ void ExpectCountedProgress(const std::vector<double>& fractions) {
         EXPECT_GE(fractions[i], fractions[i - 1]);
 }
 
+// The names of the files (not folders) in a folder.
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        if (!e.is_directory() || e.is_symlink())
+            names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> CallsOf(const std::string& log, const std::string& program) {
     std::vector<std::string> calls;
     for (const std::string& line : NonEmptyLines(log)) {
@@ -628,6 +649,8 @@ TEST_F(SimulationRunTest, CancelDuringAnyStageEndsWithinTheDeadline) {
         EXPECT_EQ(r.error, c.error) << c.name;
         ASSERT_NE(cancelledAt, Clock::time_point{}) << c.name;
         EXPECT_LT(Clock::now() - cancelledAt, std::chrono::seconds(5)) << c.name;
+        // A cancelled run leaves nothing of its own behind.
+        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.name;
     }
 }
 
@@ -644,6 +667,8 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.error, "calculo (rtrace, processo 1): erro 1 rtrace: falha simulada");
+    // A failed run leaves nothing of its own behind: the scene, the octree, the pieces and their outputs are gone.
+    EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{});
 
     // A tool that fails without error output gives its exit code alone.
     options.processCount = 1;
@@ -699,6 +724,7 @@ TEST_F(SimulationRunTest, OneProcessAndTheLoosePointsStopWithTheirOwnTexts) {
         const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
         EXPECT_FALSE(r.ok) << c.output << " " << c.spoil;
         EXPECT_EQ(r.error, c.error) << c.output << " " << c.spoil;
+        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.output << " " << c.spoil;
         const bool split =
             std::find(r.log.begin(), r.log.end(),
                       "recintos: 2 grupo(s) de planos, cada um com as luminarias que o alcancam") != r.log.end();
@@ -733,6 +759,7 @@ TEST_F(SimulationRunTest, FailingPreparationAmongSeveralNamesTheFirstFailingLumi
         EXPECT_FALSE(r.ok) << c.failing;
         EXPECT_FALSE(r.cancelled) << c.failing;
         EXPECT_EQ(r.error, c.error) << c.failing;
+        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.failing;
     }
 }
 
@@ -1038,6 +1065,8 @@ TEST_F(SimulationRunTest, AViewProbePartThatFailsStopsTheProbeWithItsOwnText) {
         EXPECT_FALSE(r.ok) << c.spoil;
         EXPECT_FALSE(r.cancelled) << c.spoil;
         EXPECT_EQ(r.error, c.error) << c.spoil;
+        // The probe's parts, the running and the failed one's, are gone with the rest.
+        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.spoil;
     }
 
     // A cancel while the parts run.
@@ -1050,6 +1079,7 @@ TEST_F(SimulationRunTest, AViewProbePartThatFailsStopsTheProbeWithItsOwnText) {
         [&](SimulationStage s, double f) { probing = probing || (s == SimulationStage::Seed && f > 0.0); });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.error, "vista dos pontos (rtrace): calculo cancelado");
+    EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{});
 }
 
 TEST_F(SimulationRunTest, AColonInTheWorkingFolderPathStillFindsTheConvertedLuminaires) {
@@ -1177,4 +1207,313 @@ TEST_F(SimulationRunTest, ManyLuminairesBehindAWallAddNoLightAtAnyPointBesideIt)
         }
         EXPECT_NEAR(r.zones[0].illuminance[k], exact, 0.005 * exact) << "x = " << xs[k];
     }
+}
+
+namespace {
+
+// rtrace as a program that the test holds: it traces its points with the real rtrace, writes three quarters of its
+// output lines, leaves the mark "held_" + the output's name, and writes the rest only when the test opens the pipe
+// "go_" + that name.
+std::filesystem::path HeldRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
+    const std::string rtrace = (real.binFolder / "rtrace").string();
+    return WrappedBin(f, real,
+                      "out=$(basename \"$(readlink /proc/$$/fd/1)\")\n'" + rtrace +
+                          "' \"$@\" > \"full_$out\" || exit 9\n"
+                          "k=$(( $(grep -c '' \"full_$out\") * 3 / 4 ))\n"
+                          "head -n \"$k\" \"full_$out\"\nmkfifo \"go_$out\"\n: > \"held_$out\"\n"
+                          "read x < \"go_$out\"\ntail -n \"+$((k + 1))\" \"full_$out\"\nexit 0");
+}
+
+// Lets a held program go on; false while it has not yet opened its pipe.
+bool Release(const std::filesystem::path& work, const std::string& output) {
+    const int fd = ::open((work / ("go_" + output)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool sent = ::write(fd, "\n", 1) == 1;
+    ::close(fd);
+    return sent;
+}
+
+} // namespace
+
+TEST_F(SimulationRunTest, EveryStageStartsAtNothingNeverGoesBackAndReachesItsEnd) {
+    // A room of 32 points (the view probe in four parts of 8, two at a time; the points in one piece) and 4 eyes.
+    Scene scene;
+    scene.materials.push_back({.name = "Parede", .r = 0.5, .g = 0.5, .b = 0.5});
+    scene.polygons = Room(0, 4.0, 3.0, 2.8);
+    scene.luminaires.push_back(IsotropicSource("a", 300.0, 2.0, 1.5, 2.7));
+    std::vector<double> xs(32);
+    for (std::size_t k = 0; k < xs.size(); ++k)
+        xs[k] = 0.5 + 0.1 * static_cast<double>(k);
+    scene.planes.push_back(PointRow("piso", xs, 1.5, 0.75));
+    for (int k = 0; k < 4; ++k)
+        scene.loosePoints.push_back({.x = 1.0 + 0.5 * k, .y = 1.0, .z = 1.2, .dx = 0, .dy = 1, .dz = 0});
+    SimulationOptions options = OneBounce(2);
+    options.engine.ambientDivisions = 128;
+    options.engine.ambientSupersamples = 0;
+    options.probePoints = 8;
+    options.binFolder = HeldRtraceBin(folder, radiance);
+    const std::filesystem::path work = options.workFolder;
+
+    // What the test waits for, step by step: the programs held (each with three quarters of its lines written), the
+    // fraction that the next count must then show exactly, and the programs it lets go on. A probe part is 8 x 64
+    // rays, 512 lines, held at 384; the points 32 lines, held at 24; each pass over the eyes 4 lines, held at 3.
+    struct Step {
+        SimulationStage stage;
+        std::vector<std::string> held;
+        double fraction;
+        std::vector<std::string> release;
+    };
+    const std::vector<Step> steps = {
+        {SimulationStage::Seed, {"view_1.txt", "view_2.txt"}, 768.0 / 2048.0, {"view_1.txt"}},
+        // The first part has ended with the second still running: all of the one, and what was counted of the other.
+        {SimulationStage::Seed, {"view_2.txt", "view_3.txt"}, (512.0 + 768.0) / 2048.0, {"view_2.txt"}},
+        {SimulationStage::Seed, {"view_3.txt", "view_4.txt"}, (1024.0 + 768.0) / 2048.0, {"view_3.txt", "view_4.txt"}},
+        // The pass after the probe starts from nothing.
+        {SimulationStage::Points, {"illuminance_1.txt"}, 24.0 / 32.0, {"illuminance_1.txt"}},
+        {SimulationStage::Observers, {"points.txt"}, 3.0 / 8.0, {"points.txt"}},
+        {SimulationStage::Observers, {"points_direct.txt"}, 7.0 / 8.0, {"points_direct.txt"}},
+    };
+    enum class Phase { Held, Count, Release };
+    std::size_t step = 0;
+    Phase phase = Phase::Held;
+    std::set<std::string> known, released;
+    for (const Step& s : steps)
+        known.insert(s.held.begin(), s.held.end());
+    std::vector<std::string> faults;
+    std::vector<std::pair<SimulationStage, double>> reports;
+    const auto progress = [&](SimulationStage s, double f) {
+        reports.emplace_back(s, f);
+        if (phase == Phase::Count && s == steps[step].stage) {
+            EXPECT_DOUBLE_EQ(f, steps[step].fraction) << "step " << step;
+            phase = Phase::Release;
+        }
+    };
+    // Asked between the runner's polls: the step moves on as the held programs' marks appear, never by the clock.
+    const auto cancel = [&] {
+        for (const std::string& name : FilesStartingWith(work, "held_")) {
+            if (!known.contains(name.substr(5)))
+                faults.push_back("a program the test does not know was held: " + name);
+        }
+        if (!faults.empty())
+            return true;
+        if (step == steps.size())
+            return false;
+        const Step& now = steps[step];
+        if (phase == Phase::Held && std::all_of(now.held.begin(), now.held.end(), [&](const std::string& name) {
+                return std::filesystem::exists(work / ("held_" + name));
+            }))
+            phase = Phase::Count;
+        if (phase == Phase::Release) {
+            for (const std::string& name : now.release) {
+                if (!released.contains(name) && Release(work, name))
+                    released.insert(name);
+            }
+            if (std::all_of(now.release.begin(), now.release.end(),
+                            [&](const std::string& name) { return released.contains(name); })) {
+                ++step;
+                phase = Phase::Held;
+            }
+        }
+        return false;
+    };
+    const SimulationResult r = RunSimulation(scene, options, cancel, {}, progress);
+    ASSERT_TRUE(faults.empty()) << faults.front();
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(step, steps.size());
+
+    // Each stage in order, from 0 to 1, never back.
+    const SimulationStage order[] = {SimulationStage::Preparation, SimulationStage::Seed, SimulationStage::Points,
+                                     SimulationStage::Observers};
+    std::size_t next = 0;
+    for (const SimulationStage stage : order) {
+        std::vector<double> fractions;
+        for (; next < reports.size() && reports[next].first == stage; ++next)
+            fractions.push_back(reports[next].second);
+        ASSERT_GE(fractions.size(), 2u) << static_cast<int>(stage);
+        EXPECT_EQ(fractions.front(), 0.0) << static_cast<int>(stage);
+        EXPECT_EQ(fractions.back(), 1.0) << static_cast<int>(stage);
+        for (std::size_t i = 1; i < fractions.size(); ++i)
+            EXPECT_GE(fractions[i], fractions[i - 1]) << static_cast<int>(stage) << " report " << i;
+    }
+    EXPECT_EQ(next, reports.size()) << "a stage reported again after the next one";
+}
+
+namespace {
+
+// A closed room of one luminaire with its points in a row across it, and an eye.
+Scene RoomOfPoints(std::size_t count) {
+    Scene scene;
+    scene.materials.push_back({.name = "Parede", .r = 0.5, .g = 0.5, .b = 0.5});
+    scene.polygons = Room(0, 4.0, 3.0, 2.8);
+    scene.luminaires.push_back(IsotropicSource("a", 300.0, 2.0, 1.5, 2.7));
+    std::vector<double> xs(count);
+    for (std::size_t k = 0; k < count; ++k)
+        xs[k] = 0.5 + 3.0 * static_cast<double>(k) / static_cast<double>(count);
+    scene.planes.push_back(PointRow("piso", xs, 1.5, 0.75));
+    scene.loosePoints.push_back({.x = 1.0, .y = 1.0, .z = 1.2, .dx = 0, .dy = 1, .dz = 0});
+    return scene;
+}
+
+// What a run that ran out of space said of the space, in bytes: what it came to take in the folder, what was free as
+// it began, and the file of its own that found no room (0 when it names none); false when it says nothing of space.
+struct SpaceText {
+    double taken = 0, free = 0, file = 0;
+};
+bool ReadSpaceText(const std::string& error, const std::string& prefix, const std::filesystem::path& work,
+                   SpaceText& space) {
+    const std::string said = "; sem espaco em disco na pasta de trabalho " + work.string() + ": ";
+    const std::size_t at = error.find(said);
+    if (at == std::string::npos || error.rfind(prefix, 0) != 0 || at != prefix.size())
+        return false;
+    static const std::regex text(R"(o calculo chegou a ocupar ([0-9.]+) (KB|MB) dos ([0-9.]+) (KB|MB) livres quando )"
+                                 R"(comecou(?: e gravava um arquivo de ([0-9.]+) (KB|MB))?; libere espaco no disco ou )"
+                                 R"(aponte TMPDIR para uma pasta com mais espaco)");
+    std::smatch m;
+    const std::string rest = error.substr(at + said.size());
+    if (!std::regex_match(rest, m, text))
+        return false;
+    const auto bytes = [&](int value, int unit) {
+        return m[value].matched ? std::stod(m[value].str()) * (m[unit].str() == "MB" ? 1048576.0 : 1024.0) : 0.0;
+    };
+    space = {bytes(1, 2), bytes(3, 4), bytes(5, 6)};
+    return true;
+}
+
+} // namespace
+
+TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNextRuns) {
+    const std::filesystem::path mount = folder.path / "tmpfs";
+    std::filesystem::create_directories(mount);
+    constexpr std::size_t kDisk = 2 * 1024 * 1024;
+    const Scene small = RoomOfPoints(40), large = RoomOfPoints(1100);
+    // The first part of the large room's view probe: 1024 points of 64 rays, some 3.6 MB.
+    const std::vector<std::string> sensors = NonEmptyLines(Kandelor::Radiance::WriteSensors(large));
+    const double firstPart =
+        static_cast<double>(ViewProbeRays(std::vector<std::string>(sensors.begin(), sensors.begin() + 1024)).size());
+
+    const auto check = [&] {
+        ::setenv("TMPDIR", mount.c_str(), 1);
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::path work;
+        std::string why;
+        if (!CalculationWorkFolder(work, why)) {
+            ADD_FAILURE() << why;
+            return false;
+        }
+        // Beside the working folder: the logs' folder, the disk's own files; and a link a killed run left pointing
+        // at one of them.
+        const std::filesystem::path log = work.parent_path() / "relatorio.txt", neighbour = mount / "vizinho.txt";
+        std::ofstream(log) << "linhas do relatorio\n";
+        std::ofstream(neighbour) << "de outro programa\n";
+        const double disk = static_cast<double>(std::filesystem::space(mount).available);
+
+        SimulationOptions options = OneBounce(1);
+        options.engine.ambientDivisions = 128;
+        options.engine.ambientSupersamples = 0;
+        options.workFolder = work;
+        const SimulationResult ran = RunSimulation(small, options, {}, {}, {});
+        EXPECT_TRUE(ran.ok) << ran.error;
+
+        struct Case {
+            const char* name;
+            std::size_t probePoints;
+            std::string prefix; // the step that failed
+            bool about;         // the run's own write failed: it names the size of that file
+        };
+        const Case cases[] = {
+            {"the probe's rays", 0, "nao foi possivel gravar os raios da vista dos pontos", true},
+            {"rtrace's answers", 256,
+             "vista dos pontos (rtrace): rtrace terminou com erro 2: rtrace: system - write error: "
+             "No space left on device",
+             false},
+        };
+        for (const Case& c : cases) {
+            options.probePoints = c.probePoints;
+            const SimulationResult full = RunSimulation(large, options, {}, {}, {});
+            EXPECT_FALSE(full.ok) << c.name;
+            EXPECT_FALSE(full.cancelled) << c.name;
+            SpaceText space;
+            EXPECT_TRUE(ReadSpaceText(full.error, c.prefix, work, space)) << c.name << ": " << full.error;
+            // It began with the whole disk (the small run's files cleared first), took all of it, and names the file of
+            // its own that did not fit.
+            EXPECT_NEAR(space.free, disk, 0.05 * 1048576.0) << full.error;
+            EXPECT_NEAR(space.taken, disk, 0.1 * 1048576.0) << full.error;
+            EXPECT_NEAR(space.file, c.about ? firstPart : 0.0, 0.05 * 1048576.0) << full.error;
+
+            // Nothing of it is left, and nothing else was touched.
+            EXPECT_EQ(FilesIn(work), std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(std::filesystem::space(mount).available, static_cast<std::uintmax_t>(disk)) << c.name;
+            EXPECT_EQ(folder.Read("tmpfs/vizinho.txt"), "de outro programa\n");
+            EXPECT_EQ(TestSupport::ReadFile(log), "linhas do relatorio\n");
+
+            options.probePoints = 0;
+            const SimulationResult next = RunSimulation(small, options, {}, {}, {});
+            EXPECT_TRUE(next.ok) << c.name << ": " << next.error;
+            EXPECT_EQ(next.zones.size(), 1u);
+        }
+
+        // A run killed on its way left the disk nearly full, a link out of the folder and a folder of the user's.
+        std::filesystem::create_directories(work / "guardado");
+        std::ofstream(work / "guardado" / "nota.txt") << "nota\n";
+        std::filesystem::create_symlink(neighbour, work / "lum9_placed.rad");
+        std::ofstream(work / "view_7.txt") << std::string(std::filesystem::space(mount).available - 100 * 1024, 'x');
+        const SimulationResult afterKill = RunSimulation(small, options, {}, {}, {});
+        EXPECT_TRUE(afterKill.ok) << afterKill.error;
+        EXPECT_FALSE(std::filesystem::exists(work / "view_7.txt"));
+        EXPECT_FALSE(std::filesystem::is_symlink(work / "lum9_placed.rad"));
+        EXPECT_EQ(folder.Read("tmpfs/vizinho.txt"), "de outro programa\n");
+        EXPECT_EQ(TestSupport::ReadFile(work / "guardado" / "nota.txt"), "nota\n");
+        return !::testing::Test::HasFailure();
+    };
+    std::string why;
+    const TestSupport::TmpfsRun run = TestSupport::RunInSmallTmpfs(mount, kDisk, check, why);
+    ASSERT_NE(run, TestSupport::TmpfsRun::CannotMount) << "no tmpfs for the test: " << why;
+    EXPECT_EQ(run, TestSupport::TmpfsRun::Passed);
+}
+
+TEST_F(SimulationRunTest, TheFilesOfARunKilledOnItsWayAreClearedByTheNext) {
+    const Scene scene = RoomOfPoints(40);
+    // One program at a time: when the part it is killed in has started, the run is starting no other (a program
+    // being started holds the folder's lock for the moment before it runs).
+    SimulationOptions options = OneBounce(1);
+    options.engine.ambientDivisions = 128;
+    options.engine.ambientSupersamples = 0;
+    options.probePoints = 8;
+    const std::filesystem::path work = options.workFolder;
+    // The run is killed while the third part of its view probe runs: rtrace says so through a pipe outside the
+    // working folder and waits; a run that ends before says so too.
+    const std::filesystem::path signal = folder.path / "sinal";
+    ASSERT_EQ(::mkfifo(signal.c_str(), 0600), 0);
+    SimulationOptions killed = options;
+    killed.binFolder = WrappedBin(folder, radiance,
+                                  "case \"$(readlink /proc/$$/fd/1)\" in */view_3.txt) echo parte > '" +
+                                      signal.string() + "'; exec sleep 600;; esac");
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const SimulationResult r = RunSimulation(scene, killed, {}, {}, {});
+        std::ofstream(signal) << (r.ok ? std::string("fim") : "falha: " + r.error) << "\n";
+        ::_exit(0);
+    }
+    std::string said;
+    std::getline(std::ifstream(signal), said);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(said, "parte") << "the run ended before the part it was to be killed in";
+    const std::vector<std::string> left = FilesIn(work);
+    ASSERT_NE(std::find(left.begin(), left.end(), "view_3.pts"), left.end()) << "the killed run left its part";
+
+    // The next run in the folder clears what the killed one left: it holds what a run in a fresh folder holds.
+    const SimulationResult next = RunSimulation(scene, options, {}, {}, {});
+    ASSERT_TRUE(next.ok) << next.error;
+    SimulationOptions fresh = options;
+    fresh.workFolder = folder.path / "nova";
+    const SimulationResult alone = RunSimulation(scene, fresh, {}, {}, {});
+    ASSERT_TRUE(alone.ok) << alone.error;
+    EXPECT_EQ(FilesIn(work), FilesIn(fresh.workFolder));
+    EXPECT_FALSE(FilesIn(work).empty());
 }
