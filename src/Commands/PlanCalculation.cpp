@@ -440,6 +440,12 @@ void Calculate() {
             return;
         c.settings = dialog.Settings();
     }
+    // Refused before the activities are asked and stored: nothing of the project changes.
+    if (const std::vector<std::size_t> outside = ZonesOutsideWorkPlane(c.zones, c.settings.workPlaneHeight);
+        !outside.empty()) {
+        Log::ReportAlert(WorkPlaneOutsideZonesText(c.zones, outside, c.settings.workPlaneHeight));
+        return;
+    }
     c.drawingOptions = c.settings.drawing;
     c.drawingOptions.scale = 25.0;
     c.tasks.assign(c.zones.size(), Simulation::ZoneTask{});

@@ -1,4 +1,5 @@
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/TextFormat.hpp"
 #include "Commands/CalculationSettings.hpp"
 #include "Commands/CommandsTestSupport.hpp"
 #include "Commands/EngineSettingsStore.hpp"
@@ -10,6 +11,7 @@
 #include "testing/DrawingFixture.hpp"
 
 #include "api/Attributes.hpp"
+#include "project/Project.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -331,6 +333,42 @@ TEST_F(PlanCalculationTest, PointsInPartitionsAndABlockStayOutOfTheStatisticsAnd
     });
     ASSERT_NE(floor, lines.end());
     EXPECT_GT(floorU0, 0.05) << *floor; // 0.00 when the points under the block count
+}
+
+// A work plane typed above one of the Zones is refused, naming that Zone and only it: nothing is calculated, no
+// activity is asked or stored, and the earlier results stay as they were.
+TEST_F(PlanCalculationTest, AWorkPlaneAboveAZoneIsRefusedAndTheEarlierResultsStay) {
+    BuildRoom(0.5);
+    SceneTest::AddZone("Hall", {Rect(5, 0, 9, 4)}, 4.0);
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 7.0, 2.0, 3.8);
+    Calculate(0);
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    const std::vector<API_Guid> drawn = Host::Fixture::Elements();
+    const std::size_t texts = CommandsTest::TextsInCurrentDatabase().size();
+    ASSERT_GT(texts, 40u);
+    const std::size_t runs = Host::Fixture::Progress().runs.size();
+    const auto moduleData = Host::TheProject().moduleData;
+    const Host::UndoableState model = Host::TheProject().model;
+
+    for (const double plane : {3.0, 2.8}) {
+        Host::Fixture::ClearReport();
+        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 7, "value": )" + std::to_string(plane) +
+               R"(}, {"item": 12, "check": false}, {"item": 16, "check": true}, {"press": 34}]}]})");
+        K::Commands::CalculateLighting();
+        EXPECT_EQ(Alerts(), (std::vector<std::string>{
+                                "O plano de trabalho a " + K::Commands::FormatFixedComma(plane, 2) +
+                                " m do piso fica fora da altura de 1 Zona(s): Sala (2,80 m). Digite uma altura menor "
+                                "que a de cada Zona, ou deixe essa(s) Zona(s) fora da selecao."}))
+            << plane;
+        EXPECT_EQ(Host::Fixture::Elements(), drawn) << plane;
+        EXPECT_EQ(CommandsTest::TextsInCurrentDatabase().size(), texts) << plane;
+        EXPECT_EQ(Host::Fixture::Progress().runs.size(), runs) << plane;
+        // Only the calculation dialog opened: the activities were neither asked nor stored.
+        ASSERT_EQ(Host::Fixture::User().dialogsShown.size(), 1u) << plane;
+        EXPECT_EQ(Host::Fixture::User().dialogsShown[0].dialog, 32620) << plane;
+        EXPECT_TRUE(Host::TheProject().moduleData == moduleData) << plane;
+        EXPECT_TRUE(Host::TheProject().model == model) << plane;
+    }
 }
 
 TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCancelled) {
