@@ -1,5 +1,6 @@
 #include "DrawingTestSupport.hpp"
 
+#include "Analysis/ZoneTasks.hpp"
 #include "Drawing/LegendsAndTables.hpp"
 
 #include "api/Windows.hpp"
@@ -143,6 +144,33 @@ TEST(ZoneSummaryLines, PlanAndVerticalPlanes) {
     empty.engineProfile = U("Projeto");
     EXPECT_EQ(Commands::Utf8FromUniString(Archicad::ZoneSummaryLines(empty).at(0)),
               "Plano de trabalho a 0,75 m: sem pontos de cálculo  [1] [2]");
+}
+
+// A plan Zone whose points all lie in the border band (its task area taken by a block): its summary does not take
+// them for the Zone's points, and with an activity of the table it says the Zone is not verified.
+TEST(ZoneSummaryLines, TaskAreaWithoutPoints) {
+    Simulation::CalculationGrid grid;
+    grid.nx = 4, grid.ny = 1;
+    grid.calculationMask = {true, true, false, true};
+    grid.statisticsMask = {false, false, false, false};
+    Archicad::ZoneDrawing drawing;
+    drawing.grid = &grid;
+    drawing.engineProfile = U("Projeto");
+    const std::string first =
+        "Plano de trabalho a 0,75 m: sem pontos de cálculo na área de tarefa (3 pontos só na faixa de borda, fora "
+        "das estatísticas)  [1] [2]";
+    const std::string unverified = "Verificação: SEM DADO, sem Em e U0 na área de tarefa  [3]";
+    struct Case {
+        const char* activity;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : std::vector<Case>{{"s22.2", {first, unverified}}, {"", {first}}, {"s99.9", {first}}}) {
+        drawing.task = Simulation::MakeZoneTask(c.activity);
+        std::vector<std::string> lines;
+        for (const auto& line : Archicad::ZoneSummaryLines(drawing))
+            lines.push_back(Commands::Utf8FromUniString(line));
+        EXPECT_EQ(lines, c.expected) << c.activity;
+    }
 }
 
 } // namespace
