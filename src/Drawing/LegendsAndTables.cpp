@@ -1,6 +1,5 @@
 #include "Drawing/LegendsAndTables.hpp"
 
-#include "Analysis/StandardActivities.hpp"
 #include "Analysis/TabularUgr.hpp"
 #include "Analysis/UgrFormulas.hpp"
 #include "Simulation/CalculationGrid.hpp"
@@ -451,7 +450,8 @@ std::vector<GS::UniString> ZoneSummaryLines(const ZoneDrawing& d) {
         d.vertical ? d.planeName : U("Plano de trabalho a ") + FormatDecimalComma(d.workPlaneHeight, 2) + U(" m");
     // A plane left without points has no result: its empty statistics would read as 0 lx and U0 0,00. Points of the
     // border band alone are calculated but not counted: said so, never as the Zone's points.
-    const std::uint64_t border = s.count == 0 && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
+    const std::uint64_t border =
+        s.count == 0 && !d.vertical && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
     if (border > 0) {
         first += U(": sem pontos de cálculo na área de tarefa (") + FormatDecimalComma(double(border), 0) +
                  U(" pontos só na faixa de borda, fora das estatísticas)  [1] [2]");
@@ -466,8 +466,6 @@ std::vector<GS::UniString> ZoneSummaryLines(const ZoneDrawing& d) {
         first += U(")  [1] [2]");
     }
     lines.push_back(first);
-    if (s.count == 0 && !d.vertical && !d.task.activity.empty() && Simulation::FindStandardActivity(d.task.activity))
-        lines.push_back(U("Verificação: SEM DADO, sem Em e U0 na área de tarefa  [3]"));
     if (d.narrow)
         lines.push_back(U("Zona estreita: sem faixa de borda, todos os pontos entram nas estatísticas  [2]"));
     else if (!d.borderBandOutline.empty())

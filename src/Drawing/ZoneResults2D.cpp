@@ -189,7 +189,7 @@ std::vector<TextParagraph> ZoneSummaryParagraphs(const ZoneDrawing& d) {
                     FormatDecimalComma(d.statistics.uniformity, 2);
         out.push_back(SingleRunParagraph(line, 2.8, 0, true));
         const std::uint64_t border =
-            d.statistics.count == 0 && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
+            d.statistics.count == 0 && !d.vertical && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
         if (border > 0)
             out.push_back(SingleRunParagraph(FormatDecimalComma(double(border), 0) +
                                                  U(" pontos calculados só na faixa de borda, fora das estatísticas"),

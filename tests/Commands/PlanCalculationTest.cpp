@@ -460,7 +460,6 @@ TEST_F(PlanCalculationTest, AZoneWithoutPointsInItsTaskAreaGetsNoVerdict) {
                          std::to_string(border) + " pontos só na faixa de borda, fora das estatísticas)  [1] [2]"),
               std::string::npos)
         << sheet;
-    EXPECT_NE(sheet.find("Verificação: SEM DADO, sem Em e U0 na área de tarefa  [3]"), std::string::npos) << sheet;
 }
 
 TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCancelled) {

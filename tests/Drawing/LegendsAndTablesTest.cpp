@@ -147,7 +147,8 @@ TEST(ZoneSummaryLines, PlanAndVerticalPlanes) {
 }
 
 // A plan Zone whose points all lie in the border band (its task area taken by a block): its summary does not take
-// them for the Zone's points, and with an activity of the table it says the Zone is not verified.
+// them for the Zone's points. A vertical plane has no border band: its points outside the statistics are not said
+// to lie in one.
 TEST(ZoneSummaryLines, TaskAreaWithoutPoints) {
     Simulation::CalculationGrid grid;
     grid.nx = 4, grid.ny = 1;
@@ -156,21 +157,19 @@ TEST(ZoneSummaryLines, TaskAreaWithoutPoints) {
     Archicad::ZoneDrawing drawing;
     drawing.grid = &grid;
     drawing.engineProfile = U("Projeto");
-    const std::string first =
-        "Plano de trabalho a 0,75 m: sem pontos de cálculo na área de tarefa (3 pontos só na faixa de borda, fora "
-        "das estatísticas)  [1] [2]";
-    const std::string unverified = "Verificação: SEM DADO, sem Em e U0 na área de tarefa  [3]";
-    struct Case {
-        const char* activity;
-        std::vector<std::string> expected;
+    drawing.task = Simulation::MakeZoneTask("s22.2");
+    auto lines = [](const Archicad::ZoneDrawing& d) {
+        std::vector<std::string> out;
+        for (const auto& line : Archicad::ZoneSummaryLines(d))
+            out.push_back(Commands::Utf8FromUniString(line));
+        return out;
     };
-    for (const Case& c : std::vector<Case>{{"s22.2", {first, unverified}}, {"", {first}}, {"s99.9", {first}}}) {
-        drawing.task = Simulation::MakeZoneTask(c.activity);
-        std::vector<std::string> lines;
-        for (const auto& line : Archicad::ZoneSummaryLines(drawing))
-            lines.push_back(Commands::Utf8FromUniString(line));
-        EXPECT_EQ(lines, c.expected) << c.activity;
-    }
+    EXPECT_EQ(lines(drawing), std::vector<std::string>{"Plano de trabalho a 0,75 m: sem pontos de cálculo na área de "
+                                                       "tarefa (3 pontos só na faixa de borda, fora das estatísticas)  "
+                                                       "[1] [2]"});
+    drawing.vertical = true;
+    drawing.planeName = U("parede vista");
+    EXPECT_EQ(lines(drawing), std::vector<std::string>{"parede vista: sem pontos de cálculo  [1] [2]"});
 }
 
 } // namespace

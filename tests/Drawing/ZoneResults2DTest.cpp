@@ -250,6 +250,7 @@ TEST_F(ZoneResults2DTest, AZoneWithoutTaskAreaPointsIsNotVerified) {
         bool activity;
         bool borderPoints; // false: no point at all
         std::vector<std::string> expected;
+        bool vertical = false;
     };
     const std::string heading = "Escritório  —  Escrever, teclar, ler, processar dados";
     const std::string border = "64 pontos calculados só na faixa de borda, fora das estatísticas";
@@ -273,6 +274,8 @@ TEST_F(ZoneResults2DTest, AZoneWithoutTaskAreaPointsIsNotVerified) {
          true,
          {"Escritório", " ", "sem pontos de cálculo", border, "sem atividade definida na Zona: sem verificação",
           reference}},
+        // A vertical plane has no border band: its points outside the statistics lie along its edges.
+        {"plano vertical", false, true, {"Escritório", " ", "parede vista:   sem pontos de cálculo"}, true},
     };
     for (const Case& c : cases) {
         PreparedZone prepared;
@@ -286,6 +289,8 @@ TEST_F(ZoneResults2DTest, AZoneWithoutTaskAreaPointsIsNotVerified) {
         prepared.drawing.statistics = {};
         prepared.drawing.requirements.clear();
         prepared.drawing.task = c.activity ? Simulation::MakeZoneTask("s22.2") : Simulation::ZoneTask{};
+        prepared.drawing.vertical = c.vertical;
+        prepared.drawing.planeName = GS::UniString("parede vista", GS::CC_UTF8);
         const auto paragraphs = Archicad::ZoneSummaryParagraphs(prepared.drawing);
         std::vector<std::string> texts;
         for (const auto& p : paragraphs)
