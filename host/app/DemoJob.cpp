@@ -39,11 +39,17 @@ std::string DecimalComma(std::string number) {
 // One calculated Zone as the plan calculation reported it.
 struct ZoneLine {
     std::string name, em, emin, u0, ugr = "-", verdict = "sem verificação", activity = "sem atividade";
+    std::string withoutPoints; // in place of the numbers, when no point entered the statistics
 };
 
 std::vector<ZoneLine> ZoneLines(const std::vector<Host::ReportLine>& lines, std::size_t from) {
     static const std::regex summary(R"(^(.+): Em (\d+) lx, Emin (\d+) lx, Emax \d+ lx, U0 ([0-9.,]+) \(.*)");
+    static const std::regex noPoints(R"(^(.+): sem pontos de calculo( na area de tarefa)? \(.*)");
     static const std::regex ugr(R"(^  UGR da instalacao (\S+) / UGRL.*)");
+    // The check of a Zone whose activity gave no rows follows its summary line, not the next Zone's.
+    static const std::regex compact(
+        R"(^  (ABNT NBR ISO/CIE 8995-1:2013|ISO/CIE 8995-1:2002) \(.*\): Em .* / minimo )"
+        R"(.* - (atende|NAO ATENDE|SEM DADO); U0 .* / minimo .* - (atende|NAO ATENDE|SEM DADO)$)");
     static const std::regex row(R"(^  ([^(].*): .* / .* - (atende|NAO ATENDE|SEM DADO)$)");
     std::vector<ZoneLine> zones;
     ZoneLine next;
@@ -53,6 +59,18 @@ std::vector<ZoneLine> ZoneLines(const std::vector<Host::ReportLine>& lines, std:
         std::smatch m;
         if (std::regex_match(text, m, ugr)) {
             next.ugr = DecimalComma(m[1]);
+        } else if (std::regex_match(text, m, compact)) {
+            if (!zones.empty())
+                zones.back().verdict = m[2] == "SEM DADO" || m[3] == "SEM DADO"       ? "SEM DADO"
+                                       : m[2] == "NAO ATENDE" || m[3] == "NAO ATENDE" ? "NÃO ATENDE"
+                                                                                      : "ATENDE";
+        } else if (std::regex_match(text, m, noPoints)) {
+            // No Em to judge and no rows: a verdict, if any, comes with the check that follows.
+            next.name = m[1];
+            next.withoutPoints = m[2].matched ? "sem pontos de cálculo na área de tarefa" : "sem pontos de cálculo";
+            zones.push_back(next);
+            next = {};
+            failed = checked = false;
         } else if (std::regex_match(text, m, row)) {
             checked = true;
             failed = failed || m[2] == "NAO ATENDE";
@@ -206,11 +224,14 @@ void PrintDemoSummary(std::size_t calculationFrom) {
     std::cout << std::endl << "== Resumo por Zona (NBR ISO/CIE 8995-1)" << std::endl;
     if (zones.empty())
         std::cout << "  nenhuma Zona calculada (veja o relatório)" << std::endl;
-    for (const ZoneLine& z : zones)
-        std::cout << Printable("  " + z.name + ": Em " + z.em + " lx, Emin " + z.emin + " lx, U0 " + z.u0 + ", UGR " +
-                                   z.ugr + " | " + z.activity + " | " + z.verdict,
+    for (const ZoneLine& z : zones) {
+        const std::string values =
+            z.withoutPoints.empty() ? "Em " + z.em + " lx, Emin " + z.emin + " lx, U0 " + z.u0 : z.withoutPoints;
+        std::cout << Printable("  " + z.name + ": " + values + ", UGR " + z.ugr + " | " + z.activity + " | " +
+                                   z.verdict,
                                false)
                   << std::endl;
+    }
 }
 
 } // namespace App

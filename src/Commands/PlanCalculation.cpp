@@ -75,6 +75,7 @@ struct PlanCalculation {
     Simulation::ReferenceStandard standard = Simulation::ReferenceStandard::Nbr;
     std::vector<Simulation::SurfaceReflectance> sceneMaterials;
     std::vector<std::string> log;
+    std::vector<std::size_t> solidPoints; // per Zone, work-plane points left out in solid matter
     std::vector<std::vector<Simulation::ObserverPoint>> midWall, placed;
     std::vector<std::size_t> firstMidWall, firstPlaced;
     std::vector<SurfaceMesh> meshes;
@@ -129,8 +130,12 @@ bool AskActivities(PlanCalculation& c) {
 void LeaveOutSolids(PlanCalculation& c) {
     const Simulation::SolidIndex solids = Simulation::IndexSolids(c.scene.solids, c.scene.bodies);
     std::size_t leftOut = 0;
-    for (std::size_t i = 0; i < c.zones.size(); ++i)
-        leftOut += Simulation::LeaveOutSolidsOnHorizontalPlane(c.scene.planes[i], solids, c.settings.wallOffset);
+    c.solidPoints.assign(c.zones.size(), 0);
+    for (std::size_t i = 0; i < c.zones.size(); ++i) {
+        c.solidPoints[i] =
+            Simulation::LeaveOutSolidsOnHorizontalPlane(c.scene.planes[i], solids, c.settings.wallOffset);
+        leftOut += c.solidPoints[i];
+    }
     for (const SurfaceMesh& mesh : c.meshes)
         if (mesh.panel.kind == 1 || mesh.panel.kind == 3)
             leftOut +=
@@ -214,6 +219,19 @@ void PlaceUgrPositions(PlanCalculation& c) {
     }
 }
 
+// What a Zone without a point in its statistics says in place of Em: how many points it has, where they lie, and
+// how many the solids took.
+std::string NoStatisticsDetail(std::uint64_t borderPoints, std::size_t solidPoints, const std::string& curves) {
+    std::string detail = borderPoints > 0
+                             ? std::string(NoPointsText) + " na area de tarefa (" + std::to_string(borderPoints) +
+                                   " ponto(s) so na faixa de borda, fora das estatisticas"
+                             : std::string(NoPointsText) + " (0 pontos";
+    if (solidPoints > 0)
+        detail += "; " + std::to_string(solidPoints) +
+                  " ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora";
+    return detail + (borderPoints > 0 || solidPoints > 0 ? "; " : ", ") + curves + ")";
+}
+
 std::vector<double> IndirectAt(const PlanCalculation& c, std::size_t first, std::size_t count) {
     std::vector<double> values;
     for (std::size_t k = first; k < first + count; ++k) {
@@ -289,23 +307,28 @@ void BuildZoneDrawing(PlanCalculation& c, std::size_t i, bool looseComplete) {
         SummarizeZoneVerification(zone, c.scene, c.settings.workPlaneHeight, drawing);
 
     const Simulation::GridStatistics& s = drawing.statistics;
-    const std::string counts = " (" + std::to_string(Simulation::GridPointCount(grid)) + " pontos, " +
-                               std::to_string(drawing.isolines.size()) + " curva(s))";
+    const std::string curves = std::to_string(drawing.isolines.size()) + " curva(s)";
     if (s.count == 0)
-        Log::Report(Utf8FromUniString(zone.name) + ": " + NoPointsText + counts);
+        Log::Report(Utf8FromUniString(zone.name) + ": " +
+                    NoStatisticsDetail(Simulation::GridPointsOutsideStatistics(grid), c.solidPoints[i], curves));
     else
         Log::Report(Utf8FromUniString(zone.name) + ": Em " + FormatFixed(s.mean, 0) + " lx, Emin " +
                     FormatFixed(s.min, 0) + " lx, Emax " + FormatFixed(s.max, 0) + " lx, U0 " +
-                    FormatFixed(s.uniformity, 2) + counts);
+                    FormatFixed(s.uniformity, 2) + " (" + std::to_string(Simulation::GridPointCount(grid)) +
+                    " pontos, " + curves + ")");
     if (!drawing.task.activity.empty() && drawing.requirements.empty()) {
         const Simulation::ComplianceResult compliance = Simulation::CheckCompliance(s, drawing.task);
         const Simulation::StandardActivity* row = Simulation::FindStandardActivity(drawing.task.activity);
         const std::string activity = row ? std::string(row->task) : drawing.task.activity;
+        // Without a point in the statistics there is no Em or U0 to hold against the activity.
+        auto verdict = [&compliance](bool met) {
+            return !compliance.hasRequirement ? " - SEM DADO" : met ? " - atende" : " - NAO ATENDE";
+        };
+        const std::string em = compliance.hasRequirement ? FormatFixed(s.mean, 0) + " lx" : "-";
+        const std::string u0 = compliance.hasRequirement ? FormatFixed(s.uniformity, 2) : "-";
         Log::Report("  " + std::string(Simulation::ReferenceStandardName(c.standard)) + " (" + activity + "): Em " +
-                    FormatFixed(s.mean, 0) + " lx / minimo " + FormatFixed(drawing.task.requiredEm, 0) +
-                    (compliance.emMet ? " - atende" : " - NAO ATENDE") + "; U0 " + FormatFixed(s.uniformity, 2) +
-                    " / minimo " + FormatFixed(drawing.task.requiredU0, 2) +
-                    (compliance.u0Met ? " - atende" : " - NAO ATENDE"));
+                    em + " / minimo " + FormatFixed(drawing.task.requiredEm, 0) + verdict(compliance.emMet) + "; U0 " +
+                    u0 + " / minimo " + FormatFixed(drawing.task.requiredU0, 2) + verdict(compliance.u0Met));
     }
     c.drawings.push_back(std::move(drawing));
 }
@@ -439,6 +462,12 @@ void Calculate() {
         if (!dialog.Invoke())
             return;
         c.settings = dialog.Settings();
+    }
+    // Refused before the activities are asked and stored: nothing of the project changes.
+    if (const std::vector<std::size_t> outside = ZonesOutsideWorkPlane(c.zones, c.settings.workPlaneHeight);
+        !outside.empty()) {
+        Log::ReportAlert(WorkPlaneOutsideZonesText(c.zones, outside, c.settings.workPlaneHeight));
+        return;
     }
     c.drawingOptions = c.settings.drawing;
     c.drawingOptions.scale = 25.0;

@@ -15,6 +15,33 @@
 
 namespace Kandelor::Commands {
 
+namespace {
+
+// A plane typed at the Zone's own height lies on its ceiling's face whatever the last bits of the two numbers.
+constexpr double kPlaneAtZoneTopSlack = 1e-6;
+
+} // namespace
+
+std::vector<std::size_t> ZonesOutsideWorkPlane(const std::vector<Archicad::ProjectZone>& zones,
+                                               double workPlaneHeight) {
+    std::vector<std::size_t> outside;
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        if (!(workPlaneHeight >= 0.0 && workPlaneHeight < zones[i].height - kPlaneAtZoneTopSlack))
+            outside.push_back(i);
+    return outside;
+}
+
+std::string WorkPlaneOutsideZonesText(const std::vector<Archicad::ProjectZone>& zones,
+                                      const std::vector<std::size_t>& outside, double workPlaneHeight) {
+    std::string named;
+    for (std::size_t i : outside)
+        named += (named.empty() ? "" : ", ") + Utf8FromUniString(zones[i].name) + " (" +
+                 FormatFixedComma(zones[i].height, 2) + " m)";
+    return "O plano de trabalho a " + FormatFixedComma(workPlaneHeight, 2) + " m do piso fica fora da altura de " +
+           std::to_string(outside.size()) + " Zona(s): " + named +
+           ". Digite uma altura menor que a de cada Zona, ou deixe essa(s) Zona(s) fora da selecao.";
+}
+
 void DetectZoneCeilings(std::vector<Archicad::ProjectZone>& zones, const Simulation::Scene& scene, bool reportMissing,
                         std::vector<std::string>& log) {
     for (Archicad::ProjectZone& zone : zones) {

@@ -34,6 +34,15 @@ std::vector<Simulation::Luminaire> CollectLuminairesAndObservers(const std::set<
                                                                  std::vector<Simulation::UgrObserver>& observers,
                                                                  std::vector<std::string>& log);
 
+// The Zones whose height does not hold a work plane at this height above their floors: a plane at a Zone's height
+// or above lies in its ceiling or beyond (0 lx, or no point at all), and one below the floor in the ground: a typing
+// slip, not a calculation. In the Zones' order.
+std::vector<std::size_t> ZonesOutsideWorkPlane(const std::vector<Archicad::ProjectZone>& zones, double workPlaneHeight);
+
+// The alert that refuses such a plane, naming it and each of those Zones with its height.
+std::string WorkPlaneOutsideZonesText(const std::vector<Archicad::ProjectZone>& zones,
+                                      const std::vector<std::size_t>& outside, double workPlaneHeight);
+
 void DetectZoneCeilings(std::vector<Archicad::ProjectZone>& zones, const Simulation::Scene& scene, bool reportMissing,
                         std::vector<std::string>& log);
 

@@ -3,6 +3,7 @@
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
 #include "Analysis/StandardActivities.hpp"
+#include "Simulation/CalculationGrid.hpp"
 
 #include <cmath>
 #include <limits>
@@ -187,8 +188,27 @@ std::vector<TextParagraph> ZoneSummaryParagraphs(const ZoneDrawing& d) {
             line += U(d.vertical ? "Ev " : "Em ") + FormatDecimalComma(d.statistics.mean, 0) + U(" lx   U0 ") +
                     FormatDecimalComma(d.statistics.uniformity, 2);
         out.push_back(SingleRunParagraph(line, 2.8, 0, true));
-        if (!d.vertical && d.statistics.count != 0)
+        const std::uint64_t border =
+            d.statistics.count == 0 && !d.vertical && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
+        if (border > 0)
+            out.push_back(SingleRunParagraph(FormatDecimalComma(double(border), 0) +
+                                                 U(" pontos calculados só na faixa de borda, fora das estatísticas"),
+                                             1.8, 0, false));
+        if (!d.vertical && activity && d.statistics.count == 0) {
+            // An activity but no Em or U0 to hold against it: the Zone is not verified, and says so.
+            out.push_back(Spacer());
+            out.push_back(SingleRunParagraph(
+                U(std::string("Verificação  —  ") + Simulation::ReferenceStandardName(d.standard)), 2.4, 1, true));
+            TextParagraph result;
+            result.runs.push_back({PadText(U("RESULTADO"), 54, false), 2.4, 0, true, true});
+            result.runs.push_back({status[2], 2.4, 3, true, true});
+            out.push_back(result);
+            out.push_back(SingleRunParagraph(
+                U("Sem pontos de cálculo na área de tarefa: Em e U0 não têm valor e a Zona não é verificada."), 1.8, 3,
+                false));
+        } else if (!d.vertical) {
             out.push_back(SingleRunParagraph(U("sem atividade definida na Zona: sem verificação"), 1.8, 0, false));
+        }
     }
 
     if (!d.surfaces.empty() && d.wallStatistics.count > 0) {

@@ -177,4 +177,9 @@ std::vector<bool> StatisticsMaskIndex(const CalculationGrid& grid) {
     return index;
 }
 
+std::uint64_t GridPointsOutsideStatistics(const CalculationGrid& grid) {
+    const std::vector<bool> index = StatisticsMaskIndex(grid);
+    return static_cast<std::uint64_t>(std::count(index.begin(), index.end(), false));
+}
+
 } // namespace Kandelor::Simulation

@@ -64,5 +64,7 @@ std::uint64_t GridPointCount(const CalculationGrid& grid);
 std::vector<Point2D> GridPoints(const CalculationGrid& grid);
 // One entry per calculated point: whether it counts in the statistics.
 std::vector<bool> StatisticsMaskIndex(const CalculationGrid& grid);
+// The calculated points that do not count in the statistics: those of the border band.
+std::uint64_t GridPointsOutsideStatistics(const CalculationGrid& grid);
 
 } // namespace Kandelor::Simulation

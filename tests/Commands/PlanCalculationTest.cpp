@@ -1,4 +1,7 @@
 #include "AddOn/CommandFunctions.hpp"
+#include "AddOn/TextFormat.hpp"
+#include "Analysis/ActivitySuggestion.hpp"
+#include "Analysis/StandardActivities.hpp"
 #include "Commands/CalculationSettings.hpp"
 #include "Commands/CommandsTestSupport.hpp"
 #include "Commands/EngineSettingsStore.hpp"
@@ -10,6 +13,8 @@
 #include "testing/DrawingFixture.hpp"
 
 #include "api/Attributes.hpp"
+#include "api/Windows.hpp"
+#include "project/Project.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -331,6 +336,130 @@ TEST_F(PlanCalculationTest, PointsInPartitionsAndABlockStayOutOfTheStatisticsAnd
     });
     ASSERT_NE(floor, lines.end());
     EXPECT_GT(floorU0, 0.05) << *floor; // 0.00 when the points under the block count
+}
+
+// A work plane typed above one of the Zones is refused, naming that Zone and only it: nothing is calculated, no
+// activity is asked or stored, and the earlier results stay as they were.
+TEST_F(PlanCalculationTest, AWorkPlaneAboveAZoneIsRefusedAndTheEarlierResultsStay) {
+    BuildRoom(0.5);
+    SceneTest::AddZone("Hall", {Rect(5, 0, 9, 4)}, 4.0);
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 7.0, 2.0, 3.8);
+    Calculate(0);
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    const std::vector<API_Guid> drawn = Host::Fixture::Elements();
+    const std::size_t texts = CommandsTest::TextsInCurrentDatabase().size();
+    ASSERT_GT(texts, 40u);
+    const std::size_t runs = Host::Fixture::Progress().runs.size();
+    const auto moduleData = Host::TheProject().moduleData;
+    const Host::UndoableState model = Host::TheProject().model;
+
+    for (const double plane : {3.0, 2.8}) {
+        Host::Fixture::ClearReport();
+        Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 7, "value": )" + std::to_string(plane) +
+               R"(}, {"item": 12, "check": false}, {"item": 16, "check": true}, {"press": 34}]}]})");
+        K::Commands::CalculateLighting();
+        EXPECT_EQ(Alerts(), (std::vector<std::string>{
+                                "O plano de trabalho a " + K::Commands::FormatFixedComma(plane, 2) +
+                                " m do piso fica fora da altura de 1 Zona(s): Sala (2,80 m). Digite uma altura menor "
+                                "que a de cada Zona, ou deixe essa(s) Zona(s) fora da selecao."}))
+            << plane;
+        EXPECT_EQ(Host::Fixture::Elements(), drawn) << plane;
+        EXPECT_EQ(CommandsTest::TextsInCurrentDatabase().size(), texts) << plane;
+        EXPECT_EQ(Host::Fixture::Progress().runs.size(), runs) << plane;
+        // Only the calculation dialog opened: the activities were neither asked nor stored.
+        ASSERT_EQ(Host::Fixture::User().dialogsShown.size(), 1u) << plane;
+        EXPECT_EQ(Host::Fixture::User().dialogsShown[0].dialog, 32620) << plane;
+        EXPECT_TRUE(Host::TheProject().moduleData == moduleData) << plane;
+        EXPECT_TRUE(Host::TheProject().model == model) << plane;
+    }
+}
+
+// An office whose whole task area lies inside a closed block 1 m high: only points of the border band are
+// calculated. Its Em and U0 do not exist, so no line, table or sheet gives them a verdict or counts those points as
+// the Zone's; each says how many points lie where.
+TEST_F(PlanCalculationTest, AZoneWithoutPointsInItsTaskAreaGetsNoVerdict) {
+    Host::Value colour = Host::Value::MakeObject();
+    colour["surfaceRGB"] = Array({0.5, 0.5, 0.5});
+    colour["transparency"] = 0;
+    colour["diffuse"] = 100;
+    const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Acabamento", colour);
+    SceneTest::AddZone("Escritório", {Rect(0, 0, 4, 4)}, 2.8);
+    SceneTest::AddClosedRoomShell(surface);
+    SceneTest::AddSlab(Rect(0.45, 0.45, 3.55, 3.55), 0.0, 1.0, surface);
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
+    UseQuickEngine(0);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": false},
+        {"item": 16, "check": true}, {"item": 17, "check": false}, {"press": 34}]}]})");
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+
+    // The work plane as the Zone lays it: the nodes in the block or within the wall offset of its faces are left out,
+    // and every node of the task area is among them.
+    const S::CalculationGrid grid =
+        S::CalculationGridFor({{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {}}, 0.0, S::GridOptions{});
+    std::size_t border = 0, inBlock = 0;
+    for (std::int32_t j = 0; j < grid.ny; ++j)
+        for (std::int32_t i = 0; i < grid.nx; ++i) {
+            const std::size_t k = std::size_t(j) * std::size_t(grid.nx) + std::size_t(i);
+            if (!grid.calculationMask[k])
+                continue;
+            const double x = grid.x0 + i * grid.dx, y = grid.y0 + j * grid.dy;
+            const double d = std::hypot(std::max({0.45 - x, 0.0, x - 3.55}), std::max({0.45 - y, 0.0, y - 3.55}));
+            if (d < 0.05 - 1e-9)
+                ++inBlock;
+            else if (grid.statisticsMask[k])
+                ADD_FAILURE() << "a task-area point outside the block at " << x << ", " << y;
+            else
+                ++border;
+        }
+    ASSERT_GT(border, 100u);
+    ASSERT_GT(inBlock, 1000u);
+
+    const S::StandardActivity* activity =
+        S::FindStandardActivity(K::Simulation::SuggestActivityForZoneName("Escritório"));
+    ASSERT_NE(activity, nullptr);
+    const std::vector<std::string> lines = Lines();
+    const std::regex zoneLine("Escritório: sem pontos de calculo na area de tarefa \\(" + std::to_string(border) +
+                              " ponto\\(s\\) so na faixa de borda, fora das estatisticas; " + std::to_string(inBlock) +
+                              " ponto\\(s\\) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, "
+                              "deixado\\(s\\) fora; \\d+ curva\\(s\\)\\)");
+    const auto zone =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Escritório: ", 0) == 0; });
+    ASSERT_NE(zone, lines.end());
+    EXPECT_TRUE(std::regex_match(*zone, zoneLine)) << *zone;
+    ASSERT_NE(zone + 1, lines.end());
+    EXPECT_EQ(*(zone + 1), "  ABNT NBR ISO/CIE 8995-1:2013 (" + std::string(activity->task) + "): Em - / minimo " +
+                               K::Commands::FormatFixed(activity->requiredEm, 0) +
+                               " - SEM DADO; U0 - / minimo 0.70 - SEM DADO");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("ATENDE"), std::string::npos) << line;
+
+    // The summary drawn over the Zone: no result but SEM DADO, and the border points not taken for the Zone's.
+    const auto summaries = CommandsTest::TextsOnLayerInCurrentDatabase("Solvane - Legenda");
+    const auto summary = std::find_if(summaries.begin(), summaries.end(), [](const CommandsTest::DrawnText& t) {
+        return t.text.rfind("Escritório  —  ", 0) == 0;
+    });
+    ASSERT_NE(summary, summaries.end());
+    EXPECT_NE(summary->text.find(std::to_string(border) + " pontos calculados só na faixa de borda, fora das "
+                                                          "estatísticas"),
+              std::string::npos)
+        << summary->text;
+    EXPECT_TRUE(std::regex_search(summary->text, std::regex("RESULTADO +SEM DADO"))) << summary->text;
+    EXPECT_EQ(summary->text.find("ATENDE"), std::string::npos) << summary->text;
+    EXPECT_EQ(summary->text.find(" lx"), std::string::npos) << summary->text;
+
+    // The methodology sheet's observations of the Zone.
+    std::vector<API_DatabaseInfo> sheets;
+    ASSERT_EQ(HostGetWorksheetDatabases(&sheets), NoError);
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(HostChangeWindow(&sheets[0]), NoError);
+    const auto sheetTexts = CommandsTest::TextsInCurrentDatabase();
+    ASSERT_EQ(sheetTexts.size(), 1u);
+    const std::string& sheet = sheetTexts[0].text;
+    EXPECT_NE(sheet.find("Plano de trabalho a 0,75 m: sem pontos de cálculo na área de tarefa (" +
+                         std::to_string(border) + " pontos só na faixa de borda, fora das estatísticas)  [1] [2]"),
+              std::string::npos)
+        << sheet;
 }
 
 TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCancelled) {

@@ -69,6 +69,46 @@ TEST(MidWallObservers, NoneForARoomOfWallsShorterThanOneMetre) {
         K::Commands::MidWallObservers(Zone("Nicho", {{0, 0}, {0.9, 0}, {0.9, 0.9}, {0, 0.9}}, 0.0, 2.8)).empty());
 }
 
+// ---- the work plane and the Zones' heights
+
+// A plane must lie in every Zone it is calculated in: from the floor up to, but not at, the Zone's height.
+TEST(ZonesOutsideWorkPlane, EveryZoneWhoseHeightDoesNotHoldThePlane) {
+    const std::vector<S::Point2D> square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    struct Case {
+        const char* name;
+        std::vector<double> heights;
+        double plane;
+        std::vector<std::size_t> outside;
+    };
+    const std::vector<Case> cases = {
+        {"mesa", {2.8}, 0.75, {}},
+        {"no piso", {2.8}, 0.0, {}},
+        {"logo abaixo do teto", {2.8}, 2.799, {}},
+        {"na altura da Zona", {2.8}, 2.8, {0}},
+        {"acima da Zona", {2.8}, 5.0, {0}},
+        {"abaixo do piso", {2.8}, -0.01, {0}},
+        {"nao numero", {2.8}, std::nan(""), {0}},
+        {"Zona sem altura", {0.0}, 0.0, {0}},
+        {"so as mais baixas", {2.8, 4.0, 2.5, 3.0}, 2.9, {0, 2}},
+        {"todas", {2.8, 2.8}, 5.0, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<K::Archicad::ProjectZone> zones;
+        for (double h : c.heights)
+            zones.push_back(Zone("Sala", square, 3.0, h));
+        EXPECT_EQ(K::Commands::ZonesOutsideWorkPlane(zones, c.plane), c.outside) << c.name;
+    }
+}
+
+TEST(ZonesOutsideWorkPlane, TheAlertNamesThePlaneAndEachZoneWithItsHeight) {
+    const std::vector<S::Point2D> square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    const std::vector<K::Archicad::ProjectZone> zones = {
+        Zone("Escritório", square, 0.0, 2.8), Zone("Hall", square, 0.0, 6.0), Zone("Depósito", square, 0.0, 2.45)};
+    EXPECT_EQ(K::Commands::WorkPlaneOutsideZonesText(zones, {0, 2}, 5.0),
+              "O plano de trabalho a 5,00 m do piso fica fora da altura de 2 Zona(s): Escritório (2,80 m), Depósito "
+              "(2,45 m). Digite uma altura menor que a de cada Zona, ou deixe essa(s) Zona(s) fora da selecao.");
+}
+
 // ---- the ceiling over a Zone
 
 S::ScenePolygon Horizontal(double x0, double y0, double x1, double y1, double z) {

@@ -1,5 +1,6 @@
 #include "DrawingTestSupport.hpp"
 
+#include "Analysis/ZoneTasks.hpp"
 #include "Drawing/LegendsAndTables.hpp"
 
 #include "api/Windows.hpp"
@@ -143,6 +144,32 @@ TEST(ZoneSummaryLines, PlanAndVerticalPlanes) {
     empty.engineProfile = U("Projeto");
     EXPECT_EQ(Commands::Utf8FromUniString(Archicad::ZoneSummaryLines(empty).at(0)),
               "Plano de trabalho a 0,75 m: sem pontos de cálculo  [1] [2]");
+}
+
+// A plan Zone whose points all lie in the border band (its task area taken by a block): its summary does not take
+// them for the Zone's points. A vertical plane has no border band: its points outside the statistics are not said
+// to lie in one.
+TEST(ZoneSummaryLines, TaskAreaWithoutPoints) {
+    Simulation::CalculationGrid grid;
+    grid.nx = 4, grid.ny = 1;
+    grid.calculationMask = {true, true, false, true};
+    grid.statisticsMask = {false, false, false, false};
+    Archicad::ZoneDrawing drawing;
+    drawing.grid = &grid;
+    drawing.engineProfile = U("Projeto");
+    drawing.task = Simulation::MakeZoneTask("s22.2");
+    auto lines = [](const Archicad::ZoneDrawing& d) {
+        std::vector<std::string> out;
+        for (const auto& line : Archicad::ZoneSummaryLines(d))
+            out.push_back(Commands::Utf8FromUniString(line));
+        return out;
+    };
+    EXPECT_EQ(lines(drawing), std::vector<std::string>{"Plano de trabalho a 0,75 m: sem pontos de cálculo na área de "
+                                                       "tarefa (3 pontos só na faixa de borda, fora das estatísticas)  "
+                                                       "[1] [2]"});
+    drawing.vertical = true;
+    drawing.planeName = U("parede vista");
+    EXPECT_EQ(lines(drawing), std::vector<std::string>{"parede vista: sem pontos de cálculo  [1] [2]"});
 }
 
 } // namespace

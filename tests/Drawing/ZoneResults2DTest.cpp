@@ -242,6 +242,69 @@ TEST_F(ZoneResults2DTest, PlanesAndSurfacesWithoutPointsSayIt) {
     EXPECT_TRUE(rows[2].ends_with("SEM DADO")) << rows[2];
 }
 
+// A Zone whose task area has no calculated point (a block over it) has no Em or U0: with an activity its summary
+// gives SEM DADO as the result, never a verdict; the points of its border band are said to be only there.
+TEST_F(ZoneResults2DTest, AZoneWithoutTaskAreaPointsIsNotVerified) {
+    struct Case {
+        const char* name;
+        bool activity;
+        bool borderPoints; // false: no point at all
+        std::vector<std::string> expected;
+        bool vertical = false;
+    };
+    const std::string heading = "Escritório  —  Escrever, teclar, ler, processar dados";
+    const std::string border = "64 pontos calculados só na faixa de borda, fora das estatísticas";
+    const std::string result = "RESULTADO" + std::string(45, ' ') + "SEM DADO";
+    const std::string why = "Sem pontos de cálculo na área de tarefa: Em e U0 não têm valor e a Zona não é verificada.";
+    const std::string reference =
+        "Metodologia e observações desta Zona: Folha de Trabalho \"Metodologia Solvane\" (MET)";
+    const std::vector<Case> cases = {
+        {"atividade, so a faixa de borda",
+         true,
+         true,
+         {heading, " ", "sem pontos de cálculo", border, " ", "Verificação  —  ABNT NBR ISO/CIE 8995-1:2013", result,
+          why, reference}},
+        {"atividade, nenhum ponto",
+         true,
+         false,
+         {heading, " ", "sem pontos de cálculo", " ", "Verificação  —  ABNT NBR ISO/CIE 8995-1:2013", result, why,
+          reference}},
+        {"sem atividade",
+         false,
+         true,
+         {"Escritório", " ", "sem pontos de cálculo", border, "sem atividade definida na Zona: sem verificação",
+          reference}},
+        // A vertical plane has no border band: its points outside the statistics lie along its edges.
+        {"plano vertical", false, true, {"Escritório", " ", "parede vista:   sem pontos de cálculo"}, true},
+    };
+    for (const Case& c : cases) {
+        PreparedZone prepared;
+        // The 17 x 17 nodes: the outer ring of 64 calculated outside the statistics, the inside taken by the block.
+        for (int j = 0; j < 17; ++j)
+            for (int i = 0; i < 17; ++i) {
+                const bool ring = i == 0 || j == 0 || i == 16 || j == 16;
+                prepared.grid.calculationMask[std::size_t(j * 17 + i)] = ring && c.borderPoints;
+                prepared.grid.statisticsMask[std::size_t(j * 17 + i)] = false;
+            }
+        prepared.drawing.statistics = {};
+        prepared.drawing.requirements.clear();
+        prepared.drawing.task = c.activity ? Simulation::MakeZoneTask("s22.2") : Simulation::ZoneTask{};
+        prepared.drawing.vertical = c.vertical;
+        prepared.drawing.planeName = GS::UniString("parede vista", GS::CC_UTF8);
+        const auto paragraphs = Archicad::ZoneSummaryParagraphs(prepared.drawing);
+        std::vector<std::string> texts;
+        for (const auto& p : paragraphs)
+            texts.push_back(Commands::Utf8FromUniString(Archicad::ParagraphText(p)));
+        EXPECT_EQ(texts, c.expected) << c.name;
+        for (const auto& p : paragraphs) {
+            const std::string text = Commands::Utf8FromUniString(Archicad::ParagraphText(p));
+            if (text == result || text == why) {
+                EXPECT_EQ(p.runs.back().style, 3) << c.name << ": red, as an unmet or missing item";
+            }
+        }
+    }
+}
+
 TEST(IsolineLabels, SpacingRules) {
     std::vector<Simulation::Point2D> line;
     for (int i = 0; i < 6; ++i)

@@ -1,5 +1,6 @@
 // The `solvane` program's interface: what people and scripts rely on.
 
+#include "Analysis/ActivitySuggestion.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -234,6 +236,50 @@ TEST_F(ProgramTest, DemoCalculatesTheSampleAndASecondRunReplacesTheResults) {
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_NE(second.out.find(" elemento(s) do calculo anterior substituido(s)"), std::string::npos) << second.out;
     EXPECT_NE(second.out.find("Metodologia Solvane\" - atualizada"), std::string::npos);
+}
+
+// The main job's closing lines, one per Zone: a meeting room whose task area lies in a closed block has no Em, so
+// no verdict (it was left out, and its check was counted for the next Zone); a room without activity is not
+// verified.
+TEST_F(ProgramTest, DemoSummaryOfAZoneWithoutTaskAreaPointsAndOfTheNextZone) {
+    ASSERT_TRUE(Kandelor::Simulation::SuggestActivityForZoneName("Ambiente 7").empty());
+    const auto samples = temp.root / "samples";
+    std::filesystem::create_directories(samples);
+    {
+        Host::Fixture::ResetHost();
+        Host::Fixture::NewProject();
+        Host::Fixture::AddStorey(0, 0.0, "Térreo");
+        Host::Fixture::AddStandardAttributes();
+        SceneTest::AddZone("Sala de reunião", {SceneTest::Rect(0, 0, 2, 2)}, 2.6);
+        SceneTest::AddSlab(SceneTest::Rect(0.45, 0.45, 1.55, 1.55), 0.0, 1.0);
+        SceneTest::AddZone("Ambiente 7", {SceneTest::Rect(3, 0, 5, 2)}, 2.6);
+        for (const double x : {1.0, 4.0})
+            SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), x, 1.0, 2.5, 0, API_LampID);
+        std::string error;
+        ASSERT_TRUE(Host::ProjectFile::Save(Host::TheProject(), samples / "projeto-luminotecnico.json", error))
+            << error;
+        Host::Fixture::ResetHost();
+    }
+    const auto r = TestSupport::RunProgram({Program, "demo", (temp.root / "demo").string()}, temp.root / "demo-run",
+                                           {"TMPDIR=" + temp.root.string(), "RADIANCE=" + Radiance(),
+                                            "SOLVANE_SAMPLES=" + samples.string(),
+                                            "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t at = r.out.find("== Resumo por Zona");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    std::vector<std::string> zones;
+    std::istringstream summary(r.out.substr(at));
+    for (std::string line; std::getline(summary, line);)
+        if (line.rfind("  ", 0) == 0)
+            zones.push_back(line);
+    ASSERT_EQ(zones.size(), 2u) << r.out.substr(at);
+    EXPECT_TRUE(std::regex_match(zones[0], std::regex("  Sala de reunião: sem pontos de cálculo na área de tarefa, "
+                                                      "UGR (\\d+,\\d|-) \\| .+ \\| SEM DADO")))
+        << zones[0];
+    EXPECT_TRUE(
+        std::regex_match(zones[1], std::regex("  Ambiente 7: Em \\d+ lx, Emin \\d+ lx, U0 \\d,\\d\\d, UGR - \\| "
+                                              "sem atividade \\| sem verificação")))
+        << zones[1];
 }
 
 // Process ids of the running (not yet reaped) children of a process that run the given program with the given
