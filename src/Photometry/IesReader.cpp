@@ -135,13 +135,9 @@ void AddWarnings(const IesTokenCursor& cursor, const IesPhotometry& photometry, 
         warnings.push_back(std::to_string(unread) + " valor(es) depois da tabela de candela, ignorado(s)");
     if (photometry.numberOfLamps < 1)
         warnings.emplace_back("numero de lampadas menor que 1");
+    // A negative multiplier or candela value is refused before the warnings; a multiplier of 0 reads, dark.
     if (photometry.candelaMultiplier <= 0.0)
         warnings.emplace_back("multiplicador de candela nao positivo");
-    bool negative = std::any_of(photometry.candela.begin(), photometry.candela.end(), [](const auto& row) {
-        return std::any_of(row.begin(), row.end(), [](double v) { return v < 0.0; });
-    });
-    if (negative)
-        warnings.emplace_back("ha valores de candela negativos");
     if (photometry.photometricType == 1)
         CheckTypeCAngles(photometry, warnings);
     else

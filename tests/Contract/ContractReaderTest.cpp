@@ -170,6 +170,21 @@ TEST(ContractReader, Failures) {
          },
          "kdCandela x kdTiltFactors: a intensidade de 1e+24 cd passa de 7.85e+23 cd, o maximo que o calculo comporta",
          7},
+        // A part written before negative light was refused: Radiance would light nothing with it, the calculation
+        // read 0 lx as if it were dark.
+        {"a negative candela value", [](Parameters& p) { Get(p, "kdCandela").values[4] = -3; },
+         "kdCandela: -3 cd e negativo, o calculo nao aceita luz negativa", 7},
+        {"a negative multiplier", [](Parameters& p) { Get(p, "kdCandelaMultiplier").value = -1; },
+         "kdCandelaMultiplier: -1 e negativo, o calculo nao aceita luz negativa", 7},
+        {"a negative ballast factor", [](Parameters& p) { Get(p, "kdBallastFactor").value = -0.5; },
+         "kdBallastFactor: -0.5 e negativo, o calculo nao aceita luz negativa", 7},
+        {"a negative tilt factor",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             SetTable(p, "kdTiltAngles", {0, 45, 90});
+             SetTable(p, "kdTiltFactors", {1, -1, 1});
+         },
+         "kdTiltFactors: -1 e negativo, o calculo nao aceita luz negativa", 7},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -181,6 +196,19 @@ TEST(ContractReader, Failures) {
         EXPECT_EQ(result.error, f.error);
         EXPECT_EQ(result.contractVersion, f.version);
     }
+}
+
+// Zeros are a part's own darkness, not negative light: they read.
+TEST(ContractReader, ZeroMultiplierBallastAndCandelaRead) {
+    Parameters parameters = Written();
+    Get(parameters, "kdCandelaMultiplier").value = 0;
+    Get(parameters, "kdBallastFactor").value = 0;
+    Get(parameters, "kdCandela").values.assign(9, 0.0);
+    IesPhotometry ies;
+    const ContractReadResult result = ReadContractParameters(parameters, ies);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(ies.candelaMultiplier, 0.0);
+    EXPECT_EQ(ies.ballastFactor, 0.0);
 }
 
 TEST(ContractReader, ValuesReadBeforeAFailureStay) {

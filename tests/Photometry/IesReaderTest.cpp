@@ -370,15 +370,15 @@ std::vector<ReadCase> ReadCases() {
          {}},
         {"90 to 270 is usual", File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n90 180\n90 270\n1 1 1 1\n"), true, "", {}, {}},
         {"warnings in order",
-         File("IESNA:LM-63-2002\n[MORE] x\n", "0 -1 0 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 30\n1 -2 3 -4 5 6 7\n"),
+         File("IESNA:LM-63-2002\n[MORE] x\n", "0 -1 0 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 30\n1 2 3 4 5 6 7\n"),
          true,
          "",
          {"[MORE] sem palavra-chave anterior, ignorado", "1 valor(es) depois da tabela de candela, ignorado(s)",
-          "numero de lampadas menor que 1", "multiplicador de candela nao positivo", "ha valores de candela negativos",
+          "numero de lampadas menor que 1", "multiplicador de candela nao positivo",
           "angulos horizontais fora das simetrias usuais do tipo C"},
          [](const IesPhotometry& p) {
              EXPECT_EQ(p.lumensPerLamp, -1.0);
-             EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{1, -2, 3}, {-4, 5, 6}}));
+             EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{1, 2, 3}, {4, 5, 6}}));
          }},
         {"type B",
          File("", "1 1000 1 2 2 2 1 0 0 0\n1 1 10\n-90 90\n-45 45\n1 1 1 1\n"),
@@ -454,9 +454,6 @@ TEST(IesReader, PhotometryBeyondWhatTheCalculationHoldsIsRefusedNamingTheFields)
          "valores de candela x fatores do TILT: a intensidade de 1e+30" + beyondCd},
         {"a huge ballast factor", none + "1 -1 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
          "fator de reator: 1e+300" + beyond},
-        {"a negative ballast factor Radiance takes with its sign",
-         none + "1 -1 1 3 1 1 2 0 0 0\n-1e15 1 10\n0 45 90\n0\n1e10 80 50\n",
-         "valores de candela x fator de reator: a intensidade de 1e+25" + beyondCd},
         {"the reserved field as a second factor", none + "1 -1 1 3 1 1 2 0 0 0\n1 1e300 10\n0 45 90\n0\n1e10 80 50\n",
          "campo reservado: 1e+300" + beyond},
         {"every factor named in the product", none + "1 -1 1e6 3 1 1 2 0 0 0\n1e6 1e6 10\n0 45 90\n0\n1e6 80 50\n",
@@ -491,6 +488,55 @@ TEST(IesReader, PhotometryBeyondWhatTheCalculationHoldsIsRefusedNamingTheFields)
         const IesReadResult r = ReadIesText("IESNA:LM-63-2002\n" + c.data, p);
         EXPECT_EQ(r.ok, c.error.empty());
         EXPECT_EQ(r.error, c.error);
+    }
+}
+
+// Radiance's converter takes every value the intensities are made of with its sign, and a negative light lights
+// nothing: a room would read 0 lx as if the luminaire were dark. A negative candela value (the lowest is named),
+// candela multiplier, ballast factor or TILT factor is refused where it is read, naming the field; a zero is the file's
+// own darkness and reads (a multiplier of 0 with its warning), and so does a negative zero.
+TEST(IesReader, NegativeLightIsRefusedNamingTheFieldAndZeroReads) {
+    const std::string none = "TILT=NONE\n";
+    const std::string tilt = "TILT=INCLUDE\n1\n3\n0 45 90\n";
+    const std::string refused = " e negativo, o calculo nao aceita luz negativa";
+    const struct {
+        const char* name;
+        std::string data; // from the TILT line on
+        std::string error;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"one negative candela value", none + "1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 -5 50\n",
+         "valores de candela: -5 cd" + refused},
+        {"the lowest of several is named",
+         none + "1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 90\n-1 80 50\n100 -40.25 -3\n",
+         "valores de candela: -40.2 cd" + refused},
+        {"a negative multiplier", none + "1 -1 -1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "multiplicador de candela: -1" + refused},
+        {"a negative ballast factor", none + "1 -1 1 3 1 1 2 0 0 0\n-1 1 10\n0 45 90\n0\n100 80 50\n",
+         "fator de reator: -1" + refused},
+        {"a negative ballast factor whose product would also be too large",
+         none + "1 -1 1 3 1 1 2 0 0 0\n-1e15 1 10\n0 45 90\n0\n1e10 80 50\n", "fator de reator: -1e+15" + refused},
+        {"a negative TILT factor", tilt + "1 -0.5 1\n1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "fatores do TILT: -0.5" + refused},
+        {"a multiplier of 0 reads dark, with its warning",
+         none + "1 -1 0 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "",
+         {"multiplicador de candela nao positivo"}},
+        {"zero candela, ballast and TILT factors read",
+         tilt + "0 0 0\n1 -1 1 3 1 1 2 0 0 0\n0 1 10\n0 45 90\n0\n0 0 0\n", ""},
+        {"a negative zero is no negative light",
+         none + "1 -1 -0 3 1 1 2 0 0 0\n-0 1 10\n0 45 90\n0\n-0 80 50\n",
+         "",
+         {"multiplicador de candela nao positivo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IesPhotometry p;
+        const IesReadResult r = ReadIesText("IESNA:LM-63-2002\n" + c.data, p);
+        EXPECT_EQ(r.ok, c.error.empty());
+        EXPECT_EQ(r.error, c.error);
+        if (r.ok)
+            EXPECT_EQ(r.warnings, c.warnings);
     }
 }
 

@@ -848,6 +848,59 @@ TEST_F(SimulationRunTest, APointSourceAtTheBoundFollowsTheLawAndOneBeyondItIsRef
     }
 }
 
+// Negative light reaches Radiance's converter with its sign and lights nothing: a room would read 0 lx as if the
+// luminaire were dark. However it reached the scene (its photometry, its ballast or TILT factor, the maintenance
+// factor or the dimming the scene applies), the run stops before any file, naming the luminaire and the field. A
+// dimming of 0 is the user's switch: the run goes on and the luminaire lights nothing.
+TEST_F(SimulationRunTest, NegativeLightIsRefusedBeforeAnyFileAndADimmedOutLuminaireIsDark) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("fonte", 1000.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.5}, 0.0, 0.75));
+    const std::string refused = " e negativo, o calculo nao aceita luz negativa";
+    const struct {
+        const char* name;
+        std::function<void(Luminaire&)> spoil;
+        std::string error;
+    } cases[] = {
+        {"a negative maintenance factor", [](Luminaire& l) { l.settings.maintenanceFactor = -1; },
+         "luminaria fonte: kdMaintenanceFactor: -1" + refused},
+        {"a negative dimming", [](Luminaire& l) { l.dimming = -0.5; }, "luminaria fonte: kdDimming: -0.5" + refused},
+        {"a negative candela value",
+         [](Luminaire& l) {
+             l.photometry.candela = {{1000, -1000, 1000}};
+         },
+         "luminaria fonte: kdCandela: -1e+03 cd" + refused},
+        {"a negative multiplier", [](Luminaire& l) { l.photometry.candelaMultiplier = -1; },
+         "luminaria fonte: kdCandelaMultiplier: -1" + refused},
+        {"a negative ballast factor", [](Luminaire& l) { l.photometry.ballastFactor = -1; },
+         "luminaria fonte: kdBallastFactor: -1" + refused},
+        {"a negative TILT factor",
+         [](Luminaire& l) {
+             l.photometry.tiltMode = 1;
+             l.photometry.tiltAngles = {0, 90};
+             l.photometry.tiltFactors = {-1, 1};
+         },
+         "luminaria fonte: kdTiltFactors: -1" + refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene spoilt = scene;
+        c.spoil(spoilt.luminaires.front());
+        SimulationOptions options = DirectOnly();
+        std::filesystem::remove_all(options.workFolder);
+        const SimulationResult refusedRun = RunSimulation(spoilt, options, {}, {}, {});
+        EXPECT_FALSE(refusedRun.ok);
+        EXPECT_EQ(refusedRun.error, c.error);
+        EXPECT_TRUE(std::filesystem::is_empty(options.workFolder));
+    }
+
+    Scene dark = scene;
+    dark.luminaires.front().dimming = 0.0;
+    const SimulationResult r = RunSimulation(dark, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.zones[0].illuminance, (std::vector<double>{0.0, 0.0}));
+}
+
 TEST_F(SimulationRunTest, ARunFindingItsWorkingFolderHeldStopsAndTouchesNothing) {
     Scene scene = BlackFloorScene();
     scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));
