@@ -1,5 +1,7 @@
 #include "Photometry/PhotometryRange.hpp"
 
+#include "Photometry/ConverterShape.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,14 +11,20 @@
 
 namespace Kandelor::Photometry {
 
-const PhotometryFieldNames kIesFieldNames{"valores de candela", "multiplicador de candela",
-                                          "fator de reator",    "campo reservado",
-                                          "fatores do TILT",    "largura",
-                                          "comprimento",        "altura",
-                                          "potencia de entrada"};
-const PhotometryFieldNames kContractFieldNames{
-    "kdCandela", "kdCandelaMultiplier", "kdBallastFactor", "kdFutureUse", "kdTiltFactors", "kdWidth", "kdLength",
-    "kdHeight",  "kdInputWatts"};
+const PhotometryFieldNames kIesFieldNames{"valores de candela",  "multiplicador de candela",
+                                          "fator de reator",     "campo reservado",
+                                          "fatores do TILT",     "largura",
+                                          "comprimento",         "altura",
+                                          "potencia de entrada", "tipo fotometrico",
+                                          "angulos verticais",   "angulos horizontais",
+                                          "angulos do TILT",     "geometria do TILT"};
+const PhotometryFieldNames kContractFieldNames{"kdCandela",        "kdCandelaMultiplier",
+                                               "kdBallastFactor",  "kdFutureUse",
+                                               "kdTiltFactors",    "kdWidth",
+                                               "kdLength",         "kdHeight",
+                                               "kdInputWatts",     "kdPhotometricType",
+                                               "kdVerticalAngles", "kdHorizontalAngles",
+                                               "kdTiltAngles",     "kdTiltGeometry"};
 
 namespace {
 
@@ -186,7 +194,9 @@ std::string PhotometryRangeProblem(const IesPhotometry& photometry, const Photom
     }
     if (!(intensity <= limit))
         return fields + ": a intensidade de " + ThreeDigits(intensity) + " cd passa de " + limitText + " cd" + why;
-    return NonFiniteDerivedValue(photometry, names);
+    if (std::string derived = NonFiniteDerivedValue(photometry, names); !derived.empty())
+        return derived;
+    return ConverterShapeProblem(photometry, names);
 }
 
 } // namespace Kandelor::Photometry

@@ -385,12 +385,64 @@ TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightIsRefusedAndWritesNothing) {
     }
 }
 
+// An IES file that Radiance's converter cannot make into its light (a type B table of one horizontal angle, TILT
+// data of one angle or of a geometry it does not know, an opening of a width alone, a table short of its source) used
+// to become a part whose calculation ended in Radiance's cryptic first line ("no lamp type", "bad brightdata") or in
+// extrapolated light. Adding it to an object and importing it with a model refuse it where it is read, naming the
+// field, and write nothing.
+TEST_F(ProgramFaultsTest, AnIesFileRadianceCannotConvertIsRefusedAndWritesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path library = temp.root / "data" / "Solvane Library";
+    const fs::path box = temp.root / "caixa.obj";
+    std::ofstream(box) << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
+                          "v -0.1 -0.1 0.05\nv 0.1 -0.1 0.05\nv 0.1 0.1 0.05\nv -0.1 0.1 0.05\n"
+                          "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    const std::string header = "1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n";
+    const struct {
+        std::string data; // from the TILT line on
+        std::string says;
+    } cases[] = {
+        {"TILT=NONE\n1 -1 1 3 1 2 2 0.2 0.2 0\n1 1 10\n-90 0 90\n0\n100 1000 100\n",
+         "angulos horizontais: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2"},
+        {"TILT=INCLUDE\n1\n1\n0\n1\n" + header + "0 45 90\n0\n100 80 50\n",
+         "angulos do TILT: 1 angulo(s); o Radiance converte a partir de 2"},
+        {"TILT=INCLUDE\n5\n2\n0 90\n1 1\n" + header + "0 45 90\n0\n100 80 50\n",
+         "geometria do TILT: 5, que o Radiance nao converte (1, 2 ou 3)"},
+        {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura, comprimento e altura: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta"},
+        {"TILT=NONE\n" + header + "0 30 60\n0\n100 80 50\n",
+         "angulos verticais: de 0 a 60, fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a "
+         "180)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path ies = temp.root / ("forma" + std::to_string(++n) + ".ies");
+        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\n" << c.data;
+        const fs::path toObject =
+            WriteAnswers("objeto" + std::to_string(n) + ".json", R"({"files": [")" + ies.string() + R"("]})");
+        const fs::path withModel = WriteAnswers("modelo" + std::to_string(n) + ".json",
+                                                R"({"files": [")" + box.string() + R"(", ")" + ies.string() + R"("]})");
+        for (const auto& args :
+             {std::vector<std::string>{"--command", "32503", "--select", OfficeLamp, "--answers", toObject.string()},
+              std::vector<std::string>{"--command", "32504", "--answers", withModel.string()}}) {
+            std::vector<std::string> run{"run", project.string()};
+            run.insert(run.end(), args.begin(), args.end());
+            const auto r = Run(run);
+            EXPECT_EQ(r.status, 1) << c.says << " " << args[1] << "\n" << r.out << r.err;
+            EXPECT_EQ(r.err, "Solvane: O arquivo IES foi recusado: " + c.says + "\n") << args[1] << "\n" << r.out;
+            EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says << " " << args[1];
+            EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says << " " << args[1];
+        }
+    }
+}
+
 // A project whose luminaire parts carry negative light (a part written before it was refused, a value typed in the
-// parameter list: the multiplier, the maintenance factor, the dimming) never calculates to 0 lx as if the luminaire
-// were dark. Each such luminaire is left out with a line naming it and the field: when none is left the calculation
-// stops (status 1, nothing drawn, the project as it was); otherwise the others are calculated, the dialog counting
-// only them. The UGR table of a selected one names it the same way and draws nothing. A dimming of 0 is the user
-// switching the luminaire off, and is calculated.
+// parameter list: the multiplier, the maintenance factor, the dimming), or a shape Radiance cannot convert, never
+// calculates to 0 lx as if the luminaire were dark, nor ends in Radiance's first line. Each such luminaire is left out
+// with a line naming it and the field: when none is left the calculation stops (status 1, nothing drawn, the project as
+// it was); otherwise the others are calculated, the dialog counting only them. The UGR table of a selected one names it
+// the same way and draws nothing. A dimming of 0 is the user switching the luminaire off, and is calculated.
 TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalculatedDark) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
     // The sample's luminaires, each through `change` with its place among them; their GUIDs in that order.
@@ -464,6 +516,28 @@ TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalcula
           std::string("2 zona(s) e 8 luminaria(s) Solvane ligada(s)")})
         EXPECT_NE(calculated.out.find(line), std::string::npos) << line << "\n" << calculated.out;
     EXPECT_EQ(calculated.out.find(some[2]), std::string::npos) << "a dimming of 0 is calculated, dark";
+
+    // A part whose opening Radiance cannot lay out is left out the same way; a round opening of the 1995 form (its
+    // diameter in the width, a height) is calculated.
+    const std::vector<std::string> shapes = changeLuminaires([&](std::size_t i, Host::Value& params) {
+        if (i == 0) {
+            set(params, "kdWidth", 0.2);
+            set(params, "kdLength", 0);
+        } else if (i == 1) {
+            set(params, "kdWidth", -0.2);
+            set(params, "kdLength", 0);
+            set(params, "kdHeight", 0.05);
+        }
+    });
+    const auto shaped = Run({"run", project.string(), "--command", "32505", "--answers", quick.string()});
+    EXPECT_EQ(shaped.status, 0) << shaped.out << shaped.err;
+    for (const std::string& line :
+         {"Solvane: luminaria " + shapes[0] +
+              " ignorada: kdWidth, kdLength e kdHeight: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta\n",
+          std::string("Solvane: 1 luminaria(s) com fotometria ilegivel fora do calculo\n"),
+          std::string("2 zona(s) e 9 luminaria(s) Solvane ligada(s)")})
+        EXPECT_NE(shaped.out.find(line), std::string::npos) << line << "\n" << shaped.out;
+    EXPECT_EQ(shaped.out.find(shapes[1]), std::string::npos) << "the round opening is calculated";
 }
 
 // An import from a model that fails (an IES file that does not exist, is malformed or is refused as read; faces that
