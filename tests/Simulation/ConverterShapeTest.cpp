@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/Files.hpp"
 
 namespace {
 
@@ -118,6 +120,34 @@ TEST_F(ConverterShapeTest, TheOpeningsTakenAreExactlyThoseRadianceLaysOut) {
                 }
             }
     EXPECT_EQ(taken, 19u);
+}
+
+// The external files all read and all convert as the calculation hands them. Six of them write openings of the 1995
+// form (a cylinder or sphere whose diameter is in the width, elliptical and horizontal cylinders), which ies2rad,
+// handed them as written in the 2002 form, could not lay out: every calculation with them failed.
+TEST_F(ConverterShapeTest, EveryExternalFileConvertsAsTheCalculationHandsIt) {
+    const std::vector<std::string> olderForm = {"pv95-ellipse_opening_along_length.ies",
+                                                "pv95-ellipse_opening_along_width.ies",
+                                                "pv95-horizontal_cylinder_opening_along_length.ies",
+                                                "pv95-horizontal_cylinder_opening_along_width.ies",
+                                                "pv95-round_opening_with_height.ies",
+                                                "pv95-sphere_opening.ies"};
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SOLVANE_TESTDATA_DIR "/ies-external")) {
+        if (entry.path().extension() != ".ies")
+            continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        P::IesPhotometry p;
+        const P::IesReadResult read = P::ReadIesText(TestSupport::ReadFile(entry.path()), p);
+        ASSERT_TRUE(read.ok) << read.error;
+        const bool older = std::find(olderForm.begin(), olderForm.end(), name) != olderForm.end();
+        EXPECT_EQ(RunRadiance(p).empty(), !older);
+        P::ToConverterForm(p);
+        EXPECT_EQ(RunRadiance(p), "");
+    }
+    EXPECT_EQ(files, 24u);
 }
 
 // Each shape refused for a Radiance error fails in one of its programs, and its nearest neighbour that is taken runs.
