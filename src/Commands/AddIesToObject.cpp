@@ -71,8 +71,7 @@ void AddIes() {
     else if (!std::isfinite(flux))
         fluxText = "fluxo nao calculado (valor fora do alcance: confira o multiplicador de candela)";
     else if (flux < 0)
-        fluxText = request.photometry.candelaMultiplier < 0 ? "fluxo nao calculado (multiplicador de candela negativo)"
-                                                            : "fluxo nao calculado (tabela de candelas incompleta)";
+        fluxText = "fluxo nao calculado (tabela de candelas incompleta)";
     else
         fluxText = FormatFixed(std::trunc(flux + 0.5), 0) + " lm (da tabela)"; // halves up, 1234.5 gives 1235
     Log::Report("fotometria: " + fluxText + ", fator de manutencao " +

@@ -71,7 +71,6 @@ bool ReadIntegerToken(IesTokenCursor& cursor, std::int32_t& value, std::string& 
 bool ReadNumberTokens(IesTokenCursor& cursor, std::vector<double>& values, std::size_t n, std::string& error,
                       std::string_view what);
 bool IsAscending(const std::vector<double>& values);
-void CheckTypeCAngles(const IesPhotometry& photometry, std::vector<std::string>& warnings);
 
 // ---- writer (always LM-63-2002, CR LF line ends)
 std::string WriteIesText(const IesPhotometry& photometry);

@@ -135,16 +135,11 @@ void AddWarnings(const IesTokenCursor& cursor, const IesPhotometry& photometry, 
         warnings.push_back(std::to_string(unread) + " valor(es) depois da tabela de candela, ignorado(s)");
     if (photometry.numberOfLamps < 1)
         warnings.emplace_back("numero de lampadas menor que 1");
+    // A negative multiplier or candela value is refused before the warnings; a multiplier of 0 reads, dark.
     if (photometry.candelaMultiplier <= 0.0)
         warnings.emplace_back("multiplicador de candela nao positivo");
-    bool negative = std::any_of(photometry.candela.begin(), photometry.candela.end(), [](const auto& row) {
-        return std::any_of(row.begin(), row.end(), [](double v) { return v < 0.0; });
-    });
-    if (negative)
-        warnings.emplace_back("ha valores de candela negativos");
-    if (photometry.photometricType == 1)
-        CheckTypeCAngles(photometry, warnings);
-    else
+    // Angle ranges the calculation cannot take were refused before the warnings (PhotometryRangeProblem).
+    if (photometry.photometricType != 1)
         warnings.emplace_back("fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C");
 }
 
@@ -241,22 +236,6 @@ bool IsAscending(const std::vector<double>& values) {
         if (!(values[i] > values[i - 1]))
             return false;
     return true;
-}
-
-void CheckTypeCAngles(const IesPhotometry& photometry, std::vector<std::string>& warnings) {
-    const auto& v = photometry.verticalAngles;
-    const auto& h = photometry.horizontalAngles;
-    bool verticalUsual = !v.empty() && (AnglesEqual(v.front(), 0.0) || AnglesEqual(v.front(), 90.0)) &&
-                         (AnglesEqual(v.back(), 90.0) || AnglesEqual(v.back(), 180.0));
-    if (!verticalUsual)
-        warnings.emplace_back("angulos verticais fora das faixas usuais do tipo C (0-90, 90-180 ou 0-180)");
-    bool horizontalUsual =
-        h.size() == 1 ||
-        (!h.empty() && AnglesEqual(h.front(), 0.0) &&
-         (AnglesEqual(h.back(), 90.0) || AnglesEqual(h.back(), 180.0) || AnglesEqual(h.back(), 360.0))) ||
-        (!h.empty() && AnglesEqual(h.front(), 90.0) && AnglesEqual(h.back(), 270.0));
-    if (!horizontalUsual)
-        warnings.emplace_back("angulos horizontais fora das simetrias usuais do tipo C");
 }
 
 IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {

@@ -1,5 +1,7 @@
 #include "Photometry/PhotometryRange.hpp"
 
+#include "Photometry/ConverterShape.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,14 +11,20 @@
 
 namespace Kandelor::Photometry {
 
-const PhotometryFieldNames kIesFieldNames{"valores de candela", "multiplicador de candela",
-                                          "fator de reator",    "campo reservado",
-                                          "fatores do TILT",    "largura",
-                                          "comprimento",        "altura",
-                                          "potencia de entrada"};
-const PhotometryFieldNames kContractFieldNames{
-    "kdCandela", "kdCandelaMultiplier", "kdBallastFactor", "kdFutureUse", "kdTiltFactors", "kdWidth", "kdLength",
-    "kdHeight",  "kdInputWatts"};
+const PhotometryFieldNames kIesFieldNames{"valores de candela",  "multiplicador de candela",
+                                          "fator de reator",     "campo reservado",
+                                          "fatores do TILT",     "largura",
+                                          "comprimento",         "altura",
+                                          "potencia de entrada", "tipo fotometrico",
+                                          "angulos verticais",   "angulos horizontais",
+                                          "angulos do TILT",     "geometria do TILT"};
+const PhotometryFieldNames kContractFieldNames{"kdCandela",        "kdCandelaMultiplier",
+                                               "kdBallastFactor",  "kdFutureUse",
+                                               "kdTiltFactors",    "kdWidth",
+                                               "kdLength",         "kdHeight",
+                                               "kdInputWatts",     "kdPhotometricType",
+                                               "kdVerticalAngles", "kdHorizontalAngles",
+                                               "kdTiltAngles",     "kdTiltGeometry"};
 
 namespace {
 
@@ -114,6 +122,35 @@ double IntensityLimit(double diameter) {
     return kMaxSourceLuminance * kPi / 4.0 * diameter * diameter;
 }
 
+// The first value the intensities are multiplied by, or made of, that is negative. Radiance's converter takes every
+// one with its sign and lights nothing with a negative light, so the calculation would read 0 lx where the data
+// meant light; a zero is the luminaire's own darkness (switched off, dimmed out) and stays.
+std::string NegativeValueProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
+                                 const std::vector<IntensityFactor>& extra) {
+    const auto negative = [](const std::string& field, double value, const char* unit = "") {
+        return field + ": " + ThreeDigits(value) + unit + " e negativo, o calculo nao aceita luz negativa";
+    };
+    double lowest = 0.0;
+    for (const auto& row : photometry.candela)
+        for (const double value : row)
+            lowest = std::min(lowest, value);
+    if (lowest < 0.0)
+        return negative(names.candela, lowest, " cd");
+    if (photometry.candelaMultiplier < 0.0)
+        return negative(names.multiplier, photometry.candelaMultiplier);
+    if (photometry.ballastFactor < 0.0)
+        return negative(names.ballastFactor, photometry.ballastFactor);
+    if (photometry.tiltMode == 1 && !photometry.tiltFactors.empty()) {
+        const double tilt = *std::min_element(photometry.tiltFactors.begin(), photometry.tiltFactors.end());
+        if (tilt < 0.0)
+            return negative(names.tiltFactors, tilt);
+    }
+    for (const IntensityFactor& factor : extra)
+        if (factor.value < 0.0)
+            return negative(factor.name, factor.value);
+    return {};
+}
+
 } // namespace
 
 double MaxCalculableIntensity(const IesPhotometry& photometry) {
@@ -122,6 +159,8 @@ double MaxCalculableIntensity(const IesPhotometry& photometry) {
 
 std::string PhotometryRangeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
                                    const std::vector<IntensityFactor>& extra) {
+    if (std::string negative = NegativeValueProblem(photometry, names, extra); !negative.empty())
+        return negative;
     const DeclaredSide side = SmallestDeclaredSide(photometry, names);
     const double diameter = SmallestSourceDiameter(side);
     const double limit = IntensityLimit(diameter);
@@ -155,7 +194,9 @@ std::string PhotometryRangeProblem(const IesPhotometry& photometry, const Photom
     }
     if (!(intensity <= limit))
         return fields + ": a intensidade de " + ThreeDigits(intensity) + " cd passa de " + limitText + " cd" + why;
-    return NonFiniteDerivedValue(photometry, names);
+    if (std::string derived = NonFiniteDerivedValue(photometry, names); !derived.empty())
+        return derived;
+    return ConverterShapeProblem(photometry, names);
 }
 
 } // namespace Kandelor::Photometry

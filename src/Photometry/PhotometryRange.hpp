@@ -34,6 +34,11 @@ struct PhotometryFieldNames {
     const char* length;
     const char* height;
     const char* inputWatts;
+    const char* photometricType;
+    const char* verticalAngles;
+    const char* horizontalAngles;
+    const char* tiltAngles;
+    const char* tiltGeometry;
 };
 extern const PhotometryFieldNames kIesFieldNames;
 extern const PhotometryFieldNames kContractFieldNames;
@@ -49,9 +54,11 @@ struct IntensityFactor {
 double MaxCalculableIntensity(const IesPhotometry& photometry);
 
 // Why the photometry lies beyond what the calculation holds, as an error text naming the fields; empty when it lies
-// within. The largest candela value, each factor applied to it (multiplier, ballast factor, the reserved field where
+// within. No candela value, multiplier, ballast factor, TILT factor or given factor may be negative. The largest
+// candela value, each factor applied to it (multiplier, ballast factor, the reserved field where
 // it scales, the largest TILT factor, the given factors) and their product must each stay within
-// MaxCalculableIntensity; the flux, the efficacy, the opening in millimetres and its areas must be finite.
+// MaxCalculableIntensity; the flux, the efficacy, the opening in millimetres and its areas must be finite; and
+// Radiance's converter must make of it the light it means (ConverterShapeProblem).
 std::string PhotometryRangeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
                                    const std::vector<IntensityFactor>& factors = {});
 

@@ -8,6 +8,7 @@
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/ContractReader.hpp"
 #include "Photometry/LuminaireTypeKey.hpp"
+#include "Photometry/PhotometryRange.hpp"
 #include "Simulation/LinearPieces.hpp"
 #include "Simulation/SceneFiles.hpp"
 
@@ -174,8 +175,21 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                 NoteUnreadablePart(read.placement.libInd, unreadableParts);
                 const auto& p = read.parameters;
                 luminaire.settings = Photometry::ReadLuminaireSettings(p);
+                // A dimming above full output counts as full; a negative one is no setting the luminaire has and is
+                // refused below with the maintenance factor, never read as switched off.
                 if (const auto* dimming = Photometry::FindContractParameter(p, "kdDimming"))
-                    luminaire.dimming = std::isfinite(dimming->value) ? std::clamp(dimming->value, 0.0, 1.0) : 1.0;
+                    luminaire.dimming = !std::isfinite(dimming->value) ? 1.0
+                                        : dimming->value < 0.0         ? dimming->value
+                                                                       : std::min(dimming->value, 1.0);
+                if (const std::string refused = Photometry::PhotometryRangeProblem(
+                        luminaire.photometry, Photometry::kContractFieldNames,
+                        {{luminaire.settings.maintenanceFactor, "kdMaintenanceFactor"},
+                         {luminaire.dimming, "kdDimming"}});
+                    !refused.empty()) {
+                    ++unreadable;
+                    log.push_back("luminaria " + guidText + " ignorada: " + refused);
+                    continue;
+                }
                 luminaire.name = Radiance::SanitizeName("lum_" + guidText.substr(0, 8));
                 luminaire.guidText = guidText;
                 luminaire.manufacturer = TextOf(p, "kdManufacturer");

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Photometry/ConverterShape.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/PhotometryRange.hpp"
 #include "Simulation/Enclosures.hpp"
@@ -41,7 +42,7 @@ std::string Decimal(std::uint64_t n) {
 }
 
 // The IES text that ies2rad converts holds only the photometric data: keywords could reach a shell inside ies2rad,
-// and a tilt file would be looked for beside it.
+// and a tilt file would be looked for beside it. It goes in the form ies2rad makes the meant light of.
 bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry& photometry) {
     photometry = PiecePhotometry(luminaire);
     if (photometry.tiltMode != 0 && photometry.tiltMode != 1)
@@ -49,6 +50,7 @@ bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry&
     photometry.keywords.clear();
     photometry.otherLines.clear();
     DropDarkHemisphere(photometry);
+    Photometry::ToConverterForm(photometry);
     return true;
 }
 

@@ -47,7 +47,13 @@ protected:
         HostGetWorksheetDatabases(&sheets);
         return sheets.size();
     }
-    static void TypeB(P::IesPhotometry& ies) { ies.photometricType = 2; }
+    // A floodlight measured as type B (vertical and lateral angles about its aiming axis), laterally symmetric.
+    static void TypeB(P::IesPhotometry& ies) {
+        ies.photometricType = 2;
+        ies.verticalAngles = {-90, -45, 0, 45, 90};
+        ies.horizontalAngles = {0, 45, 90};
+        ies.candela.assign(3, {0, 500, 2000, 500, 0});
+    }
     static void TypeA(P::IesPhotometry& ies) { ies.photometricType = 3; }
     static void NoArea(P::IesPhotometry& ies) { ies.width = ies.length = 0.0; }
     static void Unchanged(P::IesPhotometry&) {}
@@ -59,12 +65,14 @@ TEST_F(UgrTypesLeftOutTest, TheUgrTableCommandSaysWhyATypeHasNoTable) {
         void (*change)(P::IesPhotometry&);
         double level;
         const char* line;
+        bool leftOut = false; // named by the luminaire reader, after "luminaria <guid> ignorada: "
     };
     const Case cases[] = {
         {"type B", TypeB, 2.8,
          "Downlight 2000 lm: tabela UGR nao calculada - a tabela UGR pede uma fotometria tipo C; esta e do tipo B."},
+        // Radiance cannot convert type A either: the luminaire reader leaves it out, named.
         {"type A", TypeA, 2.8,
-         "Downlight 2000 lm: tabela UGR nao calculada - a tabela UGR pede uma fotometria tipo C; esta e do tipo A."},
+         "kdPhotometricType: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C", true},
         // The standard rooms grow with H: a luminaire 1000 km up would lay out millions of copies of itself. (One
         // further out than any project reaches is left out by the luminaire reader, and named.)
         {"mounted 1000 km up", Unchanged, 1e6,
@@ -83,7 +91,9 @@ TEST_F(UgrTypesLeftOutTest, TheUgrTableCommandSaysWhyATypeHasNoTable) {
         Host::Fixture::Select({guid});
         K::Commands::UgrTableSheet();
         const std::vector<std::string> lines = Lines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.name;
+        const std::string line =
+            c.leftOut ? "luminaria " + K::Archicad::GuidToUtf8(guid) + " ignorada: " + c.line : std::string(c.line);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.name;
         for (const std::string& line : lines) {
             EXPECT_EQ(line.rfind("Tabela UGR (metodo tabular", 0), std::string::npos) << c.name << ": " << line;
             EXPECT_EQ(line.find('\n'), std::string::npos) << c.name << ": " << line;

@@ -170,6 +170,57 @@ TEST(ContractReader, Failures) {
          },
          "kdCandela x kdTiltFactors: a intensidade de 1e+24 cd passa de 7.85e+23 cd, o maximo que o calculo comporta",
          7},
+        // A part written before negative light was refused: Radiance would light nothing with it, the calculation
+        // read 0 lx as if it were dark.
+        {"a negative candela value", [](Parameters& p) { Get(p, "kdCandela").values[4] = -3; },
+         "kdCandela: -3 cd e negativo, o calculo nao aceita luz negativa", 7},
+        {"a negative multiplier", [](Parameters& p) { Get(p, "kdCandelaMultiplier").value = -1; },
+         "kdCandelaMultiplier: -1 e negativo, o calculo nao aceita luz negativa", 7},
+        {"a negative ballast factor", [](Parameters& p) { Get(p, "kdBallastFactor").value = -0.5; },
+         "kdBallastFactor: -0.5 e negativo, o calculo nao aceita luz negativa", 7},
+        {"a negative tilt factor",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             SetTable(p, "kdTiltAngles", {0, 45, 90});
+             SetTable(p, "kdTiltFactors", {1, -1, 1});
+         },
+         "kdTiltFactors: -1 e negativo, o calculo nao aceita luz negativa", 7},
+        // A part written before such shapes were refused: Radiance's converter cannot lay them out.
+        {"type A", [](Parameters& p) { Get(p, "kdPhotometricType").value = 3; },
+         "kdPhotometricType: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C", 7},
+        {"type B with one horizontal angle",
+         [](Parameters& p) {
+             Get(p, "kdPhotometricType").value = 2;
+             SetTable(p, "kdVerticalAngles", {-90, 0, 90});
+             SetTable(p, "kdHorizontalAngles", {0});
+             SetTable(p, "kdCandela", {10, 100, 10});
+         },
+         "kdHorizontalAngles: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2", 7},
+        {"horizontal angles 0 to 45",
+         [](Parameters& p) {
+             SetTable(p, "kdHorizontalAngles", {0, 45});
+             SetTable(p, "kdCandela", {100, 80, 10, 100, 70, 5});
+         },
+         "kdHorizontalAngles: de 0 a 45, fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 "
+         "a 270 ou 0 a 360)",
+         7},
+        {"an opening of a width alone", [](Parameters& p) { Get(p, "kdWidth").value = 0.2; },
+         "kdWidth, kdLength e kdHeight: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta", 7},
+        {"tilt geometry 4",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             Get(p, "kdTiltGeometry").value = 4;
+             SetTable(p, "kdTiltAngles", {0, 45, 90});
+             SetTable(p, "kdTiltFactors", {1, 1, 1});
+         },
+         "kdTiltGeometry: 4, que o Radiance nao converte (1, 2 ou 3)", 7},
+        {"tilt angles from 10",
+         [](Parameters& p) {
+             Get(p, "kdTiltMode").value = 1;
+             SetTable(p, "kdTiltAngles", {10, 45, 90});
+             SetTable(p, "kdTiltFactors", {1, 1, 1});
+         },
+         "kdTiltAngles: de 10 a 90, fora das faixas que o Radiance converte (0 a 90 ou 0 a 180)", 7},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.name);
@@ -181,6 +232,33 @@ TEST(ContractReader, Failures) {
         EXPECT_EQ(result.error, f.error);
         EXPECT_EQ(result.contractVersion, f.version);
     }
+}
+
+// A round opening written in the 1995 form (its diameter in the width, the length 0, a height) is a shape Radiance's
+// converter lays out once rewritten: the part reads, its numbers as written.
+TEST(ContractReader, ARoundOpeningOfTheOlderFormReads) {
+    Parameters parameters = Written();
+    Get(parameters, "kdWidth").value = -0.12;
+    Get(parameters, "kdHeight").value = 0.34;
+    IesPhotometry ies;
+    const ContractReadResult result = ReadContractParameters(parameters, ies);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(ies.width, -0.12);
+    EXPECT_EQ(ies.length, 0.0);
+    EXPECT_EQ(ies.height, 0.34);
+}
+
+// Zeros are a part's own darkness, not negative light: they read.
+TEST(ContractReader, ZeroMultiplierBallastAndCandelaRead) {
+    Parameters parameters = Written();
+    Get(parameters, "kdCandelaMultiplier").value = 0;
+    Get(parameters, "kdBallastFactor").value = 0;
+    Get(parameters, "kdCandela").values.assign(9, 0.0);
+    IesPhotometry ies;
+    const ContractReadResult result = ReadContractParameters(parameters, ies);
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(ies.candelaMultiplier, 0.0);
+    EXPECT_EQ(ies.ballastFactor, 0.0);
 }
 
 TEST(ContractReader, ValuesReadBeforeAFailureStay) {

@@ -155,6 +155,9 @@ TEST_F(LuminairePartWriterTest, ObjectPartBecomesALuminairePart) {
     LuminairePartRequest request;
     request.sourceIndex = source;
     request.settings.iesFileName = "teste.ies";
+    request.photometry.verticalAngles = {0, 90};
+    request.photometry.horizontalAngles = {0};
+    request.photometry.candela = {{100, 0}};
     LuminairePartResult result;
     ASSERT_EQ(CreateLuminairePart(request, result), NoError);
     EXPECT_TRUE(result.messages.empty()) << result.messages.front();

@@ -134,8 +134,8 @@ TEST_F(AddIesCommandTest, LampKeepsItsElementAndTypeBFluxIsNotShownAsZero) {
 }
 
 // A file whose intensities pass what the calculation holds is refused as it is read (no part: its flux would be
-// stored as infinite); a negative multiplier's flux is said to be not calculated.
-TEST_F(AddIesCommandTest, FluxOutOfRangeIsRefusedAndFromANegativeMultiplierIsSaidSo) {
+// stored as infinite); so is one of a negative multiplier, whose light Radiance would take as none.
+TEST_F(AddIesCommandTest, FluxOutOfRangeAndANegativeMultiplierAreRefused) {
     // cu-3 with its candela multiplier changed: one beyond the calculation's range, and a negative one.
     std::ifstream original(TestIes("cu-3.ies"), std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(original)), std::istreambuf_iterator<char>());
@@ -150,8 +150,8 @@ TEST_F(AddIesCommandTest, FluxOutOfRangeIsRefusedAndFromANegativeMultiplierIsSai
          "! Solvane: O arquivo IES foi recusado: multiplicador de candela: 1e+306 passa de 7.85e+23, o maximo que o "
          "calculo comporta"},
         {"negativo.ies", "-1",
-         "Solvane: fotometria: fluxo nao calculado (multiplicador de candela negativo), fator "
-         "de manutencao 0.800000"},
+         "! Solvane: O arquivo IES foi recusado: multiplicador de candela: -1 e negativo, o calculo nao aceita luz "
+         "negativa"},
     };
     for (const auto& c : cases) {
         std::string changed = text;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -230,7 +232,7 @@ std::vector<ReadCase> ReadCases() {
          {},
          {}},
         {"signed numbers and the decimal forms IES files write",
-         File("", "+1 1.5E+03 1e0 3 1 1 2 3. .5 -0.5\n1 1 10\n0 45 90\n0\n100 80 50\n"),
+         File("", "+1 1.5E+03 1e0 3 1 1 2 3. -.5 -0.5\n.5 1 10\n0 45 90\n0\n100 80 50\n"),
          true,
          "",
          {},
@@ -238,8 +240,9 @@ std::vector<ReadCase> ReadCases() {
              EXPECT_EQ(p.numberOfLamps, 1);
              EXPECT_EQ(p.lumensPerLamp, 1500.0);
              EXPECT_EQ(p.width, 3.0);
-             EXPECT_EQ(p.length, 0.5);
+             EXPECT_EQ(p.length, -0.5);
              EXPECT_EQ(p.height, -0.5);
+             EXPECT_EQ(p.ballastFactor, 0.5);
          }},
         {"a hexadecimal number is not a value",
          File("", "1 0x3E8 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n"),
@@ -361,27 +364,19 @@ std::vector<ReadCase> ReadCases() {
          "",
          {},
          {}},
-        {"unusual type C ranges",
-         File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n0 60\n0 45\n1 1 1 1\n"),
-         true,
-         "",
-         {"angulos verticais fora das faixas usuais do tipo C (0-90, 90-180 ou 0-180)",
-          "angulos horizontais fora das simetrias usuais do tipo C"},
-         {}},
         {"90 to 270 is usual", File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n90 180\n90 270\n1 1 1 1\n"), true, "", {}, {}},
         {"warnings in order",
-         File("IESNA:LM-63-2002\n[MORE] x\n", "0 -1 0 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 30\n1 -2 3 -4 5 6 7\n"),
+         File("IESNA:LM-63-2002\n[MORE] x\n", "0 -1 0 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 90\n1 2 3 4 5 6 7\n"),
          true,
          "",
          {"[MORE] sem palavra-chave anterior, ignorado", "1 valor(es) depois da tabela de candela, ignorado(s)",
-          "numero de lampadas menor que 1", "multiplicador de candela nao positivo", "ha valores de candela negativos",
-          "angulos horizontais fora das simetrias usuais do tipo C"},
+          "numero de lampadas menor que 1", "multiplicador de candela nao positivo"},
          [](const IesPhotometry& p) {
              EXPECT_EQ(p.lumensPerLamp, -1.0);
-             EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{1, -2, 3}, {-4, 5, 6}}));
+             EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{1, 2, 3}, {4, 5, 6}}));
          }},
         {"type B",
-         File("", "1 1000 1 2 2 2 1 0 0 0\n1 1 10\n-90 90\n-45 45\n1 1 1 1\n"),
+         File("", "1 1000 1 2 2 2 1 0 0 0\n1 1 10\n-90 90\n-90 90\n1 1 1 1\n"),
          true,
          "",
          {"fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C"},
@@ -454,9 +449,6 @@ TEST(IesReader, PhotometryBeyondWhatTheCalculationHoldsIsRefusedNamingTheFields)
          "valores de candela x fatores do TILT: a intensidade de 1e+30" + beyondCd},
         {"a huge ballast factor", none + "1 -1 1 3 1 1 2 0 0 0\n1e300 1 10\n0 45 90\n0\n1e10 80 50\n",
          "fator de reator: 1e+300" + beyond},
-        {"a negative ballast factor Radiance takes with its sign",
-         none + "1 -1 1 3 1 1 2 0 0 0\n-1e15 1 10\n0 45 90\n0\n1e10 80 50\n",
-         "valores de candela x fator de reator: a intensidade de 1e+25" + beyondCd},
         {"the reserved field as a second factor", none + "1 -1 1 3 1 1 2 0 0 0\n1 1e300 10\n0 45 90\n0\n1e10 80 50\n",
          "campo reservado: 1e+300" + beyond},
         {"every factor named in the product", none + "1 -1 1e6 3 1 1 2 0 0 0\n1e6 1e6 10\n0 45 90\n0\n1e6 80 50\n",
@@ -492,6 +484,171 @@ TEST(IesReader, PhotometryBeyondWhatTheCalculationHoldsIsRefusedNamingTheFields)
         EXPECT_EQ(r.ok, c.error.empty());
         EXPECT_EQ(r.error, c.error);
     }
+}
+
+// Radiance's converter takes every value the intensities are made of with its sign, and a negative light lights
+// nothing: a room would read 0 lx as if the luminaire were dark. A negative candela value (the lowest is named),
+// candela multiplier, ballast factor or TILT factor is refused where it is read, naming the field; a zero is the file's
+// own darkness and reads (a multiplier of 0 with its warning), and so does a negative zero.
+TEST(IesReader, NegativeLightIsRefusedNamingTheFieldAndZeroReads) {
+    const std::string none = "TILT=NONE\n";
+    const std::string tilt = "TILT=INCLUDE\n1\n3\n0 45 90\n";
+    const std::string refused = " e negativo, o calculo nao aceita luz negativa";
+    const struct {
+        const char* name;
+        std::string data; // from the TILT line on
+        std::string error;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"one negative candela value", none + "1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 -5 50\n",
+         "valores de candela: -5 cd" + refused},
+        {"the lowest of several is named",
+         none + "1 -1 1 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 90\n-1 80 50\n100 -40.25 -3\n",
+         "valores de candela: -40.2 cd" + refused},
+        {"a negative multiplier", none + "1 -1 -1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "multiplicador de candela: -1" + refused},
+        {"a negative ballast factor", none + "1 -1 1 3 1 1 2 0 0 0\n-1 1 10\n0 45 90\n0\n100 80 50\n",
+         "fator de reator: -1" + refused},
+        {"a negative ballast factor whose product would also be too large",
+         none + "1 -1 1 3 1 1 2 0 0 0\n-1e15 1 10\n0 45 90\n0\n1e10 80 50\n", "fator de reator: -1e+15" + refused},
+        {"a negative TILT factor", tilt + "1 -0.5 1\n1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "fatores do TILT: -0.5" + refused},
+        {"a multiplier of 0 reads dark, with its warning",
+         none + "1 -1 0 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "",
+         {"multiplicador de candela nao positivo"}},
+        {"zero candela, ballast and TILT factors read",
+         tilt + "0 0 0\n1 -1 1 3 1 1 2 0 0 0\n0 1 10\n0 45 90\n0\n0 0 0\n", ""},
+        {"a negative zero is no negative light",
+         none + "1 -1 -0 3 1 1 2 0 0 0\n-0 1 10\n0 45 90\n0\n-0 80 50\n",
+         "",
+         {"multiplicador de candela nao positivo"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IesPhotometry p;
+        const IesReadResult r = ReadIesText("IESNA:LM-63-2002\n" + c.data, p);
+        EXPECT_EQ(r.ok, c.error.empty());
+        EXPECT_EQ(r.error, c.error);
+        if (r.ok) {
+            EXPECT_EQ(r.warnings, c.warnings);
+        }
+    }
+}
+
+// Radiance's converter lays out only some tables and TILT data; the rest ended in another program's cryptic error
+// ("bad brightdata", "bad number of dimensions", "bad format in data file", "illegal source dimensions" shown as its
+// first line, "no lamp type") or in light the data never gave, extrapolated past a table's ends. Each is refused where
+// it is read, naming the field; what the converter lays out as the file means still reads.
+TEST(IesReader, WhatRadianceCannotConvertIsRefusedNamingTheField) {
+    const auto file = [](const std::string& header, const std::string& angles, const std::string& candela,
+                         const std::string& tilt = "TILT=NONE\n") {
+        return tilt + header + "\n1 1 10\n" + angles + "\n" + candela + "\n";
+    };
+    const std::string c3 = "1 -1 1 3 1 1 2 0.2 0.2 0";
+    const std::string tilt = "TILT=INCLUDE\n";
+    const std::string radianceC = ", fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a 180)";
+    const std::string symmetries =
+        ", fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 a 270 ou 0 a 360)";
+    const std::string merged = " ficam iguais nos 6 algarismos com que o Radiance os grava";
+    const std::string tiltRanges = ", fora das faixas que o Radiance converte (0 a 90 ou 0 a 180)";
+    const struct {
+        const char* name;
+        std::string data; // from the TILT line on
+        std::string error;
+    } cases[] = {
+        {"type A", file("1 -1 1 3 1 3 2 0.2 0.2 0", "0 45 90\n0", "100 80 50"),
+         "tipo fotometrico: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C"},
+        {"one vertical angle", file("1 -1 1 1 2 1 2 0.2 0.2 0", "0\n0 90", "100\n100"),
+         "angulos verticais: 1 angulo(s); o Radiance converte a partir de 2"},
+        {"type B with one horizontal angle", file("1 -1 1 3 1 2 2 0.2 0.2 0", "-90 0 90\n0", "100 1000 100"),
+         "angulos horizontais: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2"},
+        {"type C vertical 0 to 60", file("1 -1 1 3 1 1 2 0.2 0.2 0", "0 30 60\n0", "100 80 50"),
+         "angulos verticais: de 0 a 60" + radianceC},
+        {"type C vertical 10 to 90", file("1 -1 1 3 1 1 2 0.2 0.2 0", "10 45 90\n0", "100 80 50"),
+         "angulos verticais: de 10 a 90" + radianceC},
+        {"type C vertical 0 to 120", file("1 -1 1 3 1 1 2 0.2 0.2 0", "0 60 120\n0", "100 80 50"),
+         "angulos verticais: de 0 a 120" + radianceC},
+        {"type C horizontal 0 to 45", file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n0 45", "100 80 50\n90 70 40"),
+         "angulos horizontais: de 0 a 45" + symmetries},
+        {"type C horizontal 0 to 350", file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n0 350", "100 80 50\n90 70 40"),
+         "angulos horizontais: de 0 a 350" + symmetries},
+        {"type C horizontal 45 to 135", file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n45 135", "100 80 50\n90 70 40"),
+         "angulos horizontais: de 45 a 135" + symmetries},
+        {"type B vertical 0 to 90", file("1 -1 1 3 2 2 2 0.2 0.2 0", "0 45 90\n0 90", "100 80 50\n90 70 40"),
+         "angulos verticais: de 0 a 90, fora da faixa que o Radiance converte no tipo B (-90 a 90)"},
+        {"type B horizontal -45 to 45", file("1 -1 1 3 2 2 2 0.2 0.2 0", "-90 0 90\n-45 45", "100 80 50\n90 70 40"),
+         "angulos horizontais: de -45 a 45, fora das faixas que o Radiance converte no tipo B (0 a 90 ou -90 a 90)"},
+        {"vertical angles one digit apart past the sixth",
+         file("1 -1 1 4 1 1 2 0.2 0.2 0", "0 45 89.99999 90\n0", "100 80 50 50"),
+         "angulos verticais: 89.99999 e 90" + merged},
+        {"horizontal angles one digit apart past the sixth",
+         file("1 -1 1 3 4 1 2 0.2 0.2 0", "0 45 90\n0 123.4561 123.4562 360",
+              "100 80 50\n100 80 50\n100 80 50\n100 80 50"),
+         "angulos horizontais: 123.4561 e 123.4562" + merged},
+        {"TILT geometry 4", file(c3, "0 45 90\n0", "100 80 50", tilt + "4\n3\n0 45 90\n1 1 1\n"),
+         "geometria do TILT: 4, que o Radiance nao converte (1, 2 ou 3)"},
+        {"TILT geometry 0", file(c3, "0 45 90\n0", "100 80 50", tilt + "0\n3\n0 45 90\n1 1 1\n"),
+         "geometria do TILT: 0, que o Radiance nao converte (1, 2 ou 3)"},
+        {"one TILT angle", file(c3, "0 45 90\n0", "100 80 50", tilt + "1\n1\n0\n1\n"),
+         "angulos do TILT: 1 angulo(s); o Radiance converte a partir de 2"},
+        {"TILT angles repeated", file(c3, "0 45 90\n0", "100 80 50", tilt + "1\n3\n0 0 90\n1 1 1\n"),
+         "angulos do TILT: fora de ordem crescente"},
+        {"TILT angles descending", file(c3, "0 45 90\n0", "100 80 50", tilt + "1\n3\n90 45 0\n1 1 1\n"),
+         "angulos do TILT: fora de ordem crescente"},
+        {"TILT angles from 10", file(c3, "0 45 90\n0", "100 80 50", tilt + "1\n3\n10 45 90\n1 1 1\n"),
+         "angulos do TILT: de 10 a 90" + tiltRanges},
+        {"TILT angles to 60", file(c3, "0 45 90\n0", "100 80 50", tilt + "1\n3\n0 30 60\n1 1 1\n"),
+         "angulos do TILT: de 0 a 60" + tiltRanges},
+        {"TILT angles one digit apart past the sixth",
+         file(c3, "0 45 90\n0", "100 80 50", tilt + "1\n4\n0 45.000001 45.000002 90\n1 1 1 1\n"),
+         "angulos do TILT: 45.000001 e 45.000002" + merged},
+        // What the converter lays out reads.
+        {"type C 90 to 180 and 90 to 270", file("1 -1 1 2 2 1 2 0.2 0.2 0", "90 180\n90 270", "10 1\n10 1"), ""},
+        {"type C 0 to 180 and 0 to 360", file("1 -1 1 2 2 1 2 0.2 0.2 0", "0 180\n0 360", "10 1\n10 1"), ""},
+        {"type C of one horizontal angle anywhere", file("1 -1 1 2 1 1 2 0.2 0.2 0", "0 90\n37", "10 1"), ""},
+        {"type B laterally symmetric", file("1 -1 1 3 2 2 2 0.2 0.2 0", "-90 0 90\n0 90", "10 50 10\n10 50 10"), ""},
+        {"TILT 0 to 180 of geometry 3", file(c3, "0 45 90\n0", "100 80 50", tilt + "3\n3\n0 90 180\n1 0.5 1\n"), ""},
+        {"TILT 0 to 90 of geometry 2", file(c3, "0 45 90\n0", "100 80 50", tilt + "2\n2\n0 90\n1 0.5\n"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IesPhotometry p;
+        const IesReadResult r = ReadIesText("IESNA:LM-63-2002\n" + c.data, p);
+        EXPECT_EQ(r.ok, c.error.empty());
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+// LM-63 tells an opening's shape by the signs of its width, length and height; the converter lays out 19 of the 27
+// combinations (those of the 2002 form, and the shapes of the 1986 and 1995 forms once rewritten in it, which the
+// calculation does), found by running it on every one. The other 8 ended in "illegal source dimensions": refused,
+// naming the three fields. The sign is the field's own, also in feet.
+TEST(IesReader, OpeningsWhoseSignsRadianceCannotLayOutAreRefused) {
+    // (width, length, height) signs the converter lays out no shape of.
+    const std::vector<std::array<int, 3>> refused = {{0, -1, 0}, {0, -1, 1}, {1, -1, 0}, {0, 0, -1},
+                                                     {0, 0, 1},  {1, 0, 0},  {0, 1, 0},  {1, 1, -1}};
+    for (const int units : {1, 2})
+        for (int w = -1; w <= 1; ++w)
+            for (int l = -1; l <= 1; ++l)
+                for (int h = -1; h <= 1; ++h) {
+                    const std::string opening =
+                        FormatNumber(0.2 * w) + " " + FormatNumber(0.3 * l) + " " + FormatNumber(0.1 * h);
+                    SCOPED_TRACE(opening + (units == 1 ? " feet" : " metres"));
+                    IesPhotometry p;
+                    const IesReadResult r =
+                        ReadIesText("IESNA:LM-63-2002\nTILT=NONE\n1 -1 1 3 1 1 " + std::to_string(units) + " " +
+                                        opening + "\n1 1 10\n0 45 90\n0\n100 80 50\n",
+                                    p);
+                    const bool refuse =
+                        std::find(refused.begin(), refused.end(), std::array<int, 3>{w, l, h}) != refused.end();
+                    EXPECT_EQ(r.ok, !refuse);
+                    if (refuse) {
+                        EXPECT_EQ(r.error, "largura, comprimento e altura: " + FormatNumber(0.2 * w) + ", " +
+                                               FormatNumber(0.3 * l) + " e " + FormatNumber(0.1 * h) +
+                                               " nao formam uma abertura que o Radiance converta");
+                    }
+                }
 }
 
 TEST(IesReader, NoDataFileReportsTheFirstMissingValue) {

@@ -10,6 +10,7 @@
 #include "library/ParameterSection.hpp"
 #include "library/PartFile.hpp"
 #include "platform/SaveNames.hpp"
+#include "project/Json.hpp"
 #include "project/ProjectFile.hpp"
 
 #include <gtest/gtest.h>
@@ -387,6 +388,207 @@ TEST_F(ProgramFaultsTest, AnIesFileBeyondWhatTheCalculationHoldsIsRefusedAndWrit
         EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says;
         EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says;
     }
+}
+
+// An IES file whose light is negative (a candela value, the multiplier, the ballast factor, a TILT factor) would
+// calculate to 0 lx as if the luminaire were dark: adding it to an object and importing it with a model both refuse
+// it where it is read, naming the field, and write nothing.
+TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightIsRefusedAndWritesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path library = temp.root / "data" / "Solvane Library";
+    const fs::path box = temp.root / "caixa.obj";
+    std::ofstream(box) << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
+                          "v -0.1 -0.1 0.05\nv 0.1 -0.1 0.05\nv 0.1 0.1 0.05\nv -0.1 0.1 0.05\n"
+                          "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    const std::string refused = " e negativo, o calculo nao aceita luz negativa";
+    const struct {
+        std::string data; // from the TILT line on
+        std::string says;
+    } cases[] = {
+        {"TILT=NONE\n1 -1 -1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "multiplicador de candela: -1" + refused},
+        {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n100 -80 50\n",
+         "valores de candela: -80 cd" + refused},
+        {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n-1 1 10\n0 45 90\n0\n100 80 50\n", "fator de reator: -1" + refused},
+        {"TILT=INCLUDE\n1\n3\n0 45 90\n1 1 -0.25\n1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "fatores do TILT: -0.25" + refused},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path ies = temp.root / ("negativa" + std::to_string(++n) + ".ies");
+        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\n" << c.data;
+        const fs::path toObject =
+            WriteAnswers("objeto" + std::to_string(n) + ".json", R"({"files": [")" + ies.string() + R"("]})");
+        const fs::path withModel = WriteAnswers("modelo" + std::to_string(n) + ".json",
+                                                R"({"files": [")" + box.string() + R"(", ")" + ies.string() + R"("]})");
+        for (const auto& args :
+             {std::vector<std::string>{"--command", "32503", "--select", OfficeLamp, "--answers", toObject.string()},
+              std::vector<std::string>{"--command", "32504", "--answers", withModel.string()}}) {
+            std::vector<std::string> run{"run", project.string()};
+            run.insert(run.end(), args.begin(), args.end());
+            const auto r = Run(run);
+            EXPECT_EQ(r.status, 1) << c.says << " " << args[1] << "\n" << r.out << r.err;
+            EXPECT_EQ(r.err, "Solvane: O arquivo IES foi recusado: " + c.says + "\n") << args[1] << "\n" << r.out;
+            EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says << " " << args[1];
+            EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says << " " << args[1];
+        }
+    }
+}
+
+// An IES file that Radiance's converter cannot make into its light (a type B table of one horizontal angle, TILT
+// data of one angle or of a geometry it does not know, an opening of a width alone, a table short of its source) used
+// to become a part whose calculation ended in Radiance's cryptic first line ("no lamp type", "bad brightdata") or in
+// extrapolated light. Adding it to an object and importing it with a model refuse it where it is read, naming the
+// field, and write nothing.
+TEST_F(ProgramFaultsTest, AnIesFileRadianceCannotConvertIsRefusedAndWritesNothing) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    const fs::path library = temp.root / "data" / "Solvane Library";
+    const fs::path box = temp.root / "caixa.obj";
+    std::ofstream(box) << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
+                          "v -0.1 -0.1 0.05\nv 0.1 -0.1 0.05\nv 0.1 0.1 0.05\nv -0.1 0.1 0.05\n"
+                          "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    const std::string header = "1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n";
+    const struct {
+        std::string data; // from the TILT line on
+        std::string says;
+    } cases[] = {
+        {"TILT=NONE\n1 -1 1 3 1 2 2 0.2 0.2 0\n1 1 10\n-90 0 90\n0\n100 1000 100\n",
+         "angulos horizontais: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2"},
+        {"TILT=INCLUDE\n1\n1\n0\n1\n" + header + "0 45 90\n0\n100 80 50\n",
+         "angulos do TILT: 1 angulo(s); o Radiance converte a partir de 2"},
+        {"TILT=INCLUDE\n5\n2\n0 90\n1 1\n" + header + "0 45 90\n0\n100 80 50\n",
+         "geometria do TILT: 5, que o Radiance nao converte (1, 2 ou 3)"},
+        {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "largura, comprimento e altura: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta"},
+        {"TILT=NONE\n" + header + "0 30 60\n0\n100 80 50\n",
+         "angulos verticais: de 0 a 60, fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a "
+         "180)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path ies = temp.root / ("forma" + std::to_string(++n) + ".ies");
+        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\n" << c.data;
+        const fs::path toObject =
+            WriteAnswers("objeto" + std::to_string(n) + ".json", R"({"files": [")" + ies.string() + R"("]})");
+        const fs::path withModel = WriteAnswers("modelo" + std::to_string(n) + ".json",
+                                                R"({"files": [")" + box.string() + R"(", ")" + ies.string() + R"("]})");
+        for (const auto& args :
+             {std::vector<std::string>{"--command", "32503", "--select", OfficeLamp, "--answers", toObject.string()},
+              std::vector<std::string>{"--command", "32504", "--answers", withModel.string()}}) {
+            std::vector<std::string> run{"run", project.string()};
+            run.insert(run.end(), args.begin(), args.end());
+            const auto r = Run(run);
+            EXPECT_EQ(r.status, 1) << c.says << " " << args[1] << "\n" << r.out << r.err;
+            EXPECT_EQ(r.err, "Solvane: O arquivo IES foi recusado: " + c.says + "\n") << args[1] << "\n" << r.out;
+            EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says << " " << args[1];
+            EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says << " " << args[1];
+        }
+    }
+}
+
+// A project whose luminaire parts carry negative light (a part written before it was refused, a value typed in the
+// parameter list: the multiplier, the maintenance factor, the dimming), or a shape Radiance cannot convert, never
+// calculates to 0 lx as if the luminaire were dark, nor ends in Radiance's first line. Each such luminaire is left out
+// with a line naming it and the field: when none is left the calculation stops (status 1, nothing drawn, the project as
+// it was); otherwise the others are calculated, the dialog counting only them. The UGR table of a selected one names it
+// the same way and draws nothing. A dimming of 0 is the user switching the luminaire off, and is calculated.
+TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalculatedDark) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    // The sample's luminaires, each through `change` with its place among them; their GUIDs in that order.
+    const auto changeLuminaires = [&](const std::function<void(std::size_t, Host::Value&)>& change) {
+        Host::Value json;
+        std::string error;
+        EXPECT_TRUE(Host::Json::Read(TestSupport::ReadFile(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json"),
+                                     json, error))
+            << error;
+        std::vector<std::string> guids;
+        for (Host::Value& element : json["elements"].MutableArray()) {
+            Host::Value& params = element["memo"]["params"];
+            const auto& list = params.AsArray();
+            if (std::none_of(list.begin(), list.end(),
+                             [](const Host::Value& p) { return p["name"].AsString() == "kdContractVersion"; }))
+                continue;
+            change(guids.size(), params);
+            guids.push_back(element["guid"].AsString());
+        }
+        std::ofstream(project, std::ios::trunc) << Host::Json::Write(json);
+        return guids;
+    };
+    const auto set = [](Host::Value& params, const std::string& name, double value) {
+        for (Host::Value& p : params.MutableArray())
+            if (p["name"].AsString() == name)
+                p["value"] = value;
+    };
+    const std::string refused = " e negativo, o calculo nao aceita luz negativa";
+
+    const std::vector<std::string> all =
+        changeLuminaires([&](std::size_t, Host::Value& params) { set(params, "kdCandelaMultiplier", -1); });
+    ASSERT_EQ(all.size(), 10u);
+    const std::string before = TestSupport::ReadFile(project);
+    const auto none = Run({"run", project.string(), "--command", "32505"});
+    EXPECT_EQ(none.status, 1) << none.out << none.err;
+    EXPECT_EQ(none.err.rfind("Solvane: Nenhuma luminaria Solvane ligada", 0), 0u) << none.err;
+    for (const std::string& guid : all)
+        EXPECT_NE(none.out.find("Solvane: luminaria " + guid + " ignorada: kdCandelaMultiplier: -1" + refused + "\n"),
+                  std::string::npos)
+            << guid << "\n"
+            << none.out;
+    EXPECT_NE(none.out.find("Solvane: 10 luminaria(s) com fotometria ilegivel fora do calculo\n"), std::string::npos);
+    EXPECT_EQ(none.out.find(" lx"), std::string::npos) << none.out;
+    EXPECT_TRUE(TestSupport::ReadFile(project) == before);
+
+    const std::vector<std::string> some = changeLuminaires([&](std::size_t i, Host::Value& params) {
+        if (i == 0)
+            set(params, "kdDimming", -0.5);
+        else if (i == 1)
+            set(params, "kdMaintenanceFactor", -1);
+        else if (i == 2)
+            set(params, "kdDimming", 0);
+    });
+    const auto ugr = Run({"run", project.string(), "--command", "32510", "--select", some[0]});
+    EXPECT_EQ(ugr.status, 1) << ugr.out << ugr.err;
+    EXPECT_NE(ugr.out.find("Solvane: luminaria " + some[0] + " ignorada: kdDimming: -0.5" + refused + "\n"),
+              std::string::npos)
+        << ugr.out;
+    EXPECT_EQ(ugr.out.find("Tabela UGR ("), std::string::npos) << ugr.out;
+
+    // The work plane alone, with the quick study's engine: the lines, not the light, are what is looked at.
+    const fs::path quick =
+        WriteAnswers("rapido.json", R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 14, "check": false},
+            {"press": 33}, {"press": 34}]}, {"dialog": 32650, "actions": [{"item": 4, "select": 1}, {"press": 31}]}]})");
+    const auto calculated = Run({"run", project.string(), "--command", "32505", "--answers", quick.string()});
+    EXPECT_EQ(calculated.status, 0) << calculated.out << calculated.err;
+    for (const std::string& line :
+         {"Solvane: luminaria " + some[0] + " ignorada: kdDimming: -0.5" + refused + "\n",
+          "Solvane: luminaria " + some[1] + " ignorada: kdMaintenanceFactor: -1" + refused + "\n",
+          std::string("Solvane: 2 luminaria(s) com fotometria ilegivel fora do calculo\n"),
+          std::string("2 zona(s) e 8 luminaria(s) Solvane ligada(s)")})
+        EXPECT_NE(calculated.out.find(line), std::string::npos) << line << "\n" << calculated.out;
+    EXPECT_EQ(calculated.out.find(some[2]), std::string::npos) << "a dimming of 0 is calculated, dark";
+
+    // A part whose opening Radiance cannot lay out is left out the same way; a round opening of the 1995 form (its
+    // diameter in the width, a height) is calculated.
+    const std::vector<std::string> shapes = changeLuminaires([&](std::size_t i, Host::Value& params) {
+        if (i == 0) {
+            set(params, "kdWidth", 0.2);
+            set(params, "kdLength", 0);
+        } else if (i == 1) {
+            set(params, "kdWidth", -0.2);
+            set(params, "kdLength", 0);
+            set(params, "kdHeight", 0.05);
+        }
+    });
+    const auto shaped = Run({"run", project.string(), "--command", "32505", "--answers", quick.string()});
+    EXPECT_EQ(shaped.status, 0) << shaped.out << shaped.err;
+    for (const std::string& line :
+         {"Solvane: luminaria " + shapes[0] +
+              " ignorada: kdWidth, kdLength e kdHeight: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta\n",
+          std::string("Solvane: 1 luminaria(s) com fotometria ilegivel fora do calculo\n"),
+          std::string("2 zona(s) e 9 luminaria(s) Solvane ligada(s)")})
+        EXPECT_NE(shaped.out.find(line), std::string::npos) << line << "\n" << shaped.out;
+    EXPECT_EQ(shaped.out.find(shapes[1]), std::string::npos) << "the round opening is calculated";
 }
 
 // An import from a model that fails (an IES file that does not exist, is malformed or is refused as read; faces that

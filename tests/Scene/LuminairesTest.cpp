@@ -95,6 +95,48 @@ TEST_F(LuminairesTest, LuminaireWithoutPhotometryIsReportedOnceAndLeftOut) {
     EXPECT_EQ(guids.size(), 1u);
 }
 
+// A negative value of a part's light (written before such values were refused, or typed in the host's parameter
+// list) would reach Radiance as negative light, which lights nothing: the luminaire is left out, its line naming the
+// field, and counted with the unreadable ones, never calculated as if it were dark. A dimming of 0 is switched off
+// by the user and is calculated so; one above 1 counts as full output.
+TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
+    const struct {
+        P::ContractParameter change;
+        std::string line; // after "luminaria <guid> ignorada: "; empty when the luminaire is calculated
+        double dimming;
+    } cases[] = {
+        {P::MakeParameter("kdDimming", Type::Real, -0.5, "", false),
+         "kdDimming: -0.5 e negativo, o calculo nao aceita luz negativa"},
+        {P::MakeParameter("kdMaintenanceFactor", Type::Real, -1, "", false),
+         "kdMaintenanceFactor: -1 e negativo, o calculo nao aceita luz negativa"},
+        {P::MakeParameter("kdCandelaMultiplier", Type::Real, -1, "", true),
+         "kdCandelaMultiplier: -1 e negativo, o calculo nao aceita luz negativa"},
+        {P::MakeParameter("kdBallastFactor", Type::Real, -1, "", true),
+         "kdBallastFactor: -1 e negativo, o calculo nao aceita luz negativa"},
+        {P::MakeParameter("kdDimming", Type::Real, 0, "", false), "", 0.0},
+        {P::MakeParameter("kdDimming", Type::Real, 1.7, "", false), "", 1.0},
+    };
+    std::vector<API_Guid> placed;
+    for (const auto& c : cases)
+        placed.push_back(PlaceWithParameters(With({c.change}), 1, 2, 2.6));
+    const auto luminaires = Collect();
+    std::vector<std::string> expectedLog;
+    std::vector<std::pair<std::string, double>> expectedKept;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (cases[i].line.empty())
+            expectedKept.emplace_back(A::GuidText(placed[i]), cases[i].dimming);
+        else
+            expectedLog.push_back("luminaria " + A::GuidText(placed[i]) + " ignorada: " + cases[i].line);
+    }
+    expectedLog.push_back("4 luminaria(s) com fotometria ilegivel fora do calculo");
+    EXPECT_EQ(log, expectedLog);
+    std::vector<std::pair<std::string, double>> kept;
+    for (const S::Luminaire& l : luminaires)
+        kept.emplace_back(l.guidText, l.dimming);
+    EXPECT_EQ(kept, expectedKept);
+    EXPECT_EQ(guids.size(), std::size(cases));
+}
+
 // A Lamp placed without its parameter list is a light the calculation cannot take: it is named, never silently
 // dropped; an Object without one is no luminaire and is passed over.
 TEST_F(LuminairesTest, LampWithoutItsParameterListIsNamedAndLeftOut) {

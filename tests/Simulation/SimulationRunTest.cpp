@@ -875,6 +875,160 @@ TEST_F(SimulationRunTest, APointSourceAtTheBoundFollowsTheLawAndOneBeyondItIsRef
     }
 }
 
+// Negative light reaches Radiance's converter with its sign and lights nothing: a room would read 0 lx as if the
+// luminaire were dark. However it reached the scene (its photometry, its ballast or TILT factor, the maintenance
+// factor or the dimming the scene applies), the run stops before any file, naming the luminaire and the field. A
+// dimming of 0 is the user's switch: the run goes on and the luminaire lights nothing.
+TEST_F(SimulationRunTest, NegativeLightIsRefusedBeforeAnyFileAndADimmedOutLuminaireIsDark) {
+    Scene scene = BlackFloorScene();
+    scene.luminaires.push_back(IsotropicSource("fonte", 1000.0, 0.0, 0.0, 3.0));
+    scene.planes.push_back(PointRow("piso", {0.0, 1.5}, 0.0, 0.75));
+    const std::string refused = " e negativo, o calculo nao aceita luz negativa";
+    const struct {
+        const char* name;
+        std::function<void(Luminaire&)> spoil;
+        std::string error;
+    } cases[] = {
+        {"a negative maintenance factor", [](Luminaire& l) { l.settings.maintenanceFactor = -1; },
+         "luminaria fonte: kdMaintenanceFactor: -1" + refused},
+        {"a negative dimming", [](Luminaire& l) { l.dimming = -0.5; }, "luminaria fonte: kdDimming: -0.5" + refused},
+        {"a negative candela value",
+         [](Luminaire& l) {
+             l.photometry.candela = {{1000, -1000, 1000}};
+         },
+         "luminaria fonte: kdCandela: -1e+03 cd" + refused},
+        {"a negative multiplier", [](Luminaire& l) { l.photometry.candelaMultiplier = -1; },
+         "luminaria fonte: kdCandelaMultiplier: -1" + refused},
+        {"a negative ballast factor", [](Luminaire& l) { l.photometry.ballastFactor = -1; },
+         "luminaria fonte: kdBallastFactor: -1" + refused},
+        {"a negative TILT factor",
+         [](Luminaire& l) {
+             l.photometry.tiltMode = 1;
+             l.photometry.tiltAngles = {0, 90};
+             l.photometry.tiltFactors = {-1, 1};
+         },
+         "luminaria fonte: kdTiltFactors: -1" + refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene spoilt = scene;
+        c.spoil(spoilt.luminaires.front());
+        SimulationOptions options = DirectOnly();
+        std::filesystem::remove_all(options.workFolder);
+        const SimulationResult refusedRun = RunSimulation(spoilt, options, {}, {}, {});
+        EXPECT_FALSE(refusedRun.ok);
+        EXPECT_EQ(refusedRun.error, c.error);
+        EXPECT_TRUE(std::filesystem::is_empty(options.workFolder));
+    }
+
+    Scene dark = scene;
+    dark.luminaires.front().dimming = 0.0;
+    const SimulationResult r = RunSimulation(dark, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.zones[0].illuminance, (std::vector<double>{0.0, 0.0}));
+}
+
+// What Radiance's converter cannot make into the light a luminaire means is refused before any file, naming the
+// luminaire and the field, however it reached the scene; it used to end in a later program's first line ("no lamp
+// type", "bad brightdata") or in extrapolated light. The round and cylindrical openings of the 1986 and 1995 forms
+// calculate exactly as the same shapes written in the 2002 form, at the nadir near the point source their table gives
+// at 10 m (Radiance's own correction of a cylinder or box seen end-on adds a few percent), and a point whose table
+// ends at 90 degrees lights nothing above it.
+TEST_F(SimulationRunTest, WhatRadianceCannotConvertIsRefusedBeforeAnyFileAndOlderOpeningsCalculate) {
+    const auto uniform = [](double width, double length, double height) {
+        Luminaire l = IsotropicSource("fonte", 1000.0, 0.0, 0.0, 10.0);
+        l.photometry.width = width;
+        l.photometry.length = length;
+        l.photometry.height = height;
+        return l;
+    };
+    const struct {
+        const char* name;
+        Luminaire luminaire;
+        std::string error;     // empty: calculated
+        Luminaire as2002 = {}; // the same shape in the 2002 form
+    } cases[] = {
+        {"an opening of a width alone", uniform(0.2, 0, 0),
+         "luminaria fonte: kdWidth, kdLength e kdHeight: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta"},
+        {"type A",
+         [&] {
+             Luminaire l = uniform(0.2, 0.2, 0);
+             l.photometry.photometricType = 3;
+             return l;
+         }(),
+         "luminaria fonte: kdPhotometricType: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e "
+         "C"},
+        {"type B of one horizontal angle",
+         [&] {
+             Luminaire l = uniform(0.2, 0.2, 0);
+             l.photometry.photometricType = 2;
+             l.photometry.verticalAngles = {-90, 0, 90};
+             return l;
+         }(),
+         "luminaria fonte: kdHorizontalAngles: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2"},
+        {"a table to 60 degrees",
+         [&] {
+             Luminaire l = uniform(0.2, 0.2, 0);
+             l.photometry.verticalAngles = {0, 30, 60};
+             return l;
+         }(),
+         "luminaria fonte: kdVerticalAngles: de 0 a 60, fora das faixas que o Radiance converte no tipo C (0 a 90, 90 "
+         "a 180 ou 0 a 180)"},
+        {"one TILT angle",
+         [&] {
+             Luminaire l = uniform(0.2, 0.2, 0);
+             l.photometry.tiltMode = 1;
+             l.photometry.tiltAngles = {0};
+             l.photometry.tiltFactors = {1};
+             return l;
+         }(),
+         "luminaria fonte: kdTiltAngles: 1 angulo(s); o Radiance converte a partir de 2"},
+        {"a vertical cylinder of the 1995 form", uniform(-0.12, 0, 0.34), "", uniform(-0.12, -0.12, 0.34)},
+        {"a sphere of the 1995 form", uniform(-0.12, 0, -0.12), "", uniform(-0.12, -0.12, -0.12)},
+        {"a horizontal cylinder of the 1995 form", uniform(0, 0.3, -0.12), "", uniform(-0.12, 0.3, -0.12)},
+        {"an ellipse of the 1986 form", uniform(-0.12, 0.3, 0), "", uniform(-0.12, -0.3, 0)},
+    };
+    const auto run = [](const Luminaire& luminaire, const SimulationOptions& options) {
+        Scene scene = BlackFloorScene();
+        scene.luminaires.push_back(luminaire);
+        scene.planes.push_back(PointRow("piso", {0.0, 2.0}, 0.0, 0.0));
+        return RunSimulation(scene, options, {}, {}, {});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimulationOptions options = DirectOnly();
+        std::filesystem::remove_all(options.workFolder);
+        const SimulationResult r = run(c.luminaire, options);
+        if (!c.error.empty()) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error, c.error);
+            EXPECT_TRUE(std::filesystem::is_empty(options.workFolder));
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        const SimulationResult as2002 = run(c.as2002, DirectOnly());
+        ASSERT_TRUE(as2002.ok) << as2002.error;
+        EXPECT_EQ(r.zones[0].illuminance, as2002.zones[0].illuminance);
+        ASSERT_EQ(r.zones[0].illuminance.size(), 2u);
+        const double h = 10.0 - 0.5 * std::abs(c.luminaire.photometry.height) - 0.0005;
+        EXPECT_NEAR(r.zones[0].illuminance[0], 1000.0 / (h * h), 0.05 * 1000.0 / (h * h));
+    }
+
+    Scene scene = BlackFloorScene();
+    Luminaire point = uniform(0, 0, 0);
+    point.photometry.verticalAngles = {0, 45, 90};
+    point.photometry.candela = {{1000, 800, 500}};
+    scene.luminaires.push_back(point);
+    scene.loosePoints.push_back({.x = 0, .y = 0, .z = 8, .dx = 0, .dy = 0, .dz = 1});
+    scene.loosePoints.push_back({.x = 0, .y = 0, .z = 12, .dx = 0, .dy = 0, .dz = -1});
+    const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.looseIlluminance.size(), 2u);
+    const double d = 2.0 - 0.0005;
+    EXPECT_NEAR(r.looseIlluminance[0], 1000.0 / (d * d), 0.01 * 1000.0 / (d * d));
+    EXPECT_EQ(r.looseIlluminance[1], 0.0) << "above a downlight's table";
+}
+
 TEST_F(SimulationRunTest, ARunFindingItsWorkingFolderHeldStopsAndTouchesNothing) {
     Scene scene = BlackFloorScene();
     scene.luminaires.push_back(IsotropicSource("fonte", 500.0, 0.0, 0.0, 3.0));

@@ -1,0 +1,240 @@
+#include "Photometry/ConverterShape.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace Kandelor::Photometry {
+
+namespace {
+
+// The converter writes angles into its data files with six significant digits ("%g").
+constexpr int kWrittenDigits = 6;
+// How far past a table's end a sphere's light falls to 0 (degrees); distinct from the end in those digits.
+constexpr double kDarkStep = 0.01;
+
+std::string Written(double angle) {
+    char buffer[32];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, angle, std::chars_format::general, kWrittenDigits);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+int Sign(double value) {
+    return value < 0.0 ? -1 : value > 0.0 ? 1 : 0;
+}
+
+struct OpeningSigns {
+    int length;
+    int width;
+    int height;
+    bool operator==(const OpeningSigns&) const = default;
+};
+
+// The signs the converter tells shapes by: it takes the opening in metres and compares with 0 exactly.
+OpeningSigns SignsOf(const IesPhotometry& photometry) {
+    const double metres = UnitsToMetres(photometry.unitsType);
+    return {Sign(photometry.length * metres), Sign(photometry.width * metres), Sign(photometry.height * metres)};
+}
+
+// The openings the converter makes a source of in the 2002 form: a point; a rectangle, a box (one side of its base
+// may be 0); a disc (also of a negative width alone), an ellipse, a vertical cylinder, a sphere or an ellipsoid (the
+// sides across negative); a horizontal cylinder (two sides negative, the third positive) and a vertical disc facing
+// sideways (length and height negative, width 0). Tried by running it on every combination of signs.
+constexpr OpeningSigns kConverted[] = {
+    {0, 0, 0},   {1, 1, 0},   {1, 1, 1},    {0, 1, 1},   {1, 0, 1},   {0, -1, 0},
+    {-1, -1, 0}, {-1, -1, 1}, {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {-1, 0, -1},
+};
+
+// Shapes of the 1986 and 1995 forms that the 2002 form writes otherwise, and how they are rewritten.
+enum class Rewrite { LengthFromWidth, NegatedLength, NegatedWidth, WidthFromHeight, LengthFromHeight };
+
+struct OlderOpening {
+    OpeningSigns signs;
+    Rewrite rewrite;
+};
+
+constexpr OlderOpening kOlderOpenings[] = {
+    {{0, -1, 1}, Rewrite::LengthFromWidth},  // vertical cylinder, its diameter in the width
+    {{0, -1, -1}, Rewrite::LengthFromWidth}, // sphere, its diameter in the width (1995)
+    {{1, -1, 0}, Rewrite::NegatedLength},    // ellipse (1986)
+    {{1, -1, 1}, Rewrite::NegatedLength},    // elliptical cylinder along the length
+    {{-1, 1, 1}, Rewrite::NegatedWidth},     // elliptical cylinder along the width (1995)
+    {{1, 0, -1}, Rewrite::WidthFromHeight},  // horizontal cylinder along the length (1995)
+    {{0, 1, -1}, Rewrite::LengthFromHeight}, // horizontal cylinder along the width (1995)
+};
+
+const OlderOpening* OlderOpeningOf(const OpeningSigns& signs) {
+    for (const OlderOpening& older : kOlderOpenings)
+        if (older.signs == signs)
+            return &older;
+    return nullptr;
+}
+
+bool Converted(const OpeningSigns& signs) {
+    return std::find(std::begin(kConverted), std::end(kConverted), signs) != std::end(kConverted) ||
+           OlderOpeningOf(signs) != nullptr;
+}
+
+struct AngleRange {
+    double first;
+    double last;
+};
+
+bool InRanges(const std::vector<double>& angles, std::initializer_list<AngleRange> ranges) {
+    return std::any_of(ranges.begin(), ranges.end(), [&](const AngleRange& range) {
+        return AnglesEqual(angles.front(), range.first) && AnglesEqual(angles.back(), range.last);
+    });
+}
+
+std::string Span(const char* field, const std::vector<double>& angles) {
+    return std::string(field) + ": de " + FormatNumber(angles.front()) + " a " + FormatNumber(angles.back());
+}
+
+std::string TooFew(const char* field, std::size_t count, std::size_t least, const char* where = "") {
+    return std::string(field) + ": " + std::to_string(count) + " angulo(s)" + where +
+           "; o Radiance converte a partir de " + std::to_string(least);
+}
+
+// Two neighbours the converter would write as one angle: its interpolation then stops on a repeated angle.
+std::string MergedAngles(const char* field, const std::vector<double>& angles) {
+    for (std::size_t i = 1; i < angles.size(); ++i)
+        if (Written(angles[i - 1]) == Written(angles[i]))
+            return std::string(field) + ": " + FormatNumber(angles[i - 1]) + " e " + FormatNumber(angles[i]) +
+                   " ficam iguais nos 6 algarismos com que o Radiance os grava";
+    return {};
+}
+
+std::string AngleProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
+    const std::vector<double>& vertical = photometry.verticalAngles;
+    const std::vector<double>& horizontal = photometry.horizontalAngles;
+    const bool typeB = photometry.photometricType == 2;
+    if (vertical.size() < 2)
+        return TooFew(names.verticalAngles, vertical.size(), 2);
+    if (horizontal.empty())
+        return TooFew(names.horizontalAngles, 0, 1);
+    if (typeB && horizontal.size() < 2)
+        return TooFew(names.horizontalAngles, horizontal.size(), 2, " numa fotometria tipo B");
+    if (typeB) {
+        if (!InRanges(vertical, {{-90, 90}}))
+            return Span(names.verticalAngles, vertical) +
+                   ", fora da faixa que o Radiance converte no tipo B (-90 a 90)";
+        if (!InRanges(horizontal, {{0, 90}, {-90, 90}}))
+            return Span(names.horizontalAngles, horizontal) +
+                   ", fora das faixas que o Radiance converte no tipo B (0 a 90 ou -90 a 90)";
+    } else {
+        if (!InRanges(vertical, {{0, 90}, {90, 180}, {0, 180}}))
+            return Span(names.verticalAngles, vertical) +
+                   ", fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a 180)";
+        if (horizontal.size() > 1 && !InRanges(horizontal, {{0, 90}, {0, 180}, {90, 270}, {0, 360}}))
+            return Span(names.horizontalAngles, horizontal) +
+                   ", fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 a 270 ou 0 a 360)";
+    }
+    if (std::string merged = MergedAngles(names.verticalAngles, vertical); !merged.empty())
+        return merged;
+    return MergedAngles(names.horizontalAngles, horizontal);
+}
+
+std::string TiltProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
+    const std::vector<double>& angles = photometry.tiltAngles;
+    if (photometry.tiltGeometry < 1 || photometry.tiltGeometry > 3)
+        return std::string(names.tiltGeometry) + ": " + std::to_string(photometry.tiltGeometry) +
+               ", que o Radiance nao converte (1, 2 ou 3)";
+    if (angles.size() < 2)
+        return TooFew(names.tiltAngles, angles.size(), 2);
+    if (!IsAscending(angles))
+        return std::string(names.tiltAngles) + ": fora de ordem crescente";
+    // Upright, the converter reads the factor at 0 (lamp vertical) or at 90 (lamp horizontal), tilted anywhere
+    // between, folded into 0 to 90 when the table ends there.
+    if (!InRanges(angles, {{0, 90}, {0, 180}}))
+        return Span(names.tiltAngles, angles) + ", fora das faixas que o Radiance converte (0 a 90 ou 0 a 180)";
+    return MergedAngles(names.tiltAngles, angles);
+}
+
+void Rewritten(const OlderOpening& older, IesPhotometry& photometry) {
+    switch (older.rewrite) {
+    case Rewrite::LengthFromWidth:
+        photometry.length = photometry.width;
+        break;
+    case Rewrite::NegatedLength:
+        photometry.length = -photometry.length;
+        break;
+    case Rewrite::NegatedWidth:
+        photometry.width = -photometry.width;
+        break;
+    case Rewrite::WidthFromHeight:
+        photometry.width = photometry.height;
+        break;
+    case Rewrite::LengthFromHeight:
+        photometry.length = photometry.height;
+        break;
+    }
+}
+
+// Whether the converter makes a sphere of the opening, as it decides: a point; all three sides negative and equal
+// within 1e-6; or an ellipsoid whose height passes one and a half times the mean side while the others lie within
+// half and one and a half times it (its mean taken in single precision).
+bool ConvertedToSphere(const IesPhotometry& photometry) {
+    const double metres = UnitsToMetres(photometry.unitsType);
+    const double l = photometry.length * metres, w = photometry.width * metres, h = photometry.height * metres;
+    const OpeningSigns signs{Sign(l), Sign(w), Sign(h)};
+    if (signs == OpeningSigns{0, 0, 0})
+        return true;
+    if (signs != OpeningSigns{-1, -1, -1})
+        return false;
+    const auto same = [](double a, double b) { return a <= b + 1e-6 && a >= b - 1e-6; };
+    if (same(l, w) && same(l, h))
+        return true;
+    const double a = -l, b = -w, c = -h;
+    const float mean = static_cast<float>((a + b + c) / 3);
+    const float low = static_cast<float>(0.5 * mean), high = static_cast<float>(1.5 * mean);
+    return low < a && a < high && low < b && b < high && low < c && c > high;
+}
+
+// Angles of 0 put before or after the vertical angles, with a 0 for each in every row.
+void DarkenBefore(IesPhotometry& photometry, const std::vector<double>& angles) {
+    photometry.verticalAngles.insert(photometry.verticalAngles.begin(), angles.begin(), angles.end());
+    for (std::vector<double>& row : photometry.candela)
+        row.insert(row.begin(), angles.size(), 0.0);
+}
+
+void DarkenAfter(IesPhotometry& photometry, const std::vector<double>& angles) {
+    photometry.verticalAngles.insert(photometry.verticalAngles.end(), angles.begin(), angles.end());
+    for (std::vector<double>& row : photometry.candela)
+        row.insert(row.end(), angles.size(), 0.0);
+}
+
+} // namespace
+
+std::string ConverterShapeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
+    if (photometry.photometricType == 3)
+        return std::string(names.photometricType) + ": 3 (tipo A), que o Radiance nao converte; o calculo aceita os "
+                                                    "tipos B e C";
+    if (std::string angles = AngleProblem(photometry, names); !angles.empty())
+        return angles;
+    if (!Converted(SignsOf(photometry)))
+        return std::string(names.width) + ", " + names.length + " e " + names.height + ": " +
+               FormatNumber(photometry.width) + ", " + FormatNumber(photometry.length) + " e " +
+               FormatNumber(photometry.height) + " nao formam uma abertura que o Radiance converta";
+    if (photometry.tiltMode == 1)
+        return TiltProblem(photometry, names);
+    return {};
+}
+
+void ToConverterForm(IesPhotometry& photometry) {
+    if (const OlderOpening* older = OlderOpeningOf(SignsOf(photometry)))
+        Rewritten(*older, photometry);
+    if (!ConvertedToSphere(photometry) || photometry.verticalAngles.empty())
+        return;
+    const std::vector<double>& vertical = photometry.verticalAngles;
+    const double pole = photometry.photometricType == 2 ? -180.0 : 0.0;
+    if (vertical.front() > pole + kDarkStep)
+        DarkenBefore(photometry, {pole, vertical.front() - kDarkStep});
+    if (vertical.back() < 180.0 - kDarkStep)
+        DarkenAfter(photometry, {vertical.back() + kDarkStep, 180.0});
+}
+
+} // namespace Kandelor::Photometry

@@ -1,0 +1,40 @@
+#pragma once
+
+// What Radiance's converter (ies2rad) turns into the light a photometry means. It reads the LM-63-2002 text this
+// system writes and lays out only some photometric types, angle lists, openings and TILT data; anything else ends in
+// an error of a later Radiance program ("bad brightdata", "bad number of dimensions", "bad format in data file") or of
+// the converter itself ("illegal source dimensions"), or in light the data never gave: Radiance extrapolates a table
+// past its ends in every direction the converted source emits into.
+
+#include <string>
+
+#include "Photometry/IesPhotometry.hpp"
+#include "Photometry/PhotometryRange.hpp"
+
+namespace Kandelor::Photometry {
+
+// Why the converter cannot make this photometry into the light it means, as an error text naming the field; empty
+// when it can. It takes:
+// - photometric types C and B (type A it refuses);
+// - at least two vertical angles, and at least two horizontal angles for type B;
+// - type C vertical angles from 0 or 90 to 90 or 180, and horizontal ones from 0 to 90, 180 or 360, or from 90 to
+//   270 (the symmetries it unfolds), or one alone; type B vertical angles from -90 to 90 and horizontal ones from 0
+//   or -90 to 90: the directions its flat and box sources emit into, nothing to extrapolate;
+// - angles that stay distinct with the six significant digits it writes them with;
+// - an opening whose signs of length, width and height form a shape of LM-63 (see ToConverterForm);
+// - TILT data of geometry 1, 2 or 3, with two or more angles, ascending from 0 to 90 or 180.
+std::string ConverterShapeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names);
+
+// The photometry as the converter is to be handed it, so that it makes the light the photometry means:
+// - The opening. The 2002 form it reads marks a round opening by a negative width and length; the forms of 1986 and
+//   1995 wrote some shapes otherwise, which it cannot lay out as 2002: a vertical cylinder or a sphere whose diameter
+//   is in the width alone (length 0), an ellipse or elliptical cylinder marked by one negative side, a horizontal
+//   cylinder whose diameter is the height (the side across it 0). Those are rewritten as the 2002 form writes the
+//   same shape; every other opening is left as it is.
+// - The table of a source it makes a sphere of (a point, a sphere, a near-round ellipsoid), which emits in every
+//   direction: Radiance would extrapolate a table of one hemisphere into the other (a point whose table ends at 90
+//   degrees with light there would light the ceiling). A row of 0 just past each end and at the far pole keeps the
+//   rest dark, as the photometry means it.
+void ToConverterForm(IesPhotometry& photometry);
+
+} // namespace Kandelor::Photometry
