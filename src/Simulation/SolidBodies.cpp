@@ -181,6 +181,8 @@ bool InsideShell(const std::vector<std::vector<Point3D>>& faces, const std::vect
     return odd;
 }
 
+// Bodies of more faces than this keep their faces' boxes in the index.
+constexpr std::size_t kBoxedFaces = 64;
 // The cells of the plan grid that finds the shells around a shell, at most along each side.
 constexpr double kMaxShellCells = 256.0;
 
@@ -266,10 +268,6 @@ std::vector<std::int8_t> ShellWindings(const std::vector<std::vector<Point3D>>& 
     return winding;
 }
 
-std::int32_t WindingOf(const SolidBody& body, std::uint32_t shell) {
-    return shell < body.shellWinding.size() ? body.shellWinding[shell] : 1;
-}
-
 // Boundary tolerance of the section tests, as the outline's own edge rule.
 constexpr double kOnFace = kOnEdgeTolerance;
 // Heights within this of a plane's level count as at the level (metres): a desk's top modelled at 0.75 m meets a
@@ -332,12 +330,29 @@ Point2D EdgeCrossing(Point3D p, Point3D q, double cut) {
 // The body cut by the frame's plane, in the frame's (u, v): each face's stretches inside it along the cut's line. A
 // vertex counts beyond the cut only when strictly beyond, so every ring crosses an even number of times and a face
 // lying in the cut adds nothing.
-void AppendSection(const SolidBody& body, const CutFrame& frame, std::vector<SectionSegment>& segments) {
+void AppendSection(const SolidBody& body, const std::vector<SolidIndex::FaceBox>& faceBoxes, const CutFrame& frame,
+                   std::vector<SectionSegment>& segments) {
     std::vector<Point3D> ring;
     std::vector<Point2D> crossings;
+    const Point3D reach{std::abs(frame.w.x) / 2, std::abs(frame.w.y) / 2, std::abs(frame.w.z) / 2};
     for (std::size_t f = 0; f < body.faces.size(); ++f) {
+        // Most faces of a large body lie on one side of the cut: the box settles it, then the vertices' distance off
+        // the plane before the rest of their coordinates.
+        if (f < faceBoxes.size()) {
+            const SolidIndex::FaceBox& box = faceBoxes[f];
+            const Point3D centre{(box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, (box.min.z + box.max.z) / 2};
+            const double w = Dot(Sub(centre, frame.origin), frame.w);
+            const double half = Dot(Sub(box.max, box.min), reach);
+            if (w + half <= frame.cut - kOnFace || w - half > frame.cut + kOnFace)
+                continue;
+        }
+        const std::vector<Point3D>& face = body.faces[f];
+        const auto beyond = [&frame](const Point3D& p) { return Dot(Sub(p, frame.origin), frame.w) > frame.cut; };
+        const bool first = !face.empty() && beyond(face.front());
+        if (std::all_of(face.begin(), face.end(), [&](const Point3D& p) { return beyond(p) == first; }))
+            continue;
         ring.clear();
-        for (const Point3D& p : body.faces[f])
+        for (const Point3D& p : face)
             ring.push_back(Local(frame, p));
         crossings.clear();
         for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -523,23 +538,6 @@ std::optional<SolidBody> MakeClosedSolidBody(std::vector<std::vector<Point3D>> f
     return body;
 }
 
-bool InsideSolidBody(const SolidBody& body, const Point3D& point) {
-    if (body.faces.empty() || point.x < body.min.x || point.x > body.max.x || point.y < body.min.y ||
-        point.y > body.max.y || point.z < body.min.z || point.z > body.max.z)
-        return false;
-    std::vector<std::uint8_t> odd(ShellCount(body), 0);
-    for (std::size_t f = 0; f < body.faces.size(); ++f)
-        if (RayCrossesFace(point, kRayDirection, body.faces[f]))
-            odd[ShellOf(body, f)] ^= 1;
-    // Where two shells of one element overlap (a leg into a desk's top) the point is in both; in a cavity, in the
-    // shell around it and in the cavity's, which takes it back out.
-    std::int32_t depth = 0;
-    for (std::uint32_t shell = 0; shell < odd.size(); ++shell)
-        if (odd[shell])
-            depth += WindingOf(body, shell);
-    return depth > 0;
-}
-
 SolidIndex IndexSolids(const std::vector<SolidFootprint>& columns, const std::vector<SolidBody>& bodies) {
     SolidIndex index;
     index.columns = &columns;
@@ -561,9 +559,22 @@ SolidIndex IndexSolids(const std::vector<SolidFootprint>& columns, const std::ve
         if (finite(entry.min) && finite(entry.max))
             index.entries.push_back(entry);
     }
-    for (std::size_t b = 0; b < bodies.size(); ++b)
-        if (!bodies[b].faces.empty() && finite(bodies[b].min) && finite(bodies[b].max))
-            index.entries.push_back({bodies[b].min, bodies[b].max, -1, static_cast<std::int32_t>(b)});
+    index.faceBoxes.resize(bodies.size());
+    for (std::size_t b = 0; b < bodies.size(); ++b) {
+        if (bodies[b].faces.empty() || !finite(bodies[b].min) || !finite(bodies[b].max))
+            continue;
+        index.entries.push_back({bodies[b].min, bodies[b].max, -1, static_cast<std::int32_t>(b)});
+        if (bodies[b].faces.size() <= kBoxedFaces)
+            continue;
+        for (const std::vector<Point3D>& face : bodies[b].faces) {
+            SolidIndex::FaceBox box{face.front(), face.front()};
+            for (const Point3D& p : face) {
+                box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+                box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+            }
+            index.faceBoxes[b].push_back(box);
+        }
+    }
     if (index.entries.empty())
         return index;
 
@@ -664,7 +675,7 @@ std::size_t LeaveOutSolidsOnPlane(CalculationPlane& plane, const SolidIndex& ind
             if (!(boxHigh.z > frame.cut && boxLow.z <= frame.cut))
                 continue;
             const SolidBody& body = (*index.bodies)[std::size_t(entry.body)];
-            AppendSection(body, frame, segments);
+            AppendSection(body, index.faceBoxes[std::size_t(entry.body)], frame, segments);
             leftOut += LeaveOutSection(grid, segments, body.shellWinding, ShellCount(body), margin);
         }
     }

@@ -17,10 +17,6 @@ namespace Kandelor::Simulation {
 // way its faces look, encloses matter: a body modelled inside out, a leg of a desk pushed into its top.
 std::optional<SolidBody> MakeClosedSolidBody(std::vector<std::vector<Point3D>> faces);
 
-// Whether the point lies in the body's matter: inside its shells, less their cavities (a ray's crossings of each
-// shell's faces, counted).
-bool InsideSolidBody(const SolidBody& body, const Point3D& point);
-
 // A face this much nearer to a point than the margin still keeps it (metres). The rows of a grid lie exactly at the
 // wall offset from the Zone's outline, and the model's faces meet that outline only as closely as it was modelled:
 // dimensions typed or imported to the millimetre, inches converted, a finish drawn on a wall. A few millimetres
@@ -49,6 +45,13 @@ struct SolidIndex {
     std::vector<std::uint32_t> cellStart; // entries of cell c: cellEntries[cellStart[c] .. cellStart[c + 1])
     std::vector<std::uint32_t> cellEntries;
     std::vector<std::uint32_t> wide;
+    // The boxes of the faces of each body of many faces (none for the others), side by side, so that a plane that
+    // cuts such a body (a floor's slab under every wall's panel) passes over the faces it does not cut quickly.
+    struct FaceBox {
+        Point3D min;
+        Point3D max;
+    };
+    std::vector<std::vector<FaceBox>> faceBoxes;
 };
 
 SolidIndex IndexSolids(const std::vector<SolidFootprint>& columns, const std::vector<SolidBody>& bodies);

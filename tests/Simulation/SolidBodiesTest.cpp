@@ -42,6 +42,25 @@ Faces InwardBox(Point3D a, Point3D b) {
     return faces;
 }
 
+// The same faces each cut into n x n quads (every face a quad): a body of many faces, closed as before, whose faces
+// the index keeps boxes of.
+Faces Gridded(const Faces& quads, int n) {
+    auto lerp = [](const Point3D& a, const Point3D& b, double t) {
+        return Point3D{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    };
+    Faces faces;
+    for (const auto& q : quads)
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                auto at = [&](int di, int dj) {
+                    const double s = double(i + di) / n, t = double(j + dj) / n;
+                    return lerp(lerp(q[0], q[1], s), lerp(q[3], q[2], s), t);
+                };
+                faces.push_back({at(0, 0), at(1, 0), at(1, 1), at(0, 1)});
+            }
+    return faces;
+}
+
 Faces Joined(std::initializer_list<Faces> parts) {
     Faces all;
     for (const Faces& part : parts)
@@ -108,64 +127,6 @@ TEST(SolidBodies, ShellsWindAsTheyNest) {
         ASSERT_TRUE(body.has_value()) << c.name;
         EXPECT_EQ(body->shellWinding, c.winding) << c.name;
     }
-}
-
-TEST(SolidBodies, PointsInsideAndOutside) {
-    // An L-shaped body: a box with a notch, so that the bounding box alone would say "inside" in the notch.
-    const Faces l = Joined({Box({0, 0, 0}, {2, 1, 1}), Box({0, 1, 0}, {1, 2, 1})});
-    // The two boxes touch along y = 1: a ray from inside one that passes into the other crosses both faces there.
-    ASSERT_TRUE(IsClosedSurface(l));
-    // Two shells of one element that overlap (a leg pushed into a desk's top): a point in both is inside.
-    const Faces desk = Joined({Box({0, 0, 0.70}, {1.2, 0.8, 0.75}), Box({0.1, 0.1, 0}, {0.2, 0.2, 0.73})});
-    // The same with the leg's faces turned, as a mirrored part can give it.
-    const Faces mirroredLeg = Joined({Box({0, 0, 0.70}, {1.2, 0.8, 0.75}), InwardBox({0.1, 0.1, 0}, {0.2, 0.2, 0.73})});
-    const Faces podWithTable = Joined({Pod(), Box({1, 1, 0.15}, {2, 2, 0.9})});
-    const Faces apart = Joined({Box({0, 0, 0}, {1, 1, 1}), InwardBox({2, 0, 0}, {3, 1, 1})});
-    const Faces blockInBlock = Joined({Box({0, 0, 0}, {2, 2, 2}), Box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5})});
-    const struct {
-        const char* name;
-        const Faces& faces;
-        Point3D p;
-        bool inside;
-    } cases[] = {
-        {"L", l, {0.5, 0.5, 0.5}, true},
-        {"L", l, {1.5, 0.5, 0.2}, true},
-        {"L", l, {0.5, 1.5, 0.9}, true},
-        {"L, in the notch", l, {1.5, 1.5, 0.5}, false},
-        {"L", l, {2.5, 0.5, 0.5}, false},
-        {"L", l, {0.5, 0.5, 1.2}, false},
-        {"L", l, {0.5, 0.5, -0.1}, false},
-        {"desk, leg in the top", desk, {0.15, 0.15, 0.72}, true},
-        {"desk, leg", desk, {0.15, 0.15, 0.5}, true},
-        {"desk, top", desk, {0.6, 0.4, 0.74}, true},
-        {"desk, under the top", desk, {0.6, 0.4, 0.5}, false},
-        {"mirrored leg in the top", mirroredLeg, {0.15, 0.15, 0.72}, true},
-        {"mirrored leg", mirroredLeg, {0.15, 0.15, 0.5}, true},
-        // A hollow body is matter in its walls, floor and roof only, whichever way its faces look.
-        {"pod, wall", Pod(), {0.07, 2, 1}, true},
-        {"pod, floor", Pod(), {2, 2, 0.07}, true},
-        {"pod, roof", Pod(), {2, 2, 2.7}, true},
-        {"pod, room", Pod(), {2, 2, 1}, false},
-        {"pod, room's corner", Pod(), {0.16, 0.16, 0.16}, false},
-        {"pod, outside", Pod(), {5, 2, 1}, false},
-        {"pod inside out, wall", Pod(true), {4.2, 2, 1}, true},
-        {"pod inside out, room", Pod(true), {2, 2, 1}, false},
-        {"pod inside out, outside", Pod(true), {2, 2, 3}, false},
-        // A table in the pod's room, of the same element, is matter again.
-        {"pod's table", podWithTable, {1.5, 1.5, 0.5}, true},
-        {"pod's room beside the table", podWithTable, {3, 3, 0.5}, false},
-        {"pod's wall beside the table", podWithTable, {4.2, 1.5, 0.5}, true},
-        // Shells apart are matter each, whichever way their faces look.
-        {"box apart", apart, {0.5, 0.5, 0.5}, true},
-        {"box apart facing in", apart, {2.5, 0.5, 0.5}, true},
-        {"between the boxes", apart, {1.5, 0.5, 0.5}, false},
-        {"a lone box facing in", InwardBox({0, 0, 0}, {1, 1, 1}), {0.5, 0.5, 0.5}, true},
-        {"a block within a block", blockInBlock, {1, 1, 1}, true},
-        {"the block around it", blockInBlock, {0.2, 1, 1}, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(InsideSolidBody(MakeSolidBody(c.faces), c.p), c.inside)
-            << c.name << ": " << c.p.x << ", " << c.p.y << ", " << c.p.z;
 }
 
 // Plan distance from a point to an axis-aligned rectangle, 0 inside.
@@ -240,6 +201,11 @@ TEST(SolidBodies, AVerticalPlaneLosesThePointsInSolidMatterOnly) {
     column.top = 2.8;
     const std::vector<SolidFootprint> columns{column};
     const SolidIndex roomIndex = IndexSolids(columns, room);
+    std::vector<SolidBody> roomOfManyFaces = room;
+    roomOfManyFaces[3] = MakeSolidBody(Gridded(Box({1.0, 0, 0}, {1.1, 3, 1.5}), 5));
+    roomOfManyFaces[1] = MakeSolidBody(Gridded(Box({-0.2, -0.2, -0.2}, {4.2, 4.2, 1e-6}), 5));
+    ASSERT_EQ(roomOfManyFaces[3].faces.size(), 150u);
+    const SolidIndex manyFacesIndex = IndexSolids(columns, roomOfManyFaces);
     // In (u, v): the partition's end, the cabinet's side, the column with its 2 cm beyond its ends, the slabs.
     const Rects cut{{1.0, 0, 1.1, 1.5},
                     {2.0, 0, 2.6, 0.9},
@@ -278,6 +244,8 @@ TEST(SolidBodies, AVerticalPlaneLosesThePointsInSolidMatterOnly) {
         {"wall panel", Wall({0, 0.01}, {1, 0}, {0, 1}), roomIndex, 0.05, Near(cut, 0.05)},
         {"wall panel, faces 1 um in", Wall({0, 0.01}, {1, 0}, {0, 1}), bareIndex, 0.05, kNone},
         {"wall panel, faces 3 mm in", Wall({0, 0.01}, {1, 0}, {0, 1}), bare3mmIndex, 0.05, kNone},
+        {"wall panel, a partition and a floor of many faces", Wall({0, 0.01}, {1, 0}, {0, 1}), manyFacesIndex, 0.05,
+         Near(cut, 0.05)},
         {"wall panel looking back at the wall", Wall({0, 0.01}, {1, 0}, {0, -1}), roomIndex, 0.05, Near(cut, 0.05)},
         // On the wall's face itself: looking into the room it keeps its points, looking into the wall it is in it.
         {"on the wall's face, looking out", Wall({0, 1e-6}, {1, 0}, {0, 1}), roomIndex, 0.05, Near(cut, 0.05)},
@@ -334,6 +302,7 @@ TEST(SolidBodies, AHorizontalPlaneLosesThePointsInSolidMatterOnly) {
     using Bodies = std::vector<SolidBody>;
     const Bodies noBodies;
     const Bodies partition{MakeSolidBody(Box({1.02, 1.93, 0}, {3.02, 2.03, 1.5}))};
+    const Bodies partitionOfManyFaces{MakeSolidBody(Gridded(Box({1.02, 1.93, 0}, {3.02, 2.03, 1.5}), 5))};
     const Bodies fullWall{MakeSolidBody(Box({1.02, 1.93, 0}, {3.02, 2.03, 2.8}))};
     const Bodies doorWall{MakeSolidBody(WallWithDoor())};
     const Bodies desk{MakeSolidBody(Box({1, 1, 0}, {2, 2, 0.75}))};
@@ -353,6 +322,19 @@ TEST(SolidBodies, AHorizontalPlaneLosesThePointsInSolidMatterOnly) {
     const Bodies wall6mmIn{MakeSolidBody(Box({-0.2, -0.2, 0}, {4.2, 0.006, 2.8}))};
     const Bodies pod{MakeSolidBody(Pod())}, podInsideOut{MakeSolidBody(Pod(true))};
     const Bodies lone{MakeSolidBody(InwardBox({1, 1, 0}, {2, 2, 1}))};
+    // An L of two boxes touching along y = 1, whose bounding box would take the notch.
+    const Bodies l{MakeSolidBody(Joined({Box({0, 0, 0}, {2, 1, 1}), Box({0, 1, 0}, {1, 2, 1})}))};
+    // A leg pushed into a desk's top, and the same leg with its faces turned, as a mirrored part can give it.
+    const Bodies deskAndLeg{
+        MakeSolidBody(Joined({Box({0, 0, 0.70}, {1.2, 0.8, 0.75}), Box({0.1, 0.1, 0}, {0.2, 0.2, 0.73})}))};
+    const Bodies mirroredLeg{
+        MakeSolidBody(Joined({Box({0, 0, 0.70}, {1.2, 0.8, 0.75}), InwardBox({0.1, 0.1, 0}, {0.2, 0.2, 0.73})}))};
+    const Bodies podWithTable{MakeSolidBody(Joined({Pod(), Box({1, 1, 0.15}, {2, 2, 0.9})}))};
+    const Bodies apart{MakeSolidBody(Joined({Box({0, 0, 0}, {1, 1, 1}), InwardBox({2, 0, 0}, {3, 1, 1})}))};
+    const Bodies blockInBlock{
+        MakeSolidBody(Joined({Box({0, 0, 0}, {2, 2, 2}), Box({0.5, 0.5, 0.5}, {1.5, 1.5, 1.5})}))};
+    Rects podAndTable = kPodWallsInPlan;
+    podAndTable.push_back({1, 1, 2, 2});
     SolidFootprint column;
     column.outline = {{3.0, 0.5}, {3.3, 0.5}, {3.3, 0.8}, {3.0, 0.8}};
     column.top = 2.7;
@@ -377,6 +359,14 @@ TEST(SolidBodies, AHorizontalPlaneLosesThePointsInSolidMatterOnly) {
         {"partition, work plane", partition, {}, 0.75, false, 0.05, Near({wallRect}, 0.05)},
         {"partition, floor", partition, {}, 0.01, false, 0.05, Near({wallRect}, 0.05)},
         {"partition, ceiling", partition, {}, 2.79, true, 0.05, kNone},
+        {"partition of many faces, work plane", partitionOfManyFaces, {}, 0.75, false, 0.05, Near({wallRect}, 0.05)},
+        {"partition of many faces, at a row of its faces' corners",
+         partitionOfManyFaces,
+         {},
+         0.6,
+         false,
+         0.05,
+         Near({wallRect}, 0.05)},
         {"wall to the ceiling", fullWall, {}, 2.79, true, 0.05, Near({wallRect}, 0.05)},
         // The floor keeps its points in a doorway, the offset from the jambs kept; above the head the wall is whole.
         {"doorway, floor", doorWall, {}, 0.01, false, 0.05, Near({{0, 1.95, 1.5, 2.05}, {2.4, 1.95, 4, 2.05}}, 0.05)},
@@ -419,6 +409,17 @@ TEST(SolidBodies, AHorizontalPlaneLosesThePointsInSolidMatterOnly) {
         {"pod, in its floor", pod, {}, 0.1, false, 0.05, [](double, double) { return true; }},
         // A lone shell facing in is a body.
         {"a lone box facing in", lone, {}, 0.5, false, 0.05, Near({{1, 1, 2, 2}}, 0.05)},
+        // Shells of one element: apart, each is matter whichever way it faces; overlapping, their overlap is matter
+        // (the leg's points inside the top), also when one is turned; a table in the pod's room is matter again, and
+        // so is a block within a block.
+        {"L", l, {}, 0.5, false, 0.0, Near({{0, 0, 2, 1}, {0, 1, 1, 2}}, 0.0)},
+        {"leg in the top", deskAndLeg, {}, 0.72, false, 0.0, Near({{0, 0, 1.2, 0.8}}, 0.0)},
+        {"leg under the top", deskAndLeg, {}, 0.5, false, 0.0, Near({{0.1, 0.1, 0.2, 0.2}}, 0.0)},
+        {"mirrored leg in the top", mirroredLeg, {}, 0.72, false, 0.0, Near({{0, 0, 1.2, 0.8}}, 0.0)},
+        {"mirrored leg under the top", mirroredLeg, {}, 0.5, false, 0.0, Near({{0.1, 0.1, 0.2, 0.2}}, 0.0)},
+        {"pod's table", podWithTable, {}, 0.5, false, 0.0, Near(podAndTable, 0.0)},
+        {"boxes apart, one facing in", apart, {}, 0.5, false, 0.0, Near({{0, 0, 1, 1}, {2, 0, 3, 1}}, 0.0)},
+        {"a block within a block", blockInBlock, {}, 1.0, false, 0.0, Near({{0, 0, 2, 2}}, 0.0)},
     };
     for (const auto& c : cases)
         ExpectLeftOut(Floor(c.z, c.facesDown), IndexSolids(c.columns, c.bodies), c.margin, c.out, c.name);
