@@ -124,6 +124,8 @@ void Calculate() {
     if (openings > 0)
         log.push_back(std::to_string(openings) +
                       " abertura(s) recortada(s) das paredes vistas (janelas e portas do modelo)");
+    const Simulation::SolidIndex solids = Simulation::IndexSolids(scene.solids, scene.bodies);
+    std::size_t leftOut = 0;
     for (const ElevationWall& wall : pieces) {
         const Archicad::ProjectZone& zone = zones[wall.zone];
         const Simulation::FacingWallSegment& s = wall.segment;
@@ -140,10 +142,11 @@ void Calculate() {
         plane.axisY = s.axisY;
         plane.normalX = s.normalX;
         plane.normalY = s.normalY;
-        // A cabinet against the wall, or a column before it: its points would read 0 lx.
-        Simulation::LeaveOutSolidsOnVerticalPlane(plane, scene.solids, scene.bodies, settings.wallOffset);
+        // A cabinet against the wall, a partition's end or a column before it: its points would read 0 lx.
+        leftOut += Simulation::LeaveOutSolidsOnPlane(plane, solids, settings.wallOffset);
         scene.planes.push_back(std::move(plane));
     }
+    NoteSolidPoints(leftOut, log);
     Log::Report("paredes vistas na Elevacao Interior " + view.name + ": " + std::to_string(pieces.size()) +
                 " trecho(s), " + std::to_string(luminaireCount) + " luminaria(s)");
     for (const std::string& line : log)

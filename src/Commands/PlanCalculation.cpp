@@ -125,26 +125,21 @@ bool AskActivities(PlanCalculation& c) {
 }
 
 // Points in solid matter (a column, a partition or a wall overlapping into the room, a block of furniture on the
-// floor, a beam under the ceiling) would read 0 lx and pull Emin and U0 down: the work planes, floors and ceilings
-// leave them out, keeping the wall offset from the solids' faces as from the Zone's walls.
+// floor, a beam under the ceiling, a partition's end against a wall) would read 0 lx and pull Emin and U0 down: the
+// work planes and every room surface leave them out, keeping the wall offset from the solids' faces as from the
+// Zone's walls (a reveal its own, smaller one).
 void LeaveOutSolids(PlanCalculation& c) {
     const Simulation::SolidIndex solids = Simulation::IndexSolids(c.scene.solids, c.scene.bodies);
     std::size_t leftOut = 0;
     c.solidPoints.assign(c.zones.size(), 0);
     for (std::size_t i = 0; i < c.zones.size(); ++i) {
-        c.solidPoints[i] =
-            Simulation::LeaveOutSolidsOnHorizontalPlane(c.scene.planes[i], solids, c.settings.wallOffset);
+        c.solidPoints[i] = Simulation::LeaveOutSolidsOnPlane(c.scene.planes[i], solids, c.settings.wallOffset);
         leftOut += c.solidPoints[i];
     }
     for (const SurfaceMesh& mesh : c.meshes)
-        if (mesh.panel.kind == 1 || mesh.panel.kind == 3)
-            leftOut +=
-                Simulation::LeaveOutSolidsOnHorizontalPlane(c.scene.planes[mesh.plane], solids, c.settings.wallOffset);
-    if (leftOut > 0)
-        c.log.push_back(
-            std::to_string(leftOut) +
-            " ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora "
-            "do calculo");
+        leftOut += Simulation::LeaveOutSolidsOnPlane(c.scene.planes[mesh.plane], solids,
+                                                     Simulation::PanelWallOffset(mesh.panel, c.settings.wallOffset));
+    NoteSolidPoints(leftOut, c.log);
 }
 
 void AddSurfaceMeshes(PlanCalculation& c) {

@@ -97,6 +97,8 @@ void Calculate() {
     Simulation::Scene& scene = prepared.scene;
 
     const bool facesViewer = settings.verticalPlaneFacesViewer;
+    const Simulation::SolidIndex solids = Simulation::IndexSolids(scene.solids, scene.bodies);
+    std::size_t leftOut = 0;
     for (const SectionSegment& s : segments) {
         const Archicad::ProjectZone& zone = zones[s.zone];
         const double f = zone.floorLevel, h = zone.height;
@@ -115,9 +117,10 @@ void Calculate() {
         plane.normalX = facesViewer ? -view.nx : view.nx;
         plane.normalY = facesViewer ? -view.ny : view.ny;
         // A point inside a table or a column would read 0 lx and pull Ev min and U0 down, as on the work plane.
-        Simulation::LeaveOutSolidsOnVerticalPlane(plane, scene.solids, scene.bodies, settings.wallOffset);
+        leftOut += Simulation::LeaveOutSolidsOnPlane(plane, solids, settings.wallOffset);
         scene.planes.push_back(std::move(plane));
     }
+    NoteSolidPoints(leftOut, log);
     Log::Report("plano vertical no corte " + view.name + ": " + std::to_string(segments.size()) + " trecho(s), " +
                 std::to_string(luminaireCount) + " luminaria(s), face " +
                 (facesViewer ? "voltada para o observador" : "voltada para o fundo do corte"));

@@ -113,6 +113,13 @@ void AddCalculationMesh(const Simulation::SurfacePanel& panel, const std::string
     scene.planes.back().zone = static_cast<std::int32_t>(zone);
 }
 
+void NoteSolidPoints(std::size_t leftOut, std::vector<std::string>& log) {
+    if (leftOut > 0)
+        log.push_back(std::to_string(leftOut) +
+                      " ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora "
+                      "do calculo");
+}
+
 std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZone& zone) {
     std::vector<Simulation::ObserverPoint> observers;
     for (const Simulation::SurfacePanel& panel :

@@ -58,6 +58,9 @@ void AddCalculationMesh(const Simulation::SurfacePanel& panel, const std::string
 
 std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZone& zone);
 
+// Says in the log how many points solid matter took out of the planes, when it took any.
+void NoteSolidPoints(std::size_t leftOut, std::vector<std::string>& log);
+
 // One Zone wall seen in an interior elevation; outline holds its visible piece once the openings are cut.
 struct ElevationWall {
     std::uint64_t zone = 0;

@@ -89,10 +89,14 @@ struct SolidFootprint {
 };
 
 // A closed body of the model (a wall, a slab, a piece of furniture, a beam): its faces, each one ring (holes bridged
-// in), the closed shell each face belongs to (faces joined by an edge are one shell), and its bounding box.
+// in), the closed shell each face belongs to (faces joined by an edge are one shell), what each shell adds to the
+// matter inside it, and its bounding box.
 struct SolidBody {
     std::vector<std::vector<Point3D>> faces;
     std::vector<std::uint32_t> shellOfFace; // empty: one shell
+    // Per shell: +1 encloses matter, -1 a cavity (the air inside a hollow body); a point is in matter where the
+    // shells around it add up above 0. Empty: every shell +1.
+    std::vector<std::int8_t> shellWinding;
     Point3D min;
     Point3D max;
 };

@@ -143,13 +143,16 @@ double PanelSpacing(const Polygon2D& outline) {
     return s > 0.5 ? 0.5 : s < 0.2 ? 0.2 : s;
 }
 
+double PanelWallOffset(const SurfacePanel& panel, double wallOffset) {
+    return panel.kind == PanelReveal ? std::min(wallOffset, 0.01) : wallOffset;
+}
+
 CalculationPlane PanelCalculationPlane(const SurfacePanel& panel, const std::string& name, double wallOffset) {
-    GridOptions options = SurfaceGridOptions(wallOffset, PanelSpacing(panel.outline));
+    GridOptions options = SurfaceGridOptions(PanelWallOffset(panel, wallOffset), PanelSpacing(panel.outline));
     if (panel.kind == PanelReveal) {
         const Box2 box = RingBox(panel.outline.outer);
         const double s = std::sqrt((box.maxY - box.minY) * (box.maxX - box.minX) / 40.0);
         options.spacing = s > 0.1 ? 0.1 : s < 0.02 ? 0.02 : s;
-        options.wallOffset = std::min(wallOffset, 0.01);
     }
     CalculationPlane plane;
     plane.name = name;

@@ -56,6 +56,8 @@ void WallPanels(const std::vector<Point2D>& ring, const Polygon2D& outline, doub
                 std::vector<SurfacePanel>& panels);
 double PanelSpacing(const Polygon2D& outline);
 CalculationPlane PanelCalculationPlane(const SurfacePanel& panel, const std::string& name, double wallOffset);
+// The offset a panel's points keep from its edges: the calculation's, at most 1 cm on a reveal.
+double PanelWallOffset(const SurfacePanel& panel, double wallOffset);
 SurfaceRequirement SurfaceRequirementDefaults(const std::string& category);
 CeilingDetection DetectCeiling(const Polygon2D& outline, double floorLevel, const std::vector<ScenePolygon>& polygons);
 void RoomReflectances(const Scene& scene, double minX, double minY, double maxX, double maxY, double floorLevel,

@@ -9,6 +9,7 @@
 #include "Simulation/CalculationGrid.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
+#include "Simulation/SurfacePanels.hpp"
 #include "Support/LightTable.hpp"
 #include "testing/DrawingFixture.hpp"
 
@@ -17,6 +18,8 @@
 #include "project/Project.hpp"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <regex>
 
@@ -460,6 +463,173 @@ TEST_F(PlanCalculationTest, AZoneWithoutPointsInItsTaskAreaGetsNoVerdict) {
                          std::to_string(border) + " pontos só na faixa de borda, fora das estatísticas)  [1] [2]"),
               std::string::npos)
         << sheet;
+}
+
+// A point of the calculation's sensor file: where it stands and where it looks.
+struct Sensor {
+    double x = 0.0, y = 0.0, z = 0.0, dx = 0.0, dy = 0.0, dz = 0.0;
+};
+
+// The sensors of the last run, read from the working folder its last report line names.
+std::vector<Sensor> SensorsOfTheRun(const std::vector<std::string>& lines) {
+    const std::string marker = "arquivos do calculo em ";
+    std::vector<Sensor> sensors;
+    for (const std::string& line : lines)
+        if (const std::size_t at = line.find(marker); at != std::string::npos) {
+            std::ifstream in(std::filesystem::path(line.substr(at + marker.size())) / "sensors.pts");
+            for (Sensor s; in >> s.x >> s.y >> s.z >> s.dx >> s.dy >> s.dz;)
+                sensors.push_back(s);
+        }
+    return sensors;
+}
+
+// "N ponto(s) dentro de pilares, ..." of the log: N, or -1 without the line.
+long SolidPointsLine(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (line.find(" ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora "
+                      "do calculo") != std::string::npos)
+            return std::stol(line);
+    return -1;
+}
+
+// An office of 6 x 4 m whose partitions, 1.5 m high, butt against wall 1: the wall's points inside their ends, or
+// within the wall offset (less 5 mm) of them, are not calculated, so the wall's Em and U0 are the wall's and not
+// those of the inside of a partition (U0 0.00), and the log counts them with the others.
+TEST_F(PlanCalculationTest, PartitionEndsAgainstAWallStayOutOfTheWallsPoints) {
+    Host::Value colour = Host::Value::MakeObject();
+    colour["surfaceRGB"] = Array({0.6, 0.6, 0.6});
+    colour["transparency"] = 0;
+    colour["diffuse"] = 100;
+    const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Acabamento", colour);
+    const S::Polygon2D outline{{{0, 0}, {6, 0}, {6, 4}, {0, 4}}, {}};
+    SceneTest::AddZone("Sala", {Rect(0, 0, 6, 4)}, 2.8);
+    SceneTest::AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
+    SceneTest::AddWall(6.1, -0.2, 6.1, 4.2, 0.2, 3.0, surface);
+    SceneTest::AddWall(-0.2, -0.1, 6.2, -0.1, 0.2, 3.0, surface);
+    SceneTest::AddWall(-0.2, 4.1, 6.2, 4.1, 0.2, 3.0, surface);
+    SceneTest::AddSlab(Rect(-0.2, -0.2, 6.2, 4.2), -0.2, 0.2, surface);
+    SceneTest::AddSlab(Rect(-0.2, -0.2, 6.2, 4.2), 2.8, 0.2, surface);
+    // From the middle of wall 1 (y = -0.1) 1.6 m into the room: their ends stand in the wall.
+    SceneTest::AddWall(2.0, -0.1, 2.0, 1.5, 0.1, 1.5, surface);
+    SceneTest::AddWall(4.0, -0.1, 4.0, 1.5, 0.1, 1.5, surface);
+    for (const double x : {1.5, 4.5})
+        SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), x, 2.0, 2.6);
+    UseQuickEngine(1);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": true},
+        {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 25, "check": false}, {"press": 34}]}]})");
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    const std::vector<std::string> lines = Lines();
+    const std::vector<Sensor> sensors = SensorsOfTheRun(lines);
+    ASSERT_FALSE(sensors.empty());
+
+    // Wall 1's points as its panel lays them, 1 cm before the wall, less those in a partition's end (x 1.95 .. 2.05
+    // and 3.95 .. 4.05, up to 1.5 m) or within 4.5 cm of it.
+    const std::vector<S::SurfacePanel> panels = S::ZoneSurfacePanels(outline, 0.0, 2.8);
+    ASSERT_EQ(panels.size(), 6u);
+    const S::CalculationPlane wall = S::PanelCalculationPlane(panels[0], "Sala parede 1", 0.05);
+    ASSERT_DOUBLE_EQ(wall.originY, 0.01);
+    auto inPartition = [](double x, double z) {
+        double d = 1e30;
+        for (const double x0 : {1.95, 3.95})
+            d = std::min(d, std::hypot(std::max({x0 - x, 0.0, x - x0 - 0.1}), std::max(z - 1.5, 0.0)));
+        return d < 0.045;
+    };
+    std::vector<S::Point2D> expected;
+    for (const S::Point2D& p : S::GridPoints(wall.grid))
+        if (!inPartition(wall.originX + p.x, p.y))
+            expected.push_back({wall.originX + p.x, p.y});
+    ASSERT_LT(expected.size(), S::GridPoints(wall.grid).size());
+    std::vector<S::Point2D> calculated;
+    for (const Sensor& s : sensors)
+        if (std::abs(s.y - 0.01) < 1e-9 && s.dy == 1.0)
+            calculated.push_back({s.x, s.z});
+    ASSERT_EQ(calculated.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_NEAR(calculated[k].x, expected[k].x, 1e-9) << k;
+        EXPECT_NEAR(calculated[k].y, expected[k].y, 1e-9) << k;
+    }
+
+    // The wall's statistics are those of the wall, lit everywhere (U0 about 0.18 with one bounce), not 0.00.
+    double em = 0.0, u0 = 0.0;
+    const auto wallLine = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        return std::sscanf(l.c_str(), "  Sala parede 1: Em %lf lx, U0 %lf", &em, &u0) == 2;
+    });
+    ASSERT_NE(wallLine, lines.end());
+    EXPECT_GT(u0, 0.05) << *wallLine;
+
+    // The log counts every point the solids took: those of the planes as laid, less those calculated.
+    std::size_t laid = S::GridPointCount(S::CalculationGridFor(outline, 0.0, S::GridOptions{}));
+    for (const S::SurfacePanel& panel : panels)
+        laid += S::GridPointCount(S::PanelCalculationPlane(panel, "", 0.05).grid);
+    EXPECT_EQ(SolidPointsLine(lines), long(laid - sensors.size()));
+}
+
+// A room-in-room pod: one object of two shells, its walls, floor and roof 0.15 m thick around a room of 4 x 4 m whose
+// faces look in. The room is air: the pod's Zone keeps every point of its work plane, floor, ceiling and walls.
+TEST_F(PlanCalculationTest, TheRoomOfAHollowPodIsCalculated) {
+    auto box = [](Host::Value& mesh, double h, double z0, double z1, bool inward) {
+        const std::int64_t first = std::int64_t(mesh["vertices"].Size());
+        for (const double z : {z0, z1})
+            for (const auto& [x, y] : {std::pair{-h, -h}, {h, -h}, {h, h}, {-h, h}})
+                mesh["vertices"].MutableArray().push_back(Array({x, y, z}));
+        for (std::vector<int> loop : std::vector<std::vector<int>>{
+                 {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}) {
+            if (inward)
+                std::reverse(loop.begin(), loop.end());
+            Host::Value indices = Host::Value::MakeArray();
+            for (const int i : loop)
+                indices.MutableArray().push_back(first + i);
+            Host::Value polygon = Host::Value::MakeObject();
+            polygon["loops"] = Array({indices});
+            polygon["material"] = -1;
+            mesh["polygons"].MutableArray().push_back(polygon);
+        }
+    };
+    Host::Value mesh = Host::Value::MakeObject();
+    mesh["vertices"] = Host::Value::MakeArray();
+    mesh["polygons"] = Host::Value::MakeArray();
+    box(mesh, 2.15, 0.0, 2.75, false);
+    box(mesh, 2.0, 0.15, 2.6, true);
+    Host::Fixture::ElementSpec pod;
+    pod.type = API_ObjectID;
+    pod.fields["x"] = 2.0;
+    pod.fields["y"] = 2.0;
+    pod.fields["level"] = 0.0;
+    pod.fields["mesh3d"] = mesh;
+    Host::Fixture::AddElement(pod);
+    SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.45, 0, 0.15);
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.5);
+    UseQuickEngine(1);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": true},
+        {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 25, "check": false}, {"press": 34}]}]})");
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    const std::vector<std::string> lines = Lines();
+
+    // Every point as the Zone and its surfaces lay them is calculated; none lay in matter.
+    const S::Polygon2D outline{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {}};
+    std::size_t laid = S::GridPointCount(S::CalculationGridFor(outline, 0.15, S::GridOptions{}));
+    EXPECT_EQ(laid, 1600u);
+    for (const S::SurfacePanel& panel : S::ZoneSurfacePanels(outline, 0.15, 2.45))
+        laid += S::GridPointCount(S::PanelCalculationPlane(panel, "", 0.05).grid);
+    EXPECT_EQ(SensorsOfTheRun(lines).size(), laid);
+    EXPECT_EQ(SolidPointsLine(lines), -1);
+    const auto zone =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Sala: Em ", 0) == 0; });
+    ASSERT_NE(zone, lines.end());
+    EXPECT_NE(zone->find("(1600 pontos"), std::string::npos) << *zone;
+    EXPECT_GT(ZoneSummary(lines).emin, 0.0) << *zone;
+    for (const char* surface : {"piso", "teto", "parede 1", "parede 2", "parede 3", "parede 4"}) {
+        double em = 0.0, u0 = 0.0;
+        const std::string format = std::string("  Sala ") + surface + ": Em %lf lx, U0 %lf";
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) {
+                                   return std::sscanf(l.c_str(), format.c_str(), &em, &u0) == 2 && em > 0.0 && u0 > 0.0;
+                               }),
+                  lines.end())
+            << surface;
+    }
 }
 
 TEST_F(PlanCalculationTest, StopsBeforeAnyChangeWithoutZonesOrLuminairesOrWhenCancelled) {

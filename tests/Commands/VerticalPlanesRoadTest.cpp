@@ -82,6 +82,14 @@ protected:
             all += line + "\n";
         return all;
     }
+    // "N ponto(s) dentro de pilares, ..." of the log: N, or -1 without the line.
+    static long SolidPoints() {
+        for (const std::string& line : Lines())
+            if (line.find(" ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) "
+                          "fora do calculo") != std::string::npos)
+                return std::stol(line);
+        return -1;
+    }
     static std::vector<PlaneLine> PlaneLines(const std::string& name) {
         std::vector<PlaneLine> found;
         for (const std::string& line : Lines())
@@ -128,10 +136,12 @@ TEST_F(VerticalPlanesRoadTest, WallsOfTheElevationsStoreyOnlyWithoutPointsInFurn
     ASSERT_EQ(walls.size(), 2u) << Joined();
     for (const PlaneLine& wall : walls)
         EXPECT_GE(wall.min, 1.0) << "no point inside the cabinet reads 0 lx\n" << Joined();
-    // The cabinet covers 0.6 m x 0.6 m of the 2 m x 2.8 m wall at x = 1.
+    // The cabinet covers 0.6 m x 0.6 m of the 2 m x 2.8 m wall at x = 1, and keeps the points off by the wall
+    // offset (less 5 mm) beside and above it.
     const int full = std::max(walls[0].points, walls[1].points); // the wall at x = 0, with nothing before it
     const int before = std::min(walls[0].points, walls[1].points);
-    EXPECT_NEAR(1.0 - double(before) / double(full), 0.6 * 0.6 / (2.0 * 2.8), 0.03) << Joined();
+    EXPECT_NEAR(1.0 - double(before) / double(full), (0.6 + 2 * 0.045) * (0.6 + 0.045) / (2.0 * 2.8), 0.03) << Joined();
+    EXPECT_EQ(SolidPoints(), full - before) << Joined(); // the two walls are as long
 
     // Each wall's summary (title and verdict) stands clear of the next one above it.
     std::int32_t scale = 0;
@@ -158,6 +168,7 @@ TEST_F(VerticalPlanesRoadTest, SectionPlaneLeavesOutThePointsInsideTheTable) {
     ASSERT_TRUE(Alerts().empty()) << Alerts().front();
     const std::vector<PlaneLine> without = PlaneLines("Sala");
     ASSERT_EQ(without.size(), 1u);
+    EXPECT_EQ(SolidPoints(), -1) << Joined(); // the walls and slabs around the Zone take none of its points
 
     Host::Fixture::ClearReport();
     SceneTest::AddBoxObject(2.0, 1.5, 0.0, 0.75);
@@ -167,9 +178,12 @@ TEST_F(VerticalPlanesRoadTest, SectionPlaneLeavesOutThePointsInsideTheTable) {
     const std::vector<PlaneLine> with = PlaneLines("Sala");
     ASSERT_EQ(with.size(), 1u);
     EXPECT_GE(with[0].min, 1.0) << Joined();
-    // The box spans 0.75 m of the line and stands 0.75 m high: about 0.56 m2 of a 4 x 2.8 m plane.
+    // The box spans 0.75 m of the line and stands 0.75 m high, the points kept off it by the wall offset (less
+    // 5 mm): about 0.67 m2 of a 4 x 2.8 m plane.
     const double share = 1.0 - double(with[0].points) / double(without[0].points);
-    EXPECT_NEAR(share, 0.75 * 0.75 / (4.0 * 2.8), 0.03) << with[0].points << " of " << without[0].points;
+    EXPECT_NEAR(share, (0.75 + 2 * 0.045) * (0.75 + 0.045) / (4.0 * 2.8), 0.03)
+        << with[0].points << " of " << without[0].points;
+    EXPECT_EQ(SolidPoints(), without[0].points - with[0].points) << Joined();
 }
 
 } // namespace
