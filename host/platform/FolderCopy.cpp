@@ -20,17 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int fd) : fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool SameNode(const struct stat& a, const struct stat& b) {
@@ -39,7 +28,7 @@ bool SameNode(const struct stat& a, const struct stat& b) {
 
 // Whether the folder held by `fd` is the one of `ancestor` or lies below it, climbing through "..".
 bool HeldFolderIsWithin(int fd, const struct stat& ancestor) {
-    Descriptor current(::dup(fd));
+    FileDescriptor current(::dup(fd));
     struct stat here {};
     if (current.fd < 0 || ::fstat(current.fd, &here) != 0)
         return false;
@@ -47,7 +36,7 @@ bool HeldFolderIsWithin(int fd, const struct stat& ancestor) {
         if (SameNode(here, ancestor))
             return true;
         // O_PATH: a folder on the way that the user may pass but not list is still climbed.
-        Descriptor parent(::openat(current.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor parent(::openat(current.fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above {};
         if (parent.fd < 0 || ::fstat(parent.fd, &above) != 0 || SameNode(above, here))
             return false; // the root
@@ -99,7 +88,7 @@ int MakeFolderAt(int parent, const std::string& name, const fs::path& shown, std
 // A file of a staged copy: the folder is new and locked, so the file is written in place, new, and synced.
 bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, const fs::path& shown,
                   std::string& why) {
-    Descriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    FileDescriptor file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.fd < 0 || !WriteAll(file.fd, bytes) || ::fsync(file.fd) != 0) {
         why = SystemError("não foi possível gravar", shown);
         return false;
@@ -110,7 +99,7 @@ bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, c
 
 bool CopyFile(int sourceFolder, int targetFolder, const std::string& name, const fs::path& sourceShown,
               const fs::path& targetShown, std::size_t maxFileBytes, bool fresh, std::string& why) {
-    Descriptor file(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor file(::openat(sourceFolder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
         why = SystemError("não foi possível ler", sourceShown);
@@ -151,12 +140,12 @@ bool CopyEntries(int source, int target, const fs::path& sourceShown, const fs::
             return false;
         }
         if (S_ISDIR(st.st_mode)) {
-            Descriptor from(::openat(source, name.c_str(), FolderFlags));
+            FileDescriptor from(::openat(source, name.c_str(), FolderFlags));
             if (from.fd < 0) {
                 why = SystemError("não foi possível abrir a pasta", sourceShown / name);
                 return false;
             }
-            Descriptor to(MakeFolderAt(target, name, targetShown / name, why));
+            FileDescriptor to(MakeFolderAt(target, name, targetShown / name, why));
             if (to.fd < 0 ||
                 !CopyEntries(from.fd, to.fd, sourceShown / name, targetShown / name, maxFileBytes, fresh, leftOut, why))
                 return false;
@@ -188,7 +177,7 @@ void EmptyHeldFolder(int fd) {
         if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            Descriptor inner(::openat(fd, name.c_str(), FolderFlags));
+            FileDescriptor inner(::openat(fd, name.c_str(), FolderFlags));
             if (inner.fd >= 0)
                 EmptyHeldFolder(inner.fd);
             ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
@@ -209,7 +198,7 @@ void RemoveStagingLeftoversAt(int parent, const std::string& name) {
     for (const std::string& entry : names) {
         if (!IsTemporaryOf(entry, name))
             continue;
-        Descriptor held(::openat(parent, entry.c_str(), FolderFlags));
+        FileDescriptor held(::openat(parent, entry.c_str(), FolderFlags));
         struct stat st {};
         if (held.fd < 0 || ::fstat(held.fd, &st) != 0 || st.st_uid != ::geteuid() ||
             ::flock(held.fd, LOCK_EX | LOCK_NB) != 0)
@@ -233,7 +222,7 @@ bool FolderIsWithin(const fs::path& folder, const fs::path& ancestor) {
     struct stat above {};
     if (::stat(ancestor.c_str(), &above) != 0)
         return false;
-    Descriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor held(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return held.fd >= 0 && HeldFolderIsWithin(held.fd, above);
 }
 
@@ -250,14 +239,14 @@ bool CopyFolderNoFollow(const fs::path& source, const fs::path& target, std::siz
         leftOut.push_back(Described(source, st));
         return true;
     }
-    Descriptor from(::open(source.c_str(), FolderFlags));
+    FileDescriptor from(::open(source.c_str(), FolderFlags));
     struct stat sourceNode {};
     if (from.fd < 0 || ::fstat(from.fd, &sourceNode) != 0) {
         why = SystemError("não foi possível abrir a pasta", source);
         return false;
     }
     const fs::path parentPath = target.has_parent_path() ? target.parent_path() : ".";
-    Descriptor parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor parent(::open(parentPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parent.fd < 0) {
         why = SystemError("não foi possível abrir a pasta", parentPath);
         return false;
@@ -270,7 +259,7 @@ bool CopyFolderNoFollow(const fs::path& source, const fs::path& target, std::siz
         why = InsideSource(target, source);
         return false;
     }
-    Descriptor to(MakeFolderAt(parent.fd, name, target, why));
+    FileDescriptor to(MakeFolderAt(parent.fd, name, target, why));
     if (to.fd < 0)
         return false;
     // The parent may have been swapped since it was judged: the folder held is judged again.
@@ -296,7 +285,7 @@ bool RenameNoReplace(int folder, const std::string& from, const std::string& to)
 }
 
 void RemoveFolderAt(int parent, const std::string& name) {
-    Descriptor held(::openat(parent, name.c_str(), FolderFlags));
+    FileDescriptor held(::openat(parent, name.c_str(), FolderFlags));
     if (held.fd < 0)
         return;
     EmptyHeldFolder(held.fd);
@@ -316,7 +305,7 @@ StagedFolder::~StagedFolder() {
 }
 
 void RemoveStagingLeftovers(const fs::path& target) {
-    Descriptor parent(::open(ParentOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor parent(::open(ParentOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parent.fd >= 0)
         RemoveStagingLeftoversAt(parent.fd, target.filename().string());
 }
@@ -334,7 +323,7 @@ bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t
         leftOut.push_back(Described(source, st));
         return true;
     }
-    Descriptor from(::open(source.c_str(), FolderFlags));
+    FileDescriptor from(::open(source.c_str(), FolderFlags));
     struct stat sourceNode {};
     if (from.fd < 0 || ::fstat(from.fd, &sourceNode) != 0) {
         why = SystemError("não foi possível abrir a pasta", source);

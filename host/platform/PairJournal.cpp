@@ -25,17 +25,6 @@ constexpr std::string_view Header = "solvane-par 1\n";
 // The journal's last line: one without it was cut short by a kill while it was written, before anything moved.
 constexpr std::string_view Footer = "fim\n";
 
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int fd) : fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 bool StillNamed(int folder, const std::string& name, int fd) {
     struct stat held {
     }, now{};
@@ -192,7 +181,7 @@ bool WritePairJournal(int folder, const fs::path& shownFolder, const PairSave& s
                       std::string& why) {
     const std::string name = JournalName(save.library);
     const fs::path shown = shownFolder / name;
-    Descriptor fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.fd < 0) {
         why = errno == EEXIST ? "há um diário de outra gravação em " + shown.string()
                               : SystemError("não foi possível criar o diário da gravação", shown);
@@ -235,14 +224,14 @@ void RemovePairJournal(PairJournal& journal) {
 PairRecovery RecoverPairSave(const fs::path& project, const fs::path& library, std::string& why) {
     const fs::path folderPath = project.has_parent_path() ? project.parent_path() : fs::path(".");
     // O_PATH: a folder the user may write into but not list is set right too, every name being known.
-    const Descriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0)
         return PairRecovery::Nothing; // no folder, no pair: the reader says why
     const std::string journalName = JournalName(library.filename().string());
     const fs::path shown = folderPath / journalName;
     int held = -1;
     const Opened opened = OpenJournal(folder.fd, journalName, shown, held, why);
-    const Descriptor journal(held);
+    const FileDescriptor journal(held);
     if (opened != Opened::Held)
         return opened == Opened::None   ? PairRecovery::Nothing
                : opened == Opened::Busy ? PairRecovery::Busy

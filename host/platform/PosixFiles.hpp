@@ -1,13 +1,39 @@
 #pragma once
-// File-descriptor steps shared by the host's file reads and writes: error texts, opening regular files only, and
-// writing every byte.
+// File-descriptor steps shared by the host's file reads and writes: descriptors closed when they go, error texts,
+// opening regular files only, and writing every byte.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace Platform {
+
+// A descriptor closed when it goes.
+struct FileDescriptor {
+    int fd = -1;
+    FileDescriptor() = default;
+    explicit FileDescriptor(int value) : fd(value) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd = other.fd;
+            other.fd = -1;
+        }
+        return *this;
+    }
+    ~FileDescriptor() { Close(); }
+    void Close() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    bool Valid() const { return fd >= 0; }
+};
 
 // "<what> <path>: <reason from errno>".
 std::string SystemError(const std::string& what, const std::filesystem::path& path);

@@ -32,30 +32,6 @@ constexpr std::chrono::milliseconds kReapStep{10};
 constexpr std::chrono::milliseconds kKillGrace{2000};
 constexpr std::size_t kReadPiece = 4096;
 
-struct FileDescriptor {
-    int fd = -1;
-    FileDescriptor() = default;
-    explicit FileDescriptor(int value) : fd(value) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : fd(other.fd) { other.fd = -1; }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            Close();
-            fd = other.fd;
-            other.fd = -1;
-        }
-        return *this;
-    }
-    ~FileDescriptor() { Close(); }
-    void Close() {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-    bool Valid() const { return fd >= 0; }
-};
-
 struct RunningChild {
     pid_t pid = -1;
     bool reaped = false;
