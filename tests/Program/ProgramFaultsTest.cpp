@@ -390,10 +390,13 @@ TEST_F(ProgramFaultsTest, AnIesFileBeyondWhatTheCalculationHoldsIsRefusedAndWrit
     }
 }
 
-// An IES file whose light is negative (a candela value, the multiplier, the ballast factor, a TILT factor) would
-// calculate to 0 lx as if the luminaire were dark: adding it to an object and importing it with a model both refuse
-// it where it is read, naming the field, and write nothing.
-TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightIsRefusedAndWritesNothing) {
+// An IES file whose light is negative (a candela value, the multiplier, the ballast factor, a TILT factor), which
+// would calculate to 0 lx as if the luminaire were dark, or one that Radiance's converter cannot make into its light
+// (a type B table of one horizontal angle, TILT data of one angle or of a geometry it does not know, an opening of a
+// width alone, a table short of its source), which would end in the converter's cryptic first line ("no lamp type",
+// "bad brightdata") or in extrapolated light: adding it to an object and importing it with a model both refuse it
+// where it is read, naming the field, and write nothing.
+TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightOrAShapeRadianceCannotConvertIsRefusedAndWritesNothing) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
     const std::string before = TestSupport::ReadFile(project);
     const fs::path library = temp.root / "data" / "Solvane Library";
@@ -401,59 +404,18 @@ TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightIsRefusedAndWritesNothing) {
     std::ofstream(box) << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
                           "v -0.1 -0.1 0.05\nv 0.1 -0.1 0.05\nv 0.1 0.1 0.05\nv -0.1 0.1 0.05\n"
                           "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
-    const std::string refused = " e negativo, o calculo nao aceita luz negativa";
-    const struct {
-        std::string data; // from the TILT line on
-        std::string says;
-    } cases[] = {
-        {"TILT=NONE\n1 -1 -1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
-         "multiplicador de candela: -1" + refused},
-        {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n100 -80 50\n",
-         "valores de candela: -80 cd" + refused},
-        {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n-1 1 10\n0 45 90\n0\n100 80 50\n", "fator de reator: -1" + refused},
-        {"TILT=INCLUDE\n1\n3\n0 45 90\n1 1 -0.25\n1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
-         "fatores do TILT: -0.25" + refused},
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        const fs::path ies = temp.root / ("negativa" + std::to_string(++n) + ".ies");
-        std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\n" << c.data;
-        const fs::path toObject =
-            WriteAnswers("objeto" + std::to_string(n) + ".json", R"({"files": [")" + ies.string() + R"("]})");
-        const fs::path withModel = WriteAnswers("modelo" + std::to_string(n) + ".json",
-                                                R"({"files": [")" + box.string() + R"(", ")" + ies.string() + R"("]})");
-        for (const auto& args :
-             {std::vector<std::string>{"--command", "32503", "--select", OfficeLamp, "--answers", toObject.string()},
-              std::vector<std::string>{"--command", "32504", "--answers", withModel.string()}}) {
-            std::vector<std::string> run{"run", project.string()};
-            run.insert(run.end(), args.begin(), args.end());
-            const auto r = Run(run);
-            EXPECT_EQ(r.status, 1) << c.says << " " << args[1] << "\n" << r.out << r.err;
-            EXPECT_EQ(r.err, "Solvane: O arquivo IES foi recusado: " + c.says + "\n") << args[1] << "\n" << r.out;
-            EXPECT_TRUE(TestSupport::ReadFile(project) == before) << c.says << " " << args[1];
-            EXPECT_TRUE(!fs::exists(library) || fs::is_empty(library)) << c.says << " " << args[1];
-        }
-    }
-}
-
-// An IES file that Radiance's converter cannot make into its light (a type B table of one horizontal angle, TILT
-// data of one angle or of a geometry it does not know, an opening of a width alone, a table short of its source) used
-// to become a part whose calculation ended in Radiance's cryptic first line ("no lamp type", "bad brightdata") or in
-// extrapolated light. Adding it to an object and importing it with a model refuse it where it is read, naming the
-// field, and write nothing.
-TEST_F(ProgramFaultsTest, AnIesFileRadianceCannotConvertIsRefusedAndWritesNothing) {
-    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
-    const std::string before = TestSupport::ReadFile(project);
-    const fs::path library = temp.root / "data" / "Solvane Library";
-    const fs::path box = temp.root / "caixa.obj";
-    std::ofstream(box) << "v -0.1 -0.1 0\nv 0.1 -0.1 0\nv 0.1 0.1 0\nv -0.1 0.1 0\n"
-                          "v -0.1 -0.1 0.05\nv 0.1 -0.1 0.05\nv 0.1 0.1 0.05\nv -0.1 0.1 0.05\n"
-                          "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+    const std::string negative = " e negativo, o calculo nao aceita luz negativa";
     const std::string header = "1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n";
     const struct {
         std::string data; // from the TILT line on
         std::string says;
     } cases[] = {
+        {"TILT=NONE\n1 -1 -1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
+         "multiplicador de candela: -1" + negative},
+        {"TILT=NONE\n" + header + "0 45 90\n0\n100 -80 50\n", "valores de candela: -80 cd" + negative},
+        {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n-1 1 10\n0 45 90\n0\n100 80 50\n", "fator de reator: -1" + negative},
+        {"TILT=INCLUDE\n1\n3\n0 45 90\n1 1 -0.25\n" + header + "0 45 90\n0\n100 80 50\n",
+         "fatores do TILT: -0.25" + negative},
         {"TILT=NONE\n1 -1 1 3 1 2 2 0.2 0.2 0\n1 1 10\n-90 0 90\n0\n100 1000 100\n",
          "angulos horizontais: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2"},
         {"TILT=INCLUDE\n1\n1\n0\n1\n" + header + "0 45 90\n0\n100 80 50\n",
@@ -468,7 +430,7 @@ TEST_F(ProgramFaultsTest, AnIesFileRadianceCannotConvertIsRefusedAndWritesNothin
     };
     int n = 0;
     for (const auto& c : cases) {
-        const fs::path ies = temp.root / ("forma" + std::to_string(++n) + ".ies");
+        const fs::path ies = temp.root / ("recusada" + std::to_string(++n) + ".ies");
         std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\n" << c.data;
         const fs::path toObject =
             WriteAnswers("objeto" + std::to_string(n) + ".json", R"({"files": [")" + ies.string() + R"("]})");
