@@ -1,6 +1,7 @@
 #include "api/PlatformProcess.hpp"
 
 #include "platform/PosixFiles.hpp"
+#include "platform/TestSteps.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -345,7 +346,10 @@ std::vector<ChildResult> RunChildBatch(const std::vector<ChildJob>& jobs, const 
                 break;
             }
             StartChild(jobs[next], children[next]);
-            now += children[next].pid > 0 ? 1 : 0;
+            if (children[next].pid > 0) {
+                ++now;
+                TestStepReached("started " + std::filesystem::path(jobs[next].program).filename().string());
+            }
         }
     };
     auto anyRunning = [&] { return running() > 0; };

@@ -6,6 +6,8 @@
 //
 // "project-read": `solvane run` has read its project, before the command runs.
 // "part-opened": a library part opened under its name, the name held and nothing written yet.
+// "started PROGRAM": a child of a batch is running PROGRAM (its file name, e.g. "started rtrace"), before the batch
+// polls it; the version probe is not a batch's.
 // The steps of `solvane run ... --save-as`, in order: "held" (the run holds its project and its target), then within
 // the save "project-written" (the new project file whole under its temporary name), "library-file" (each file of the
 // library's copy written), "library-staged" (the copy whole), "journal-written" (the journal of the pair in place),

@@ -124,7 +124,8 @@ TEST_F(HttpClient, UntrustedCertificateIsRefused) {
     TestSupport::TestAuthority stranger;
     LoopbackServer server(&stranger);
     server.Serve("/catalogo.json", 200, "{}");
-    Http::Response r = Http::Request("GET", server.Url("/catalogo.json"), 1000, Short());
+    // The client's own time-outs: a refusal is not a matter of time, however slow the handshake.
+    Http::Response r = Http::Request("GET", server.Url("/catalogo.json"), 1000, Http::Timeouts{});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "falha na conexao segura (certificado)");
     EXPECT_EQ(server.Requests(), 0);
@@ -152,7 +153,7 @@ TEST_F(HttpClient, AddressAndNetworkFailures) {
         {closed, "nao foi possivel conectar ao servidor"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Http::Request("GET", c.url, 1000, Short()).error, c.error) << c.url;
+        EXPECT_EQ(Http::Request("GET", c.url, 1000, Http::Timeouts{}).error, c.error) << c.url;
 
     struct Text {
         std::uint32_t code;

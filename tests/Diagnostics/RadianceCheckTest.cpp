@@ -5,6 +5,7 @@
 
 #include "AddOn/CommandFunctions.hpp"
 #include "Support/EnvironmentGuard.hpp"
+#include "Support/HolderPipe.hpp"
 #include "Support/TempEnv.hpp"
 #include "dg/ScriptedUser.hpp"
 #include "project/Project.hpp"
@@ -14,11 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <fstream>
-
-#include <signal.h>
 
 namespace Diagnostics = Kandelor::Diagnostics;
 namespace Fixture = Host::Fixture;
@@ -134,48 +132,63 @@ TEST_F(RadianceCheck, IncompleteInstallationNamesTheMissingProgram) {
     EXPECT_NE(dialog.items[2].text.find("Biblioteca: não encontrada"), std::string::npos);
 }
 
+// A time limit as the check writes it: "1,5 s", "3 s".
+std::string LimitText(std::chrono::milliseconds limit) {
+    const auto tenths = limit.count() / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") + " s";
+}
+
 // An rtrace that answers its version but never ends a calculation: the check does not wait for it. The test
 // calculation stops at its time limit (shortened here), the programs are ended, and the check fails with one alert;
-// no process of the calculation is left.
+// no process of the calculation is left. The limit counts the whole calculation: a round whose limit came before the
+// machine reached rtrace must end the same way, and the next round doubles the limit, until rtrace is what it ends.
 TEST_F(RadianceCheck, ATestCalculationThatNeverEndsFailsAtItsTimeLimitAndLeavesNoProgram) {
     const auto fake = temp.root / "travado";
     std::filesystem::create_directories(fake / "bin");
     std::filesystem::create_directory_symlink(radiance / "lib", fake / "lib");
-    const auto pidFile = temp.root / "rtrace.pid";
+    // Every program of the calculation, and whatever it starts, holds the pipe while it runs; rtrace marks it. PATH
+    // leads nowhere here, so rtrace names the program it starts in full.
+    TestSupport::HolderPipe pipe(temp.root / "programas");
     const auto script = [&](const std::string& program, const std::string& body) {
         const auto path = fake / "bin" / program;
         std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
         std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     };
     for (const char* program : {"ies2rad", "xform", "oconv"})
-        script(program, "exec '" + (radiance / "bin" / program).string() + "' \"$@\"");
+        script(program, pipe.Hold("") + "\nexec '" + (radiance / "bin" / program).string() + "' \"$@\"");
     script("rtrace", "case \"$1\" in -version) exec '" + (radiance / "bin" / "rtrace").string() +
-                         "' -version;; esac\necho $$ > '" + pidFile.string() + "'\nwhile :; do sleep 1; done");
+                         "' -version;; esac\n" + pipe.Hold("r") + "\n/bin/sleep infinity &\nwait");
     environment.Set("RADIANCE", fake.c_str());
-    std::string error;
-    ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32760, "actions": [{"press": 10}]}]})", error)) << error;
 
-    Diagnostics::ReportRadianceInstallation(std::chrono::milliseconds(1500));
+    for (std::chrono::milliseconds limit{1500};; limit *= 2) {
+        Fixture::ResetHost();
+        std::string error;
+        ASSERT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32760, "actions": [{"press": 10}]}]})", error))
+            << error;
+        const auto start = std::chrono::steady_clock::now();
+        Diagnostics::ReportRadianceInstallation(limit);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, limit);
 
-    const std::string ended = "o Radiance não terminou o cálculo em 1,5 s; os programas foram encerrados";
-    std::vector<std::string> alerts;
-    for (const auto& line : Fixture::ReportLines())
-        if (line.alert)
-            alerts.push_back(line.text);
-    EXPECT_EQ(alerts, std::vector<std::string>{"Solvane: Verificacao do Radiance incompleta: o calculo de teste nao "
-                                               "pode ser executado (" +
-                                               ended + ")."});
-    EXPECT_TRUE(HasLine(ReportTexts(), "Teste do Radiance: FALHOU - " + ended));
-    const auto& dialog = CheckDialog();
-    EXPECT_EQ(dialog.items[1].text, "✗  Os programas existem, mas o Radiance não conseguiu calcular.");
-    EXPECT_EQ(dialog.items[6].text, "O Radiance não conseguiu calcular:\n" + ended);
-    // The calculation did start, and neither rtrace nor anything it started (its own process group) is left.
-    std::ifstream in(pidFile);
-    pid_t rtrace = 0;
-    ASSERT_TRUE(in >> rtrace) << "rtrace never started";
-    ASSERT_GT(rtrace, 1);
-    EXPECT_EQ(::kill(-rtrace, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+        const std::string ended =
+            "o Radiance não terminou o cálculo em " + LimitText(limit) + "; os programas foram encerrados";
+        std::vector<std::string> alerts;
+        for (const auto& line : Fixture::ReportLines())
+            if (line.alert)
+                alerts.push_back(line.text);
+        EXPECT_EQ(alerts, std::vector<std::string>{"Solvane: Verificacao do Radiance incompleta: o calculo de teste "
+                                                   "nao pode ser executado (" +
+                                                   ended + ")."});
+        EXPECT_TRUE(HasLine(ReportTexts(), "Teste do Radiance: FALHOU - " + ended));
+        const auto& dialog = CheckDialog();
+        EXPECT_EQ(dialog.items[1].text, "✗  Os programas existem, mas o Radiance não conseguiu calcular.");
+        EXPECT_EQ(dialog.items[6].text, "O Radiance não conseguiu calcular:\n" + ended);
+        // Neither a program of the calculation nor anything it started (rtrace's own process group) is left: one
+        // left would hold the pipe, and the test, for good.
+        pipe.WaitReleased();
+        if (pipe.Marks().find('r') != std::string::npos || HasFailure())
+            break;
+    }
+    EXPECT_NE(pipe.Marks().find('r'), std::string::npos) << "rtrace never started";
 }
 
 TEST(RadianceCheckTexts, VerdictAndTestTextForEachOutcome) {

@@ -384,8 +384,9 @@ TEST_F(SketchUpReaderTest, EveryAssimpTestModelOfTheOfferedFormatsReadsOrIsRefus
     ASSERT_GE(files.size(), 100u);
     ModelReadLimits limits;
     limits.memoryBytes = 1ull << 30;
-    limits.cpuSeconds = 20;
-    limits.wallMilliseconds = 30'000;
+    // No time limit a loaded machine could reach: a model that never ended would be left to the test's own time-out.
+    limits.cpuSeconds = 1'000'000;
+    limits.wallMilliseconds = 1'000'000'000;
     std::size_t read = 0, refused = 0;
     for (const auto& file : files) {
         std::filesystem::remove_all(textures);

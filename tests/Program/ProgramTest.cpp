@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -282,9 +284,8 @@ TEST_F(ProgramTest, DemoSummaryOfAZoneWithoutTaskAreaPointsAndOfTheNextZone) {
         << zones[1];
 }
 
-// Process ids of the running (not yet reaped) children of a process that run the given program with the given
-// argument.
-std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program, const std::string& argument) {
+// Process ids of the running (not yet reaped) children of a process that run the given program.
+std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program) {
     std::vector<pid_t> found;
     std::error_code ec;
     for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
@@ -299,11 +300,7 @@ std::vector<pid_t> ChildrenRunning(pid_t parent, const std::string& program, con
             continue;
         char state = stat[close + 2];
         const pid_t ppid = pid_t(std::atol(stat.c_str() + close + 4));
-        if (ppid != parent || state == 'Z' || stat.substr(open + 1, close - open - 1) != program)
-            continue;
-        std::string arguments = TestSupport::ReadFile(entry.path() / "cmdline");
-        std::replace(arguments.begin(), arguments.end(), '\0', ' ');
-        if (arguments.find(" " + argument) != std::string::npos)
+        if (ppid == parent && state != 'Z' && stat.substr(open + 1, close - open - 1) == program)
             found.push_back(pid_t(std::stol(name)));
     }
     return found;
@@ -316,6 +313,15 @@ bool StillRunning(pid_t pid) {
            stat.find("(rtrace)") != std::string::npos;
 }
 
+// While it lives, a process left running by a program this one started becomes this one's child when that program
+// ends, so that the test sees it rather than the system.
+struct AdoptedOrphans {
+    AdoptedOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~AdoptedOrphans() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    AdoptedOrphans(const AdoptedOrphans&) = delete;
+    AdoptedOrphans& operator=(const AdoptedOrphans&) = delete;
+};
+
 // A termination request while Radiance runs cancels the calculation as the Cancel button does: the rtrace
 // children end with it, nothing is drawn, and the program stops without writing the project.
 TEST_F(ProgramTest, TerminationRequestCancelsTheCalculationAndLeavesTheProject) {
@@ -324,30 +330,54 @@ TEST_F(ProgramTest, TerminationRequestCancelsTheCalculationAndLeavesTheProject) 
     std::filesystem::copy(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico - Biblioteca Inserida",
                           temp.root / "projeto - Biblioteca Inserida");
     const std::string before = TestSupport::ReadFile(project);
+    // The add-on beside a Radiance of its own, the first it looks for, whose calculating rtrace waits, until it is
+    // killed, for a writer that never comes: it is running whenever the request reaches the program. Its version and
+    // the other programs are the real ones.
+    const std::filesystem::path real = Radiance(), addOn = temp.root / "complemento";
+    const std::filesystem::path radiance = addOn / "Solvane Radiance";
+    std::filesystem::create_directories(radiance / "bin");
+    std::filesystem::create_symlink(SOLVANE_BINARY_DIR "/Solvane.so", addOn / "Solvane.so");
+    std::filesystem::create_directory_symlink(real / "lib", radiance / "lib");
+    for (const char* program : {"ies2rad", "xform", "oconv"})
+        std::filesystem::create_symlink(real / "bin" / program, radiance / "bin" / program);
+    const auto never = temp.root / "nunca";
+    ASSERT_EQ(::mkfifo(never.c_str(), 0600), 0);
+    std::ofstream(radiance / "bin" / "rtrace")
+        << "#!/bin/sh\ncase \"$1\" in -version) exec '" << (real / "bin" / "rtrace").string()
+        << "' -version;; esac\nread _ < '" << never.string() << "'\n";
+    std::filesystem::permissions(radiance / "bin" / "rtrace", std::filesystem::perms::owner_all);
+
+    const AdoptedOrphans adopted;
     const auto scratch = temp.root / "calculo";
-    const pid_t pid = TestSupport::StartProgram({Program, "run", project.string(), "--command", "32505"}, scratch,
-                                                {"TMPDIR=" + temp.root.string(), "RADIANCE=" + Radiance(),
-                                                 "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(),
-                                                 "SOLVANE_DATA_DIR=" + (temp.root / "data").string()});
+    const pid_t pid = TestSupport::StartProgram(
+        {Program, "run", project.string(), "--command", "32505"}, scratch,
+        {"TMPDIR=" + temp.root.string(), "SOLVANE_ADDON=" + (addOn / "Solvane.so").string(),
+         "SOLVANE_CONFIG_DIR=" + (temp.root / "config").string(), "SOLVANE_DATA_DIR=" + (temp.root / "data").string(),
+         "SOLVANE_TEST_STEP=started rtrace:stop"});
     ASSERT_GT(pid, 0);
-    std::vector<pid_t> rtrace;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (rtrace.empty() && std::chrono::steady_clock::now() < deadline) {
-        // The calculation's rtrace, flushing every point (in whichever scene its points are traced), not the version
-        // probe that runs before the progress window opens.
-        rtrace = ChildrenRunning(pid, "rtrace", "-x 1");
-        if (rtrace.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Held once the calculation's first rtrace runs (the version probe is not a calculation's); the request comes
+    // meanwhile and is taken when the program goes on.
+    ASSERT_TRUE(TestSupport::WaitUntilStopped(pid));
+    const std::vector<pid_t> rtrace = ChildrenRunning(pid, "rtrace");
     EXPECT_FALSE(rtrace.empty()) << "no rtrace seen";
     ::kill(pid, SIGTERM);
-    const auto r = TestSupport::WaitProgram(pid, scratch, std::chrono::seconds(60));
+    ::kill(pid, SIGCONT);
+    const auto r = TestSupport::WaitProgram(pid, scratch);
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.out << r.err;
     EXPECT_NE(r.out.find("calculo cancelado - nada foi desenhado."), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("o projeto não foi gravado"), std::string::npos) << r.err;
     EXPECT_EQ(Lines(r.err), 1u) << r.err;
-    for (pid_t child : rtrace)
+    for (pid_t child : rtrace) {
         EXPECT_FALSE(StillRunning(child)) << "rtrace " << child << " outlived the cancel";
+        // Ended and collected by the program itself: one it left running would be this process's child now.
+        int status = 0;
+        const pid_t left = ::waitpid(child, &status, WNOHANG);
+        EXPECT_EQ(left, -1) << "rtrace " << child << " outlived the program";
+        if (left == 0) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+    }
     EXPECT_EQ(TestSupport::ReadFile(project), before);
 }
 

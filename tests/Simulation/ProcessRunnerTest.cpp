@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include "Simulation/TestFolder.hpp"
 #include "Support/EnvironmentGuard.hpp"
+#include "Support/HolderPipe.hpp"
 #include "api/PlatformProcess.hpp"
 
 using namespace Kandelor::Radiance;
@@ -182,8 +184,7 @@ TEST(ProcessRunner, ErrorOutputIsDrainedWhileTheChildRunsAndOnlyItsStartKept) {
     // Far more than a pipe holds: a runner that read only at the end would wait for ever, one that kept it all
     // would hold megabytes of which only the first line is ever shown.
     const auto prog = f.Script("child", "printf 'primeira linha\\n' >&2\nhead -c 8000000 /dev/zero >&2\nexit 0");
-    const auto start = Clock::now();
-    const ProcessResult r = RunProcess(Job(prog), [&] { return Clock::now() - start > std::chrono::seconds(60); });
+    const ProcessResult r = RunProcess(Job(prog), nullptr);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.exitCode, 0u);
     EXPECT_EQ(r.errorText.size(), Platform::kErrorOutputLimit);
@@ -232,66 +233,45 @@ TEST(ProcessRunner, RedirectionsRefuseLinksAndPipesWithoutWaiting) {
 
 TEST(ProcessRunner, ChildrenDieWithTheProgramThatStartedThem) {
     TestFolder f;
-    const auto prog = f.Script("child", "echo $$\nexec sleep 60");
-    const std::filesystem::path pidFile = f.path / "pid.txt";
+    TestSupport::HolderPipe pipe(f.path / "filho");
+    const auto prog = f.Script("child", pipe.Hold() + "\nexec sleep infinity");
     const pid_t helper = ::fork();
     ASSERT_GE(helper, 0);
     if (helper == 0) {
-        RunProcess(Job(prog, pidFile), nullptr);
+        RunProcess(Job(prog), nullptr);
         ::_exit(0);
     }
-    pid_t child = 0;
-    for (int i = 0; i < 2000 && child == 0; ++i) {
-        const std::string text = f.Read("pid.txt");
-        if (!text.empty() && text.back() == '\n')
-            child = static_cast<pid_t>(std::stol(text));
-        else
-            ::usleep(10000);
-    }
+    ASSERT_TRUE(pipe.WaitMark()) << "the child never ran";
     ::kill(helper, SIGKILL);
     int status = 0;
     ::waitpid(helper, &status, 0);
-    ASSERT_GT(child, 0);
-    // Gone, or a zombie waiting for whoever adopted it: either way it no longer runs.
-    bool running = true;
-    for (int i = 0; i < 1000 && running; ++i) {
-        const std::string stat = TestSupport::ReadFile("/proc/" + std::to_string(child) + "/stat");
-        const std::size_t close = stat.rfind(')');
-        running = close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-        if (running)
-            ::usleep(10000);
-    }
-    EXPECT_FALSE(running);
-    if (running)
-        ::kill(child, SIGKILL);
+    // The child ends with its program; one that outlived it would hold the pipe, and the test, for good.
+    pipe.WaitReleased();
+    EXPECT_EQ(pipe.Marks(), "+");
 }
 
-TEST(ProcessRunner, CancelTerminatesEveryChildWithinOneDeadline) {
+TEST(ProcessRunner, CancelTerminatesEveryRunningChildAndLeavesNoneRunning) {
     TestFolder f;
+    TestSupport::HolderPipe pipe(f.path / "parados");
     const auto quick = f.Script("quick", "echo fim\nexit 4");
-    const auto slow = f.Script("slow", "sleep 30");
-    Clock::time_point quickDone{};
-    Clock::time_point cancelledAt{};
-    const auto results = RunProcessBatch({Job(quick, f.path / "quick.txt"), Job(slow), Job(slow)}, [&] {
-        // Cancel a second after the quick child's last line, however slowly a loaded machine started it.
-        if (quickDone == Clock::time_point{} && f.Read("quick.txt") == "fim\n")
-            quickDone = Clock::now();
-        if (quickDone != Clock::time_point{} && Clock::now() - quickDone > std::chrono::seconds(1)) {
-            cancelledAt = Clock::now();
-            return true;
-        }
-        return false;
-    });
-    const auto elapsed = Clock::now() - cancelledAt;
+    const auto slow = f.Script("slow", pipe.Hold() + "\nexec sleep infinity");
+    // Cancelled once the quick child has ended and both slow ones wait to be killed.
+    bool quickEnded = false;
+    ProcessBatchSteps steps;
+    steps.afterEnd = [&](std::size_t k, const ProcessResult&) { quickEnded = quickEnded || k == 0; };
+    const auto results = RunProcessBatch(
+        {Job(quick, f.path / "quick.txt"), Job(slow), Job(slow)}, [&] { return quickEnded && pipe.Marks() == "++"; }, 0,
+        steps);
     ASSERT_EQ(results.size(), 3u);
     for (const ProcessResult& r : results) {
         EXPECT_TRUE(r.started);
         EXPECT_TRUE(r.cancelled);
     }
     EXPECT_EQ(results[0].exitCode, 4u);
+    EXPECT_EQ(f.Read("quick.txt"), "fim\n");
     EXPECT_EQ(results[1].exitCode, 1u);
     EXPECT_EQ(results[2].exitCode, 1u);
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    EXPECT_TRUE(pipe.Released()) << "a slow child still runs";
 }
 
 TEST(ProcessRunner, AtMostSoManyRunAtOnceTheNextStartingWhenOneEnds) {
@@ -320,18 +300,13 @@ TEST(ProcessRunner, AtMostSoManyRunAtOnceTheNextStartingWhenOneEnds) {
     EXPECT_EQ(ended, 5);
     EXPECT_LE(most, 2);
 
-    // A cancel ends the running child; the jobs not started yet say so.
+    // A cancel ends the running child; the jobs not started yet say so. It comes once the second job waits to be
+    // killed: one at a time, the first has ended by then.
+    TestSupport::HolderPipe pipe(f.path / "parado");
     const auto quick = f.Script("quick", "echo fim\nexit 4");
-    const auto slow = f.Script("slow", "sleep 30");
-    Clock::time_point quickDone{};
+    const auto slow = f.Script("slow", pipe.Hold() + "\nexec sleep infinity");
     const auto cancelled = RunProcessBatch(
-        {Job(quick, f.path / "quick.txt"), Job(slow), Job(slow)},
-        [&] {
-            if (quickDone == Clock::time_point{} && f.Read("quick.txt") == "fim\n")
-                quickDone = Clock::now();
-            return quickDone != Clock::time_point{} && Clock::now() - quickDone > std::chrono::seconds(1);
-        },
-        1);
+        {Job(quick, f.path / "quick.txt"), Job(slow), Job(slow)}, [&] { return !pipe.Marks().empty(); }, 1);
     ASSERT_EQ(cancelled.size(), 3u);
     EXPECT_TRUE(cancelled[0].started && cancelled[1].started);
     EXPECT_FALSE(cancelled[2].started);
@@ -339,6 +314,8 @@ TEST(ProcessRunner, AtMostSoManyRunAtOnceTheNextStartingWhenOneEnds) {
     EXPECT_EQ(cancelled[1].exitCode, 1u);
     for (const ProcessResult& r : cancelled)
         EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(pipe.Marks(), "+");
+    EXPECT_TRUE(pipe.Released()) << "the slow child still runs";
 }
 
 TEST(ProcessRunner, StepsWriteEachInputAsItsJobStartsAndReadEachOutputAsItEnds) {
@@ -411,23 +388,36 @@ TEST(ProcessRunner, ChildKilledBySignalReportsDocumentedCode) {
 
 TEST(ProcessRunner, CaptureTimeOutIsReal) {
     TestFolder f;
-    // The child leaves a process behind that keeps the output pipe open.
-    const auto lingering = f.Script("lingering", "sleep 5 &\necho 'versao 1'\necho aviso >&2");
-    auto start = Clock::now();
-    Platform::CaptureResult c = Platform::RunAndCapture(Capture(lingering), std::chrono::milliseconds(5000));
+    // The child leaves a process behind that keeps the output pipe open until the test lets it go: the capture ends
+    // with the child, not with the pipe. One that waited for the pipe would wait here past the test's own time-out.
+    const auto release = f.path / "solta";
+    ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+    const auto lingering =
+        f.Script("lingering", "read _ < '" + release.string() + "' &\necho 'versao 1'\necho aviso >&2");
+    Platform::CaptureResult c = Platform::RunAndCapture(Capture(lingering), std::chrono::hours(1));
+    std::ofstream(release).close();
     EXPECT_TRUE(c.started);
     EXPECT_TRUE(c.ended);
     EXPECT_EQ(c.output, "versao 1\naviso\n");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
 
-    // Long enough for a loaded machine to start the shell and let it write its first line.
-    const auto hanging = f.Script("hanging", "echo parcial\nsleep 30");
-    start = Clock::now();
-    c = Platform::RunAndCapture(Capture(hanging), std::chrono::milliseconds(1500));
-    EXPECT_TRUE(c.started);
-    EXPECT_FALSE(c.ended);
-    EXPECT_EQ(c.output, "parcial\n");
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+    // A child that writes a line, then waits until it is killed: the capture ends at the time-out, no sooner, with
+    // what the child wrote, and the child is ended. A round in which the machine did not let the child write before
+    // the time-out has nothing yet; the next doubles the time-out.
+    TestSupport::HolderPipe pipe(f.path / "parado");
+    const auto hanging = f.Script("hanging", pipe.Hold() + "\necho parcial\nexec sleep infinity");
+    for (std::chrono::milliseconds limit{1500};; limit *= 2) {
+        const auto start = Clock::now();
+        c = Platform::RunAndCapture(Capture(hanging), limit);
+        EXPECT_GE(Clock::now() - start, limit);
+        EXPECT_TRUE(c.started);
+        EXPECT_FALSE(c.ended);
+        // A child left running would hold the pipe, and the test, for good.
+        pipe.WaitReleased();
+        if (!c.started || c.ended || !c.output.empty()) {
+            EXPECT_EQ(c.output, "parcial\n");
+            break;
+        }
+    }
 
     c = Platform::RunAndCapture(Capture(f.path / "missing"), std::chrono::milliseconds(300));
     EXPECT_FALSE(c.started);

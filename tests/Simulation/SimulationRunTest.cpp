@@ -1,7 +1,6 @@
 #include "Simulation/SimulationRun.hpp"
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
@@ -29,6 +28,7 @@
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
 #include "Support/EnvironmentGuard.hpp"
+#include "Support/HolderPipe.hpp"
 #include "Support/LightTable.hpp"
 #include "Support/SmallTmpfs.hpp"
 #include "Support/TempEnv.hpp"
@@ -36,7 +36,6 @@
 
 using namespace Kandelor::Simulation;
 using namespace SimulationTest;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -348,13 +347,26 @@ std::filesystem::path WrappedBin(const TestFolder& f, const Kandelor::Radiance::
     return bin;
 }
 
-// rtrace's lines reach the output one every 0.3 s, as from a slow calculation.
-std::filesystem::path SlowRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real) {
+// The stand-ins of WrappedBin, except `program` when its standard input is a file that matches the shell pattern
+// `input`: that one takes the pipe and waits there until it is killed.
+std::filesystem::path BlockingBin(const TestFolder& f, const Kandelor::Radiance::Installation& real,
+                                  const std::string& program, const std::string& input,
+                                  const TestSupport::HolderPipe& pipe) {
+    return WrappedBin(f, real, "",
+                      "case \"${0##*/} $(readlink /proc/self/fd/0)\" in '" + program + " '" + input + ") " +
+                          pipe.Hold() + "; exec sleep infinity;; esac");
+}
+
+// rtrace's first line reaches the output at once, the others once something opens the named pipe `gate` to write,
+// as from a calculation that is still running whenever its output is looked at.
+std::filesystem::path GatedRtraceBin(const TestFolder& f, const Kandelor::Radiance::Installation& real,
+                                     const std::filesystem::path& gate) {
     const auto rtrace = (real.binFolder / "rtrace").string();
-    // The probe of the points' views is not what these tests watch, and its thousands of rays would crawl.
+    // The probe of the points' views is not what these tests watch.
     return WrappedBin(f, real,
                       "case \"$(readlink /proc/self/fd/0)\" in */view_*.pts) exec '" + rtrace + "' \"$@\";; esac\n'" +
-                          rtrace + "' \"$@\" | while IFS= read -r l; do echo \"$l\"; sleep 0.3; done\n" + "exit 0");
+                          rtrace + "' \"$@\" | { IFS= read -r l; echo \"$l\"; read _ < '" + gate.string() +
+                          "'; cat; }\nexit 0");
 }
 
 // Runs the scene and keeps the fractions reported for one stage.
@@ -598,30 +610,23 @@ TEST_F(SimulationRunTest, ProgressStagesMoveForwardAndLoosePointsGetBothPasses) 
     EXPECT_EQ(reports.back().first, SimulationStage::Observers);
 }
 
-TEST_F(SimulationRunTest, CancelDuringAnyStageEndsWithinTheDeadline) {
+TEST_F(SimulationRunTest, CancelDuringAnyStageEndsThatStagesProgramsAndLeavesNothing) {
+    // In each case the programs of one stage (the program, and the input that marks the stage's calls) wait until
+    // they are killed; the run is cancelled once one of them runs.
     struct Case {
         const char* name;
-        std::function<bool(SimulationStage, const std::vector<std::string>&)> when;
+        const char* program;
+        const char* input;
         std::int32_t processes;
         const char* error;
     };
     const Case cases[] = {
-        {"ies2rad", [](SimulationStage, const std::vector<std::string>& log) { return log.size() == 1; }, 1,
-         "a: calculo cancelado"},
-        {"oconv", [](SimulationStage, const std::vector<std::string>& log) { return log.size() == 2; }, 1,
-         "montagem da cena (oconv): calculo cancelado"},
-        {"one rtrace", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Points; },
-         1, "calculo (rtrace): calculo cancelado"},
-        {"views",
-         [](SimulationStage, const std::vector<std::string>& log) {
-             return !log.empty() && log.back().rfind("motor: 8 reflexoes", 0) == 0;
-         },
-         2, "vista dos pontos (rtrace): calculo cancelado"},
-        {"batch", [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Points; }, 2,
-         "calculo cancelado"},
-        {"loose points",
-         [](SimulationStage s, const std::vector<std::string>&) { return s == SimulationStage::Observers; }, 1,
-         "pontos avulsos (rtrace): calculo cancelado"},
+        {"ies2rad", "ies2rad", "*", 1, "a: calculo cancelado"},
+        {"oconv", "oconv", "*", 1, "montagem da cena (oconv): calculo cancelado"},
+        {"one rtrace", "rtrace", "*/sensors_*.pts", 1, "calculo (rtrace): calculo cancelado"},
+        {"views", "rtrace", "*/view_*.pts", 2, "vista dos pontos (rtrace): calculo cancelado"},
+        {"batch", "rtrace", "*/sensors_*.pts", 2, "calculo cancelado"},
+        {"loose points", "rtrace", "*/points.pts", 1, "pontos avulsos (rtrace): calculo cancelado"},
     };
     Scene scene = BlackFloorScene();
     scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
@@ -629,26 +634,16 @@ TEST_F(SimulationRunTest, CancelDuringAnyStageEndsWithinTheDeadline) {
     scene.loosePoints.push_back({});
 
     for (const Case& c : cases) {
-        SimulationStage stage = SimulationStage::Preparation;
-        std::vector<std::string> log;
+        TestSupport::HolderPipe pipe(folder.path / (std::string("parado-") + c.name));
         SimulationOptions options = OneBounce(c.processes);
-        // Each program waits a moment first, so that every stage is still running when it is cancelled, however
-        // fast or loaded the machine.
-        options.binFolder = WrappedBin(folder, radiance, "sleep 1", "sleep 0.5");
-        Clock::time_point cancelledAt{};
-        const auto cancel = [&] {
-            if (cancelledAt == Clock::time_point{} && c.when(stage, log))
-                cancelledAt = Clock::now();
-            return cancelledAt != Clock::time_point{};
-        };
-        const SimulationResult r = RunSimulation(
-            scene, options, cancel, [&](const std::string& l) { log.push_back(l); },
-            [&](SimulationStage s, double) { stage = s; });
+        options.binFolder = BlockingBin(folder, radiance, c.program, c.input, pipe);
+        const SimulationResult r = RunSimulation(scene, options, [&] { return !pipe.Marks().empty(); }, {}, {});
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_TRUE(r.cancelled) << c.name;
         EXPECT_EQ(r.error, c.error) << c.name;
-        ASSERT_NE(cancelledAt, Clock::time_point{}) << c.name;
-        EXPECT_LT(Clock::now() - cancelledAt, std::chrono::seconds(5)) << c.name;
+        EXPECT_FALSE(pipe.Marks().empty()) << c.name;
+        // Every program of the stage was ended, not left waiting.
+        EXPECT_TRUE(pipe.Released()) << c.name;
         // A cancelled run leaves nothing of its own behind.
         EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.name;
     }
@@ -1120,9 +1115,21 @@ TEST_F(SimulationRunTest, ProgressCountsTheLinesOfTheGrowingOutput) {
     scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
     scene.planes.push_back(PointRow("piso", {0.0, 1.0, 2.0, 3.0, 4.0}, 0.0, 0.5));
     SimulationOptions options = DirectOnly();
-    options.binFolder = SlowRtraceBin(folder, radiance);
+    const std::filesystem::path gate = folder.path / "porta";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    options.binFolder = GatedRtraceBin(folder, radiance, gate);
     std::vector<double> points;
-    const SimulationResult r = RunKeepingStage(scene, options, SimulationStage::Points, points);
+    bool opened = false;
+    const SimulationResult r = RunSimulation(scene, options, {}, {}, [&](SimulationStage s, double f) {
+        if (s != SimulationStage::Points)
+            return;
+        points.push_back(f);
+        // Once the output has been counted part-way, rtrace may write the rest.
+        if (!opened && f > 0.0 && f < 1.0) {
+            opened = true;
+            std::ofstream(gate).close();
+        }
+    });
     ASSERT_TRUE(r.ok) << r.error;
     ExpectCountedProgress(points);
 }
@@ -1223,10 +1230,12 @@ TEST_F(SimulationRunTest, AViewProbePartThatFailsStopsTheProbeWithItsOwnText) {
         EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.spoil;
     }
 
-    // A cancel while the parts run.
+    // A cancel while the parts run: every part after the first waits until it is killed (no part after the ninth
+    // starts), and the run is cancelled once the first has moved the probe's progress.
     SimulationOptions options = OneBounce(2);
     options.probePoints = 16;
-    options.binFolder = WrappedBin(folder, radiance, "sleep 0.3");
+    TestSupport::HolderPipe pipe(folder.path / "parado");
+    options.binFolder = BlockingBin(folder, radiance, "rtrace", "*/view_[2-9].pts", pipe);
     bool probing = false;
     const SimulationResult r = RunSimulation(
         scene, options, [&] { return probing; }, {},
@@ -1234,6 +1243,8 @@ TEST_F(SimulationRunTest, AViewProbePartThatFailsStopsTheProbeWithItsOwnText) {
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.error, "vista dos pontos (rtrace): calculo cancelado");
     EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{});
+    EXPECT_FALSE(pipe.Marks().empty());
+    EXPECT_TRUE(pipe.Released());
 }
 
 TEST_F(SimulationRunTest, AColonInTheWorkingFolderPathStillFindsTheConvertedLuminaires) {
@@ -1642,7 +1653,7 @@ TEST_F(SimulationRunTest, TheFilesOfARunKilledOnItsWayAreClearedByTheNext) {
     SimulationOptions killed = options;
     killed.binFolder = WrappedBin(folder, radiance,
                                   "case \"$(readlink /proc/$$/fd/1)\" in */view_3.txt) echo parte > '" +
-                                      signal.string() + "'; exec sleep 600;; esac");
+                                      signal.string() + "'; exec sleep infinity;; esac");
     std::fflush(stdout);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

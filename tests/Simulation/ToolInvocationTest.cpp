@@ -81,7 +81,7 @@ TEST(ToolInvocation, RunToolErrorTexts) {
     EXPECT_EQ(error, "ok: nao foi possivel abrir o arquivo de entrada ou de saida");
     EXPECT_FALSE(result.cancelled);
 
-    f.Script("bin/slow", "sleep 10");
+    f.Script("bin/slow", "exec sleep infinity");
     const std::function<bool()> always = [] { return true; };
     const ToolContext cancelling{f.path / "bin", f.path, "", always, result};
     EXPECT_FALSE(RunTool(cancelling, "slow", {}, {}, {}, error));

@@ -3,7 +3,6 @@
 // output and error captured.
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,7 +10,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -60,30 +58,13 @@ inline pid_t StartProgram(const std::vector<std::string>& argv, const std::files
     return rc == 0 ? pid : 0;
 }
 
-// Waits for a program that StartProgram started and collects what it wrote. With a limit, a program still running
-// after it is killed (SIGKILL), so that a stuck program cannot hang the tests.
-inline ProgramResult WaitProgram(pid_t pid, const std::filesystem::path& scratch,
-                                 std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
+// Waits for a program that StartProgram started to end and collects what it wrote.
+inline ProgramResult WaitProgram(pid_t pid, const std::filesystem::path& scratch) {
     ProgramResult result;
     if (pid <= 0)
         return result;
     int status = 0;
     bool reaped = false;
-    if (limit.count() > 0) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!reaped) {
-            const pid_t done = waitpid(pid, &status, WNOHANG);
-            reaped = done == pid;
-            if (done < 0 && errno != EINTR)
-                return result;
-            if (!reaped && std::chrono::steady_clock::now() >= end) {
-                ::kill(pid, SIGKILL); // still our unreaped child: the id cannot have been reused
-                break;
-            }
-            if (!reaped)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
     while (!reaped) {
         const pid_t done = waitpid(pid, &status, 0);
         reaped = done == pid;
