@@ -190,6 +190,15 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
                     log.push_back("luminaria " + guidText + " ignorada: " + refused);
                     continue;
                 }
+                // The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if
+                // it were switched off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
+                if (const double factor = luminaire.settings.maintenanceFactor; factor == 0.0 || factor > 1.0) {
+                    ++unreadable;
+                    log.push_back("luminaria " + guidText +
+                                  " ignorada: kdMaintenanceFactor: " + Radiance::FormatNumber(factor, 2) +
+                                  " fora da faixa do fator de manutencao (acima de 0 e ate 1)");
+                    continue;
+                }
                 luminaire.name = Radiance::SanitizeName("lum_" + guidText.substr(0, 8));
                 luminaire.guidText = guidText;
                 luminaire.manufacturer = TextOf(p, "kdManufacturer");

@@ -113,6 +113,11 @@ TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
          "kdCandelaMultiplier: -1 e negativo, o calculo nao aceita luz negativa"},
         {P::MakeParameter("kdBallastFactor", Type::Real, -1, "", true),
          "kdBallastFactor: -1 e negativo, o calculo nao aceita luz negativa"},
+        {P::MakeParameter("kdMaintenanceFactor", Type::Real, 0, "", false),
+         "kdMaintenanceFactor: 0.00 fora da faixa do fator de manutencao (acima de 0 e ate 1)"},
+        {P::MakeParameter("kdMaintenanceFactor", Type::Real, 1.25, "", false),
+         "kdMaintenanceFactor: 1.25 fora da faixa do fator de manutencao (acima de 0 e ate 1)"},
+        {P::MakeParameter("kdMaintenanceFactor", Type::Real, 1, "", false), "", 1.0},
         {P::MakeParameter("kdDimming", Type::Real, 0, "", false), "", 0.0},
         {P::MakeParameter("kdDimming", Type::Real, 1.7, "", false), "", 1.0},
     };
@@ -128,7 +133,7 @@ TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
         else
             expectedLog.push_back("luminaria " + A::GuidText(placed[i]) + " ignorada: " + cases[i].line);
     }
-    expectedLog.push_back("4 luminaria(s) com fotometria ilegivel fora do calculo");
+    expectedLog.push_back("6 luminaria(s) com fotometria ilegivel fora do calculo");
     EXPECT_EQ(log, expectedLog);
     std::vector<std::pair<std::string, double>> kept;
     for (const S::Luminaire& l : luminaires)
