@@ -222,8 +222,7 @@ std::string NoStatisticsDetail(std::uint64_t borderPoints, std::size_t solidPoin
                                    " ponto(s) so na faixa de borda, fora das estatisticas"
                              : std::string(NoPointsText) + " (0 pontos";
     if (solidPoints > 0)
-        detail += "; " + std::to_string(solidPoints) +
-                  " ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora";
+        detail += "; " + std::to_string(solidPoints) + kSolidPointsText;
     return detail + (borderPoints > 0 || solidPoints > 0 ? "; " : ", ") + curves + ")";
 }
 

@@ -115,9 +115,7 @@ void AddCalculationMesh(const Simulation::SurfacePanel& panel, const std::string
 
 void NoteSolidPoints(std::size_t leftOut, std::vector<std::string>& log) {
     if (leftOut > 0)
-        log.push_back(std::to_string(leftOut) +
-                      " ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora "
-                      "do calculo");
+        log.push_back(std::to_string(leftOut) + kSolidPointsText + " do calculo");
 }
 
 std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZone& zone) {

@@ -58,6 +58,10 @@ void AddCalculationMesh(const Simulation::SurfacePanel& panel, const std::string
 
 std::vector<Simulation::ObserverPoint> MidWallObservers(const Archicad::ProjectZone& zone);
 
+// What solid matter took out of the planes, after the count of points.
+inline constexpr const char* kSolidPointsText =
+    " ponto(s) dentro de pilares, paredes e corpos fechados, ou junto a suas faces, deixado(s) fora";
+
 // Says in the log how many points solid matter took out of the planes, when it took any.
 void NoteSolidPoints(std::size_t leftOut, std::vector<std::string>& log);
 

@@ -83,4 +83,10 @@ struct ZoneDrawing {
     bool narrow = false;
 };
 
+// The points of a work plane without a point in its statistics that were calculated in its border band alone: said
+// as such, never as the Zone's points. 0 for a vertical plane or one with statistics.
+inline std::uint64_t BorderBandOnlyPoints(const ZoneDrawing& d) {
+    return d.statistics.count == 0 && !d.vertical && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
+}
+
 } // namespace Kandelor::Archicad

@@ -2,7 +2,6 @@
 
 #include "Analysis/TabularUgr.hpp"
 #include "Analysis/UgrFormulas.hpp"
-#include "Simulation/CalculationGrid.hpp"
 
 #include "api/DrawingFields.hpp"
 
@@ -450,8 +449,7 @@ std::vector<GS::UniString> ZoneSummaryLines(const ZoneDrawing& d) {
         d.vertical ? d.planeName : U("Plano de trabalho a ") + FormatDecimalComma(d.workPlaneHeight, 2) + U(" m");
     // A plane left without points has no result: its empty statistics would read as 0 lx and U0 0,00. Points of the
     // border band alone are calculated but not counted: said so, never as the Zone's points.
-    const std::uint64_t border =
-        s.count == 0 && !d.vertical && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
+    const std::uint64_t border = BorderBandOnlyPoints(d);
     if (border > 0) {
         first += U(": sem pontos de cálculo na área de tarefa (") + FormatDecimalComma(double(border), 0) +
                  U(" pontos só na faixa de borda, fora das estatísticas)  [1] [2]");

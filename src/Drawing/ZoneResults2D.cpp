@@ -188,8 +188,7 @@ std::vector<TextParagraph> ZoneSummaryParagraphs(const ZoneDrawing& d) {
             line += U(d.vertical ? "Ev " : "Em ") + FormatDecimalComma(d.statistics.mean, 0) + U(" lx   U0 ") +
                     FormatDecimalComma(d.statistics.uniformity, 2);
         out.push_back(SingleRunParagraph(line, 2.8, 0, true));
-        const std::uint64_t border =
-            d.statistics.count == 0 && !d.vertical && d.grid ? Simulation::GridPointsOutsideStatistics(*d.grid) : 0;
+        const std::uint64_t border = BorderBandOnlyPoints(d);
         if (border > 0)
             out.push_back(SingleRunParagraph(FormatDecimalComma(double(border), 0) +
                                                  U(" pontos calculados só na faixa de borda, fora das estatísticas"),

@@ -1156,13 +1156,6 @@ std::uint64_t CountLineFeeds(const std::filesystem::path& file) {
     return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files) {
-    std::uint64_t count = 0;
-    for (const std::filesystem::path& file : files)
-        count += CountLineFeeds(file);
-    return count;
-}
-
 SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& options,
                                const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
                                const std::function<void(SimulationStage, double)>& progress) {

@@ -39,8 +39,7 @@ SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& opti
 // temporary files (its scene, points and outputs grow with the points; the runtime folder is for small files).
 bool CalculationWorkFolder(std::filesystem::path& folder, std::string& error);
 
-// Line feeds in the files, read from their start; a file that cannot be read (or is no regular file) counts 0.
-std::uint64_t CountLineFeeds(const std::vector<std::filesystem::path>& files);
+// Line feeds in the file, read from its start; a file that cannot be read (or is no regular file) counts 0.
 std::uint64_t CountLineFeeds(const std::filesystem::path& file);
 
 } // namespace Kandelor::Simulation
