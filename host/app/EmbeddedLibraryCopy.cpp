@@ -22,6 +22,11 @@ bool SameFolder(const fs::path& a, const fs::path& b) {
     return a == b || fs::equivalent(a, b, ec);
 }
 
+std::string FolderWithoutProject(const fs::path& library) {
+    return "já existe a pasta " + library.string() +
+           " sem o projeto ao lado; ela não é substituída: mova-a ou dê outro nome ao projeto";
+}
+
 } // namespace
 
 bool EmbeddedLibraryTargetIsPlain(const fs::path& from, const fs::path& to, std::string& why) {
@@ -89,20 +94,29 @@ bool LibraryMayBeReplaced(const fs::path& to, std::string& why) {
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0 || errno != ENOENT || ::lstat(library.c_str(), &st) != 0)
         return true;
-    why = "já existe a pasta " + library.string() +
-          " sem o projeto ao lado; ela não é substituída: mova-a ou dê outro nome ao projeto";
+    why = FolderWithoutProject(library);
     return false;
 }
 
-bool StageEmbeddedLibrary(const fs::path& from, const fs::path& to, Platform::StagedFolder& staged,
-                          std::vector<std::string>& leftOut, std::string& why) {
+std::string LibraryKept(const fs::path& to, const Platform::StagedFolder& staged, bool targetStood) {
+    const std::string library = HostLibrary::EmbeddedLibraryFolderOf(to).string();
+    if (!targetStood)
+        return FolderWithoutProject(library);
+    return "a pasta " + library +
+           (staged.earlier < 0 ? " apareceu durante a gravação"
+                               : " não é mais a biblioteca que estava ao lado do projeto quando a gravação começou") +
+           "; ela não é substituída: mova-a ou repita a gravação";
+}
+
+bool StageEmbeddedLibrary(const fs::path& from, const fs::path& to, Platform::EarlierFolder earlier,
+                          Platform::StagedFolder& staged, std::vector<std::string>& leftOut, std::string& why) {
     const fs::path source = HostLibrary::EmbeddedLibraryFolderOf(from);
     const fs::path target = HostLibrary::EmbeddedLibraryFolderOf(to);
     Platform::RemoveStagingLeftovers(target);
     if (SameFolder(source, target))
         return true;
     return EmbeddedLibraryTargetIsPlain(from, to, why) &&
-           Platform::StageFolderCopy(source, target, MaxCopiedFile, leftOut, staged, why);
+           Platform::StageFolderCopy(source, target, MaxCopiedFile, earlier, leftOut, staged, why);
 }
 
 } // namespace App

@@ -31,11 +31,17 @@ bool EmbeddedLibraryNameFits(const std::filesystem::path& to, std::string& why);
 // user's: a project moved away left it, and what it holds is not ours to replace. false with the reason.
 bool LibraryMayBeReplaced(const std::filesystem::path& to, std::string& why);
 
+// Why a save of the project `to` did not put its library in place of the folder standing there (`staged.occupied`):
+// the folder is the user's. `targetStood`: the project file stood when the save began.
+std::string LibraryKept(const std::filesystem::path& to, const Platform::StagedFolder& staged, bool targetStood);
+
 // The library of the project `from` copied whole beside the project `to` under a temporary name (as
-// CopyEmbeddedLibraryNoFollow copies, after the same checks), to be put in place just before the project file. What
+// CopyEmbeddedLibraryNoFollow copies, after the same checks), to be put in place just before the project file, in
+// place of the library folder that stands there now when `earlier` is Replace, else only where none stands. What
 // killed saves of `to` left of such copies is removed first, also when there is nothing to copy (`to` is `from`, or
 // has no library).
 bool StageEmbeddedLibrary(const std::filesystem::path& from, const std::filesystem::path& to,
-                          Platform::StagedFolder& staged, std::vector<std::string>& leftOut, std::string& why);
+                          Platform::EarlierFolder earlier, Platform::StagedFolder& staged,
+                          std::vector<std::string>& leftOut, std::string& why);
 
 } // namespace App

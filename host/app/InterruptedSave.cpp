@@ -30,9 +30,15 @@ bool SetRightInterruptedSave(const std::filesystem::path& project) {
     case Platform::PairRecovery::Unclear:
         break;
     }
+    // What the save left hidden goes with the next save once the journal is removed: an earlier library among it
+    // would be lost unless the user is told where it is.
+    std::string hidden;
+    for (const std::filesystem::path& entry : Platform::PairSaveLeftovers(project, library))
+        hidden += (hidden.empty() ? "" : ", ") + entry.string();
     Complain("uma gravação interrompida de " + project.string() +
              " deixou o projeto e a biblioteca inserida num estado que não se acerta com segurança (" + why +
-             "); nada foi removido: guarde com outro nome o que quiser manter das pastas citadas e remova " +
+             "); nada foi removido: guarde com outro nome o que quiser manter das pastas citadas" +
+             (hidden.empty() ? "" : " e do que a gravação deixou oculto (" + hidden + ")") + " e remova " +
              Platform::PairJournalPath(library).string() + " para abrir o projeto");
     return false;
 }

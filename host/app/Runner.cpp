@@ -264,36 +264,42 @@ bool SaveWithLibrary(const Host::Project& project, const std::filesystem::path& 
     const auto placeLibrary = [&](const Host::PendingFile& pending, std::string& why) {
         Platform::TestStepReached("project-written");
         std::string fault;
+        // A library folder is replaced only beside its own project file; anything else there is kept, whenever it came.
+        struct stat st {};
+        const bool targetStood = ::lstat(to.c_str(), &st) == 0;
         if (!LibraryMayBeReplaced(to, why))
             return false;
-        if (!StageEmbeddedLibrary(from, to, library, leftOut, fault)) {
-            why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
+        const auto refused = [&] {
+            why = library.occupied ? LibraryKept(to, library, targetStood)
+                                   : "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
             return false;
-        }
+        };
+        if (!StageEmbeddedLibrary(from, to,
+                                  targetStood ? Platform::EarlierFolder::Replace : Platform::EarlierFolder::Keep,
+                                  library, leftOut, fault))
+            return refused();
         Platform::TestStepReached("library-staged");
         if (library.copy < 0)
             return true; // no library goes with this project
-        // The journal names the pair's entries in one folder: the one the project file is written into.
+        // The journal names the pair's entries in one folder, the one the project file is written into, and marks each
+        // entry it may move, so that its recovery acts on them only.
         struct stat projectFolder {
-        }, libraryFolder{}, copy{};
+        }, libraryFolder{};
+        Platform::PairSave pair{pending.name, pending.temporary, {}, library.name, library.staging,
+                                {},           library.aside,     {}};
         if (::fstat(pending.folder, &projectFolder) != 0 || ::fstat(library.parent, &libraryFolder) != 0 ||
             projectFolder.st_dev != libraryFolder.st_dev || projectFolder.st_ino != libraryFolder.st_ino ||
-            ::fstat(library.copy, &copy) != 0) {
+            !Platform::MarkOfHeld(pending.fd, pair.pendingMark) || !Platform::MarkOfHeld(library.copy, pair.copyMark) ||
+            (library.earlier >= 0 && !Platform::MarkOfHeld(library.earlier, pair.earlierMark))) {
             why = "a pasta de " + to.string() + " mudou durante a gravação";
             return false;
         }
-        const Platform::PairSave pair{pending.name,    pending.temporary,          pending.node, library.name,
-                                      library.staging, std::uint64_t(copy.st_ino), library.aside};
         const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
-        if (!Platform::WritePairJournal(library.parent, folder, pair, journal, fault)) {
-            why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
-            return false;
-        }
+        if (!Platform::WritePairJournal(library.parent, folder, pair, journal, fault))
+            return refused();
         Platform::TestStepReached("journal-written");
-        if (!Platform::PlaceStagedFolder(library, fault)) {
-            why = "não foi possível copiar a biblioteca inserida de " + from.string() + ": " + fault;
-            return false;
-        }
+        if (!Platform::PlaceStagedFolder(library, fault))
+            return refused();
         Platform::TestStepReached("library-placed");
         return true;
     };

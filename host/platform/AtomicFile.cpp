@@ -5,7 +5,6 @@
 #include "platform/SaveNames.hpp"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,20 +25,11 @@ namespace {
 // progress holds a lock on its temporary file); and the lock file of a killed save to a new file.
 void RemoveLeftovers(int folder, const std::string& name) {
     Platform::RemoveStaleHold(folder, name);
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return;
-    }
-    std::vector<std::string> found;
-    while (const dirent* entry = ::readdir(dir))
-        if (IsTemporaryOf(entry->d_name, name))
-            found.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const std::string& entry : found) {
+    std::vector<std::string> entries;
+    Platform::FolderEntryNames(folder, entries);
+    for (const std::string& entry : entries) {
+        if (!IsTemporaryOf(entry, name))
+            continue;
         const int fd = ::openat(folder, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
@@ -124,7 +114,7 @@ bool WriteInFolder(int folder, const std::string& name, const std::filesystem::p
         ok = ::fstat(fd, &written) == 0;
         if (!ok)
             error = SystemError("não foi possível examinar", shownTemporary);
-        else if (!gate(PendingFile{folder, name, temporary, std::uint64_t(written.st_ino)}, error))
+        else if (!gate(PendingFile{folder, name, temporary, std::uint64_t(written.st_ino), fd}, error))
             ok = false;
     }
     if (ok && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {

@@ -31,6 +31,7 @@ struct PendingFile {
     std::string name;       // the target's entry
     std::string temporary;  // the new file's entry
     std::uint64_t node = 0; // the new file's inode, which the target has once replaced
+    int fd = -1;            // the new file, open
 };
 using ReplaceGate = std::function<bool(const PendingFile& file, std::string& error)>;
 bool WriteFileAtomically(const std::filesystem::path& file, const ByteProducer& produce, std::string& error,

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,22 +51,7 @@ std::string Described(const fs::path& entry, const struct stat& st) {
 
 // The entries of a folder held open, in name order so that a copy always goes the same way.
 bool Entries(int folder, std::vector<std::string>& names) {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return false;
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-        ::close(listing);
-        return false;
-    }
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    const bool ok = errno == 0;
-    ::closedir(dir);
+    const bool ok = Platform::FolderEntryNames(folder, names);
     std::sort(names.begin(), names.end());
     return ok;
 }
@@ -216,6 +200,23 @@ bool FlagsUnsupported() {
     return errno == EINVAL || errno == ENOSYS;
 }
 
+// Whether `name` in `parent` is the entry held open by `fd`: exact while it is held, its inode being nobody else's.
+bool IsHeld(int parent, const std::string& name, int fd) {
+    struct stat here {
+    }, held{};
+    return fd >= 0 && ::fstatat(parent, name.c_str(), &here, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &held) == 0 &&
+           SameNode(here, held);
+}
+
+bool Occupied(StagedFolder& staged, std::string& why) {
+    staged.occupied = true;
+    why = (staged.earlier < 0
+               ? "já existe a pasta " + staged.shown.string()
+               : "a pasta " + staged.shown.string() + " não é mais a que estava lá quando a cópia começou") +
+          "; ela não é substituída";
+    return false;
+}
+
 } // namespace
 
 bool FolderIsWithin(const fs::path& folder, const fs::path& ancestor) {
@@ -273,15 +274,30 @@ bool CopyFolderNoFollow(const fs::path& source, const fs::path& target, std::siz
 bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
     if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    if (!FlagsUnsupported())
-        return false;
-    // A file system without the flag (a network share): a check before a plain rename.
+    return FlagsUnsupported() && RenameFolderByClaim(folder, from, to);
+}
+
+bool RenameFolderByClaim(int folder, const std::string& from, const std::string& to) {
     struct stat st {};
-    if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
+    if (::fstatat(folder, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
         return false;
     }
-    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+    if (::mkdirat(folder, to.c_str(), 0700) != 0)
+        return false; // EEXIST: something stands there
+    struct stat claim {};
+    const bool claimed = ::fstatat(folder, to.c_str(), &claim, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::renameat(folder, from.c_str(), folder, to.c_str()) == 0)
+        return true;
+    const int error = errno;
+    // The claim goes, while it is ours; a folder put in its place is left, and an empty one only could be removed.
+    struct stat now {};
+    if (claimed && ::fstatat(folder, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && SameNode(now, claim))
+        ::unlinkat(folder, to.c_str(), AT_REMOVEDIR);
+    errno = error;
+    return false;
 }
 
 void RemoveFolderAt(int parent, const std::string& name) {
@@ -300,6 +316,8 @@ StagedFolder::~StagedFolder() {
     }
     if (copy >= 0)
         ::close(copy);
+    if (earlier >= 0)
+        ::close(earlier);
     if (parent >= 0)
         ::close(parent);
 }
@@ -310,7 +328,7 @@ void RemoveStagingLeftovers(const fs::path& target) {
         RemoveStagingLeftoversAt(parent.fd, target.filename().string());
 }
 
-bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t maxFileBytes,
+bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t maxFileBytes, EarlierFolder earlier,
                      std::vector<std::string>& leftOut, StagedFolder& staged, std::string& why) {
     struct stat st {};
     if (::lstat(source.c_str(), &st) != 0) {
@@ -345,6 +363,17 @@ bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t
         why = target.string() + " não é uma pasta (ou é uma ligação simbólica)";
         return false;
     }
+    if (exists && earlier == EarlierFolder::Keep)
+        return Occupied(staged, why);
+    if (exists) {
+        // The earlier folder held from now on: only it is moved aside and removed, whatever takes its name since.
+        staged.earlier = ::openat(staged.parent, staged.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat held {};
+        if (staged.earlier < 0 || ::fstat(staged.earlier, &held) != 0 || !SameNode(held, existing)) {
+            why = SystemError("não foi possível abrir a pasta", target);
+            return false;
+        }
+    }
     if (HeldFolderIsWithin(staged.parent, sourceNode)) {
         why = InsideSource(target, source);
         return false;
@@ -378,29 +407,35 @@ bool StageFolderCopy(const fs::path& source, const fs::path& target, std::size_t
 bool PlaceStagedFolder(StagedFolder& staged, std::string& why) {
     if (staged.copy < 0 || staged.placed)
         return true;
-    // An earlier folder goes aside first, under the name chosen at staging: the copy then takes a free name, and what
-    // moved is where a journal written before says.
+    // The earlier folder goes aside first, under the name chosen at staging: the copy then takes a free name, and what
+    // moved is where a journal written before says. Anything else under the name stays.
     struct stat st {};
     if (::fstatat(staged.parent, staged.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            why = staged.shown.string() + " não é uma pasta (ou é uma ligação simbólica)";
-            return false;
-        }
+        if (!IsHeld(staged.parent, staged.name, staged.earlier))
+            return Occupied(staged, why);
         if (!RenameNoReplace(staged.parent, staged.name, staged.aside)) {
             why = SystemError("não foi possível pôr de lado a pasta", staged.shown);
             return false;
         }
         staged.replaced = true;
+        if (!IsHeld(staged.parent, staged.aside, staged.earlier)) {
+            // Put in its place between the look and the rename: back under its name.
+            if (RenameNoReplace(staged.parent, staged.aside, staged.name))
+                staged.replaced = false;
+            return Occupied(staged, why);
+        }
         TestStepReached("library-aside");
     } else if (errno != ENOENT) {
         why = SystemError("não foi possível examinar", staged.shown);
         return false;
     }
     if (!RenameNoReplace(staged.parent, staged.staging, staged.name)) {
-        why = SystemError("não foi possível pôr no lugar a pasta", staged.shown);
+        const bool taken = errno == EEXIST || errno == ENOTEMPTY || errno == ENOTDIR;
+        if (!taken)
+            why = SystemError("não foi possível pôr no lugar a pasta", staged.shown);
         if (staged.replaced && RenameNoReplace(staged.parent, staged.aside, staged.name))
             staged.replaced = false;
-        return false;
+        return taken ? Occupied(staged, why) : false;
     }
     staged.placed = true;
     staged.staging.clear();
@@ -443,7 +478,12 @@ bool TakeBackStagedFolder(StagedFolder& staged, std::string& why) {
 void RemoveEarlierFolder(StagedFolder& staged) {
     if (staged.parent < 0 || !staged.placed || !staged.replaced || staged.kept)
         return;
-    RemoveFolderAt(staged.parent, staged.aside);
+    if (IsHeld(staged.parent, staged.aside, staged.earlier)) {
+        FileDescriptor listed(::openat(staged.earlier, ".", FolderFlags));
+        if (listed.fd >= 0)
+            EmptyHeldFolder(listed.fd);
+        ::unlinkat(staged.parent, staged.aside.c_str(), AT_REMOVEDIR);
+    }
     staged.replaced = false;
 }
 

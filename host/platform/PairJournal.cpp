@@ -4,6 +4,7 @@
 #include "platform/PosixFiles.hpp"
 #include "platform/SaveNames.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -19,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far above what the six names of a journal take (each at most 255 bytes, twice that in hex).
+// Far above what the six names and three marks of a journal take (each name at most 255 bytes, twice that in hex).
 constexpr std::size_t MaxJournalBytes = 16384;
-constexpr std::string_view Header = "solvane-par 1\n";
+constexpr std::string_view Header = "solvane-par 2\n";
 // The journal's last line: one without it was cut short by a kill while it was written, before anything moved.
 constexpr std::string_view Footer = "fim\n";
 
@@ -58,14 +59,39 @@ std::optional<std::string> FromHex(std::string_view text) {
     return bytes;
 }
 
-std::string Text(const PairSave& save) {
-    return std::string(Header) + "projeto " + Hex(save.project) + "\npendente " + Hex(save.pending) + " " +
-           std::to_string(save.pendingNode) + "\nbiblioteca " + Hex(save.library) + "\ncopia " + Hex(save.copy) + " " +
-           std::to_string(save.copyNode) + "\nanterior " + Hex(save.aside) + "\n" + std::string(Footer);
+// "<inode> <birth s> <birth ns> <change s> <change ns>".
+std::string Text(const EntryMark& mark) {
+    return std::to_string(mark.node) + " " + std::to_string(mark.born) + " " + std::to_string(mark.bornNs) + " " +
+           std::to_string(mark.changed) + " " + std::to_string(mark.changedNs);
 }
 
-// One line "<key> <hex name>[ <number>]" taken from the front of `text`.
-bool TakeLine(std::string_view& text, std::string_view key, std::string& name, std::uint64_t* node) {
+std::string Text(const PairSave& save) {
+    return std::string(Header) + "projeto " + Hex(save.project) + "\npendente " + Hex(save.pending) + " " +
+           Text(save.pendingMark) + "\nbiblioteca " + Hex(save.library) + "\ncopia " + Hex(save.copy) + " " +
+           Text(save.copyMark) + "\nanterior " + Hex(save.aside) + " " + Text(save.earlierMark) + "\n" +
+           std::string(Footer);
+}
+
+// One number of a line, taken from its front with the space that ends it (the line's end for the last).
+template <typename Number> bool TakeNumber(std::string_view& line, Number& value, bool last) {
+    const std::size_t end = last ? line.size() : line.find(' ');
+    if (end == std::string_view::npos || end == 0)
+        return false;
+    const auto [stop, ec] = std::from_chars(line.data(), line.data() + end, value);
+    if (ec != std::errc{} || stop != line.data() + end)
+        return false;
+    line.remove_prefix(last ? end : end + 1);
+    return true;
+}
+
+bool TakeMark(std::string_view line, EntryMark& mark) {
+    return TakeNumber(line, mark.node, false) && TakeNumber(line, mark.born, false) &&
+           TakeNumber(line, mark.bornNs, false) && TakeNumber(line, mark.changed, false) &&
+           TakeNumber(line, mark.changedNs, true) && mark.bornNs < 1000000000 && mark.changedNs < 1000000000;
+}
+
+// One line "<key> <hex name>[ <mark>]" taken from the front of `text`.
+bool TakeLine(std::string_view& text, std::string_view key, std::string& name, EntryMark* mark) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos)
         return false;
@@ -75,15 +101,11 @@ bool TakeLine(std::string_view& text, std::string_view key, std::string& name, s
         return false;
     line.remove_prefix(key.size() + 1);
     std::string_view hex = line;
-    if (node != nullptr) {
+    if (mark != nullptr) {
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos)
+        if (space == std::string_view::npos || !TakeMark(line.substr(space + 1), *mark))
             return false;
         hex = line.substr(0, space);
-        const std::string_view digits = line.substr(space + 1);
-        const auto [last, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), *node);
-        if (ec != std::errc{} || last != digits.data() + digits.size())
-            return false;
     }
     const auto bytes = FromHex(hex);
     if (!bytes)
@@ -97,31 +119,15 @@ bool Parse(std::string_view text, PairSave& save) {
         return false;
     text.remove_prefix(Header.size());
     return TakeLine(text, "projeto", save.project, nullptr) &&
-           TakeLine(text, "pendente", save.pending, &save.pendingNode) &&
-           TakeLine(text, "biblioteca", save.library, nullptr) && TakeLine(text, "copia", save.copy, &save.copyNode) &&
-           TakeLine(text, "anterior", save.aside, nullptr) && text == Footer;
+           TakeLine(text, "pendente", save.pending, &save.pendingMark) &&
+           TakeLine(text, "biblioteca", save.library, nullptr) && TakeLine(text, "copia", save.copy, &save.copyMark) &&
+           TakeLine(text, "anterior", save.aside, &save.earlierMark) && text == Footer;
 }
 
 // An entry of the pair's folder as a name a journal may give: never a path, never the folder itself or its parent.
 bool PlainEntry(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-// What stands under a name of the folder, not following a link.
-struct Entry {
-    bool exists = false;
-    struct stat st {};
-};
-
-Entry Look(int folder, const std::string& name) {
-    Entry entry;
-    entry.exists = ::fstatat(folder, name.c_str(), &entry.st, AT_SYMLINK_NOFOLLOW) == 0;
-    return entry;
-}
-
-bool IsFolderNode(const Entry& entry, std::uint64_t node) {
-    return entry.exists && S_ISDIR(entry.st.st_mode) && std::uint64_t(entry.st.st_ino) == node;
 }
 
 enum class Opened { Held, None, Busy, Unreadable };
@@ -177,6 +183,20 @@ fs::path PairJournalPath(const fs::path& library) {
            JournalName(library.filename().string());
 }
 
+std::vector<fs::path> PairSaveLeftovers(const fs::path& project, const fs::path& library) {
+    const fs::path folder = project.has_parent_path() ? project.parent_path() : fs::path(".");
+    const FileDescriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (held.fd >= 0)
+        FolderEntryNames(held.fd, names);
+    std::sort(names.begin(), names.end());
+    std::vector<fs::path> leftovers;
+    for (const std::string& name : names)
+        if (IsTemporaryOf(name, project.filename().string()) || IsTemporaryOf(name, library.filename().string()))
+            leftovers.push_back(folder / name);
+    return leftovers;
+}
+
 bool WritePairJournal(int folder, const fs::path& shownFolder, const PairSave& save, PairJournal& journal,
                       std::string& why) {
     const std::string name = JournalName(save.library);
@@ -221,98 +241,167 @@ void RemovePairJournal(PairJournal& journal) {
     journal.fd = -1;
 }
 
-PairRecovery RecoverPairSave(const fs::path& project, const fs::path& library, std::string& why) {
-    const fs::path folderPath = project.has_parent_path() ? project.parent_path() : fs::path(".");
-    // O_PATH: a folder the user may write into but not list is set right too, every name being known.
-    const FileDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.fd < 0)
-        return PairRecovery::Nothing; // no folder, no pair: the reader says why
-    const std::string journalName = JournalName(library.filename().string());
-    const fs::path shown = folderPath / journalName;
-    int held = -1;
-    const Opened opened = OpenJournal(folder.fd, journalName, shown, held, why);
-    const FileDescriptor journal(held);
-    if (opened != Opened::Held)
-        return opened == Opened::None   ? PairRecovery::Nothing
-               : opened == Opened::Busy ? PairRecovery::Busy
-                                        : PairRecovery::Unclear;
+namespace {
 
+// The pair's folder and the journal a recovery holds.
+struct Held {
+    int folder = -1;
+    int journal = -1;
+    fs::path folderShown;
+    std::string journalName;
+};
+
+// An entry of the pair's folder as messages name it.
+std::string Here(const Held& held, const std::string& name) {
+    return (held.folderShown / name).string();
+}
+
+void RemoveJournal(const Held& held) {
+    SyncFolder(held.folder);
+    if (StillNamed(held.folder, held.journalName, held.journal))
+        ::unlinkat(held.folder, held.journalName.c_str(), 0);
+    SyncFolder(held.folder);
+}
+
+enum class Read { Whole, CutShort, Unreadable };
+
+// The save the journal describes, when it is a whole journal of the pair of `project` and `libraryName`.
+Read ReadJournal(const Held& held, const std::string& projectName, const std::string& libraryName, PairSave& save,
+                 std::string& why) {
+    const std::string shown = Here(held, held.journalName);
     std::string text;
-    if (!ReadAll(journal.fd, text, MaxJournalBytes)) {
+    if (!ReadAll(held.journal, text, MaxJournalBytes)) {
         why = SystemError("não foi possível ler o diário da gravação", shown);
-        return PairRecovery::Unclear;
+        return Read::Unreadable;
     }
-    const auto removeJournal = [&] {
-        SyncFolder(folder.fd);
-        if (StillNamed(folder.fd, journalName, journal.fd))
-            ::unlinkat(folder.fd, journalName.c_str(), 0);
-        SyncFolder(folder.fd);
-    };
-    // Cut short while it was written: its save moved nothing, and what it staged goes with the next save's leftovers.
-    if (text.size() < Footer.size() || text.compare(text.size() - Footer.size(), Footer.size(), Footer) != 0) {
-        removeJournal();
-        return PairRecovery::Nothing;
-    }
-    PairSave save;
-    const std::string libraryName = library.filename().string();
+    if (text.size() < Footer.size() || text.compare(text.size() - Footer.size(), Footer.size(), Footer) != 0)
+        return Read::CutShort;
     if (!Parse(text, save) || save.library != libraryName || !PlainEntry(save.project) ||
         !IsTemporaryOf(save.pending, save.project) || !IsTemporaryOf(save.copy, save.library) ||
         !IsTemporaryOf(save.aside, save.library) || save.copy == save.aside) {
-        why = "o diário da gravação " + shown.string() + " não é um diário de gravação legível";
+        why = "o diário da gravação " + shown + " não é um diário de gravação legível";
+        return Read::Unreadable;
+    }
+    if (save.project != projectName) {
+        why = "o diário da gravação " + shown + " é de uma gravação de " + Here(held, save.project) +
+              ", que se abre antes";
+        return Read::Unreadable;
+    }
+    return Read::Whole;
+}
+
+// What stands under each name the journal gives, against the marks it gives: under the pair's own names by the mark
+// alone (where the file system keeps no birth, the last change counts), under a temporary name (only a save gives one,
+// and the journal names it) by the name with the inode and birth, so that a folder whose removal was cut short is
+// still told.
+struct Standing {
+    MarkMatch project, library, pending, copy, aside;
+};
+
+Standing WhatStands(int folder, const PairSave& save) {
+    return {MatchMark(folder, save.project, save.pendingMark, true),
+            MatchMark(folder, save.library, save.copyMark, true),
+            MatchMark(folder, save.pending, save.pendingMark, false),
+            MatchMark(folder, save.copy, save.copyMark, false), MatchMark(folder, save.aside, save.earlierMark, false)};
+}
+
+// The first name whose entry the journal does not describe: one with the inode it gives that is not the entry it
+// marked, or anything under a temporary name but the entry marked. Empty when there is none.
+std::string NotDescribed(const PairSave& save, const Standing& standing) {
+    const std::pair<MarkMatch, const std::string*> pairNames[] = {{standing.project, &save.project},
+                                                                  {standing.library, &save.library}};
+    for (const auto& [match, name] : pairNames)
+        if (match == MarkMatch::Doubtful)
+            return *name;
+    const std::pair<MarkMatch, const std::string*> temporaries[] = {
+        {standing.pending, &save.pending}, {standing.copy, &save.copy}, {standing.aside, &save.aside}};
+    for (const auto& [match, name] : temporaries)
+        if (match == MarkMatch::Doubtful || match == MarkMatch::Other)
+            return *name;
+    return {};
+}
+
+// The new project file stands: the new library must too, and the earlier one goes.
+PairRecovery RollForward(const Held& held, const PairSave& save, const Standing& standing, std::string& why) {
+    if (standing.library != MarkMatch::Same) {
+        why = "o projeto é o da gravação, mas " + Here(held, save.library) + " não é a biblioteca gravada com ele" +
+              (standing.aside == MarkMatch::Same ? "; a biblioteca anterior está em " + Here(held, save.aside) : "");
         return PairRecovery::Unclear;
     }
-    if (save.project != project.filename().string()) {
-        why = "o diário da gravação " + shown.string() + " é de uma gravação de " +
-              (folderPath / save.project).string() + ", que se abre antes";
+    if (standing.aside == MarkMatch::Same)
+        RemoveFolderAt(held.folder, save.aside);
+    return PairRecovery::RolledForward;
+}
+
+// The new project file never stood: the new library leaves the name, the earlier one returns to it, and what the save
+// made goes.
+PairRecovery RollBack(const Held& held, const PairSave& save, const Standing& standing, std::string& why) {
+    if (standing.aside == MarkMatch::Same && standing.library == MarkMatch::Other) {
+        why = "a biblioteca anterior está em " + Here(held, save.aside) + ", e " + Here(held, save.library) +
+              " não é a gravada com o projeto novo";
         return PairRecovery::Unclear;
     }
-
-    const auto here = [&](const std::string& name) { return (folderPath / name).string(); };
-    const Entry file = Look(folder.fd, save.project);
-    const bool forward = file.exists && S_ISREG(file.st.st_mode) && std::uint64_t(file.st.st_ino) == save.pendingNode;
-    const bool libraryIsNew = IsFolderNode(Look(folder.fd, save.library), save.copyNode);
-    const Entry aside = Look(folder.fd, save.aside);
-    const bool earlierAside = aside.exists && S_ISDIR(aside.st.st_mode);
-
-    if (forward) {
-        // The new project file stands: its library must too, before the earlier one goes.
-        if (!libraryIsNew) {
-            why = "o projeto é o da gravação, mas " + here(save.library) + " não é a biblioteca gravada com ele" +
-                  (earlierAside ? "; a biblioteca anterior está em " + here(save.aside) : "");
-            return PairRecovery::Unclear;
-        }
-        if (earlierAside)
-            RemoveFolderAt(folder.fd, save.aside);
-        removeJournal();
-        return PairRecovery::RolledForward;
-    }
-
-    // The new project file never stood: the new library leaves the name, and the earlier one returns to it.
-    bool copyStands = IsFolderNode(Look(folder.fd, save.copy), save.copyNode);
-    if (libraryIsNew) {
-        if (!RenameNoReplace(folder.fd, save.library, save.copy)) {
-            why = SystemError("não foi possível retirar a biblioteca nova", here(save.library));
+    bool copyStands = standing.copy == MarkMatch::Same;
+    if (standing.library == MarkMatch::Same) {
+        if (!RenameNoReplace(held.folder, save.library, save.copy)) {
+            why = SystemError("não foi possível retirar a biblioteca nova", Here(held, save.library));
             return PairRecovery::Unclear;
         }
         copyStands = true;
     }
-    if (earlierAside) {
-        if (Look(folder.fd, save.library).exists) {
-            why = "a biblioteca anterior está em " + here(save.aside) + ", e " + here(save.library) +
-                  " não é a gravada com o projeto novo";
-            return PairRecovery::Unclear;
-        }
-        if (!RenameNoReplace(folder.fd, save.aside, save.library)) {
-            why = SystemError("não foi possível devolver a biblioteca anterior", here(save.aside));
-            return PairRecovery::Unclear;
-        }
+    if (standing.aside == MarkMatch::Same && !RenameNoReplace(held.folder, save.aside, save.library)) {
+        why = SystemError("não foi possível devolver a biblioteca anterior", Here(held, save.aside));
+        return PairRecovery::Unclear;
     }
     if (copyStands)
-        RemoveFolderAt(folder.fd, save.copy);
-    if (const Entry pending = Look(folder.fd, save.pending); pending.exists && S_ISREG(pending.st.st_mode))
-        ::unlinkat(folder.fd, save.pending.c_str(), 0);
-    removeJournal();
+        RemoveFolderAt(held.folder, save.copy);
+    if (standing.pending == MarkMatch::Same)
+        ::unlinkat(held.folder, save.pending.c_str(), 0);
     return PairRecovery::RolledBack;
+}
+
+} // namespace
+
+PairRecovery RecoverPairSave(const fs::path& project, const fs::path& library, std::string& why) {
+    Held held;
+    held.folderShown = project.has_parent_path() ? project.parent_path() : fs::path(".");
+    // O_PATH: a folder the user may write into but not list is set right too, every name being known.
+    const FileDescriptor folder(::open(held.folderShown.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
+        return PairRecovery::Nothing; // no folder, no pair: the reader says why
+    held.folder = folder.fd;
+    held.journalName = JournalName(library.filename().string());
+    int fd = -1;
+    const Opened opened = OpenJournal(held.folder, held.journalName, Here(held, held.journalName), fd, why);
+    const FileDescriptor journal(fd);
+    if (opened != Opened::Held)
+        return opened == Opened::None   ? PairRecovery::Nothing
+               : opened == Opened::Busy ? PairRecovery::Busy
+                                        : PairRecovery::Unclear;
+    held.journal = journal.fd;
+
+    PairSave save;
+    switch (ReadJournal(held, project.filename().string(), library.filename().string(), save, why)) {
+    case Read::Whole:
+        break;
+    case Read::CutShort:
+        // Its save moved nothing, and what it staged goes with the next save's leftovers.
+        RemoveJournal(held);
+        return PairRecovery::Nothing;
+    case Read::Unreadable:
+        return PairRecovery::Unclear;
+    }
+    const Standing standing = WhatStands(held.folder, save);
+    if (const std::string name = NotDescribed(save, standing); !name.empty()) {
+        why =
+            "o diário da gravação " + Here(held, held.journalName) + " não descreve o que está em " + Here(held, name);
+        return PairRecovery::Unclear;
+    }
+    const PairRecovery outcome = standing.project == MarkMatch::Same ? RollForward(held, save, standing, why)
+                                                                     : RollBack(held, save, standing, why);
+    if (outcome != PairRecovery::Unclear)
+        RemoveJournal(held);
+    return outcome;
 }
 
 } // namespace Platform

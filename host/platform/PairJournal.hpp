@@ -6,23 +6,28 @@
 // while it lives; it removes the journal once the new pair stands and the earlier library is gone. The next open or
 // save of the project sets right what a journal no live save holds names: forward when the project file is the new
 // one (the earlier library goes), back otherwise (the new library leaves the name, the earlier one returns to it, the
-// new project's temporary file goes). Nothing is removed while what stands cannot be told apart.
+// new project's temporary file goes). It acts only where everything it would move or remove is what the journal
+// describes, each entry by its mark (EntryMark.hpp), each one under a temporary name also by that name, which only a
+// save gives; anything else there leaves every entry as it stands.
 
-#include <cstdint>
+#include "platform/EntryMark.hpp"
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace Platform {
 
 // The entries a save of a pair moves, each by its name in the pair's folder.
 struct PairSave {
-    std::string project;           // the project file
-    std::string pending;           // the new project file under its temporary name
-    std::uint64_t pendingNode = 0; // ... its inode, the same once it stands under `project`
-    std::string library;           // the library folder
-    std::string copy;              // the new library under its temporary name
-    std::uint64_t copyNode = 0;    // ... its inode, the same once it stands under `library`
-    std::string aside;             // where an earlier library waits while the new one stands
+    std::string project;   // the project file
+    std::string pending;   // the new project file under its temporary name
+    EntryMark pendingMark; // ... its mark, the same once it stands under `project`
+    std::string library;   // the library folder
+    std::string copy;      // the new library under its temporary name
+    EntryMark copyMark;    // ... its mark, the same once it stands under `library`
+    std::string aside;     // where the earlier library waits while the new one stands
+    EntryMark earlierMark; // ... its mark (node 0: the pair had no earlier library)
 };
 
 struct PairJournal {
@@ -48,8 +53,8 @@ enum class PairRecovery {
     RolledBack,    // the earlier pair stands again
     RolledForward, // the new pair stands
     Busy,          // a live save holds the journal
-    Unclear,       // the journal cannot be read, or what stands does not match it or could not be moved: nothing
-                   // is removed, the journal stays
+    Unclear,       // the journal cannot be read, or what stands does not match it whole or could not be moved:
+                   // nothing is removed, the journal stays
 };
 
 // Sets right, as its journal says, what a save killed between its renames left of the pair of the project file
@@ -59,5 +64,11 @@ PairRecovery RecoverPairSave(const std::filesystem::path& project, const std::fi
 
 // The journal of the library folder `library`, as messages name it.
 std::filesystem::path PairJournalPath(const std::filesystem::path& library);
+
+// What saves of the pair left hidden beside it under their temporary names (a new project file, a copy of the library,
+// an earlier library moved aside), in name order: where a journal is not acted on, the user's earlier library may be
+// one of them, and the next save removes them once the journal is gone.
+std::vector<std::filesystem::path> PairSaveLeftovers(const std::filesystem::path& project,
+                                                     const std::filesystem::path& library);
 
 } // namespace Platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
 
@@ -59,6 +60,10 @@ bool EnsurePrivateSubfolders(const std::filesystem::path& base, const std::files
 
 // Writes all of `bytes`, retrying after interrupts; false with errno set on a write error.
 bool WriteAll(int fd, std::string_view bytes);
+
+// The names of the entries of the folder held by `folder` ("." and ".." left out), appended to `names` in the order
+// the folder gives them; false when it cannot be listed to its end.
+bool FolderEntryNames(int folder, std::vector<std::string>& names);
 
 // Brings the entries of the folder held by `folder` (renames, removals) to disk, so that they reach it in the order
 // they were made. Best effort: a folder the user may write into but not list cannot be opened for it.

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Platform {
 
@@ -38,13 +39,57 @@ bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error
 }
 
 namespace {
-// The runtime folder only when it is a folder of the user's own: after `su` it still names the first user's
-// folder, which this user cannot write, and every log and working folder would fail.
-bool OwnRuntimeFolder(const char* value) {
-    struct stat st {};
-    return value && value[0] == '/' && ::stat(value, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+// Why another user could rename `base` or a folder above it, and so put a folder of their own where the private one
+// is; empty when none can. Each must be root's or the user's, and closed to writing by others unless sticky (where
+// only an entry's owner, the folder's owner or root renames it). `base` is resolved, so no link on the way can be
+// turned elsewhere afterwards.
+std::string RenamableByOthers(const std::filesystem::path& base) {
+    for (std::filesystem::path folder = base;; folder = folder.parent_path()) {
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0)
+            return SystemError("não foi possível examinar", folder);
+        const std::string where = folder == base ? "" : "a pasta acima dela, " + folder.string() + ", ";
+        if (st.st_uid != 0 && st.st_uid != ::geteuid())
+            return "pasta temporária insegura " + base.string() + ": " + where +
+                   "pertence a outro usuário, que poderia trocar a pasta privada do Solvane; aponte TMPDIR para uma "
+                   "pasta só sua";
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+            return "pasta temporária insegura " + base.string() + ": " + where +
+                   "pode ser alterada por outros usuários (sem o bit sticky), que poderiam trocar a pasta privada do "
+                   "Solvane; aponte TMPDIR para uma pasta só sua";
+        if (folder == folder.parent_path())
+            return {};
+    }
 }
 
+// The base folder resolved, and refused when it is missing or another user could rename what is in it.
+bool SafeBase(const std::filesystem::path& base, std::filesystem::path& resolved, std::string& error) {
+    char* real = ::realpath(base.c_str(), nullptr);
+    struct stat st {};
+    if (real == nullptr || ::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        std::free(real);
+        error = "pasta temporária não existe: " + base.string();
+        return false;
+    }
+    resolved = real;
+    std::free(real);
+    error = RenamableByOthers(resolved);
+    return error.empty();
+}
+
+// The runtime folder only when it is a folder of the user's own: after `su` it still names the first user's
+// folder, which this user cannot write, and every log and working folder would fail. One that another user could
+// rename gives way to the next candidate too: the session set it, not the user.
+bool OwnRuntimeFolder(const char* value) {
+    struct stat st {};
+    std::filesystem::path resolved;
+    std::string unsafe;
+    return value && value[0] == '/' && ::stat(value, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           SafeBase(value, resolved, unsafe);
+}
+
+// A TMPDIR the user set is used or refused, never passed over: the files would go elsewhere than asked, maybe to a
+// smaller disk.
 std::filesystem::path BaseFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); OwnRuntimeFolder(runtime))
         return runtime;
@@ -54,23 +99,25 @@ std::filesystem::path BaseFolder() {
 }
 
 // Large files stay out of the runtime folder, a small tmpfs for sockets and small files: /var/tmp is the place for
-// larger temporary files, on disk on common desktops.
+// larger temporary files, on disk on common desktops; one that is missing, closed or open to renames gives way to
+// /tmp.
 std::filesystem::path LargeFilesBaseFolder() {
     if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/')
         return tmp;
     struct stat st {};
-    if (::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/var/tmp", W_OK | X_OK) == 0)
+    std::filesystem::path resolved;
+    std::string unsafe;
+    if (::stat("/var/tmp", &st) == 0 && S_ISDIR(st.st_mode) && ::access("/var/tmp", W_OK | X_OK) == 0 &&
+        SafeBase("/var/tmp", resolved, unsafe))
         return "/var/tmp";
     return "/tmp";
 }
 
 bool PrivateFolderIn(const std::filesystem::path& base, std::filesystem::path& folder, std::string& error) {
-    struct stat st {};
-    if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "pasta temporária não existe: " + base.string();
+    std::filesystem::path resolved;
+    if (!SafeBase(base, resolved, error))
         return false;
-    }
-    std::filesystem::path candidate = base / ("solvane-" + std::to_string(::geteuid()));
+    std::filesystem::path candidate = resolved / ("solvane-" + std::to_string(::geteuid()));
     if (!EnsurePrivateFolder(candidate, error))
         return false;
     folder = candidate;
@@ -179,25 +226,154 @@ FolderLock::~FolderLock() {
     ReleaseFolder(*this);
 }
 
-LockOutcome LockFolder(const std::filesystem::path& folder, FolderLock& lock, std::string& error) {
-    ReleaseFolder(lock);
-    // The folder itself carries the lock: no lock file to plant or to leave behind.
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        error = SystemError("não foi possível abrir a pasta", folder);
-        return LockOutcome::Failed;
-    }
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+namespace {
+// The lock of the folder held by `held`, taken without waiting; `held` then passes to `lock`.
+LockOutcome LockHeldFolder(FileDescriptor& held, const std::filesystem::path& folder, FolderLock& lock,
+                           std::string& error) {
+    while (::flock(held.fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         const bool busy = errno == EWOULDBLOCK;
         error = busy ? "a pasta está em uso por outra execução: " + folder.string()
                      : SystemError("não foi possível reservar a pasta", folder);
-        ::close(fd);
         return busy ? LockOutcome::Busy : LockOutcome::Failed;
     }
-    lock.fd = fd;
+    lock.fd = held.fd;
+    held.fd = -1;
     return LockOutcome::Locked;
+}
+} // namespace
+
+LockOutcome LockFolder(const std::filesystem::path& folder, FolderLock& lock, std::string& error) {
+    ReleaseFolder(lock);
+    // The folder itself carries the lock: no lock file to plant or to leave behind.
+    FileDescriptor held(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!held.Valid()) {
+        error = SystemError("não foi possível abrir a pasta", folder);
+        return LockOutcome::Failed;
+    }
+    return LockHeldFolder(held, folder, lock, error);
+}
+
+namespace {
+// `name` in the folder held by `parent`, opened as a folder without following a link and created 0700 when missing;
+// it must be the user's, and a private one is closed to others. Refused (a link, a file, another user's) or failed
+// (cannot be created or opened) with `error` set.
+LockOutcome OpenFolderStep(int parent, const std::filesystem::path& shown, const std::string& name, bool isPrivate,
+                           FileDescriptor& step, std::string& error) {
+    step = FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!step.Valid() && errno == ENOENT) {
+        if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = SystemError("não foi possível criar a pasta", shown);
+            return LockOutcome::Failed;
+        }
+        step = FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!step.Valid()) {
+        const int cause = errno;
+        struct stat st {};
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            error = "não é uma pasta (é um link): " + shown.string();
+            return LockOutcome::Refused;
+        }
+        errno = cause;
+        error = SystemError("não foi possível abrir a pasta", shown);
+        return LockOutcome::Failed;
+    }
+    struct stat st {};
+    if (::fstat(step.fd, &st) != 0) {
+        error = SystemError("não foi possível examinar", shown);
+        return LockOutcome::Failed;
+    }
+    if (st.st_uid != ::geteuid()) {
+        error = "a pasta pertence a outro usuário: " + shown.string();
+        return LockOutcome::Refused;
+    }
+    if (isPrivate && (st.st_mode & 077) != 0 && ::fchmod(step.fd, 0700) != 0) {
+        error = SystemError("não foi possível fechar a pasta aos outros usuários", shown);
+        return LockOutcome::Refused;
+    }
+    return LockOutcome::Locked;
+}
+} // namespace
+
+LockOutcome LockWorkFolder(const std::filesystem::path& folder, FolderLock& lock, std::string& error) {
+    ReleaseFolder(lock);
+    const std::filesystem::path normal = folder.lexically_normal();
+    std::vector<std::string> parts;
+    for (const auto& part : normal)
+        parts.push_back(part.string());
+    while (!parts.empty() && parts.back().empty())
+        parts.pop_back();
+    // Below the user's private folder every level is held from the one above; elsewhere only the folder itself.
+    const std::string own = "solvane-" + std::to_string(::geteuid());
+    std::size_t first = parts.empty() ? 0 : parts.size() - 1;
+    for (std::size_t i = parts.size(); i-- > 0;) {
+        if (parts[i] == own) {
+            first = i;
+            break;
+        }
+    }
+    const bool isPrivate = first < parts.size() && parts[first] == own;
+    std::filesystem::path base;
+    for (std::size_t i = 0; i < first; ++i)
+        base /= parts[i];
+    if (parts.empty() || parts.back() == "." || parts.back() == "..") {
+        error = "não é uma pasta de trabalho: " + folder.string();
+        return LockOutcome::Failed;
+    }
+    if (base.empty())
+        base = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(base, ec);
+    FileDescriptor current(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current.Valid()) {
+        error = SystemError("não foi possível abrir a pasta", base);
+        return LockOutcome::Failed;
+    }
+    std::filesystem::path shown = base;
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        shown /= parts[i];
+        FileDescriptor step;
+        if (const LockOutcome opened = OpenFolderStep(current.fd, shown, parts[i], isPrivate, step, error);
+            opened != LockOutcome::Locked)
+            return opened;
+        current = std::move(step);
+    }
+    return LockHeldFolder(current, folder, lock, error);
+}
+
+void RemoveFilesIn(const FolderLock& lock, const std::function<bool(const std::string&)>& pick) {
+    if (lock.fd < 0)
+        return;
+    std::vector<std::string> entries;
+    Platform::FolderEntryNames(lock.fd, entries);
+    std::vector<std::string> names;
+    for (const std::string& name : entries) {
+        // Sub-folders stay; a link is removed itself, never what it points to.
+        struct stat st {};
+        const bool folder = ::fstatat(lock.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        if (!folder && (!pick || pick(name)))
+            names.push_back(name);
+    }
+    for (const std::string& name : names)
+        ::unlinkat(lock.fd, name.c_str(), 0);
+}
+
+bool RemoveFileIn(const FolderLock& lock, const std::string& name) {
+    return lock.fd >= 0 && name.find('/') == std::string::npos && ::unlinkat(lock.fd, name.c_str(), 0) == 0;
+}
+
+std::filesystem::path HeldFolderPath(const FolderLock& lock) {
+    if (lock.fd < 0)
+        return {};
+    const std::filesystem::path path = "/proc/self/fd/" + std::to_string(lock.fd);
+    struct stat held {
+    }, named{};
+    if (::fstat(lock.fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino)
+        return {};
+    return path;
 }
 
 void ReleaseFolder(FolderLock& lock) {

@@ -1,7 +1,8 @@
 // A folder copied without following links: a target folder swapped for a link while the copy runs never carries the
 // copy into the folder the link names, and a target inside the source is refused before anything is written. A staged
-// copy replaces an earlier folder whole, removes only the leftovers of killed copies of its own target, and works in a
-// folder the user may write into but not list.
+// copy replaces an earlier folder whole and nothing else (a folder put under the target's name while it is staged is
+// kept), renames over nothing also where the file system has no flag for it, removes only the leftovers of killed
+// copies of its own target, and works in a folder the user may write into but not list.
 
 #include "platform/FolderCopy.hpp"
 #include "Support/Files.hpp"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/file.h>
@@ -194,7 +196,9 @@ TEST_F(FolderCopyTest, AStagedCopyReplacesTheEarlierFolderWholeAndRemovesOnlyIts
         Platform::StagedFolder staged;
         std::vector<std::string> leftOut;
         std::string why;
-        ASSERT_TRUE(Platform::StageFolderCopy(source, target, 1 << 20, leftOut, staged, why)) << why;
+        ASSERT_TRUE(
+            Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Replace, leftOut, staged, why))
+            << why;
         EXPECT_EQ(Contents(target), earlier) << "the target is untouched until the copy is placed";
         ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
         EXPECT_EQ(Contents(target), Contents(source));
@@ -206,7 +210,9 @@ TEST_F(FolderCopyTest, AStagedCopyReplacesTheEarlierFolderWholeAndRemovesOnlyIts
         Platform::StagedFolder staged;
         std::vector<std::string> leftOut;
         std::string why;
-        ASSERT_TRUE(Platform::StageFolderCopy(source, target, 1 << 20, leftOut, staged, why)) << why;
+        ASSERT_TRUE(
+            Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Replace, leftOut, staged, why))
+            << why;
         ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
     }
     ::close(held);
@@ -245,7 +251,9 @@ TEST_F(FolderCopyTest, ATakeBackThatCannotBeDoneSaysWhereTheEarlierFolderIsAndRe
         Platform::StagedFolder staged;
         std::vector<std::string> leftOut;
         std::string why;
-        ASSERT_TRUE(Platform::StageFolderCopy(source, target, 1 << 20, leftOut, staged, why)) << why;
+        ASSERT_TRUE(
+            Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Replace, leftOut, staged, why))
+            << why;
         ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
         aside = folder / staged.aside;
         fs::rename(target, folder / "copia-movida");
@@ -258,6 +266,99 @@ TEST_F(FolderCopyTest, ATakeBackThatCannotBeDoneSaysWhereTheEarlierFolderIsAndRe
     EXPECT_EQ(TestSupport::ReadFile(target / "nota.txt"), "de outro programa");
     EXPECT_EQ(Contents(folder / "copia-movida"), Contents(source));
     EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", "copia-movida", aside.filename().string()}));
+}
+
+// A folder put under the target's name while a copy is staged is someone else's: it stays as it is, with what it
+// holds, and the copy is refused (`occupied`) and goes. So is one that stands when the copy is staged where none may
+// be replaced. One that appears where none stood, or another put in place of the earlier folder (moved away), is not
+// the earlier folder, whether or not one may be replaced.
+TEST_F(FolderCopyTest, AFolderPutUnderTheTargetsNameWhileACopyIsStagedIsKeptAndTheCopyRefused) {
+    using E = Platform::EarlierFolder;
+    const fs::path folder = temp.root / "destino";
+    const fs::path target = folder / "copia";
+    struct Case {
+        const char* what;
+        E earlier;
+        bool earlierStands; // a folder stands under the target's name when the copy is staged
+        bool refusedAtStaging;
+    };
+    const Case cases[] = {
+        {"one may not be replaced, one appears", E::Keep, false, false},
+        {"one may not be replaced, one stands", E::Keep, true, true},
+        {"none stood, one appears", E::Replace, false, false},
+        {"the earlier one moved away, another in its place", E::Replace, true, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.earlierStands)
+            Write(target / "SV-DL-20.gsm", "peca antiga");
+        {
+            Platform::StagedFolder staged;
+            std::vector<std::string> leftOut;
+            std::string why;
+            const bool staging = Platform::StageFolderCopy(source, target, 1 << 20, c.earlier, leftOut, staged, why);
+            EXPECT_EQ(staging, !c.refusedAtStaging) << c.what << ": " << why;
+            if (staging) {
+                if (c.earlierStands)
+                    fs::rename(target, folder / "guardada");
+                Write(target / "meu.txt", "do usuario");
+                EXPECT_FALSE(Platform::PlaceStagedFolder(staged, why)) << c.what;
+                EXPECT_TRUE(Platform::TakeBackStagedFolder(staged, why)) << c.what << ": " << why;
+            }
+            EXPECT_TRUE(staged.occupied) << c.what;
+            EXPECT_EQ(why, (staged.earlier < 0
+                                ? "já existe a pasta " + target.string()
+                                : "a pasta " + target.string() + " não é mais a que estava lá quando a cópia começou") +
+                               "; ela não é substituída")
+                << c.what;
+        }
+        const std::set<std::string> left = c.earlierStands && !c.refusedAtStaging
+                                               ? std::set<std::string>{"copia", "guardada"}
+                                               : std::set<std::string>{"copia"};
+        EXPECT_EQ(Names(folder), left) << c.what;
+        const std::map<std::string, std::string> earlier = {{"SV-DL-20.gsm", "peca antiga"}};
+        const std::map<std::string, std::string> users = {{"meu.txt", "do usuario"}};
+        EXPECT_EQ(Contents(target), c.refusedAtStaging ? earlier : users) << c.what;
+        if (left.count("guardada") != 0) {
+            EXPECT_EQ(Contents(folder / "guardada"), earlier) << c.what;
+        }
+    }
+}
+
+// Where the file system has no RENAME_NOREPLACE, a folder is renamed over an empty folder made first under the new
+// name: anything standing there (a file, an empty folder, a folder holding a file) refuses the rename, both entries
+// as they were, and nothing else is left; a file is not moved so.
+TEST_F(FolderCopyTest, ARenameWithoutTheFlagClaimsTheNameFirstAndReplacesNothing) {
+    const fs::path folder = temp.root / "destino";
+    struct Case {
+        const char* what;
+        std::function<void()> plant; // what stands under the new name
+        bool fromIsFile;
+        bool renamed;
+    };
+    const Case cases[] = {
+        {"nothing there", [] {}, false, true},
+        {"a file there", [&] { Write(folder / "para", "do usuario"); }, false, false},
+        {"an empty folder there", [&] { fs::create_directories(folder / "para"); }, false, false},
+        {"a folder with a file there", [&] { Write(folder / "para" / "meu.txt", "do usuario"); }, false, false},
+        {"a file to move", [] {}, true, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        if (c.fromIsFile)
+            Write(folder / "de", "arquivo");
+        else
+            Write(folder / "de" / "peca.gsm", "peca");
+        c.plant();
+        const auto before = Contents(folder);
+        const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(Platform::RenameFolderByClaim(fd, "de", "para"), c.renamed) << c.what;
+        ::close(fd);
+        const std::map<std::string, std::string> moved = {{"para", "pasta"}, {"para/peca.gsm", "peca"}};
+        EXPECT_EQ(Contents(folder), c.renamed ? moved : before) << c.what;
+    }
 }
 
 // A folder the user may write into but not list (mode 0300) takes a staged copy, new and over an earlier one. Checked
@@ -279,7 +380,8 @@ TEST_F(FolderCopyTest, AStagedCopyGoesIntoAFolderThatMayBeWrittenButNotListed) {
                 Platform::StagedFolder staged;
                 std::vector<std::string> leftOut;
                 std::string fault;
-                if (!Platform::StageFolderCopy(source, folder / name, 1 << 20, leftOut, staged, fault) ||
+                if (!Platform::StageFolderCopy(source, folder / name, 1 << 20, Platform::EarlierFolder::Replace,
+                                               leftOut, staged, fault) ||
                     !Platform::PlaceStagedFolder(staged, fault)) {
                     std::fprintf(stderr, "%s\n", fault.c_str());
                     return false;

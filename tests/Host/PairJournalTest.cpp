@@ -1,8 +1,8 @@
 // A project file and its library replaced as one pair: what a save killed between its renames left is set right by
 // its journal, back to the earlier pair until the new project file stood, forward from then on, also when the
-// recovery itself was killed halfway; nothing is touched when what stands does not match the journal, when the
-// journal is not a whole journal of this pair (a link, a FIFO, names outside the pair's own entries, another user's),
-// or while a live save holds it.
+// recovery itself was killed halfway; nothing is touched when what stands does not match the journal (an entry with the
+// inode it gives but not the one it marks among them), when the journal is not a whole journal of this pair (a link, a
+// FIFO, names outside the pair's own entries, another user's), or while a live save holds it.
 
 #include "platform/PairJournal.hpp"
 #include "Support/Files.hpp"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -41,6 +42,19 @@ std::uint64_t Node(const fs::path& entry) {
     return ::lstat(entry.c_str(), &st) == 0 ? std::uint64_t(st.st_ino) : 0;
 }
 
+Platform::EntryMark Mark(const fs::path& entry) {
+    Platform::EntryMark mark;
+    const int fd = ::open(entry.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    EXPECT_TRUE(fd >= 0 && Platform::MarkOfHeld(fd, mark)) << entry;
+    ::close(fd);
+    return mark;
+}
+
+std::string Text(const Platform::EntryMark& m) {
+    return std::to_string(m.node) + " " + std::to_string(m.born) + " " + std::to_string(m.bornNs) + " " +
+           std::to_string(m.changed) + " " + std::to_string(m.changedNs);
+}
+
 std::string Hex(const std::string& bytes) {
     static constexpr char Digits[] = "0123456789abcdef";
     std::string text;
@@ -61,19 +75,21 @@ protected:
         if (earlierProject)
             std::ofstream(project) << "antigo";
         std::ofstream(folder / save.pending) << "novo";
-        save.pendingNode = Node(folder / save.pending);
+        save.pendingMark = Mark(folder / save.pending);
         if (projectStands)
             fs::rename(folder / save.pending, project);
         const fs::path newAt = newLibrary == At::Name ? library : folder / save.copy;
         fs::create_directories(newAt);
         std::ofstream(newAt / "nova.gsm") << "nova";
-        save.copyNode = Node(newAt);
+        save.copyMark = Mark(newAt);
         if (newLibrary == At::Nowhere)
             fs::remove_all(newAt);
+        save.earlierMark = {};
         if (earlierLibrary != At::Nowhere) {
             const fs::path earlierAt = earlierLibrary == At::Name ? library : folder / save.aside;
             fs::create_directories(earlierAt);
             std::ofstream(earlierAt / "antiga.gsm") << "antiga";
+            save.earlierMark = Mark(earlierAt);
         }
         return save;
     }
@@ -88,9 +104,9 @@ protected:
     }
     void JournalText(const std::string& text) { std::ofstream(journal, std::ios::binary) << text; }
     static std::string Text(const Platform::PairSave& s) {
-        return "solvane-par 1\nprojeto " + Hex(s.project) + "\npendente " + Hex(s.pending) + " " +
-               std::to_string(s.pendingNode) + "\nbiblioteca " + Hex(s.library) + "\ncopia " + Hex(s.copy) + " " +
-               std::to_string(s.copyNode) + "\nanterior " + Hex(s.aside) + "\nfim\n";
+        return "solvane-par 2\nprojeto " + Hex(s.project) + "\npendente " + Hex(s.pending) + " " +
+               ::Text(s.pendingMark) + "\nbiblioteca " + Hex(s.library) + "\ncopia " + Hex(s.copy) + " " +
+               ::Text(s.copyMark) + "\nanterior " + Hex(s.aside) + " " + ::Text(s.earlierMark) + "\nfim\n";
     }
     Platform::PairRecovery Recover(std::string& why) { return Platform::RecoverPairSave(project, library, why); }
 
@@ -101,11 +117,12 @@ protected:
     const fs::path journal = folder / Platform::JournalName("T - Biblioteca Inserida");
     Platform::PairSave save{"T.json",
                             Platform::TemporaryName("T.json"),
-                            0,
+                            {},
                             "T - Biblioteca Inserida",
                             Platform::TemporaryName("T - Biblioteca Inserida"),
-                            0,
-                            Platform::TemporaryName("T - Biblioteca Inserida")};
+                            {},
+                            Platform::TemporaryName("T - Biblioteca Inserida"),
+                            {}};
 };
 
 // Each state a kill can leave (a recovery killed halfway leaves one of them too): the earlier pair stands again until
@@ -116,23 +133,36 @@ TEST_F(PairJournalTest, EveryStateAKillLeavesIsSetRightToAWholePair) {
         const char* what;
         bool earlierProject, projectStands;
         At newLibrary, earlierLibrary;
+        bool halfRemoved; // the library under a temporary name that goes was partly removed (its part gone)
         R outcome;
         const char* project; // what T.json holds after ("" none)
         const char* part;    // the library's part after ("" no library)
     };
     const Case cases[] = {
-        {"nothing moved yet", true, false, At::Temporary, At::Name, R::RolledBack, "antigo", "antiga.gsm"},
-        {"the earlier library aside", true, false, At::Temporary, At::Temporary, R::RolledBack, "antigo", "antiga.gsm"},
-        {"the new library in place", true, false, At::Name, At::Temporary, R::RolledBack, "antigo", "antiga.gsm"},
-        {"a new target, its library in place", false, false, At::Name, At::Nowhere, R::RolledBack, "", ""},
-        {"a new target whose library the user removed", false, false, At::Nowhere, At::Nowhere, R::RolledBack, "", ""},
-        {"the new project in place", true, true, At::Name, At::Temporary, R::RolledForward, "novo", "nova.gsm"},
-        {"the earlier library removed", true, true, At::Name, At::Nowhere, R::RolledForward, "novo", "nova.gsm"},
+        {"nothing moved yet", true, false, At::Temporary, At::Name, false, R::RolledBack, "antigo", "antiga.gsm"},
+        {"the earlier library aside", true, false, At::Temporary, At::Temporary, false, R::RolledBack, "antigo",
+         "antiga.gsm"},
+        {"the new library in place", true, false, At::Name, At::Temporary, false, R::RolledBack, "antigo",
+         "antiga.gsm"},
+        {"the new library taken out and partly removed", true, false, At::Temporary, At::Name, true, R::RolledBack,
+         "antigo", "antiga.gsm"},
+        {"a new target, its library in place", false, false, At::Name, At::Nowhere, false, R::RolledBack, "", ""},
+        {"a new target whose library the user removed", false, false, At::Nowhere, At::Nowhere, false, R::RolledBack,
+         "", ""},
+        {"the new project in place", true, true, At::Name, At::Temporary, false, R::RolledForward, "novo", "nova.gsm"},
+        {"the earlier library partly removed", true, true, At::Name, At::Temporary, true, R::RolledForward, "novo",
+         "nova.gsm"},
+        {"the earlier library removed", true, true, At::Name, At::Nowhere, false, R::RolledForward, "novo", "nova.gsm"},
     };
     for (const Case& c : cases) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         Journal(Pair(c.earlierProject, c.projectStands, c.newLibrary, c.earlierLibrary));
+        if (c.halfRemoved) {
+            const fs::path half = c.projectStands ? folder / save.aside : folder / save.copy;
+            fs::remove(half / (c.projectStands ? "antiga.gsm" : "nova.gsm"));
+            fs::last_write_time(half, fs::last_write_time(half) - std::chrono::hours(1));
+        }
         std::string why;
         EXPECT_EQ(Recover(why), c.outcome) << c.what << ": " << why;
         std::map<std::string, std::string> expected;
@@ -168,6 +198,92 @@ TEST_F(PairJournalTest, WhatDoesNotMatchTheJournalIsLeftAsItIs) {
         EXPECT_NE(why.find((folder / save.aside).string()), std::string::npos) << c.what << ": " << why;
         EXPECT_EQ(Contents(folder), before) << c.what;
     }
+}
+
+// A journal whose marks do not describe what stands touches nothing, each entry it would move or remove being told by
+// more than its inode (which a file system gives again): the library's own inode given as the copy's (a journal
+// written by hand, with no times or with the copy's), the copy's inode taken by another folder under the library's
+// name, the new project file's by another file under the project's, the earlier library's by another folder under its
+// temporary name. The reason names the entry.
+TEST_F(PairJournalTest, AJournalWhoseMarksDoNotDescribeWhatStandsTouchesNothing) {
+    const auto another = [](const fs::path& entry, bool folder) {
+        fs::remove_all(entry);
+        if (folder) {
+            fs::create_directories(entry);
+            std::ofstream(entry / "outra.gsm") << "de outra pessoa";
+        } else {
+            std::ofstream(entry) << "outro";
+        }
+        return Node(entry);
+    };
+    struct Case {
+        const char* what;
+        bool projectStands;
+        At newLibrary, earlierLibrary;
+        std::function<void(Platform::PairSave&)> plant;
+        fs::path named;
+    };
+    const Case cases[] = {
+        {"the library's inode as the copy's, no times", false, At::Nowhere, At::Name,
+         [&](auto& s) {
+             s.copyMark = {Node(library), 0, 0, 0, 0};
+         },
+         library},
+        {"the library's inode as the copy's, the copy's times", false, At::Nowhere, At::Name,
+         [&](auto& s) { s.copyMark.node = Node(library); }, library},
+        {"the copy's inode taken under the library's name", false, At::Name, At::Temporary,
+         [&](auto& s) { s.copyMark.node = another(library, true); }, library},
+        {"the new project file's inode taken under the project's name", true, At::Name, At::Temporary,
+         [&](auto& s) { s.pendingMark.node = another(project, false); }, project},
+        {"the earlier library's inode taken under its temporary name", false, At::Name, At::Temporary,
+         [&](auto& s) { s.earlierMark.node = another(folder / s.aside, true); }, folder / save.aside},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        Platform::PairSave s = Pair(true, c.projectStands, c.newLibrary, c.earlierLibrary);
+        c.plant(s);
+        Journal(s);
+        const auto before = Contents(folder);
+        std::string why;
+        EXPECT_EQ(Recover(why), Platform::PairRecovery::Unclear) << c.what;
+        EXPECT_EQ(why, "o diário da gravação " + journal.string() + " não descreve o que está em " + c.named.string())
+            << c.what;
+        EXPECT_EQ(Contents(folder), before) << c.what;
+    }
+}
+
+// An entry is told by its inode and birth, whatever changed in it since; by its last change where its mark has no
+// birth (a file system that keeps none), and there only where the change counts.
+TEST_F(PairJournalTest, AnEntryIsToldByItsBirthOrWhereThereIsNoneByItsLastChange) {
+    using M = Platform::MarkMatch;
+    const fs::path entry = folder / "pasta";
+    fs::create_directories(entry);
+    fs::create_directories(folder / "outra");
+    const Platform::EntryMark marked = Mark(entry);
+    ASSERT_TRUE(marked.born != 0 || marked.bornNs != 0) << "a file system that keeps births";
+    Platform::EntryMark unborn = marked, reborn = marked;
+    unborn.born = 0;
+    unborn.bornNs = 0;
+    reborn.bornNs = (reborn.bornNs + 1) % 1000000000;
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto match = [&](const std::string& name, const Platform::EntryMark& mark, bool withChange) {
+        return Platform::MatchMark(fd, name, mark, withChange);
+    };
+    EXPECT_EQ(match("pasta", marked, true), M::Same);
+    EXPECT_EQ(match("outra", marked, true), M::Other);
+    EXPECT_EQ(match("nada", marked, true), M::Absent);
+    EXPECT_EQ(match("pasta", Platform::EntryMark{}, true), M::Other) << "nothing marked";
+    EXPECT_EQ(match("pasta", reborn, false), M::Doubtful) << "the inode born again";
+    EXPECT_EQ(match("pasta", unborn, true), M::Same);
+
+    std::ofstream(entry / "nova.gsm") << "nova";
+    fs::last_write_time(entry, fs::last_write_time(entry) - std::chrono::hours(1));
+    EXPECT_EQ(match("pasta", marked, true), M::Same) << "its birth tells it";
+    EXPECT_EQ(match("pasta", unborn, true), M::Doubtful) << "changed since";
+    EXPECT_EQ(match("pasta", unborn, false), M::Same) << "where the change does not count";
+    ::close(fd);
 }
 
 // A journal that is not a whole journal of this pair touches nothing: a link (to a file outside, never followed), a

@@ -332,8 +332,8 @@ TEST_F(ProjectFileTest, BadInputGivesOneClearErrorAndChangesNothing) {
     }
 }
 
-// A name or value the file holds is quoted only as far as its start: a key of a megabyte made the error line a
-// megabyte long.
+// A name or value the file holds is quoted only as far as its start: quoted whole, a key of a megabyte would make the
+// error line a megabyte long.
 TEST_F(ProjectFileTest, AnErrorQuotesOnlyTheStartOfAHugeKeyOrValue) {
     const std::string good = Fixture::ProjectJson();
     const std::string huge(1 << 20, 'k');

@@ -143,6 +143,79 @@ TEST(PrivateTemporaryFolder, LargeFilesGoToTmpdirOrVarTmpNeverToTheRuntimeFolder
         std::filesystem::remove(own, ec);
 }
 
+// A folder in which another user may rename the private folder, and put one of their own in its place, is refused
+// as TMPDIR, naming it (and the folder above it that is open); a sticky one, where only an entry's owner renames it, is
+// taken. A runtime folder inside such a folder gives way to TMPDIR. A refused folder gets nothing created in it.
+TEST(PrivateTemporaryFolder, RefusesAFolderOthersMayRenameItIn) {
+    TestSupport::TempEnv temp;
+    TestSupport::EnvironmentGuard environment;
+    const auto open = temp.root / "aberta", deep = open / "funda", link = temp.root / "atalho";
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directory_symlink(deep, link);
+    const std::string openToOthers = "pode ser alterada por outros usuários (sem o bit sticky), que poderiam trocar a "
+                                     "pasta privada do Solvane; aponte TMPDIR para uma pasta só sua";
+    const std::string ofAnother = "pertence a outro usuário, que poderia trocar a pasta privada do Solvane; aponte "
+                                  "TMPDIR para uma pasta só sua";
+    struct Case {
+        const char* name;
+        mode_t mode; // of "aberta"
+        bool anotherUser;
+        std::filesystem::path tmpdir;
+        std::string error; // empty: taken
+    };
+    const Case cases[] = {
+        {"writable by all", 0777, false, open, "pasta temporária insegura " + open.string() + ": " + openToOthers},
+        {"writable by its group", 0770, false, open,
+         "pasta temporária insegura " + open.string() + ": " + openToOthers},
+        {"below one writable by all", 0777, false, deep,
+         "pasta temporária insegura " + deep.string() + ": a pasta acima dela, " + open.string() + ", " + openToOthers},
+        {"through a link, below one writable by all", 0757, false, link,
+         "pasta temporária insegura " + deep.string() + ": a pasta acima dela, " + open.string() + ", " + openToOthers},
+        {"another user's", 0755, true, open, "pasta temporária insegura " + open.string() + ": " + ofAnother},
+        {"sticky", 01777, false, open, ""},
+        {"below a sticky one, through a link", 01777, false, link, ""},
+    };
+    const std::string own = "solvane-" + std::to_string(::geteuid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.anotherUser && ::geteuid() != 0)
+            continue; // only root can hand a folder to another user
+        ASSERT_EQ(::chown(open.c_str(), c.anotherUser ? 65534 : ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chmod(open.c_str(), c.mode), 0);
+        environment.Set("TMPDIR", c.tmpdir.c_str());
+        const std::filesystem::path resolved = std::filesystem::canonical(c.tmpdir);
+        std::filesystem::path small, large;
+        std::string smallError, largeError;
+        const bool smallTaken = Platform::PrivateTemporarySubfolder("Solvane", small, smallError);
+        const bool largeTaken = Platform::PrivateLargeTemporarySubfolder("Solvane/calculo", large, largeError);
+        if (c.error.empty()) {
+            EXPECT_TRUE(smallTaken) << smallError;
+            EXPECT_TRUE(largeTaken) << largeError;
+            EXPECT_EQ(small, resolved / own / "Solvane");
+            EXPECT_EQ(large, resolved / own / "Solvane" / "calculo");
+        } else {
+            EXPECT_FALSE(smallTaken);
+            EXPECT_FALSE(largeTaken);
+            EXPECT_EQ(smallError, c.error);
+            EXPECT_EQ(largeError, c.error);
+            EXPECT_FALSE(std::filesystem::exists(resolved / own));
+        }
+        std::filesystem::remove_all(resolved / own);
+    }
+
+    // The session's runtime folder, the user's own but inside a folder open to all, gives way to TMPDIR.
+    ASSERT_EQ(::chown(open.c_str(), ::geteuid(), ::getegid()), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(deep.c_str(), 0700), 0);
+    environment.Set("TMPDIR", temp.root.c_str());
+    environment.Set("XDG_RUNTIME_DIR", deep.c_str());
+    std::filesystem::path folder;
+    std::string error;
+    ASSERT_TRUE(Platform::PrivateTemporaryFolder(folder, error)) << error;
+    EXPECT_EQ(folder, temp.PrivateFolder());
+    EXPECT_FALSE(std::filesystem::exists(deep / own));
+}
+
 TEST(PrivateTemporaryFolder, MissingTmpdirFails) {
     TestSupport::TempEnv temp;
     ::setenv("TMPDIR", (temp.root / "missing").c_str(), 1);

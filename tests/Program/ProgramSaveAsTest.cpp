@@ -1,11 +1,13 @@
 // --save-as never leaves a project file beside a library not its own: killed at any step of its save (held there by
 // $SOLVANE_TEST_STEP, never by chance) it leaves a target whose next open or save finds the earlier pair or the
 // new one whole; a name whose library folder cannot exist is refused before anything is written; a second run to a
-// new target being written stops at once; a library folder standing without its project is the user's and is kept;
-// an earlier library that cannot be put back is said, and the next open puts it back.
+// new target being written stops at once; a library folder standing without its project, or put in place while the
+// save runs, is the user's and is kept; a journal that does not describe what stands touches nothing; an earlier
+// library that cannot be put back is said, and the next open puts it back.
 
 #include "Support/ProgramFixture.hpp"
 #include "Support/Unprivileged.hpp"
+#include "platform/SaveNames.hpp"
 #include "project/ProjectFile.hpp"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,15 @@ std::set<std::string> Names(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder))
         names.insert(e.path().filename().string());
     return names;
+}
+
+// A name as a journal of a save writes it.
+std::string Hex(const std::string& bytes) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char c : bytes)
+        text += std::string{Digits[c >> 4], Digits[c & 0xF]};
+    return text;
 }
 
 std::string Hold(const std::string& step, const char* action) {
@@ -303,6 +314,141 @@ TEST_F(ProgramSaveAsTest, ALibraryFolderWithoutItsProjectIsTheUsersAndIsKept) {
                              "ficaram como estavam antes dela\n");
     EXPECT_EQ(PairFault(target, project, ""), "");
     EXPECT_EQ(Names(folder), (std::set<std::string>{"T - Biblioteca Inserida", "T.json"}));
+}
+
+// A folder of the user's put under the target's library name while the save copies the library, once the copy is
+// whole, or once its journal is written (the run held there): on a new target the folder appeared, on a target with
+// a library of its own the user moved that library away and put another folder in its place. The folder is kept with
+// what it holds, the save refused (status 1, one line naming it), the project file as it was, nothing hidden left
+// beside the target.
+TEST_F(ProgramSaveAsTest, ALibraryFolderPutInPlaceDuringTheSaveIsKeptAndTheSaveRefused) {
+    const fs::path a = MarkedProject(temp.root / "a" / "A.json", "A");
+    const fs::path b = MarkedProject(temp.root / "modelo" / "B.json", "B");
+    const fs::path folder = temp.root / "t";
+    const fs::path target = folder / "T.json";
+    const fs::path moved = folder / "guardada";
+    const std::vector<std::string> command = {"run", a.string(), "--command", "32512", "--save-as", target.string()};
+    const std::string refused = "solvane: não foi possível gravar o projeto " + target.string() + " (";
+    const std::string appeared = "já existe a pasta " + Library(target).string() +
+                                 " sem o projeto ao lado; ela não é substituída: mova-a ou dê outro nome ao projeto)\n";
+    const std::string swapped = "a pasta " + Library(target).string() +
+                                " não é mais a biblioteca que estava ao lado do projeto quando a gravação começou; ela "
+                                "não é substituída: mova-a ou repita a gravação)\n";
+    for (const char* step : {"library-file", "library-staged", "journal-written"}) {
+        for (const bool earlier : {false, true}) {
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            if (earlier)
+                PutPair(b, target);
+            const std::string before = earlier ? TestSupport::ReadFile(target) : "";
+            const Started run = Start(command, {Hold(step, "stop")});
+            ASSERT_TRUE(TestSupport::WaitUntilStopped(run.pid)) << step;
+            if (earlier)
+                fs::rename(Library(target), moved);
+            fs::create_directories(Library(target) / "sub");
+            std::ofstream(Library(target) / "meu.txt") << "do usuario";
+            std::ofstream(Library(target) / "sub" / "SV-DL-20.gsm") << "a peca do usuario";
+            const auto users = Contents(Library(target));
+            ::kill(run.pid, SIGCONT);
+            const auto r = Finish(run);
+
+            const std::string what = std::string(step) + (earlier ? ", over an earlier pair" : ", a new target");
+            EXPECT_EQ(r.status, 1) << what << "\n" << r.err;
+            EXPECT_EQ(r.err, refused + (earlier ? swapped : appeared)) << what;
+            EXPECT_TRUE(Contents(Library(target)) == users) << what;
+            if (earlier) {
+                EXPECT_TRUE(TestSupport::ReadFile(target) == before) << what << ": the project file as it was";
+                EXPECT_TRUE(Contents(moved) == Contents(Library(b))) << what;
+                EXPECT_EQ(Names(folder), (std::set<std::string>{"T - Biblioteca Inserida", "T.json", "guardada"}))
+                    << what;
+            } else {
+                EXPECT_EQ(Names(folder), std::set<std::string>{"T - Biblioteca Inserida"}) << what;
+            }
+        }
+    }
+}
+
+// A journal beside a pair that no save of it wrote (written by hand, or left by the program before, naming only
+// inodes) gives the library folder's own inode as the copy's: the next open leaves the project and the library as
+// they stand and says so (status 1, one line naming the journal); it never moves the library aside or removes it.
+TEST_F(ProgramSaveAsTest, AJournalThatDoesNotDescribeWhatStandsLeavesThePairAndSaysSo) {
+    const fs::path b = MarkedProject(temp.root / "modelo" / "B.json", "B");
+    const fs::path folder = temp.root / "t";
+    const fs::path target = folder / "T.json";
+    const std::string libraryName = "T - Biblioteca Inserida";
+    const fs::path journal = folder / Platform::JournalName(libraryName);
+    struct Case {
+        const char* what;
+        bool marked; // the journal gives birth and change times, not the library's own
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"inodes only", false, "o diário da gravação " + journal.string() + " não é um diário de gravação legível"},
+        {"the library's inode with times of its own", true,
+         "o diário da gravação " + journal.string() + " não descreve o que está em " + Library(target).string()}};
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        PutPair(b, target);
+        struct stat library {};
+        ASSERT_EQ(::lstat(Library(target).c_str(), &library), 0);
+        const std::string marks = c.marked ? " 1700000000 5 1700000000 5" : "";
+        const std::string inode = std::to_string(library.st_ino) + marks;
+        std::ofstream(journal) << "solvane-par " << (c.marked ? "2" : "1") << "\nprojeto " << Hex("T.json")
+                               << "\npendente " << Hex(Platform::TemporaryName("T.json")) << " 1" << marks
+                               << "\nbiblioteca " << Hex(libraryName) << "\ncopia "
+                               << Hex(Platform::TemporaryName(libraryName)) << " " << inode << "\nanterior "
+                               << Hex(Platform::TemporaryName(libraryName)) << (c.marked ? " 0 0 0 0 0" : "")
+                               << "\nfim\n";
+        const auto before = Contents(folder);
+
+        const auto view = Run({"view", target.string(), "--out", (temp.root / "vista.png").string()});
+        EXPECT_EQ(view.status, 1) << c.what << "\n" << view.err;
+        EXPECT_EQ(view.err.rfind("solvane: uma gravação interrompida de " + target.string() +
+                                     " deixou o projeto e a biblioteca inserida num estado que não se acerta com "
+                                     "segurança (" +
+                                     c.reason + "); nada foi removido",
+                                 0),
+                  0u)
+            << c.what << "\n"
+            << view.err;
+        EXPECT_NE(view.err.find("remova " + journal.string() + " para abrir o projeto\n"), std::string::npos)
+            << view.err;
+        EXPECT_EQ(std::count(view.err.begin(), view.err.end(), '\n'), 1) << view.err;
+        EXPECT_TRUE(Contents(folder) == before) << c.what;
+        EXPECT_EQ(PairFault(target, b, "B"), "") << c.what;
+    }
+}
+
+// A save over an earlier pair killed once the new library stood, whose journal is then not acted on (one of an
+// earlier form): the line names what the save left hidden, the earlier library among it, so that the user keeps it
+// before removing the journal (the next save removes what is hidden).
+TEST_F(ProgramSaveAsTest, AJournalNotActedOnNamesWhereTheEarlierLibraryWaits) {
+    const fs::path a = CopyCalculable(temp.root / "a" / "A.json");
+    const fs::path b = MarkedProject(temp.root / "modelo" / "B.json", "B");
+    const fs::path folder = temp.root / "t";
+    const fs::path target = folder / "T.json";
+    const fs::path journal = folder / Platform::JournalName("T - Biblioteca Inserida");
+    PutPair(b, target);
+    const auto killed = Finish(Start({"run", a.string(), "--command", "32512", "--save-as", target.string()},
+                                     {Hold("library-placed", "kill")}));
+    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    std::string text = TestSupport::ReadFile(journal);
+    ASSERT_EQ(text.rfind("solvane-par 2\n", 0), 0u) << text;
+    text.replace(0, std::string("solvane-par 2").size(), "solvane-par 1");
+    std::ofstream(journal, std::ios::trunc) << text;
+    fs::path earlier;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (fs::exists(entry.path() / "origem-B.txt") && entry.path() != Library(target))
+            earlier = entry.path();
+    ASSERT_FALSE(earlier.empty()) << "the earlier library waits hidden beside the target";
+    const auto before = Contents(folder);
+
+    const auto view = Run({"view", target.string(), "--out", (temp.root / "vista.png").string()});
+    EXPECT_EQ(view.status, 1) << view.err;
+    EXPECT_NE(view.err.find("do que a gravação deixou oculto ("), std::string::npos) << view.err;
+    EXPECT_NE(view.err.find(earlier.string()), std::string::npos) << view.err;
+    EXPECT_EQ(std::count(view.err.begin(), view.err.end(), '\n'), 1) << view.err;
+    EXPECT_TRUE(Contents(folder) == before);
 }
 
 // The program run as a user whom file modes bind (the superuser ignores them): the unprivileged user 65534 when the
