@@ -122,8 +122,10 @@ bool CheckContractPhotometry(ContractReadContext& context, const IesPhotometry& 
     if (!IsAscending(photometry.verticalAngles) || !IsAscending(photometry.horizontalAngles) ||
         !IsAscending(photometry.tiltAngles))
         return FailContractRead(context, "angulos fora de ordem crescente");
-    if (std::string beyond = PhotometryRangeProblem(photometry, kContractFieldNames); !beyond.empty())
+    if (std::string beyond = PhotometryRangeProblem(photometry, kContractFieldNames); !beyond.empty()) {
+        context.result.outOfRange = true;
         return FailContractRead(context, beyond);
+    }
     return true;
 }
 

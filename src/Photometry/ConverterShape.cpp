@@ -15,6 +15,8 @@ namespace {
 constexpr int kWrittenDigits = 6;
 // How far past a table's end a sphere's light falls to 0 (degrees); distinct from the end in those digits.
 constexpr double kDarkStep = 0.01;
+// Angles this close count as one, as everywhere photometric angles are compared (AnglesEqual).
+constexpr double kAngleTolerance = 1e-6;
 
 std::string Written(double angle) {
     char buffer[32];
@@ -108,36 +110,6 @@ std::string MergedAngles(const char* field, const std::vector<double>& angles) {
     return {};
 }
 
-std::string AngleProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
-    const std::vector<double>& vertical = photometry.verticalAngles;
-    const std::vector<double>& horizontal = photometry.horizontalAngles;
-    const bool typeB = photometry.photometricType == 2;
-    if (vertical.size() < 2)
-        return TooFew(names.verticalAngles, vertical.size(), 2);
-    if (horizontal.empty())
-        return TooFew(names.horizontalAngles, 0, 1);
-    if (typeB && horizontal.size() < 2)
-        return TooFew(names.horizontalAngles, horizontal.size(), 2, " numa fotometria tipo B");
-    if (typeB) {
-        if (!InRanges(vertical, {{-90, 90}}))
-            return Span(names.verticalAngles, vertical) +
-                   ", fora da faixa que o Radiance converte no tipo B (-90 a 90)";
-        if (!InRanges(horizontal, {{0, 90}, {-90, 90}}))
-            return Span(names.horizontalAngles, horizontal) +
-                   ", fora das faixas que o Radiance converte no tipo B (0 a 90 ou -90 a 90)";
-    } else {
-        if (!InRanges(vertical, {{0, 90}, {90, 180}, {0, 180}}))
-            return Span(names.verticalAngles, vertical) +
-                   ", fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a 180)";
-        if (horizontal.size() > 1 && !InRanges(horizontal, {{0, 90}, {0, 180}, {90, 270}, {0, 360}}))
-            return Span(names.horizontalAngles, horizontal) +
-                   ", fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 a 270 ou 0 a 360)";
-    }
-    if (std::string merged = MergedAngles(names.verticalAngles, vertical); !merged.empty())
-        return merged;
-    return MergedAngles(names.horizontalAngles, horizontal);
-}
-
 std::string TiltProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
     const std::vector<double>& angles = photometry.tiltAngles;
     if (photometry.tiltGeometry < 1 || photometry.tiltGeometry > 3)
@@ -207,14 +179,44 @@ void DarkenAfter(IesPhotometry& photometry, const std::vector<double>& angles) {
         row.insert(row.end(), angles.size(), 0.0);
 }
 
+// Each row's value at one vertical angle, averaged around the axis as the table's planes stand for it: the planes of
+// a symmetric table unfold to whole turns alike, so the mean over its span is the mean over the circle.
+double MeanAroundTheAxis(const IesPhotometry& photometry, std::size_t column) {
+    const std::vector<double>& planes = photometry.horizontalAngles;
+    const auto& rows = photometry.candela;
+    if (planes.size() < 2)
+        return rows.front()[column];
+    double sum = 0.0;
+    for (std::size_t h = 1; h < planes.size(); ++h)
+        sum += (planes[h] - planes[h - 1]) * (rows[h - 1][column] + rows[h][column]) / 2.0;
+    return sum / (planes.back() - planes.front());
+}
+
+bool WellFormedTable(const IesPhotometry& photometry) {
+    const std::size_t columns = photometry.verticalAngles.size();
+    return photometry.photometricType == 1 && !photometry.horizontalAngles.empty() &&
+           IsAscending(photometry.horizontalAngles) && IsAscending(photometry.verticalAngles) &&
+           photometry.candela.size() == photometry.horizontalAngles.size() &&
+           std::all_of(photometry.candela.begin(), photometry.candela.end(),
+                       [&](const std::vector<double>& row) { return row.size() == columns; });
+}
+
+// The plane of 360 degrees after a last plane above 180: the plane of 0.
+void ClosePlanesOnTheFirst(IesPhotometry& photometry) {
+    const std::vector<double>& planes = photometry.horizontalAngles;
+    if (planes.size() < 2 || !AnglesEqual(planes.front(), 0.0) || !(planes.back() > 180.0 + kAngleTolerance) ||
+        !(planes.back() < 360.0 - kAngleTolerance))
+        return;
+    photometry.horizontalAngles.push_back(360.0);
+    photometry.candela.push_back(photometry.candela.front());
+}
+
 } // namespace
 
 std::string ConverterShapeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
     if (photometry.photometricType == 3)
         return std::string(names.photometricType) + ": 3 (tipo A), que o Radiance nao converte; o calculo aceita os "
                                                     "tipos B e C";
-    if (std::string angles = AngleProblem(photometry, names); !angles.empty())
-        return angles;
     if (!Converted(SignsOf(photometry)))
         return std::string(names.width) + ", " + names.length + " e " + names.height + ": " +
                FormatNumber(photometry.width) + ", " + FormatNumber(photometry.length) + " e " +
@@ -222,6 +224,75 @@ std::string ConverterShapeProblem(const IesPhotometry& photometry, const Photome
     if (photometry.tiltMode == 1)
         return TiltProblem(photometry, names);
     return {};
+}
+
+std::string ConverterAngleProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
+    const std::vector<double>& vertical = photometry.verticalAngles;
+    const std::vector<double>& horizontal = photometry.horizontalAngles;
+    const bool typeB = photometry.photometricType == 2;
+    if (vertical.size() < 2)
+        return TooFew(names.verticalAngles, vertical.size(), 2);
+    if (horizontal.empty())
+        return TooFew(names.horizontalAngles, 0, 1);
+    if (typeB && horizontal.size() < 2)
+        return TooFew(names.horizontalAngles, horizontal.size(), 2, " numa fotometria tipo B");
+    if (typeB) {
+        if (!InRanges(vertical, {{-90, 90}}))
+            return Span(names.verticalAngles, vertical) +
+                   ", fora da faixa que o Radiance converte no tipo B (-90 a 90)";
+        if (!InRanges(horizontal, {{0, 90}, {-90, 90}}))
+            return Span(names.horizontalAngles, horizontal) +
+                   ", fora das faixas que o Radiance converte no tipo B (0 a 90 ou -90 a 90)";
+    } else {
+        if (!InRanges(vertical, {{0, 90}, {90, 180}, {0, 180}}))
+            return Span(names.verticalAngles, vertical) +
+                   ", fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a 180, ou a no maximo "
+                   "um passo da tabela de um polo)";
+        if (horizontal.size() > 1 && !InRanges(horizontal, {{0, 90}, {0, 180}, {90, 270}, {0, 360}}))
+            return Span(names.horizontalAngles, horizontal) +
+                   ", fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 a 270, ou de 0 a um "
+                   "angulo acima de 180 ate 360)";
+    }
+    if (std::string merged = MergedAngles(names.verticalAngles, vertical); !merged.empty())
+        return merged;
+    return MergedAngles(names.horizontalAngles, horizontal);
+}
+
+std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryFieldNames& names) {
+    if (!WellFormedTable(photometry) || photometry.verticalAngles.size() < 2)
+        return {};
+    ClosePlanesOnTheFirst(photometry);
+    const std::vector<double> given = photometry.verticalAngles;
+    const std::size_t n = given.size();
+    const double first = given.front(), last = given.back();
+    const bool toNadir =
+        first > kAngleTolerance && first < 90.0 - kAngleTolerance && first <= given[1] - first + kAngleTolerance;
+    const bool toZenith = last > 90.0 + kAngleTolerance && last < 180.0 - kAngleTolerance &&
+                          180.0 - last <= last - given[n - 2] + kAngleTolerance;
+    // Completed at one end only where the other is one of the ranges' ends: a table refused stays as given.
+    const double from = toNadir ? 0.0 : first, to = toZenith ? 180.0 : last;
+    if ((!toNadir && !toZenith) || !(AnglesEqual(from, 0.0) || AnglesEqual(from, 90.0)) ||
+        !(AnglesEqual(to, 90.0) || AnglesEqual(to, 180.0)))
+        return {};
+    // Both poles' values from the table as given.
+    const double nadir = toNadir ? MeanAroundTheAxis(photometry, 0) : 0.0;
+    const double zenith = toZenith ? MeanAroundTheAxis(photometry, n - 1) : 0.0;
+    std::string read = std::string(names.verticalAngles) + ": de " + FormatNumber(first) + " a " + FormatNumber(last) +
+                       ", lidos de " + FormatNumber(toNadir ? 0.0 : first) + " a " +
+                       FormatNumber(toZenith ? 180.0 : last) + " (";
+    if (toNadir) {
+        photometry.verticalAngles.insert(photometry.verticalAngles.begin(), 0.0);
+        for (std::vector<double>& row : photometry.candela)
+            row.insert(row.begin(), nadir);
+        read += "de 0 a " + FormatNumber(first);
+    }
+    if (toZenith) {
+        photometry.verticalAngles.push_back(180.0);
+        for (std::vector<double>& row : photometry.candela)
+            row.push_back(zenith);
+        read += std::string(toNadir ? " e " : "") + "de " + FormatNumber(last) + " a 180";
+    }
+    return read + " a luz de cada plano C vai ate a media deles no polo)";
 }
 
 void ToConverterForm(IesPhotometry& photometry) {

@@ -13,17 +13,33 @@
 
 namespace Kandelor::Photometry {
 
-// Why the converter cannot make this photometry into the light it means, as an error text naming the field; empty
-// when it can. It takes:
+// Why the converter cannot make this photometry into the light it means, whatever its angle tables, as an error text
+// naming the field; empty when it can. It takes:
 // - photometric types C and B (type A it refuses);
+// - an opening whose signs of length, width and height form a shape of LM-63 (see ToConverterForm);
+// - TILT data of geometry 1, 2 or 3, with two or more angles, ascending from 0 to 90 or 180.
+std::string ConverterShapeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names);
+
+// Why the converter cannot lay out the photometry's angle tables, as an error text naming the field; empty when it
+// can. The calculation asks it of the tables as CompleteAngleTables leaves them. It takes:
 // - at least two vertical angles, and at least two horizontal angles for type B;
 // - type C vertical angles from 0 or 90 to 90 or 180, and horizontal ones from 0 to 90, 180 or 360, or from 90 to
 //   270 (the symmetries it unfolds), or one alone; type B vertical angles from -90 to 90 and horizontal ones from 0
 //   or -90 to 90: the directions its flat and box sources emit into, nothing to extrapolate;
-// - angles that stay distinct with the six significant digits it writes them with;
-// - an opening whose signs of length, width and height form a shape of LM-63 (see ToConverterForm);
-// - TILT data of geometry 1, 2 or 3, with two or more angles, ascending from 0 to 90 or 180.
-std::string ConverterShapeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names);
+// - angles that stay distinct with the six significant digits it writes them with.
+std::string ConverterAngleProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names);
+
+// A type C table short of a range the converter lays out, completed where the photometry implies the part it leaves
+// out, or where a part no wider than the table's own step lies between it and a pole:
+// - horizontal angles from 0 to above 180 and below 360 are a table without lateral symmetry, whose light between
+//   its last angle and 360 closes on the 0 degree plane: the plane of 360 is that of 0;
+// - vertical angles that end above 90 short of 180, or begin below 90 above 0, by at most the step between their
+//   last (first) two angles, reach the pole when the range they then cover is 0-90, 90-180 or 0-180: the pole is
+//   one direction, so every plane's light goes in a straight line to one value there, the planes' mean around the
+//   axis.
+// Returns a line saying how light the data do not give was read (the second case), empty when none was; every other
+// table is left as it is (ConverterAngleProblem refuses those it cannot lay out). Rows must hold one value per angle.
+std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryFieldNames& names);
 
 // The photometry as the converter is to be handed it, so that it makes the light the photometry means:
 // - The opening. The 2002 form it reads marks a round opening by a negative width and length; the forms of 1986 and

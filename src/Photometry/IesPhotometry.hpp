@@ -71,6 +71,7 @@ bool ReadIntegerToken(IesTokenCursor& cursor, std::int32_t& value, std::string& 
 bool ReadNumberTokens(IesTokenCursor& cursor, std::vector<double>& values, std::size_t n, std::string& error,
                       std::string_view what);
 bool IsAscending(const std::vector<double>& values);
+void CheckTypeCAngles(const IesPhotometry& photometry, std::vector<std::string>& warnings);
 
 // ---- writer (always LM-63-2002, CR LF line ends)
 std::string WriteIesText(const IesPhotometry& photometry);
@@ -88,6 +89,9 @@ double ZonalFluxTerm(double a, double b, double ia, double ib);
 double TotalLuminousFlux(const IesPhotometry& photometry); // -1 when it cannot be computed
 double PeakIntensity(const IesPhotometry& photometry);
 double UnitsToMetres(std::int32_t unitsType);
+// The ballast factor the light is scaled by: one not above 0 is no factor a ballast has (a file that leaves it unset
+// writes 0) and counts as 1, as the glare rating takes it. A negative one is refused before it is used.
+double BallastFactorAsRead(const IesPhotometry& photometry);
 std::string KeywordValue(const IesPhotometry& photometry, std::string_view name);
 void SetKeyword(IesPhotometry& photometry, std::string_view name, std::string_view value);
 

@@ -129,6 +129,14 @@ bool ReadTiltData(IesTokenCursor& cursor, IesPhotometry& photometry, std::string
            ReadNumberTokens(cursor, photometry.tiltFactors, n, error, "fatores do TILT");
 }
 
+// What the calculation reads otherwise than the file writes, or a photometry without light: imported, and said.
+void AddLightWarnings(const IesPhotometry& photometry, std::vector<std::string>& warnings) {
+    if (photometry.ballastFactor == 0.0)
+        warnings.emplace_back("fator de reator 0: lido como 1 no calculo, como na tabela UGR");
+    if (const std::string dark = NoLightField(photometry, kIesFieldNames); !dark.empty())
+        warnings.push_back("a fotometria nao emite luz (" + dark + "): a luminaria fica apagada no calculo");
+}
+
 void AddWarnings(const IesTokenCursor& cursor, const IesPhotometry& photometry, std::vector<std::string>& warnings) {
     std::size_t unread = cursor.tokens.size() - cursor.index;
     if (unread > 0)
@@ -138,8 +146,9 @@ void AddWarnings(const IesTokenCursor& cursor, const IesPhotometry& photometry, 
     // A negative multiplier or candela value is refused before the warnings; a multiplier of 0 reads, dark.
     if (photometry.candelaMultiplier <= 0.0)
         warnings.emplace_back("multiplicador de candela nao positivo");
-    // Angle ranges the calculation cannot take were refused before the warnings (PhotometryRangeProblem).
-    if (photometry.photometricType != 1)
+    if (photometry.photometricType == 1)
+        CheckTypeCAngles(photometry, warnings);
+    else
         warnings.emplace_back("fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C");
 }
 
@@ -236,6 +245,22 @@ bool IsAscending(const std::vector<double>& values) {
         if (!(values[i] > values[i - 1]))
             return false;
     return true;
+}
+
+void CheckTypeCAngles(const IesPhotometry& photometry, std::vector<std::string>& warnings) {
+    const auto& v = photometry.verticalAngles;
+    const auto& h = photometry.horizontalAngles;
+    const bool verticalUsual = !v.empty() && (AnglesEqual(v.front(), 0.0) || AnglesEqual(v.front(), 90.0)) &&
+                               (AnglesEqual(v.back(), 90.0) || AnglesEqual(v.back(), 180.0));
+    if (!verticalUsual)
+        warnings.emplace_back("angulos verticais fora das faixas usuais do tipo C (0-90, 90-180 ou 0-180)");
+    const bool horizontalUsual =
+        h.size() == 1 ||
+        (!h.empty() && AnglesEqual(h.front(), 0.0) &&
+         (AnglesEqual(h.back(), 90.0) || AnglesEqual(h.back(), 180.0) || AnglesEqual(h.back(), 360.0))) ||
+        (!h.empty() && AnglesEqual(h.front(), 90.0) && AnglesEqual(h.back(), 270.0));
+    if (!horizontalUsual)
+        warnings.emplace_back("angulos horizontais fora das simetrias usuais do tipo C");
 }
 
 IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
@@ -344,6 +369,7 @@ IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
     }
 
     AddWarnings(cursor, photometry, result.warnings);
+    AddLightWarnings(photometry, result.warnings);
     result.ok = true;
     return result;
 }

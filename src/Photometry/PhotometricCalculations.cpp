@@ -153,6 +153,10 @@ double UnitsToMetres(std::int32_t unitsType) {
     return unitsType == 1 ? 0.3048 : 1.0;
 }
 
+double BallastFactorAsRead(const IesPhotometry& photometry) {
+    return photometry.ballastFactor > 0.0 ? photometry.ballastFactor : 1.0;
+}
+
 std::string KeywordValue(const IesPhotometry& photometry, std::string_view name) {
     for (const IesKeyword& keyword : photometry.keywords)
         if (keyword.name == name)

@@ -79,10 +79,10 @@ std::vector<Factor> IntensityFactors(const IesPhotometry& photometry, const Phot
     const double m = photometry.candelaMultiplier;
     const double b = photometry.ballastFactor;
     const double f = photometry.futureUse;
-    // Radiance's converter takes the ballast factor with its sign; the glare rating and the layout take a positive
-    // one, and the reserved field where it is positive, and leave any other as 1.
+    // The calculation, the glare rating and the layout take a ballast factor of 0 as 1 (a negative one is refused
+    // before); the glare rating and the layout take the reserved field where it is positive, and leave any other as 1.
     std::vector<Factor> factors{{m, std::fabs(m), names.multiplier},
-                                {b, b > 0.0 ? b : std::max(std::fabs(b), 1.0), names.ballastFactor},
+                                {b, BallastFactorAsRead(photometry), names.ballastFactor},
                                 {f, f > 0.0 ? std::max(f, 1.0) : 1.0, names.reserved}};
     if (photometry.tiltMode == 1 && !photometry.tiltFactors.empty()) {
         double largest = 0.0;
@@ -197,6 +197,19 @@ std::string PhotometryRangeProblem(const IesPhotometry& photometry, const Photom
     if (std::string derived = NonFiniteDerivedValue(photometry, names); !derived.empty())
         return derived;
     return ConverterShapeProblem(photometry, names);
+}
+
+std::string NoLightField(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
+    const auto none = [](const std::vector<double>& values) {
+        return std::none_of(values.begin(), values.end(), [](double v) { return v > 0.0; });
+    };
+    if (std::all_of(photometry.candela.begin(), photometry.candela.end(), none))
+        return std::string(names.candela) + ": todos 0";
+    if (photometry.candelaMultiplier == 0.0)
+        return std::string(names.multiplier) + ": 0";
+    if (photometry.tiltMode == 1 && none(photometry.tiltFactors))
+        return std::string(names.tiltFactors) + ": todos 0";
+    return {};
 }
 
 } // namespace Kandelor::Photometry

@@ -58,8 +58,14 @@ double MaxCalculableIntensity(const IesPhotometry& photometry);
 // candela value, each factor applied to it (multiplier, ballast factor, the reserved field where
 // it scales, the largest TILT factor, the given factors) and their product must each stay within
 // MaxCalculableIntensity; the flux, the efficacy, the opening in millimetres and its areas must be finite; and
-// Radiance's converter must make of it the light it means (ConverterShapeProblem).
+// Radiance's converter must be able to make of its type, opening and TILT data the light it means
+// (ConverterShapeProblem). Its angle tables are the calculation's to complete and check (ConverterAngleProblem).
 std::string PhotometryRangeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
                                    const std::vector<IntensityFactor>& factors = {});
+
+// The field whose values leave the photometry without any light (every candela value 0, a multiplier of 0, every
+// included TILT factor 0), with them ("kdCandela: todos 0"); empty when it gives light. Such a photometry is read and
+// calculated, dark, and named where it is.
+std::string NoLightField(const IesPhotometry& photometry, const PhotometryFieldNames& names);
 
 } // namespace Kandelor::Photometry

@@ -188,22 +188,6 @@ TEST(ContractReader, Failures) {
         // A part written before such shapes were refused: Radiance's converter cannot lay them out.
         {"type A", [](Parameters& p) { Get(p, "kdPhotometricType").value = 3; },
          "kdPhotometricType: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C", 7},
-        {"type B with one horizontal angle",
-         [](Parameters& p) {
-             Get(p, "kdPhotometricType").value = 2;
-             SetTable(p, "kdVerticalAngles", {-90, 0, 90});
-             SetTable(p, "kdHorizontalAngles", {0});
-             SetTable(p, "kdCandela", {10, 100, 10});
-         },
-         "kdHorizontalAngles: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2", 7},
-        {"horizontal angles 0 to 45",
-         [](Parameters& p) {
-             SetTable(p, "kdHorizontalAngles", {0, 45});
-             SetTable(p, "kdCandela", {100, 80, 10, 100, 70, 5});
-         },
-         "kdHorizontalAngles: de 0 a 45, fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 "
-         "a 270 ou 0 a 360)",
-         7},
         {"an opening of a width alone", [](Parameters& p) { Get(p, "kdWidth").value = 0.2; },
          "kdWidth, kdLength e kdHeight: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta", 7},
         {"tilt geometry 4",
@@ -231,6 +215,40 @@ TEST(ContractReader, Failures) {
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, f.error);
         EXPECT_EQ(result.contractVersion, f.version);
+    }
+}
+
+// Angle tables are the calculation's to complete or refuse where it converts: a part of any of them reads, as an IES
+// file of it does, its tables as written (the earlier program wrote them so).
+TEST(ContractReader, PartsOfAnyAngleTableRead) {
+    const struct {
+        const char* name;
+        std::int32_t type;
+        std::vector<double> vertical, horizontal;
+    } cases[] = {
+        {"horizontal angles 0 to 345", 1, {0, 90, 180}, {0, 120, 240, 345}},
+        {"vertical angles 0 to 175", 1, {0, 90, 175}, {0, 90}},
+        {"horizontal angles 0 to 45", 1, {0, 45, 90}, {0, 45}},
+        {"one vertical angle", 1, {0}, {0, 90}},
+        {"type B with one horizontal angle", 2, {-90, 0, 90}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parameters parameters = Written();
+        Get(parameters, "kdPhotometricType").value = c.type;
+        SetTable(parameters, "kdVerticalAngles", c.vertical);
+        SetTable(parameters, "kdHorizontalAngles", c.horizontal);
+        std::vector<double> candela;
+        for (std::size_t k = 0; k < c.vertical.size() * c.horizontal.size(); ++k)
+            candela.push_back(100.0 + static_cast<double>(k));
+        SetTable(parameters, "kdCandela", candela);
+        IesPhotometry ies;
+        const ContractReadResult result = ReadContractParameters(parameters, ies);
+        EXPECT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(ies.verticalAngles, c.vertical);
+        EXPECT_EQ(ies.horizontalAngles, c.horizontal);
+        ASSERT_EQ(ies.candela.size(), c.horizontal.size());
+        EXPECT_EQ(ies.candela.back().back(), candela.back());
     }
 }
 

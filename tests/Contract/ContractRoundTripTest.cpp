@@ -151,12 +151,9 @@ TEST(ContractRoundTrip, DocumentedDifferences) {
     ies.tiltAngles = {0, 90};
     ies.tiltFactors = {1, 0.5};
 
-    // Without angles and candela values the part holds one angle 0 each way and the value 0: one vertical angle,
-    // which Radiance's converter cannot lay out, so the part is refused as an IES file of it would be.
+    // Without angles and candela values: one angle 0 each way and the value 0.
     IesPhotometry back;
-    const ContractReadResult empty = ReadContractParameters(WriteContractParameters(ies, LuminaireSettings{}), back);
-    EXPECT_FALSE(empty.ok);
-    EXPECT_EQ(empty.error, "kdVerticalAngles: 1 angulo(s); o Radiance converte a partir de 2");
+    ASSERT_TRUE(ReadContractParameters(WriteContractParameters(ies, LuminaireSettings{}), back).ok);
     EXPECT_EQ(back.verticalAngles, std::vector<double>{0.0});
     EXPECT_EQ(back.horizontalAngles, std::vector<double>{0.0});
     EXPECT_EQ(back.candela, (std::vector<std::vector<double>>{{0.0}}));

@@ -147,14 +147,15 @@ TEST_F(IesFileChoiceTest, KeywordValuesBecomeUtf8AndSizeIsBounded) {
 }
 
 TEST_F(IesFileChoiceTest, ReaderWarningsAreReportedInOrder) {
-    // An unknown version, a continuation before any keyword, a value after the table, no lamp and a multiplier of 0.
+    // An unknown version, a continuation before any keyword, a value after the table, no lamp, a multiplier of 0 and
+    // the photometry without light it makes.
     const std::string text =
         "IESNA:LM-63-2005\r\n[MORE] x\r\n[MANUFAC] X\r\nTILT=NONE\r\n0 1000 0 3 2 1 2 0.1 0.1 0\r\n"
         "1 1 10\r\n0 45 90\r\n0 90\r\n100 50 10\r\n100 50 10\r\n7\r\n";
     AnswerFile(Write("avisos.ies", text).string());
     K::Commands::IesFileChoice choice;
     ASSERT_TRUE(K::Commands::ChooseIesFile(choice));
-    ASSERT_EQ(choice.warnings.size(), 5u);
+    ASSERT_EQ(choice.warnings.size(), 6u);
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), choice.warnings.size());
     for (std::size_t i = 0; i < lines.size(); ++i)

@@ -364,19 +364,28 @@ std::vector<ReadCase> ReadCases() {
          "",
          {},
          {}},
+        {"unusual type C ranges",
+         File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n0 60\n0 45\n1 1 1 1\n"),
+         true,
+         "",
+         {"angulos verticais fora das faixas usuais do tipo C (0-90, 90-180 ou 0-180)",
+          "angulos horizontais fora das simetrias usuais do tipo C"},
+         {}},
         {"90 to 270 is usual", File("", "1 1000 1 2 2 1 2 0 0 0\n1 1 10\n90 180\n90 270\n1 1 1 1\n"), true, "", {}, {}},
         {"warnings in order",
-         File("IESNA:LM-63-2002\n[MORE] x\n", "0 -1 0 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 90\n1 2 3 4 5 6 7\n"),
+         File("IESNA:LM-63-2002\n[MORE] x\n", "0 -1 0 3 2 1 2 0 0 0\n1 1 10\n0 45 90\n0 30\n1 2 3 4 5 6 7\n"),
          true,
          "",
          {"[MORE] sem palavra-chave anterior, ignorado", "1 valor(es) depois da tabela de candela, ignorado(s)",
-          "numero de lampadas menor que 1", "multiplicador de candela nao positivo"},
+          "numero de lampadas menor que 1", "multiplicador de candela nao positivo",
+          "angulos horizontais fora das simetrias usuais do tipo C",
+          "a fotometria nao emite luz (multiplicador de candela: 0): a luminaria fica apagada no calculo"},
          [](const IesPhotometry& p) {
              EXPECT_EQ(p.lumensPerLamp, -1.0);
              EXPECT_EQ(p.candela, (std::vector<std::vector<double>>{{1, 2, 3}, {4, 5, 6}}));
          }},
         {"type B",
-         File("", "1 1000 1 2 2 2 1 0 0 0\n1 1 10\n-90 90\n-90 90\n1 1 1 1\n"),
+         File("", "1 1000 1 2 2 2 1 0 0 0\n1 1 10\n-90 90\n-45 45\n1 1 1 1\n"),
          true,
          "",
          {"fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C"},
@@ -489,11 +498,14 @@ TEST(IesReader, PhotometryBeyondWhatTheCalculationHoldsIsRefusedNamingTheFields)
 // Radiance's converter takes every value the intensities are made of with its sign, and a negative light lights
 // nothing: a room would read 0 lx as if the luminaire were dark. A negative candela value (the lowest is named),
 // candela multiplier, ballast factor or TILT factor is refused where it is read, naming the field; a zero is the file's
-// own darkness and reads (a multiplier of 0 with its warning), and so does a negative zero.
+// own darkness and reads (with the warning that names it dark), and so does a negative zero.
 TEST(IesReader, NegativeLightIsRefusedNamingTheFieldAndZeroReads) {
     const std::string none = "TILT=NONE\n";
     const std::string tilt = "TILT=INCLUDE\n1\n3\n0 45 90\n";
     const std::string refused = " e negativo, o calculo nao aceita luz negativa";
+    const std::string unsetBallast = "fator de reator 0: lido como 1 no calculo, como na tabela UGR";
+    const std::string zeroMultiplier = "multiplicador de candela: 0";
+    const std::string dark = "): a luminaria fica apagada no calculo";
     const struct {
         const char* name;
         std::string data; // from the TILT line on
@@ -513,16 +525,19 @@ TEST(IesReader, NegativeLightIsRefusedNamingTheFieldAndZeroReads) {
          none + "1 -1 1 3 1 1 2 0 0 0\n-1e15 1 10\n0 45 90\n0\n1e10 80 50\n", "fator de reator: -1e+15" + refused},
         {"a negative TILT factor", tilt + "1 -0.5 1\n1 -1 1 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "fatores do TILT: -0.5" + refused},
-        {"a multiplier of 0 reads dark, with its warning",
+        {"a multiplier of 0 reads dark, with its warnings",
          none + "1 -1 0 3 1 1 2 0 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "",
-         {"multiplicador de candela nao positivo"}},
+         {"multiplicador de candela nao positivo", "a fotometria nao emite luz (" + zeroMultiplier + dark}},
         {"zero candela, ballast and TILT factors read",
-         tilt + "0 0 0\n1 -1 1 3 1 1 2 0 0 0\n0 1 10\n0 45 90\n0\n0 0 0\n", ""},
+         tilt + "0 0 0\n1 -1 1 3 1 1 2 0 0 0\n0 1 10\n0 45 90\n0\n0 0 0\n",
+         "",
+         {unsetBallast, "a fotometria nao emite luz (valores de candela: todos 0" + dark}},
         {"a negative zero is no negative light",
          none + "1 -1 -0 3 1 1 2 0 0 0\n-0 1 10\n0 45 90\n0\n-0 80 50\n",
          "",
-         {"multiplicador de candela nao positivo"}},
+         {"multiplicador de candela nao positivo", unsetBallast,
+          "a fotometria nao emite luz (" + zeroMultiplier + dark}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,56 +551,64 @@ TEST(IesReader, NegativeLightIsRefusedNamingTheFieldAndZeroReads) {
     }
 }
 
-// Radiance's converter lays out only some tables and TILT data; the rest ended in another program's cryptic error
-// ("bad brightdata", "bad number of dimensions", "bad format in data file", "illegal source dimensions" shown as its
-// first line, "no lamp type") or in light the data never gave, extrapolated past a table's ends. Each is refused where
-// it is read, naming the field; what the converter lays out as the file means still reads.
-TEST(IesReader, WhatRadianceCannotConvertIsRefusedNamingTheField) {
+// Light that is no switch: a ballast factor of 0 (a file that leaves it unset) is read as 1 in the calculation as
+// the glare rating reads it, and a photometry without any light (every candela value 0, a multiplier of 0, every TILT
+// factor 0) imports and calculates dark; each is said at import, after the warnings of the format, naming the field.
+// A ballast factor or a TILT factor of 0 among others is light and says nothing.
+TEST(IesReader, ZeroLightThatIsNoSwitchIsSaidAtImport) {
+    const std::string header = "1 -1 1 3 1 1 2 0.2 0.2 0\n";
+    const std::string table = "0 45 90\n0\n100 80 50\n";
+    const std::string dark = "): a luminaria fica apagada no calculo";
+    const struct {
+        const char* name;
+        std::string data; // from the TILT line on
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"a ballast factor of 0",
+         "TILT=NONE\n" + header + "0 1 10\n" + table,
+         {"fator de reator 0: lido como 1 no calculo, como na tabela UGR"}},
+        {"every TILT factor 0",
+         "TILT=INCLUDE\n1\n3\n0 45 90\n0 0 0\n" + header + "1 1 10\n" + table,
+         {"a fotometria nao emite luz (fatores do TILT: todos 0" + dark}},
+        {"every candela value 0, after the format's warnings",
+         "TILT=NONE\n0 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n0 45 90\n0\n0 0 0\n7\n",
+         {"1 valor(es) depois da tabela de candela, ignorado(s)", "numero de lampadas menor que 1",
+          "a fotometria nao emite luz (valores de candela: todos 0" + dark}},
+        {"a TILT factor of 0 among others", "TILT=INCLUDE\n1\n3\n0 45 90\n1 0.5 0\n" + header + "1 1 10\n" + table, {}},
+        {"a candela value of 0 among others", "TILT=NONE\n" + header + "0.9 0 10\n0 45 90\n0\n0 80 0\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IesPhotometry p;
+        const IesReadResult r = ReadIesText("IESNA:LM-63-2002\n" + c.data, p);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.warnings, c.warnings);
+    }
+}
+
+// What no light can come from is refused where it is read, naming the field: type A, which Radiance's converter does
+// not lay out, and TILT data it cannot use ("bad number of dimensions", "bad format in data file" in a later
+// program). Angle tables it cannot lay out as given still read, with the warnings of the usual ranges: the
+// calculation completes or refuses them where it converts.
+TEST(IesReader, TypeAAndBadTiltDataAreRefusedAndOddTablesReadWithTheirWarnings) {
     const auto file = [](const std::string& header, const std::string& angles, const std::string& candela,
                          const std::string& tilt = "TILT=NONE\n") {
         return tilt + header + "\n1 1 10\n" + angles + "\n" + candela + "\n";
     };
     const std::string c3 = "1 -1 1 3 1 1 2 0.2 0.2 0";
     const std::string tilt = "TILT=INCLUDE\n";
-    const std::string radianceC = ", fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a 180)";
-    const std::string symmetries =
-        ", fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 a 270 ou 0 a 360)";
-    const std::string merged = " ficam iguais nos 6 algarismos com que o Radiance os grava";
     const std::string tiltRanges = ", fora das faixas que o Radiance converte (0 a 90 ou 0 a 180)";
+    const std::string verticalC = "angulos verticais fora das faixas usuais do tipo C (0-90, 90-180 ou 0-180)";
+    const std::string horizontalC = "angulos horizontais fora das simetrias usuais do tipo C";
+    const std::string typeAB = "fotometria tipo A/B (projetores/automotiva): o calculo de fluxo so cobre o tipo C";
     const struct {
         const char* name;
         std::string data; // from the TILT line on
         std::string error;
+        std::vector<std::string> warnings = {};
     } cases[] = {
         {"type A", file("1 -1 1 3 1 3 2 0.2 0.2 0", "0 45 90\n0", "100 80 50"),
          "tipo fotometrico: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C"},
-        {"one vertical angle", file("1 -1 1 1 2 1 2 0.2 0.2 0", "0\n0 90", "100\n100"),
-         "angulos verticais: 1 angulo(s); o Radiance converte a partir de 2"},
-        {"type B with one horizontal angle", file("1 -1 1 3 1 2 2 0.2 0.2 0", "-90 0 90\n0", "100 1000 100"),
-         "angulos horizontais: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2"},
-        {"type C vertical 0 to 60", file("1 -1 1 3 1 1 2 0.2 0.2 0", "0 30 60\n0", "100 80 50"),
-         "angulos verticais: de 0 a 60" + radianceC},
-        {"type C vertical 10 to 90", file("1 -1 1 3 1 1 2 0.2 0.2 0", "10 45 90\n0", "100 80 50"),
-         "angulos verticais: de 10 a 90" + radianceC},
-        {"type C vertical 0 to 120", file("1 -1 1 3 1 1 2 0.2 0.2 0", "0 60 120\n0", "100 80 50"),
-         "angulos verticais: de 0 a 120" + radianceC},
-        {"type C horizontal 0 to 45", file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n0 45", "100 80 50\n90 70 40"),
-         "angulos horizontais: de 0 a 45" + symmetries},
-        {"type C horizontal 0 to 350", file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n0 350", "100 80 50\n90 70 40"),
-         "angulos horizontais: de 0 a 350" + symmetries},
-        {"type C horizontal 45 to 135", file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n45 135", "100 80 50\n90 70 40"),
-         "angulos horizontais: de 45 a 135" + symmetries},
-        {"type B vertical 0 to 90", file("1 -1 1 3 2 2 2 0.2 0.2 0", "0 45 90\n0 90", "100 80 50\n90 70 40"),
-         "angulos verticais: de 0 a 90, fora da faixa que o Radiance converte no tipo B (-90 a 90)"},
-        {"type B horizontal -45 to 45", file("1 -1 1 3 2 2 2 0.2 0.2 0", "-90 0 90\n-45 45", "100 80 50\n90 70 40"),
-         "angulos horizontais: de -45 a 45, fora das faixas que o Radiance converte no tipo B (0 a 90 ou -90 a 90)"},
-        {"vertical angles one digit apart past the sixth",
-         file("1 -1 1 4 1 1 2 0.2 0.2 0", "0 45 89.99999 90\n0", "100 80 50 50"),
-         "angulos verticais: 89.99999 e 90" + merged},
-        {"horizontal angles one digit apart past the sixth",
-         file("1 -1 1 3 4 1 2 0.2 0.2 0", "0 45 90\n0 123.4561 123.4562 360",
-              "100 80 50\n100 80 50\n100 80 50\n100 80 50"),
-         "angulos horizontais: 123.4561 e 123.4562" + merged},
         {"TILT geometry 4", file(c3, "0 45 90\n0", "100 80 50", tilt + "4\n3\n0 45 90\n1 1 1\n"),
          "geometria do TILT: 4, que o Radiance nao converte (1, 2 ou 3)"},
         {"TILT geometry 0", file(c3, "0 45 90\n0", "100 80 50", tilt + "0\n3\n0 45 90\n1 1 1\n"),
@@ -602,12 +625,45 @@ TEST(IesReader, WhatRadianceCannotConvertIsRefusedNamingTheField) {
          "angulos do TILT: de 0 a 60" + tiltRanges},
         {"TILT angles one digit apart past the sixth",
          file(c3, "0 45 90\n0", "100 80 50", tilt + "1\n4\n0 45.000001 45.000002 90\n1 1 1 1\n"),
-         "angulos do TILT: 45.000001 e 45.000002" + merged},
-        // What the converter lays out reads.
+         "angulos do TILT: 45.000001 e 45.000002 ficam iguais nos 6 algarismos com que o Radiance os grava"},
+        // Tables read, with the warnings of the usual ranges.
+        {"one vertical angle", file("1 -1 1 1 2 1 2 0.2 0.2 0", "0\n0 90", "100\n100"), "", {verticalC}},
+        {"type C vertical 0 to 60", file(c3, "0 30 60\n0", "100 80 50"), "", {verticalC}},
+        {"type C vertical 10 to 90", file(c3, "10 45 90\n0", "100 80 50"), "", {verticalC}},
+        {"type C vertical 0 to 175", file(c3, "0 90 175\n0", "100 80 50"), "", {verticalC}},
+        {"type C horizontal 0 to 45",
+         file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n0 45", "100 80 50\n90 70 40"),
+         "",
+         {horizontalC}},
+        {"type C horizontal 0 to 345",
+         file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n0 345", "100 80 50\n90 70 40"),
+         "",
+         {horizontalC}},
+        {"type C horizontal 45 to 135",
+         file("1 -1 1 3 2 1 2 0.2 0.2 0", "0 45 90\n45 135", "100 80 50\n90 70 40"),
+         "",
+         {horizontalC}},
+        {"both odd",
+         file("1 -1 1 3 2 1 2 0.2 0.2 0", "20 90 160\n10 350", "100 80 50\n90 70 40"),
+         "",
+         {verticalC, horizontalC}},
+        {"type B with one horizontal angle",
+         file("1 -1 1 3 1 2 2 0.2 0.2 0", "-90 0 90\n0", "100 1000 100"),
+         "",
+         {typeAB}},
+        {"type B vertical 0 to 90",
+         file("1 -1 1 3 2 2 2 0.2 0.2 0", "0 45 90\n0 90", "100 80 50\n90 70 40"),
+         "",
+         {typeAB}},
+        {"vertical angles one digit apart past the sixth",
+         file("1 -1 1 4 1 1 2 0.2 0.2 0", "0 45 89.99999 90\n0", "100 80 50 50"), ""},
         {"type C 90 to 180 and 90 to 270", file("1 -1 1 2 2 1 2 0.2 0.2 0", "90 180\n90 270", "10 1\n10 1"), ""},
         {"type C 0 to 180 and 0 to 360", file("1 -1 1 2 2 1 2 0.2 0.2 0", "0 180\n0 360", "10 1\n10 1"), ""},
         {"type C of one horizontal angle anywhere", file("1 -1 1 2 1 1 2 0.2 0.2 0", "0 90\n37", "10 1"), ""},
-        {"type B laterally symmetric", file("1 -1 1 3 2 2 2 0.2 0.2 0", "-90 0 90\n0 90", "10 50 10\n10 50 10"), ""},
+        {"type B laterally symmetric",
+         file("1 -1 1 3 2 2 2 0.2 0.2 0", "-90 0 90\n0 90", "10 50 10\n10 50 10"),
+         "",
+         {typeAB}},
         {"TILT 0 to 180 of geometry 3", file(c3, "0 45 90\n0", "100 80 50", tilt + "3\n3\n0 90 180\n1 0.5 1\n"), ""},
         {"TILT 0 to 90 of geometry 2", file(c3, "0 45 90\n0", "100 80 50", tilt + "2\n2\n0 90\n1 0.5\n"), ""},
     };
@@ -617,6 +673,9 @@ TEST(IesReader, WhatRadianceCannotConvertIsRefusedNamingTheField) {
         const IesReadResult r = ReadIesText("IESNA:LM-63-2002\n" + c.data, p);
         EXPECT_EQ(r.ok, c.error.empty());
         EXPECT_EQ(r.error, c.error);
+        if (r.ok) {
+            EXPECT_EQ(r.warnings, c.warnings);
+        }
     }
 }
 

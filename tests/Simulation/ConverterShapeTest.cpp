@@ -1,5 +1,6 @@
 // What the calculation refuses as beyond Radiance's converter, held against the real programs: each refused shape
-// ends in a Radiance error or in light its data never gave, and what the calculation takes converts.
+// ends in a Radiance error or in light its data never gave, what the calculation takes converts, and a table it
+// completes gives the light of the whole table.
 
 #include "Photometry/ConverterShape.hpp"
 
@@ -15,9 +16,11 @@
 
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/PhotometryRange.hpp"
+#include "Simulation/LuminaireConversion.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/TestFolder.hpp"
 #include "Simulation/ToolInvocation.hpp"
+#include "Support/AnalyticPhotometry.hpp"
 #include "Support/Files.hpp"
 
 namespace {
@@ -37,6 +40,27 @@ P::IesPhotometry Downlight() {
     p.horizontalAngles = {0};
     p.candela = {{1000, 1000, 1000}};
     return p;
+}
+
+using TestSupport::AnalyticPhotometry;
+using TestSupport::AngleSteps;
+
+// The photometry as the calculation hands it to the converter.
+P::IesPhotometry AsConverted(const P::IesPhotometry& p, std::string* reading = nullptr) {
+    S::Luminaire luminaire;
+    luminaire.photometry = p;
+    P::IesPhotometry converted;
+    EXPECT_TRUE(S::ConversionPhotometry(luminaire, converted, reading));
+    return converted;
+}
+
+// Why the calculation does not hand the photometry to the converter: its type, opening or TILT data, or its angle
+// tables as the calculation completes them; empty when it hands it.
+std::string CalculationRefusal(P::IesPhotometry p) {
+    if (std::string shape = P::ConverterShapeProblem(p, P::kIesFieldNames); !shape.empty())
+        return shape;
+    P::CompleteAngleTables(p, P::kIesFieldNames);
+    return P::ConverterAngleProblem(p, P::kIesFieldNames);
 }
 
 class ConverterShapeTest : public ::testing::Test {
@@ -124,7 +148,7 @@ TEST_F(ConverterShapeTest, TheOpeningsTakenAreExactlyThoseRadianceLaysOut) {
 
 // The external files all read and all convert as the calculation hands them. Six of them write openings of the 1995
 // form (a cylinder or sphere whose diameter is in the width, elliptical and horizontal cylinders), which ies2rad,
-// handed them as written in the 2002 form, could not lay out: every calculation with them failed.
+// reading them as the 2002 form, cannot lay out: handed them as written, every calculation with them would fail.
 TEST_F(ConverterShapeTest, EveryExternalFileConvertsAsTheCalculationHandsIt) {
     const std::vector<std::string> olderForm = {"pv95-ellipse_opening_along_length.ies",
                                                 "pv95-ellipse_opening_along_width.ies",
@@ -144,7 +168,10 @@ TEST_F(ConverterShapeTest, EveryExternalFileConvertsAsTheCalculationHandsIt) {
         ASSERT_TRUE(read.ok) << read.error;
         const bool older = std::find(olderForm.begin(), olderForm.end(), name) != olderForm.end();
         EXPECT_EQ(RunRadiance(p).empty(), !older);
-        P::ToConverterForm(p);
+        S::Luminaire luminaire;
+        luminaire.photometry = p;
+        EXPECT_EQ(S::ConversionRefusal(luminaire), "");
+        ASSERT_TRUE(S::ConversionPhotometry(luminaire, p));
         EXPECT_EQ(RunRadiance(p), "");
     }
     EXPECT_EQ(files, 24u);
@@ -200,9 +227,9 @@ TEST_F(ConverterShapeTest, EachShapeRefusedForAnErrorFailsInRadianceAndItsNeighb
         P::IesPhotometry refused = Downlight(), taken = Downlight();
         c.refused(refused);
         c.taken(taken);
-        EXPECT_NE(P::ConverterShapeProblem(refused, P::kIesFieldNames), "");
+        EXPECT_NE(CalculationRefusal(refused), "");
         EXPECT_NE(RunRadiance(refused), "");
-        EXPECT_EQ(P::ConverterShapeProblem(taken, P::kIesFieldNames), "");
+        EXPECT_EQ(CalculationRefusal(taken), "");
         EXPECT_EQ(RunRadiance(taken), "");
     }
 }
@@ -219,7 +246,7 @@ TEST_F(ConverterShapeTest, TablesShortOfTheirSourcesLightWhatTheDataNeverGave) {
     ASSERT_EQ(intensities.size(), 1u);
     EXPECT_NEAR(intensities[0], 1000.0, 20.0);
     EXPECT_EQ(P::IntensityAt(shortVertical, 75, 0), 0.0);
-    EXPECT_NE(P::ConverterShapeProblem(shortVertical, P::kIesFieldNames), "");
+    EXPECT_NE(CalculationRefusal(shortVertical), "");
 
     P::IesPhotometry octant = Downlight();
     octant.horizontalAngles = {0, 45};
@@ -228,7 +255,7 @@ TEST_F(ConverterShapeTest, TablesShortOfTheirSourcesLightWhatTheDataNeverGave) {
     ASSERT_EQ(intensities.size(), 2u);
     EXPECT_LT(intensities[0], 0.8 * P::IntensityAt(octant, 30, 60)) << intensities[0];
     EXPECT_LT(intensities[1], 0.1 * P::IntensityAt(octant, 30, 90)) << intensities[1];
-    EXPECT_NE(P::ConverterShapeProblem(octant, P::kIesFieldNames), "");
+    EXPECT_NE(CalculationRefusal(octant), "");
 
     P::IesPhotometry quadrant = Downlight();
     quadrant.horizontalAngles = {0, 90};
@@ -240,13 +267,13 @@ TEST_F(ConverterShapeTest, TablesShortOfTheirSourcesLightWhatTheDataNeverGave) {
         const double expected = P::IntensityAt(quadrant, directions[i][0], directions[i][1]);
         EXPECT_NEAR(intensities[i], expected, 0.01 * expected) << directions[i][0] << " " << directions[i][1];
     }
-    EXPECT_EQ(P::ConverterShapeProblem(quadrant, P::kIesFieldNames), "");
+    EXPECT_EQ(CalculationRefusal(quadrant), "");
 }
 
 // A point is converted into a small sphere, which emits in every direction: a table of one hemisphere with light at
-// its edge was extrapolated into the other (a downlight lit the ceiling above it with a third of its horizontal
-// intensity, an uplight the floor). Handed as the calculation hands it, the sphere lights only what its table covers,
-// and within it what the calculation reads.
+// its edge would be extrapolated into the other (a downlight would light the ceiling above it with a third of its
+// horizontal intensity, an uplight the floor). Handed as the calculation hands it, the sphere lights only what its
+// table covers, and within it what the calculation reads.
 TEST_F(ConverterShapeTest, ASphereLightsOnlyTheHemisphereItsTableCovers) {
     P::IesPhotometry down = Downlight();
     down.width = down.length = 0.0;
@@ -293,6 +320,105 @@ TEST_F(ConverterShapeTest, ASphereLightsOnlyTheHemisphereItsTableCovers) {
             extrapolated = extrapolated || asWritten[i] > 50.0;
         }
         EXPECT_TRUE(extrapolated) << "as written, the sphere lit beyond its table";
+    }
+}
+
+// A table one step short of its range reads as the whole table. Horizontal angles from 0 to 345 are a table without
+// lateral symmetry whose light closes on the 0 degree plane: handed with that plane at 360, it is the complete table.
+// Vertical angles that stop a step short of a pole reach it, every plane going to their mean there. Through Radiance
+// each gives the complete table's light within 1 % in every direction, the gaps included, where the table as written
+// did not: Radiance extrapolated the planes past 345 (3 % high at C 357), and a point's sphere was dark past 175.
+TEST_F(ConverterShapeTest, TablesAStepShortOfTheirRangeGiveTheLightOfTheCompleteTable) {
+    const std::vector<double> vertical = AngleSteps(0, 180, 5), horizontal = AngleSteps(0, 360, 15);
+    const P::IesPhotometry complete = AnalyticPhotometry(vertical, horizontal);
+    const std::string poles = " a luz de cada plano C vai ate a media deles no polo)";
+    const struct {
+        const char* name;
+        P::IesPhotometry table;
+        std::string reading;
+    } cases[] = {
+        {"horizontal to 345", AnalyticPhotometry(vertical, AngleSteps(0, 345, 15)), ""},
+        {"vertical to 175", AnalyticPhotometry(AngleSteps(0, 175, 5), horizontal),
+         "angulos verticais: de 0 a 175, lidos de 0 a 180 (de 175 a 180" + poles},
+        {"vertical from 5", AnalyticPhotometry(AngleSteps(5, 180, 5), horizontal),
+         "angulos verticais: de 5 a 180, lidos de 0 a 180 (de 0 a 5" + poles},
+        {"all three", AnalyticPhotometry(AngleSteps(5, 175, 5), AngleSteps(0, 345, 15)),
+         "angulos verticais: de 5 a 175, lidos de 0 a 180 (de 0 a 5 e de 175 a 180" + poles},
+    };
+    // The gaps (C past 345, gamma within 5 degrees of a pole) and a few directions elsewhere.
+    const std::vector<std::array<double, 2>> directions = {{0, 0},       {2, 100},   {4, 350},   {30, 352}, {60, 357},
+                                                           {89, 355},    {120, 350}, {150, 359}, {176, 10}, {178, 200},
+                                                           {179.5, 300}, {180, 0},   {45, 45},   {135, 225}};
+    std::vector<double> expected;
+    ASSERT_EQ(RunRadiance(AsConverted(complete), directions, &expected), "");
+    ASSERT_EQ(expected.size(), directions.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CalculationRefusal(c.table), "");
+        P::IesPhotometry completed = c.table;
+        EXPECT_EQ(P::CompleteAngleTables(completed, P::kIesFieldNames), c.reading);
+        std::string reading;
+        std::vector<double> converted, asWritten;
+        ASSERT_EQ(RunRadiance(AsConverted(c.table, &reading), directions, &converted), "");
+        EXPECT_EQ(reading, P::CompleteAngleTables(completed = c.table, P::kContractFieldNames));
+        P::IesPhotometry written = c.table;
+        P::ToConverterForm(written);
+        ASSERT_EQ(RunRadiance(written, directions, &asWritten), "");
+        ASSERT_EQ(converted.size(), directions.size());
+        ASSERT_EQ(asWritten.size(), directions.size());
+        bool differed = false;
+        for (std::size_t i = 0; i < directions.size(); ++i) {
+            EXPECT_NEAR(converted[i], expected[i], 0.01 * expected[i]) << directions[i][0] << " " << directions[i][1];
+            differed = differed || std::abs(asWritten[i] - expected[i]) > 0.02 * expected[i];
+        }
+        EXPECT_TRUE(differed) << "as written, the table lit otherwise";
+    }
+    // The horizontal table so completed is the complete one.
+    P::IesPhotometry closed = cases[0].table;
+    P::CompleteAngleTables(closed, P::kIesFieldNames);
+    EXPECT_EQ(closed.horizontalAngles, complete.horizontalAngles);
+    EXPECT_EQ(closed.candela, complete.candela);
+}
+
+// The ranges the converter lays out are handed as they are; the rest that no completion reaches are refused by the
+// calculation, naming the field.
+TEST_F(ConverterShapeTest, UsualRangesAreHandedAsTheyAreAndTheRestRefused) {
+    const std::string symmetries = ", fora das simetrias que o Radiance converte no tipo C (0 a 90, 0 a 180, 90 a 270, "
+                                   "ou de 0 a um angulo acima de 180 ate 360)";
+    const std::string ranges = ", fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a 180, ou "
+                               "a no maximo um passo da tabela de um polo)";
+    const struct {
+        const char* name;
+        std::vector<double> vertical, horizontal;
+        std::string refusal; // empty: handed unchanged
+    } cases[] = {
+        {"0-90 by 0-90", AngleSteps(0, 90, 15), AngleSteps(0, 90, 15), ""},
+        {"0-180 by 0-180", AngleSteps(0, 180, 15), AngleSteps(0, 180, 15), ""},
+        {"0-180 by 0-360", AngleSteps(0, 180, 15), AngleSteps(0, 360, 15), ""},
+        {"0-90 by 90-270", AngleSteps(0, 90, 15), AngleSteps(90, 270, 15), ""},
+        {"90-180 by one angle", AngleSteps(90, 180, 15), {37}, ""},
+        {"horizontal 10 to 350", AngleSteps(0, 90, 15), AngleSteps(10, 350, 20),
+         "angulos horizontais: de 10 a 350" + symmetries},
+        {"horizontal 0 to 165", AngleSteps(0, 90, 15), AngleSteps(0, 165, 15),
+         "angulos horizontais: de 0 a 165" + symmetries},
+        {"vertical 20 to 160", AngleSteps(20, 160, 10), AngleSteps(0, 90, 15),
+         "angulos verticais: de 20 a 160" + ranges},
+        {"vertical 0 to 120 by 30", AngleSteps(0, 120, 30), {0}, "angulos verticais: de 0 a 120" + ranges},
+        {"vertical 0 to 85, short of the horizon", AngleSteps(0, 85, 5), {0}, "angulos verticais: de 0 a 85" + ranges},
+        {"vertical 95 to 180, short of the horizon",
+         AngleSteps(95, 180, 5),
+         {0},
+         "angulos verticais: de 95 a 180" + ranges},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const P::IesPhotometry table = AnalyticPhotometry(c.vertical, c.horizontal);
+        EXPECT_EQ(CalculationRefusal(table), c.refusal);
+        P::IesPhotometry completed = table;
+        EXPECT_EQ(P::CompleteAngleTables(completed, P::kIesFieldNames), "");
+        EXPECT_EQ(completed.verticalAngles, table.verticalAngles);
+        EXPECT_EQ(completed.horizontalAngles, table.horizontalAngles);
+        EXPECT_EQ(completed.candela, table.candela);
     }
 }
 
