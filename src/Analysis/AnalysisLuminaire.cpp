@@ -27,9 +27,8 @@ const Point3D& CalculationLuminaireCentre(const CalculationLuminaire& luminaire)
 }
 
 double LuminaireFluxFactor(const Photometry::IesPhotometry& photometry) {
-    const double ballast = photometry.ballastFactor > 0.0 ? photometry.ballastFactor : 1.0;
     const double reserved = photometry.futureUse > 0.0 ? photometry.futureUse : 1.0;
-    return ballast * reserved;
+    return Photometry::BallastFactorAsRead(photometry) * reserved;
 }
 
 Point3D WorldToLuminaireDirection(const Luminaire& luminaire, Point3D direction) {

@@ -8,6 +8,7 @@
 #include "AddOn/TextFormat.hpp"
 #include "AddOn/UndoableStep.hpp"
 #include "Commands/LuminaireLayers.hpp"
+#include "Commands/NoLuminaireText.hpp"
 #include "Commands/ScheduleRows.hpp"
 #include "Drawing/LegendsAndTables.hpp"
 #include "Drawing/ResultAttributes.hpp"
@@ -74,12 +75,14 @@ void Views() {
     for (const Archicad::ProjectZone& zone : zones)
         storeys.insert(zone.storey);
     std::set<API_Guid> guids;
-    std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(storeys, guids, messages);
+    std::vector<Archicad::LuminaireNote> notes;
+    std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(storeys, guids, messages, &notes);
     if (zones.empty() || luminaires.empty()) {
         for (const std::string& message : messages)
             Log::Report(message);
-        Log::ReportAlert("Nenhuma Zona com luminarias Solvane ligadas. Selecione as Zonas (ou deixe a selecao vazia "
-                         "para usar as do pavimento atual).");
+        const std::string none = "Nenhuma Zona com luminarias Solvane ligadas. Selecione as Zonas (ou deixe a selecao "
+                                 "vazia para usar as do pavimento atual).";
+        Log::ReportAlert(zones.empty() ? none : NoLuminaireText(none, notes, "nas vistas"));
         return;
     }
     const ScheduleGrouping grouping = GroupScheduleRows(luminaires);

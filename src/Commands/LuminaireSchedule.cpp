@@ -5,6 +5,7 @@
 #include "AddOn/Log.hpp"
 #include "AddOn/TextFormat.hpp"
 #include "AddOn/UndoableStep.hpp"
+#include "Commands/NoLuminaireText.hpp"
 #include "Commands/NumberedWorksheet.hpp"
 #include "Commands/ScheduleRows.hpp"
 #include "Drawing/LegendsAndTables.hpp"
@@ -164,6 +165,7 @@ void Schedule() {
     std::vector<Simulation::Luminaire> luminaires;
     ScheduleGrouping grouping;
     std::vector<Archicad::PlanSymbolDrawing> symbols;
+    std::vector<Archicad::LuminaireNote> notes;
     {
         FloorPlanGuard guard;
         zones = Archicad::ZonesForCalculation(messages);
@@ -171,15 +173,16 @@ void Schedule() {
         for (const Archicad::ProjectZone& zone : zones)
             storeys.insert(zone.storey);
         std::set<API_Guid> guids;
-        luminaires = Archicad::CollectLuminaires(storeys, guids, messages);
+        luminaires = Archicad::CollectLuminaires(storeys, guids, messages, &notes);
         grouping = GroupScheduleRows(luminaires);
         symbols = CopySymbolIntoSchedule(luminaires, grouping, messages);
     }
     if (zones.empty() || luminaires.empty()) {
         for (const std::string& message : messages)
             Log::Report(message);
-        Log::ReportAlert("Nenhuma Zona com luminarias Solvane ligadas. Selecione as Zonas (ou deixe a selecao vazia "
-                         "para usar as do pavimento atual).");
+        const std::string none = "Nenhuma Zona com luminarias Solvane ligadas. Selecione as Zonas (ou deixe a selecao "
+                                 "vazia para usar as do pavimento atual).";
+        Log::ReportAlert(zones.empty() ? none : NoLuminaireText(none, notes, "no quadro"));
         return;
     }
     std::vector<Archicad::ScheduleTable> tables;

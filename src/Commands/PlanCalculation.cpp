@@ -19,6 +19,7 @@
 #include "Commands/EngineSettingsStore.hpp"
 #include "Commands/LuminaireLayers.hpp"
 #include "Commands/MethodologySheet.hpp"
+#include "Commands/NoLuminaireText.hpp"
 #include "Commands/RadianceRun.hpp"
 #include "Commands/VerticalDrawing.hpp"
 #include "Commands/ZonePreparation.hpp"
@@ -433,13 +434,15 @@ void Calculate() {
     }
     for (const Archicad::ProjectZone& zone : c.zones)
         c.storeys.insert(zone.storey);
+    std::vector<Archicad::LuminaireNote> notes;
     std::vector<Simulation::Luminaire> luminaires =
-        CollectLuminairesAndObservers(c.storeys, c.excluded, c.observers, c.log);
+        CollectLuminairesAndObservers(c.storeys, c.excluded, c.observers, c.log, &notes);
     if (luminaires.empty()) {
         ReportAll(c.log);
-        Log::ReportAlert(
+        Log::ReportAlert(NoLuminaireText(
             "Nenhuma luminaria Solvane ligada no(s) pavimento(s) das Zonas. Crie luminarias com \"Importar "
-            "luminaria\" ou \"Adicionar fotometria IES\".");
+            "luminaria\" ou \"Adicionar fotometria IES\".",
+            notes));
         return;
     }
     const Radiance::Installation installation = Radiance::FindInstallation(Archicad::GetAddOnFolder());

@@ -91,7 +91,9 @@ bool RunRadiance(const Simulation::Scene& scene, const Radiance::Installation& i
         return false;
     }
     if (!result.ok) {
-        Log::ReportAlert("O calculo falhou: " + result.error + "\nArquivos em: " + folderText);
+        // A folder refused before the run holds no file of it to look into.
+        Log::ReportAlert("O calculo falhou: " + result.error +
+                         (folderText.empty() ? std::string() : "\nArquivos em: " + folderText));
         return false;
     }
     const double seconds =

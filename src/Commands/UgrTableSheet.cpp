@@ -135,7 +135,7 @@ void UgrTables() {
     Log::BeginCommandLog("tabela UGR");
     std::vector<Simulation::Luminaire> collected;
     std::vector<KeptLuminaire> kept;
-    std::vector<std::string> selectedLeftOut;
+    std::vector<Archicad::LuminaireNote> selectedNotes;
     {
         FloorPlanGuard guard;
         std::map<std::string, short> storeyOf;
@@ -150,25 +150,25 @@ void UgrTables() {
         }
         std::set<API_Guid> guids;
         std::vector<std::string> ignored;
-        collected = Archicad::CollectLuminaires(storeys, guids, ignored);
-        // A selected luminaire the reader left out (no parameter list, unreadable photometry) is named, or the
-        // table would lack it without a word.
-        for (const std::string& line : ignored)
-            for (const auto& [guidText, storey] : storeyOf)
-                if (line.find(guidText) != std::string::npos) {
-                    selectedLeftOut.push_back(line);
-                    break;
-                }
+        std::vector<Archicad::LuminaireNote> notes;
+        collected = Archicad::CollectLuminaires(storeys, guids, ignored, &notes);
+        // A selected luminaire the reader left out is named with why, or the table would lack it without a word;
+        // one whose value it reads otherwise is named too.
+        for (Archicad::LuminaireNote& note : notes)
+            if (storeyOf.count(note.guidText))
+                selectedNotes.push_back(std::move(note));
         for (const Simulation::Luminaire& luminaire : collected) {
             auto found = storeyOf.find(luminaire.guidText);
             if (found != storeyOf.end())
                 kept.push_back({&luminaire, Archicad::StoreyElevation(found->second)});
         }
     }
-    for (const std::string& line : selectedLeftOut)
+    for (const std::string& line : Archicad::LuminaireNoteLines(selectedNotes))
         Log::Report(line);
     if (kept.empty()) {
-        Log::ReportAlert("Selecione uma ou mais luminarias Solvane (ligadas) para gerar a tabela UGR.");
+        const std::string leftOut = Archicad::LeftOutSummary(selectedNotes);
+        Log::ReportAlert(leftOut.empty() ? "Selecione uma ou mais luminarias Solvane (ligadas) para gerar a tabela UGR."
+                                         : "Nenhuma luminaria selecionada entra na tabela UGR: " + leftOut + ".");
         return;
     }
     std::map<std::string, std::vector<KeptLuminaire>> types;

@@ -2,10 +2,12 @@
 #include "AddOn/HostReaders.hpp"
 #include "AddOn/Log.hpp"
 #include "Commands/CalculationDialog.hpp"
+#include "Commands/NoLuminaireText.hpp"
 #include "Simulation/SceneGeometry.hpp"
 
 #include "AddOn/PreferenceStore.hpp"
 #include "AddOn/TextFormat.hpp"
+#include "Simulation/LuminaireConversion.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/ReflectanceDialog.hpp"
 #include "Simulation/SurfacePanels.hpp"
@@ -179,8 +181,11 @@ std::vector<ElevationWall> FindElevationWalls(const std::vector<Archicad::Projec
 std::vector<Simulation::Luminaire> CollectLuminairesAndObservers(const std::set<short>& storeys,
                                                                  std::set<API_Guid>& excluded,
                                                                  std::vector<Simulation::UgrObserver>& observers,
-                                                                 std::vector<std::string>& log) {
-    std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(storeys, excluded, log);
+                                                                 std::vector<std::string>& log,
+                                                                 std::vector<Archicad::LuminaireNote>* notes) {
+    std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(storeys, excluded, log, notes);
+    // What Radiance's converter cannot take is left out of the calculation alone; the schedule and the tables read it.
+    Simulation::LeaveOutUnconvertible(luminaires, log, notes);
     std::set<API_Guid, Archicad::GuidLess> observerGuids;
     Archicad::CollectUgrObservers(observers, storeys, observerGuids);
     excluded.insert(observerGuids.begin(), observerGuids.end());
@@ -223,6 +228,7 @@ bool PrepareVerticalPlanes(const SeeZones& see, const std::string& noLuminaires,
     VerticalSight sight;
     std::set<API_Guid> excluded;
     std::vector<Simulation::Luminaire> luminaires;
+    std::vector<Archicad::LuminaireNote> notes;
     {
         FloorPlanGuard guard;
         if (!guard.Switched()) {
@@ -236,11 +242,11 @@ bool PrepareVerticalPlanes(const SeeZones& see, const std::string& noLuminaires,
         for (std::uint64_t i : sight.zones)
             storeys.insert(zones[i].storey);
         std::vector<Simulation::UgrObserver> observers; // not used on a vertical plane
-        luminaires = CollectLuminairesAndObservers(storeys, excluded, observers, log);
+        luminaires = CollectLuminairesAndObservers(storeys, excluded, observers, log, &notes);
         log.insert(log.end(), sight.notes.begin(), sight.notes.end());
     }
     if (luminaires.empty()) {
-        Log::ReportAlert(noLuminaires);
+        Log::ReportAlert(NoLuminaireText(noLuminaires, notes));
         return false;
     }
     return PrepareVerticalScene(sight.prompt, wallsMode, zones, sight.zones, std::move(luminaires), excluded, out, log);

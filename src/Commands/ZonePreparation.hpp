@@ -6,6 +6,7 @@
 #include "Analysis/UgrObserver.hpp"
 #include "Commands/CalculationSettings.hpp"
 #include "LibraryParts/UgrObserver.hpp"
+#include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/ProjectZones.hpp"
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SimulationRecords.hpp"
@@ -27,12 +28,14 @@ struct SurfaceMesh {
     std::uint64_t plane = 0;
 };
 
-// The luminaires of the storeys and the UGR observers there; the GUIDs of both go to excluded, so that the scene
-// does not take them for room geometry.
+// The luminaires of the storeys that the calculation can convert, and the UGR observers there; the GUIDs of both (of
+// every luminaire) go to excluded, so that the scene does not take them for room geometry. notes, when given,
+// receives what the log says of each luminaire.
 std::vector<Simulation::Luminaire> CollectLuminairesAndObservers(const std::set<short>& storeys,
                                                                  std::set<API_Guid>& excluded,
                                                                  std::vector<Simulation::UgrObserver>& observers,
-                                                                 std::vector<std::string>& log);
+                                                                 std::vector<std::string>& log,
+                                                                 std::vector<Archicad::LuminaireNote>* notes = nullptr);
 
 // The Zones whose height does not hold a work plane at this height above their floors: a plane at a Zone's height
 // or above lies in its ceiling or beyond (0 lx, or no point at all), and one below the floor in the ground: a typing

@@ -55,8 +55,9 @@ void RunDistribution() {
     }
     const Archicad::ProjectZone& zone = zones.front();
     std::set<API_Guid> storeyLuminaires;
+    std::vector<Archicad::LuminaireNote> luminaireNotes;
     const std::vector<Simulation::Luminaire> luminaires =
-        Archicad::CollectLuminaires({zone.storey}, storeyLuminaires, notes);
+        Archicad::CollectLuminaires({zone.storey}, storeyLuminaires, notes, &luminaireNotes);
     const Simulation::Luminaire* model = nullptr;
     API_Guid modelGuid;
     for (const API_Guid& guid : selection) {
@@ -72,17 +73,22 @@ void RunDistribution() {
             break;
         }
     }
+    // A selected luminaire the reader left out is named with why: the alert alone would leave the user guessing why
+    // the one he chose is no model. The model's values read otherwise are named as the calculation names them.
+    std::vector<Archicad::LuminaireNote> selectedNotes;
+    for (Archicad::LuminaireNote& note : luminaireNotes)
+        if (model != nullptr ? note.guidText == model->guidText
+                             : std::any_of(selection.begin(), selection.end(), [&](const API_Guid& guid) {
+                                   return Archicad::GuidText(guid) == note.guidText;
+                               }))
+            selectedNotes.push_back(std::move(note));
+    for (const std::string& line : Archicad::LuminaireNoteLines(selectedNotes))
+        Log::Report(line);
     if (model == nullptr) {
-        // A selected luminaire the reader left out (no parameter list, unreadable photometry) is named: the alert
-        // alone would leave the user guessing why the one he chose is no model.
-        for (const std::string& note : notes)
-            for (const API_Guid& guid : selection)
-                if (note.find(Archicad::GuidText(guid)) != std::string::npos) {
-                    Log::Report(note);
-                    break;
-                }
-        Log::ReportAlert("Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e o modelo copiado "
-                         "na grade.");
+        const std::string leftOut = Archicad::LeftOutSummary(selectedNotes);
+        Log::ReportAlert(leftOut.empty() ? "Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e "
+                                           "o modelo copiado na grade."
+                                         : "A luminaria selecionada nao serve de modelo: " + leftOut + ".");
         return;
     }
     if (model->pieceLength > 0.0) {

@@ -414,8 +414,8 @@ double LargestFace(const OpeningBox& box) {
 }
 
 // One stack of a group to be summed: its first copy, its photometry, and the share of that photometry's light it
-// carries: the maintenance factors times dimmings of its copies and the ballast factor (ies2rad scales by the ballast
-// factor as by the multiplier).
+// carries: the maintenance factors times dimmings of its copies and the ballast factor as the calculation reads it
+// (ies2rad scales by the ballast factor as by the multiplier).
 struct Summand {
     const Copy* copy = nullptr;
     Photometry::IesPhotometry photometry;
@@ -431,7 +431,7 @@ std::vector<Summand> SummandsOf(const Scene& scene, const std::vector<Copy>& cop
         const Copy& c = copies[stack.copies.front()];
         const Luminaire& l = scene.luminaires[c.luminaire];
         out.push_back({&c, PiecePhotometry(l), ConvertedAlike(conversions, scene, c.luminaire),
-                       stack.multiplier * l.photometry.ballastFactor});
+                       stack.multiplier * Photometry::BallastFactorAsRead(l.photometry)});
     }
     return out;
 }

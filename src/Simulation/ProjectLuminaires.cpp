@@ -7,6 +7,7 @@
 #include "LibraryParts/UnreadableParts.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/ContractReader.hpp"
+#include "Photometry/ConverterShape.hpp"
 #include "Photometry/LuminaireTypeKey.hpp"
 #include "Photometry/PhotometryRange.hpp"
 #include "Simulation/LinearPieces.hpp"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Kandelor::Archicad {
 
@@ -58,8 +60,8 @@ std::string UnreadableListReason(const API_Element& element, GSErrCode memoError
 }
 
 // Steps shared by both readers: the element on one of the storeys, with the add-on's contract. A luminaire whose
-// parameter list cannot be read (any Lamp, or an Object of one of the add-on's parts) is named in `missing`: it is
-// placed as a light but cannot be calculated.
+// parameter list cannot be read (any Lamp, or an Object of one of the add-on's parts) gets the reason in `missing`: it
+// is placed as a light but cannot be calculated.
 bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, LuminaireElement& out,
                           std::string* missing = nullptr) {
     out.element.header.guid = guid;
@@ -73,7 +75,7 @@ bool ReadLuminaireElement(const API_Guid& guid, const std::set<short>& storeys, 
         const bool lamp = out.element.header.typeID == API_LampID;
         if (missing != nullptr &&
             (lamp || (memoError != NoError && PartCarriesContract(ElementFields::GetObject(out.element).libInd))))
-            *missing = "luminaria " + GuidToUtf8(guid) + " ignorada: " + UnreadableListReason(out.element, memoError);
+            *missing = UnreadableListReason(out.element, memoError);
         return false;
     }
     out.parameters = FromAddPars(memo.params);
@@ -132,158 +134,271 @@ Simulation::Point2D PathToPlan(const Simulation::Point2D& p, const API_ObjectTyp
     return {x * c - p.y * s + placement.x, x * s + p.y * c + placement.y};
 }
 
+// A dimming stored for full output may come back a rounding above 1.
+constexpr double kDimmingRounding = 1e-6;
+
+// The counts the summary lines give beside the notes.
+struct CollectionTally {
+    int linearCount = 0;
+    int pieceCount = 0;
+    int switchedOff = 0;
+    double stripLength = 0.0;
+    UnreadableParts unreadableParts;
+};
+
+LuminaireNote LeftOutNote(LuminaireNote::Kind kind, const std::string& guidText, std::string name, std::string reason,
+                          const char* what = "luminaria ") {
+    LuminaireNote note{kind, guidText, std::move(name), std::move(reason), {}};
+    note.line = what + guidText + " ignorada: " + note.reason;
+    return note;
+}
+
+// The luminaire's names and identity, read before its light so that a luminaire left out is named as the user knows
+// it.
+void ReadIdentity(const std::vector<Photometry::ContractParameter>& p, const std::string& guidText,
+                  Simulation::Luminaire& luminaire) {
+    luminaire.name = Radiance::SanitizeName("lum_" + guidText.substr(0, 8));
+    luminaire.guidText = guidText;
+    luminaire.manufacturer = TextOf(p, "kdManufacturer");
+    luminaire.lamp = TextOf(p, "kdLamp");
+    const std::string catalog = TextOf(p, "kdCatalog"), description = TextOf(p, "kdLuminaire"),
+                      iesFile = TextOf(p, "kdIesFileName");
+    luminaire.displayName = !catalog.empty() ? catalog : !description.empty() ? description : iesFile;
+    OnOneLine(luminaire.displayName);
+    luminaire.typeKey = Photometry::LuminaireTypeKey(catalog, description, luminaire.lamp, iesFile);
+    if (luminaire.displayName.empty())
+        luminaire.displayName = "luminaria " + guidText.substr(std::min<size_t>(1, guidText.size()), 8);
+    RepairDegreeSign(luminaire.displayName);
+}
+
+// The luminaire's light and placement: its photometry rebuilt from its parameters (the reader's result tells whether
+// it could be), its settings, dimming, power and place in the model.
+Photometry::ContractReadResult ReadLuminaire(const LuminaireElement& read, Simulation::Luminaire& luminaire,
+                                             UnreadableParts& unreadableParts) {
+    const auto& p = read.parameters;
+    const Photometry::ContractReadResult photometry = Photometry::ReadContractParameters(p, luminaire.photometry);
+    if (!photometry.ok)
+        return photometry;
+    // Its own parameters carry the photometry; a part file that could not be read is named all the same.
+    NoteUnreadablePart(read.placement.libInd, unreadableParts);
+    luminaire.settings = Photometry::ReadLuminaireSettings(p);
+    if (const auto* dimming = Photometry::FindContractParameter(p, "kdDimming"))
+        luminaire.dimming = dimming->value > 1.0 && dimming->value <= 1.0 + kDimmingRounding ? 1.0 : dimming->value;
+    luminaire.inputWatts = luminaire.photometry.inputWatts;
+    if (const auto* watts = Photometry::FindContractParameter(p, "kdInputWatts"))
+        luminaire.inputWatts = watts->value;
+    luminaire.x = read.placement.x;
+    luminaire.y = read.placement.y;
+    luminaire.z = StoreyElevation(read.element.header.floorInd) + read.placement.level - luminaire.settings.flangeDepth;
+    luminaire.rotation = read.placement.angle;
+    luminaire.mirrored = read.placement.mirrored;
+    return photometry;
+}
+
+// Why the calculation leaves a luminaire that was read out for one of its values; empty when it takes it.
+std::string RefusedValue(const Simulation::Luminaire& luminaire) {
+    // A dimming is a share of full output: 80 typed for 80 % is no dimming the luminaire can have, and read as full
+    // output it would pass a dimmed installation as lit in full. A negative one is refused with the negative light.
+    if (!(luminaire.dimming <= 1.0))
+        return "kdDimming: " + Radiance::FormatNumber(luminaire.dimming, 2) +
+               " fora da faixa da dimerizacao (de 0 a 1)";
+    if (std::string refused = Photometry::PhotometryRangeProblem(
+            luminaire.photometry, Photometry::kContractFieldNames,
+            {{luminaire.settings.maintenanceFactor, "kdMaintenanceFactor"}, {luminaire.dimming, "kdDimming"}});
+        !refused.empty())
+        return refused;
+    // The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if it were
+    // switched off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
+    if (const double factor = luminaire.settings.maintenanceFactor; factor == 0.0 || factor > 1.0)
+        return "kdMaintenanceFactor: " + Radiance::FormatNumber(factor, 2) +
+               " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+    if (!std::isfinite(luminaire.x) || !std::isfinite(luminaire.y) || !std::isfinite(luminaire.z) ||
+        !std::isfinite(luminaire.rotation))
+        return "coordenadas nao finitas";
+    if (std::max({std::abs(luminaire.x), std::abs(luminaire.y), std::abs(luminaire.z)}) >
+        Simulation::kMaxModelCoordinate)
+        return "posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo";
+    return {};
+}
+
+// The values the calculation reads otherwise than the part writes them, read so, so that the calculation, the
+// schedule, the glare table and the layout read one light: a ballast factor of 0 as 1, as the glare rating takes it,
+// and angle tables a step short of their range completed as the calculation hands them to Radiance (a table that
+// stops one plane short of 360 degrees is the complete one, and says nothing); and a photometry without light: the
+// notes that say so.
+std::vector<LuminaireNote> ReadOtherwise(Simulation::Luminaire& luminaire) {
+    std::vector<LuminaireNote> notes;
+    const auto note = [&](LuminaireNote::Kind kind, std::string reason) {
+        notes.push_back({kind, luminaire.guidText, luminaire.displayName, std::move(reason), {}});
+    };
+    if (std::string read = Photometry::CompleteAngleTables(luminaire.photometry, Photometry::kContractFieldNames);
+        !read.empty())
+        note(LuminaireNote::Kind::ReadAs, std::move(read));
+    if (luminaire.photometry.ballastFactor == 0.0) {
+        luminaire.photometry.ballastFactor = Photometry::BallastFactorAsRead(luminaire.photometry);
+        note(LuminaireNote::Kind::ReadAs, "kdBallastFactor 0 lido como 1 (fator de reator nao informado), como na "
+                                          "tabela UGR");
+    }
+    if (const std::string dark = Photometry::NoLightField(luminaire.photometry, Photometry::kContractFieldNames);
+        !dark.empty())
+        note(LuminaireNote::Kind::Dark, "a fotometria nao emite luz (" + dark + "), calculada apagada");
+    return notes;
+}
+
+// Appends the luminaire to the result, a linear one as the pieces of its path; the note that leaves it out when its
+// linear parameters cannot be read or its path gives no pieces the calculation can take.
+std::optional<LuminaireNote> AppendLuminaire(Simulation::Luminaire luminaire, const LuminaireElement& read,
+                                             std::vector<Simulation::Luminaire>& result, CollectionTally& tally) {
+    const auto leftOut = [&](LuminaireNote::Kind kind, std::string reason) {
+        return LeftOutNote(kind, luminaire.guidText, luminaire.displayName, std::move(reason), "luminaria linear ");
+    };
+    Photometry::LinearParameters linear = PreparedLinearParameters();
+    std::string error;
+    if (!Photometry::ReadLinearParameters(read.linear, linear, error)) {
+        if (!error.empty())
+            return leftOut(LuminaireNote::Kind::Unreadable, error);
+        result.push_back(std::move(luminaire));
+        return std::nullopt;
+    }
+    const std::size_t expected = Photometry::CountPolylinePieces(
+        linear.path, Photometry::LinearMeasuredPiece(luminaire.photometry).length, 0.01);
+    if (expected > Photometry::kMaximumLinearPieces)
+        return leftOut(LuminaireNote::Kind::Refused,
+                       (expected == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis")
+                                                                            : std::to_string(expected)) +
+                           " trechos do comprimento medido no IES, acima do limite de " +
+                           std::to_string(Photometry::kMaximumLinearPieces));
+    std::vector<Simulation::Luminaire> pieces = Photometry::SplitLinearLuminaire(luminaire, linear.path, linear);
+    if (pieces.empty())
+        return leftOut(LuminaireNote::Kind::Unreadable, "o percurso nao da nenhum trecho");
+    ++tally.linearCount;
+    tally.pieceCount += static_cast<int>(pieces.size());
+    tally.stripLength += Photometry::PolylineLength(linear.path);
+    result.insert(result.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+    return std::nullopt;
+}
+
+// One element of the host's lists: counted, noted, added to the result, or left out with its note.
+void CollectElement(const API_Guid& guid, const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
+                    std::vector<Simulation::Luminaire>& result, CollectionTally& tally,
+                    std::vector<LuminaireNote>& notes) {
+    using Kind = LuminaireNote::Kind;
+    LuminaireElement read;
+    std::string missing;
+    if (!ReadLuminaireElement(guid, storeys, read, &missing)) {
+        if (!missing.empty()) {
+            const std::string guidText = GuidToUtf8(guid);
+            notes.push_back(LeftOutNote(Kind::Unreadable, guidText, "luminaria " + guidText, std::move(missing)));
+        }
+        return;
+    }
+    luminaireGuids.insert(guid);
+    const Photometry::ContractParameter* lightOn = Photometry::FindContractParameter(read.parameters, "kdLightOn");
+    if (lightOn && lightOn->value == 0.0) {
+        ++tally.switchedOff;
+        return;
+    }
+    const std::string guidText = GuidToUtf8(guid);
+    Simulation::Luminaire luminaire;
+    ReadIdentity(read.parameters, guidText, luminaire);
+    const Photometry::ContractReadResult photometry = ReadLuminaire(read, luminaire, tally.unreadableParts);
+    if (!photometry.ok)
+        return notes.push_back(LeftOutNote(photometry.outOfRange ? Kind::Refused : Kind::Unreadable, guidText,
+                                           luminaire.displayName, photometry.error));
+    if (std::string refused = RefusedValue(luminaire); !refused.empty())
+        return notes.push_back(LeftOutNote(Kind::Refused, guidText, luminaire.displayName, std::move(refused)));
+    std::vector<LuminaireNote> readOtherwise = ReadOtherwise(luminaire);
+    if (std::optional<LuminaireNote> leftOut = AppendLuminaire(std::move(luminaire), read, result, tally))
+        return notes.push_back(std::move(*leftOut));
+    notes.insert(notes.end(), std::make_move_iterator(readOtherwise.begin()),
+                 std::make_move_iterator(readOtherwise.end()));
+}
+
+void AppendSummaryLines(const CollectionTally& tally, const std::vector<LuminaireNote>& notes,
+                        std::vector<std::string>& log) {
+    for (std::string& line :
+         UnreadablePartLines(tally.unreadableParts, "luminaria(s) calculada(s) so com os parametros guardados nelas"))
+        log.push_back(std::move(line));
+    if (tally.linearCount > 0)
+        log.push_back(std::to_string(tally.linearCount) + " fita(s) / linear(es), " +
+                      std::to_string(static_cast<long long>(std::round(tally.stripLength * 100.0))) + " cm em " +
+                      std::to_string(tally.pieceCount) + " trecho(s) do comprimento medido no IES");
+    if (tally.switchedOff > 0)
+        log.push_back(std::to_string(tally.switchedOff) + " luminaria(s) desligada(s) (kdLightOn) fora do calculo");
+    const auto count = [&](LuminaireNote::Kind kind) {
+        return std::count_if(notes.begin(), notes.end(), [&](const LuminaireNote& n) { return n.kind == kind; });
+    };
+    if (const auto unreadable = count(LuminaireNote::Kind::Unreadable); unreadable > 0)
+        log.push_back(std::to_string(unreadable) + " luminaria(s) com fotometria ilegivel fora do calculo");
+    if (const auto refused = count(LuminaireNote::Kind::Refused); refused > 0)
+        log.push_back(std::to_string(refused) +
+                      " luminaria(s) com valor fora da faixa ou luz negativa fora do calculo");
+}
+
 } // namespace
 
+bool LeftOut(const LuminaireNote& note) {
+    return note.kind == LuminaireNote::Kind::Unreadable || note.kind == LuminaireNote::Kind::Refused ||
+           note.kind == LuminaireNote::Kind::Unconvertible;
+}
+
+std::vector<std::string> LuminaireNoteLines(const std::vector<LuminaireNote>& notes) {
+    std::vector<std::string> lines;
+    // Luminaires read otherwise or dark by name and reason, in the order of their first: a type placed a hundred
+    // times is one line.
+    std::vector<std::pair<const LuminaireNote*, int>> groups;
+    for (const LuminaireNote& note : notes) {
+        if (LeftOut(note)) {
+            lines.push_back(note.line);
+            continue;
+        }
+        const auto same = std::find_if(groups.begin(), groups.end(), [&](const auto& group) {
+            return group.first->name == note.name && group.first->reason == note.reason;
+        });
+        if (same != groups.end())
+            ++same->second;
+        else
+            groups.emplace_back(&note, 1);
+    }
+    for (const auto& [note, count] : groups)
+        lines.push_back(note->name + ": " + note->reason + " - " + std::to_string(count) + " luminaria(s)");
+    return lines;
+}
+
+std::string LeftOutSummary(const std::vector<LuminaireNote>& notes) {
+    const auto first = std::find_if(notes.begin(), notes.end(), LeftOut);
+    if (first == notes.end())
+        return {};
+    const auto more = std::count_if(first + 1, notes.end(), LeftOut);
+    return first->name + " ficou de fora - " + first->reason +
+           (more > 0 ? " (e mais " + std::to_string(more) + ", nomeada(s) acima)" : std::string());
+}
+
 std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
-                                                     std::vector<std::string>& log) {
+                                                     std::vector<std::string>& log,
+                                                     std::vector<LuminaireNote>* notesOut) {
     std::vector<Simulation::Luminaire> result;
-    int linearCount = 0, pieceCount = 0, switchedOff = 0, unreadable = 0;
-    UnreadableParts unreadableParts;
-    double stripLength = 0.0;
+    std::vector<LuminaireNote> notes;
+    CollectionTally tally;
     for (const API_ElemTypeID type : {API_LampID, API_ObjectID}) {
         std::vector<API_Guid> guids;
         if (storeys.empty() || HostGetElementList(type, &guids) != NoError)
             continue;
         for (const API_Guid& guid : guids) {
             try {
-                LuminaireElement read;
-                std::string missing;
-                if (!ReadLuminaireElement(guid, storeys, read, &missing)) {
-                    if (!missing.empty()) {
-                        ++unreadable;
-                        log.push_back(missing);
-                    }
-                    continue;
-                }
-                luminaireGuids.insert(guid);
-                const Photometry::ContractParameter* lightOn =
-                    Photometry::FindContractParameter(read.parameters, "kdLightOn");
-                if (lightOn && lightOn->value == 0.0) {
-                    ++switchedOff;
-                    continue;
-                }
-                const std::string guidText = GuidToUtf8(guid);
-                Simulation::Luminaire luminaire;
-                const Photometry::ContractReadResult photometry =
-                    Photometry::ReadContractParameters(read.parameters, luminaire.photometry);
-                if (!photometry.ok) {
-                    ++unreadable;
-                    log.push_back("luminaria " + guidText + " ignorada: " + photometry.error);
-                    continue;
-                }
-                // Its own parameters carry the photometry; a part file that could not be read is named all the same.
-                NoteUnreadablePart(read.placement.libInd, unreadableParts);
-                const auto& p = read.parameters;
-                luminaire.settings = Photometry::ReadLuminaireSettings(p);
-                // A dimming above full output counts as full; a negative one is no setting the luminaire has and is
-                // refused below with the maintenance factor, never read as switched off.
-                if (const auto* dimming = Photometry::FindContractParameter(p, "kdDimming"))
-                    luminaire.dimming = !std::isfinite(dimming->value) ? 1.0
-                                        : dimming->value < 0.0         ? dimming->value
-                                                                       : std::min(dimming->value, 1.0);
-                if (const std::string refused = Photometry::PhotometryRangeProblem(
-                        luminaire.photometry, Photometry::kContractFieldNames,
-                        {{luminaire.settings.maintenanceFactor, "kdMaintenanceFactor"},
-                         {luminaire.dimming, "kdDimming"}});
-                    !refused.empty()) {
-                    ++unreadable;
-                    log.push_back("luminaria " + guidText + " ignorada: " + refused);
-                    continue;
-                }
-                // The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if
-                // it were switched off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
-                if (const double factor = luminaire.settings.maintenanceFactor; factor == 0.0 || factor > 1.0) {
-                    ++unreadable;
-                    log.push_back("luminaria " + guidText +
-                                  " ignorada: kdMaintenanceFactor: " + Radiance::FormatNumber(factor, 2) +
-                                  " fora da faixa do fator de manutencao (acima de 0 e ate 1)");
-                    continue;
-                }
-                luminaire.name = Radiance::SanitizeName("lum_" + guidText.substr(0, 8));
-                luminaire.guidText = guidText;
-                luminaire.manufacturer = TextOf(p, "kdManufacturer");
-                luminaire.lamp = TextOf(p, "kdLamp");
-                luminaire.inputWatts = luminaire.photometry.inputWatts;
-                if (const auto* watts = Photometry::FindContractParameter(p, "kdInputWatts"))
-                    luminaire.inputWatts = watts->value;
-                const std::string catalog = TextOf(p, "kdCatalog"), description = TextOf(p, "kdLuminaire"),
-                                  iesFile = TextOf(p, "kdIesFileName");
-                luminaire.displayName = !catalog.empty() ? catalog : !description.empty() ? description : iesFile;
-                OnOneLine(luminaire.displayName);
-                luminaire.typeKey = Photometry::LuminaireTypeKey(catalog, description, luminaire.lamp, iesFile);
-                if (luminaire.displayName.empty())
-                    luminaire.displayName = "luminaria " + guidText.substr(std::min<size_t>(1, guidText.size()), 8);
-                RepairDegreeSign(luminaire.displayName);
-                luminaire.x = read.placement.x;
-                luminaire.y = read.placement.y;
-                luminaire.z = StoreyElevation(read.element.header.floorInd) + read.placement.level -
-                              luminaire.settings.flangeDepth;
-                luminaire.rotation = read.placement.angle;
-                luminaire.mirrored = read.placement.mirrored;
-                if (!std::isfinite(luminaire.x) || !std::isfinite(luminaire.y) || !std::isfinite(luminaire.z) ||
-                    !std::isfinite(luminaire.rotation)) {
-                    ++unreadable;
-                    log.push_back("luminaria " + guidText + " ignorada: coordenadas nao finitas");
-                    continue;
-                }
-                if (std::max({std::abs(luminaire.x), std::abs(luminaire.y), std::abs(luminaire.z)}) >
-                    Simulation::kMaxModelCoordinate) {
-                    ++unreadable;
-                    log.push_back(
-                        "luminaria " + guidText +
-                        " ignorada: posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo");
-                    continue;
-                }
-
-                Photometry::LinearParameters linear = PreparedLinearParameters();
-                std::string error;
-                if (Photometry::ReadLinearParameters(read.linear, linear, error)) {
-                    const std::size_t expected = Photometry::CountPolylinePieces(
-                        linear.path, Photometry::LinearMeasuredPiece(luminaire.photometry).length, 0.01);
-                    if (expected > Photometry::kMaximumLinearPieces) {
-                        ++unreadable;
-                        log.push_back("luminaria linear " + guidText + " ignorada: " +
-                                      (expected == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis")
-                                                                                           : std::to_string(expected)) +
-                                      " trechos do comprimento medido no IES, acima do limite de " +
-                                      std::to_string(Photometry::kMaximumLinearPieces));
-                        continue;
-                    }
-                    std::vector<Simulation::Luminaire> pieces =
-                        Photometry::SplitLinearLuminaire(luminaire, linear.path, linear);
-                    if (pieces.empty()) {
-                        ++unreadable;
-                        log.push_back("luminaria linear " + guidText + " ignorada: o percurso nao da nenhum trecho");
-                        continue;
-                    }
-                    ++linearCount;
-                    pieceCount += static_cast<int>(pieces.size());
-                    stripLength += Photometry::PolylineLength(linear.path);
-                    result.insert(result.end(), std::make_move_iterator(pieces.begin()),
-                                  std::make_move_iterator(pieces.end()));
-                } else if (!error.empty()) {
-                    ++unreadable;
-                    log.push_back("luminaria linear " + guidText + " ignorada: " + error);
-                } else {
-                    result.push_back(std::move(luminaire));
-                }
+                CollectElement(guid, storeys, luminaireGuids, result, tally, notes);
             } catch (...) {
-                ++unreadable;
-                log.push_back("luminaria " + GuidToUtf8(guid) + " ignorada: erro interno na leitura");
+                const std::string guidText = GuidToUtf8(guid);
+                notes.push_back(LeftOutNote(LuminaireNote::Kind::Unreadable, guidText, "luminaria " + guidText,
+                                            "erro interno na leitura"));
             }
         }
     }
-    for (std::string& line :
-         UnreadablePartLines(unreadableParts, "luminaria(s) calculada(s) so com os parametros guardados nelas"))
+    for (std::string& line : LuminaireNoteLines(notes))
         log.push_back(std::move(line));
-    if (linearCount > 0)
-        log.push_back(std::to_string(linearCount) + " fita(s) / linear(es), " +
-                      std::to_string(static_cast<long long>(std::round(stripLength * 100.0))) + " cm em " +
-                      std::to_string(pieceCount) + " trecho(s) do comprimento medido no IES");
-    if (switchedOff > 0)
-        log.push_back(std::to_string(switchedOff) + " luminaria(s) desligada(s) (kdLightOn) fora do calculo");
-    if (unreadable > 0)
-        log.push_back(std::to_string(unreadable) + " luminaria(s) com fotometria ilegivel fora do calculo");
+    AppendSummaryLines(tally, notes, log);
+    if (notesOut != nullptr)
+        notesOut->insert(notesOut->end(), std::make_move_iterator(notes.begin()), std::make_move_iterator(notes.end()));
     return result;
 }
 

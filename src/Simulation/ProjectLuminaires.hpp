@@ -23,9 +23,35 @@ struct CircuitLuminaire {
     bool hasCircuit = false;
 };
 
-// luminaireGuids receives every add-on luminaire of the storeys, on or off, readable or not.
+// What the collection says of one switched-on luminaire beyond taking it as its part holds it.
+struct LuminaireNote {
+    enum class Kind {
+        Unreadable,    // left out: its parameter list, photometry or linear parameters cannot be read
+        Refused,       // left out: a value outside its range, or negative light
+        Unconvertible, // left out of a calculation: a photometry Radiance's converter cannot take
+        ReadAs,        // calculated with a value read otherwise than written (a ballast factor of 0 as 1, angle tables
+                       // a step short of their range completed)
+        Dark,          // calculated, dark: its photometry gives no light
+    };
+    Kind kind = Kind::Unreadable;
+    std::string guidText;
+    std::string name;   // its display name, or "luminaria " and its GUID text when its parameters cannot be read
+    std::string reason; // why, naming the field
+    std::string line;   // left out: the line that names it
+};
+bool LeftOut(const LuminaireNote& note);
+
+// luminaireGuids receives every add-on luminaire of the storeys, on or off, readable or not. notes, when given,
+// receives what the log says of each luminaire, in the order of the elements.
 std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
-                                                     std::vector<std::string>& log);
+                                                     std::vector<std::string>& log,
+                                                     std::vector<LuminaireNote>* notes = nullptr);
+// The lines of the notes: one per luminaire left out, in order; then one per name and reason of the luminaires
+// calculated with a value read otherwise or dark, with their count.
+std::vector<std::string> LuminaireNoteLines(const std::vector<LuminaireNote>& notes);
+// The first luminaire the notes leave out, named with why ("<name> ficou de fora - <reason>"), and how many more
+// there are; empty when they leave none out.
+std::string LeftOutSummary(const std::vector<LuminaireNote>& notes);
 std::vector<CircuitLuminaire> CollectCircuitLuminaires(const std::set<short>& storeys);
 
 } // namespace Kandelor::Archicad

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
-#include "Photometry/ConverterShape.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/PhotometryRange.hpp"
 #include "Simulation/Enclosures.hpp"
+#include "Simulation/LuminaireConversion.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/LuminaireSources.hpp"
 #include "Simulation/ProcessRunner.hpp"
@@ -41,26 +42,16 @@ std::string Decimal(std::uint64_t n) {
     return std::to_string(n);
 }
 
-// The IES text that ies2rad converts holds only the photometric data: keywords could reach a shell inside ies2rad,
-// and a tilt file would be looked for beside it. It goes in the form ies2rad makes the meant light of.
-bool ConversionPhotometry(const Luminaire& luminaire, Photometry::IesPhotometry& photometry) {
-    photometry = PiecePhotometry(luminaire);
-    if (photometry.tiltMode != 0 && photometry.tiltMode != 1)
-        return false;
-    photometry.keywords.clear();
-    photometry.otherLines.clear();
-    DropDarkHemisphere(photometry);
-    Photometry::ToConverterForm(photometry);
-    return true;
-}
-
 // The first luminaire whose light, with the maintenance factor, the dimming and a linear piece's length applied,
-// lies beyond what Radiance holds, named with why; empty when every one lies within.
+// lies beyond what Radiance holds, or whose photometry the converter cannot take, named with why; empty when every
+// one can be converted. The commands leave such luminaires out before; a scene built otherwise stops here.
 std::string LuminaireBeyondRange(const Scene& scene) {
     for (const Luminaire& luminaire : scene.luminaires) {
-        const std::string beyond = Photometry::PhotometryRangeProblem(
+        std::string beyond = Photometry::PhotometryRangeProblem(
             PiecePhotometry(luminaire), Photometry::kContractFieldNames,
             {{luminaire.settings.maintenanceFactor, "kdMaintenanceFactor"}, {luminaire.dimming, "kdDimming"}});
+        if (beyond.empty())
+            beyond = ConversionRefusal(luminaire);
         if (!beyond.empty())
             return "luminaria " + luminaire.name + ": " + beyond;
     }
@@ -171,7 +162,12 @@ struct Run {
     std::uint64_t refusedBytes = 0; // a file of the run's own that found no room
     Clock::time_point lastCount = Clock::now();
     std::function<bool()> pollCallback;
+    // The working folder, held open and locked for the whole run; `work` reaches it through that descriptor, so a
+    // folder renamed on the way to it afterwards cannot send any file of the run elsewhere. `shown` is its name, for
+    // the user.
+    Platform::FolderLock held;
     std::filesystem::path work;
+    std::filesystem::path shown;
     ToolContext tools{{}, {}, {}, pollCallback, result};
 
     std::uint64_t pointCount = 0;
@@ -271,11 +267,13 @@ struct Run {
         spaceRanOut = spaceRanOut || full;
         return full;
     }
+    // Whether the run stopped for want of space: the disk is (or was seen) nearly full, or a program said so.
+    bool RanOutOfSpace(const std::string& error);
     // The error of a run that stopped for want of space says so: where, how much the run came to take of what was
-    // free when it began, and the file of its own that found no room.
+    // free when it began, the file of its own that found no room, and that its files were removed to free the space.
     std::string WithSpaceShortage(const std::string& error);
-    // Every file in the working folder: a predecessor's (a run killed or failed before this one) or this run's own
-    // once it failed or was cancelled. Only the run that holds the folder's lock does this; folders in it stay.
+    // Every file in the working folder: a predecessor's (a run that was killed, failed or was cancelled before this
+    // one) or this run's own once it ran out of space. Only through the folder's held descriptor; folders in it stay.
     void ClearWorkFolder();
 
     // The stages of a run, in order; each returns empty when done, else the run's error text.
@@ -356,14 +354,7 @@ std::vector<std::vector<std::size_t>> Run::GroupMembers() const {
 }
 
 void Run::RemoveAmbientFiles() {
-    std::vector<std::filesystem::path> stale;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".amb")
-            stale.push_back(it->path());
-    }
-    for (const std::filesystem::path& file : stale)
-        std::filesystem::remove(file, ec);
+    Platform::RemoveFilesIn(held, [](const std::string& name) { return name.ends_with(".amb"); });
 }
 
 std::string Run::Trace(const std::vector<std::string>& points, const std::vector<TraceJob>& jobs,
@@ -488,16 +479,24 @@ std::string Run::PrepareLuminaires() {
     std::vector<ToolCall> conversionCalls;
     std::vector<std::size_t> conversionOwners;
     std::string preparationError; // the first source that cannot be converted; later ones are not prepared
+    std::set<std::string> readings;
     const std::size_t sourceCount = sources.size();
     for (std::size_t i = 0; i < sourceCount; ++i) {
         const Luminaire& luminaire = sources[i];
         const std::string base = "lum" + Decimal(i + 1);
 
         Photometry::IesPhotometry photometry;
-        if (!ConversionPhotometry(luminaire, photometry)) {
+        std::string reading;
+        if (!ConversionPhotometry(luminaire, photometry, &reading)) {
             preparationError =
                 luminaire.name + ": a fotometria usa TILT de um arquivo externo, que o calculo nao aceita";
             break;
+        }
+        // Said once for each type of luminaire so read.
+        if (!reading.empty()) {
+            const std::string who = luminaire.displayName.empty() ? luminaire.name : luminaire.displayName;
+            if (readings.insert(who + "\n" + reading).second)
+                LogLine("luminaria " + who + ": " + reading);
         }
         const std::string iesText = Photometry::WriteIesText(photometry);
         std::string key = iesText;
@@ -722,9 +721,8 @@ std::string Run::OrderByView(double sceneExtent) {
         std::string text;
         if (ReadTextFile(jobs[c].outputFile, text) && ReadViews(text, part.last - part.first, scene, partViews[c])) {
             read[c] = true;
-            std::error_code ec;
-            std::filesystem::remove(jobs[c].inputFile, ec);
-            std::filesystem::remove(jobs[c].outputFile, ec);
+            Platform::RemoveFileIn(held, jobs[c].inputFile.filename().string());
+            Platform::RemoveFileIn(held, jobs[c].outputFile.filename().string());
         }
         EndOutput(jobs[c].outputFile);
     };
@@ -1068,15 +1066,7 @@ std::string Run::TraceLoosePoints() {
 }
 
 void Run::ClearWorkFolder() {
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(work, ec), end; !ec && it != end; it.increment(ec)) {
-        // A link is removed itself, never what it points to.
-        if (std::error_code kind; !it->is_directory(kind) || it->is_symlink(kind))
-            files.push_back(it->path());
-    }
-    for (const std::filesystem::path& file : files)
-        std::filesystem::remove(file, ec);
+    Platform::RemoveFilesIn(held);
 }
 
 namespace {
@@ -1091,51 +1081,65 @@ std::string SizeText(std::uint64_t bytes) {
 
 } // namespace
 
+bool Run::RanOutOfSpace(const std::string& error) {
+    return NoteFreeSpace(0) || spaceRanOut || error.find(kNoSpaceText) != std::string::npos;
+}
+
 std::string Run::WithSpaceShortage(const std::string& error) {
-    if (!NoteFreeSpace(0) && !spaceRanOut && error.find(kNoSpaceText) == std::string::npos)
-        return error;
-    std::string text = error + "; sem espaco em disco na pasta de trabalho " + work.string() +
+    std::string text = error + "; sem espaco em disco na pasta de trabalho " + shown.string() +
                        ": o calculo chegou a ocupar " + SizeText(freeAtStart - std::min(leastFree, freeAtStart)) +
                        " dos " + SizeText(freeAtStart) + " livres quando comecou";
     if (refusedBytes > 0)
         text += " e gravava um arquivo de " + SizeText(refusedBytes);
-    return text + "; libere espaco no disco ou aponte TMPDIR para uma pasta com mais espaco";
+    return text + "; os arquivos do calculo foram apagados para liberar o espaco; libere espaco no disco ou aponte "
+                  "TMPDIR para uma pasta com mais espaco";
 }
 
 SimulationResult Run::Execute() {
     pollCallback = [this] { return Poll(); };
-    work = options.workFolder;
+    shown = options.workFolder;
 
     // The folder is held for the whole run: a second run in it would mix its files with this one's and read the
     // other's results as its own.
-    std::error_code ec;
-    std::filesystem::create_directories(work, ec);
-    if (work.empty() || !std::filesystem::is_directory(work, ec))
+    if (shown.empty())
         return Fail("nao foi possivel criar a pasta de trabalho do calculo");
-    Platform::FolderLock lock;
-    if (std::string why; Platform::LockFolder(work, lock, why) != Platform::LockOutcome::Locked) {
+    std::string why;
+    switch (Platform::LockWorkFolder(shown, held, why)) {
+    case Platform::LockOutcome::Locked:
+        break;
+    case Platform::LockOutcome::Busy:
         result.busy = true;
-        return Fail("outro calculo esta em andamento na pasta de trabalho " + work.string() +
+        return Fail("outro calculo esta em andamento na pasta de trabalho " + shown.string() +
                     "; aguarde o fim dele e tente de novo");
+    case Platform::LockOutcome::Refused:
+        return Fail("pasta de trabalho recusada: " + why);
+    case Platform::LockOutcome::Failed:
+        return Fail("nao foi possivel criar a pasta de trabalho do calculo");
     }
+    work = Platform::HeldFolderPath(held);
+    if (work.empty())
+        work = shown;
     // Every program runs in the working folder, so "." finds its files there; its full path could itself hold the ':'
     // that separates RAYPATH's folders.
     tools.binFolder = options.binFolder;
     tools.workFolder = work;
     tools.rayPath = ".:" + options.libFolder.native();
 
-    // A predecessor killed on its way (or of an older version) may have left the folder full.
+    // What a predecessor left (one that failed, was cancelled or was killed on its way) may fill the disk.
     ClearWorkFolder();
+    std::error_code ec;
     if (const std::filesystem::space_info space = std::filesystem::space(work, ec); !ec)
         freeAtStart = leastFree = space.available;
 
     for (const auto stage : {&Run::WriteScene, &Run::PrepareLuminaires, &Run::BuildOctrees, &Run::PlanReflectedLight,
                              &Run::TracePoints, &Run::CollectZones, &Run::TraceLoosePoints}) {
         if (const std::string error = (this->*stage)(); !error.empty()) {
-            const std::string text = result.cancelled ? error : WithSpaceShortage(error);
-            // A failed or cancelled run leaves nothing behind to fill the disk or to stop the next one.
+            // A failed or cancelled run leaves its files for the user to look into (the next run clears them), but
+            // not a full disk that would stop the next one.
+            if (result.cancelled || !RanOutOfSpace(error))
+                return Fail(error);
             ClearWorkFolder();
-            return Fail(text);
+            return Fail(WithSpaceShortage(error));
         }
     }
     LogLine("calculo concluido");

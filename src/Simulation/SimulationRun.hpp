@@ -30,7 +30,8 @@ struct PollState {
 // Writes the scene, converts and places the luminaires, builds the octree and runs rtrace on the calculation points
 // (in one process, or a seed pass and several processes) and on the loose points. Every failure comes back as a
 // result with `ok` false and `error` set. The working folder is locked for the whole run: when another run holds it,
-// the result has `busy` set and nothing was touched.
+// the result has `busy` set and nothing was touched. A run first clears the files its folder holds; a failed or
+// cancelled one leaves its own there for the user to look into, unless it ran out of space.
 SimulationResult RunSimulation(const Scene& scene, const SimulationOptions& options,
                                const std::function<bool()>& cancel, const std::function<void(const std::string&)>& log,
                                const std::function<void(SimulationStage, double)>& progress);

@@ -21,6 +21,7 @@
 #include "CatalogTestFixture.hpp"
 #include "Simulation/RadianceSetup.hpp"
 #include "Simulation/SceneBuilders.hpp"
+#include "Support/AnalyticPhotometry.hpp"
 #include "Support/Files.hpp"
 #include "Support/TempEnv.hpp"
 
@@ -355,6 +356,30 @@ struct HandCatalog {
 };
 
 } // namespace
+
+// The preview reads a product's IES file as the reader takes it: a table whose planes stop one step short of 360
+// degrees, and one whose vertical angles stop at 175, read with their warnings and draw their curves.
+TEST_F(CatalogEndToEnd, ThePreviewDrawsTablesTheReaderTakesWithAWarning) {
+    for (const auto& [vertical, horizontal] :
+         {std::pair{TestSupport::AngleSteps(0, 180, 5), TestSupport::AngleSteps(0, 345, 15)},
+          std::pair{TestSupport::AngleSteps(0, 175, 5), TestSupport::AngleSteps(0, 360, 15)}}) {
+        const std::string ies = Photometry::WriteIesText(TestSupport::AnalyticPhotometry(vertical, horizontal));
+        HandCatalog catalog;
+        catalog.product.ies = {"pacotes/lumi-co/spot/spot.ies", static_cast<std::int64_t>(ies.size()), Sha256Hex(ies)};
+        const fs::path root = folder_ / ("catalogo" + std::to_string(vertical.size()));
+        fs::create_directories(root / "pacotes/lumi-co/spot");
+        WriteText(root / "catalogo.json", Json::Serialize(Catalog::WriteCatalogIndex({catalog.product}, "2026-12-01")));
+        WriteText(root / catalog.product.ies.caminho, ies);
+        Commands::ShowCatalogPalette();
+        Host::PanelState& palette = Palette();
+        ASSERT_TRUE(Host::UserType(palette, 3, root.string()));
+        ASSERT_TRUE(Host::UserPress(palette, 5));
+        ASSERT_TRUE(Host::UserSelect(palette, 11, 1));
+        Host::FlushUpdates(palette);
+        // The grid of four circles and two axes, then the two planes of 362 points each.
+        EXPECT_GT(palette.items[12].drawing.size(), 4u * 73 + 4 + 2 * 362) << vertical.back();
+    }
+}
 
 TEST_F(CatalogEndToEnd, AlteredPackageIsRefusedAndNothingIsCachedOrInstalled) {
     HandCatalog catalog;

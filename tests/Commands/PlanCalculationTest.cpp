@@ -22,6 +22,7 @@
 #include <fstream>
 #include <numbers>
 #include <regex>
+#include <set>
 
 namespace K = Kandelor;
 namespace S = Kandelor::Simulation;
@@ -563,6 +564,70 @@ TEST_F(PlanCalculationTest, PartitionEndsAgainstAWallStayOutOfTheWallsPoints) {
     for (const S::SurfacePanel& panel : panels)
         laid += S::GridPointCount(S::PanelCalculationPlane(panel, "", 0.05).grid);
     EXPECT_EQ(SolidPointsLine(lines), long(laid - sensors.size()));
+}
+
+// A window 1.2 m wide and 1 m high, its sill 1 m up, in the 0.2 m wall at y = -0.2 .. 0 of a 4 x 4 m room: each of
+// its faces (two jambs, the sill, the head) is calculated on a full grid whose outer rows and columns lie 1 cm from
+// its edges, its corners included, though the wall's matter meets it at each edge.
+TEST_F(PlanCalculationTest, AWindowsRevealsKeepTheirPointsOneCentimetreFromEachEdge) {
+    Host::Value colour = Host::Value::MakeObject();
+    colour["surfaceRGB"] = Array({0.6, 0.6, 0.6});
+    colour["transparency"] = 0;
+    colour["diffuse"] = 100;
+    const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Acabamento", colour);
+    SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
+    SceneTest::AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
+    SceneTest::AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
+    const API_Guid south = SceneTest::AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
+    SceneTest::AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
+    SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
+    SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+    SceneTest::AddOpening(API_WindowID, south, 2.2, 1.2, 1.0, 1.0); // x 1.4 .. 2.6, z 1 .. 2
+    SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
+    UseQuickEngine(0);
+    Answer(R"({"dialogs": [{"dialog": 32620, "actions": [{"item": 12, "check": false}, {"item": 14, "check": true},
+        {"item": 16, "check": false}, {"item": 17, "check": false}, {"item": 25, "check": false}, {"press": 34}]}]})");
+    K::Commands::CalculateLighting();
+    ASSERT_TRUE(Alerts().empty()) << Alerts().front();
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "paredes: 1 abertura(s) recortada(s) da geometria, 4 face(s) de vao (ombreira, peitoril, "
+                        "verga) calculada(s)"),
+              lines.end());
+
+    // Each face's points in its own plane, across it and into the wall: only the reveals' lie inside the wall. Its
+    // edges across are those the wall's matter meets: a jamb's the sill and the head, the sill's and the head's the
+    // jambs.
+    struct Face {
+        const char* name;
+        double acrossLow = 0.0, acrossHigh = 0.0;
+        std::vector<S::Point2D> points;
+    } faces[] = {{"ombreira esquerda", 1.0, 2.0, {}},
+                 {"ombreira direita", 1.0, 2.0, {}},
+                 {"peitoril", 1.4, 2.6, {}},
+                 {"verga", 1.4, 2.6, {}}};
+    for (const Sensor& s : SensorsOfTheRun(lines)) {
+        if (!(s.y < -0.001 && s.y > -0.2))
+            continue;
+        const int face = s.dx == 1.0 ? 0 : s.dx == -1.0 ? 1 : s.dz == 1.0 ? 2 : 3;
+        faces[face].points.push_back(face < 2 ? S::Point2D{s.z, s.y} : S::Point2D{s.x, s.y});
+    }
+    for (const Face& f : faces) {
+        SCOPED_TRACE(f.name);
+        ASSERT_FALSE(f.points.empty());
+        std::set<double> across, deep;
+        for (const S::Point2D& p : f.points) {
+            across.insert(std::round(p.x * 1e6) / 1e6);
+            deep.insert(std::round(p.y * 1e6) / 1e6);
+        }
+        EXPECT_NEAR(*across.begin(), f.acrossLow + 0.01, 1e-6);
+        EXPECT_NEAR(*across.rbegin(), f.acrossHigh - 0.01, 1e-6);
+        EXPECT_NEAR(*deep.rbegin(), -0.01, 1e-6); // 1 cm in from the room's face of the wall
+        // A whole grid: its corners and every node between.
+        EXPECT_EQ(f.points.size(), across.size() * deep.size());
+        EXPECT_GE(across.size(), 3u);
+        EXPECT_GE(deep.size(), 2u);
+    }
 }
 
 // A room-in-room pod: one object of two shells, its walls, floor and roof 0.15 m thick around a room of 4 x 4 m whose

@@ -96,8 +96,8 @@ TEST_F(UgrTableSheetTest, WithoutLuminairesSelectedNothingIsCreatedAndTheCancelS
     EXPECT_EQ(Lines().back(), "tabela UGR cancelada - nada foi desenhado.");
 }
 
-// A selected Lamp without its parameter list is named: the alert alone would leave the user guessing why the
-// luminaire he chose gives no table.
+// A selected Lamp without its parameter list is named, and the alert says why it gives no table instead of asking for a
+// selection the user made.
 TEST_F(UgrTableSheetTest, ASelectedLampWithoutItsParameterListIsNamed) {
     Host::Fixture::ElementSpec spec;
     spec.type = API_LampID;
@@ -116,8 +116,10 @@ TEST_F(UgrTableSheetTest, ASelectedLampWithoutItsParameterListIsNamed) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end());
     for (const std::string& line : lines)
         EXPECT_EQ(line.find(K::Archicad::GuidText(other)), std::string::npos) << line;
-    EXPECT_EQ(Alerts(), (std::vector<std::string>{
-                            "Selecione uma ou mais luminarias Solvane (ligadas) para gerar a tabela UGR."}));
+    EXPECT_EQ(Alerts(), (std::vector<std::string>{"Nenhuma luminaria selecionada entra na tabela UGR: luminaria " +
+                                                  K::Archicad::GuidText(bare) +
+                                                  " ficou de fora - a Lampada nao tem lista de parametros (memo) e nao "
+                                                  "entra no calculo."}));
 }
 
 } // namespace

@@ -150,8 +150,9 @@ TEST_F(UgrTypesLeftOutTest, APartBeyondWhatTheCalculationHoldsIsNamedNeverRatedI
             const std::string named = "luminaria " + K::Archicad::GuidToUtf8(guid) + " ignorada: " + c.line;
             EXPECT_NE(std::find(lines.begin(), lines.end(), named), lines.end()) << ::testing::PrintToString(lines);
             EXPECT_EQ(rated, 0u);
-            EXPECT_EQ(Alerts(), std::vector<std::string>{
-                                    "Selecione uma ou mais luminarias Solvane (ligadas) para gerar a tabela UGR."});
+            EXPECT_EQ(Alerts(), std::vector<std::string>{"Nenhuma luminaria selecionada entra na tabela UGR: Downlight "
+                                                         "ficou de fora - " +
+                                                         c.line + "."});
             EXPECT_EQ(Worksheets(), 0u);
         }
         Host::Fixture::Select({});

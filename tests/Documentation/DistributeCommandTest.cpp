@@ -123,7 +123,8 @@ TEST_F(DistributeCommand, ALongSearchShowsProgressAndStopsOnCancel) {
     EXPECT_EQ(Lamps().size(), 2u);
 }
 
-// A selected Lamp without its parameter list is named before the refusal: it is why the user's choice is no model.
+// A selected Lamp without its parameter list is named before the refusal, and the refusal says it is why the user's
+// choice is no model.
 TEST_F(DistributeCommand, ASelectedLampWithoutItsParameterListIsNamed) {
     Fixture::ElementSpec spec;
     spec.type = API_LampID;
@@ -141,8 +142,9 @@ TEST_F(DistributeCommand, ASelectedLampWithoutItsParameterListIsNamed) {
     EXPECT_EQ(lines[lines.size() - 2], "Solvane: luminaria " + Archicad::GuidText(bare) +
                                            " ignorada: a Lampada nao tem lista de parametros (memo) e nao entra no "
                                            "calculo");
-    EXPECT_EQ(lines.back(), "Solvane: Selecione tambem uma luminaria Solvane ligada, no pavimento da Zona: ela e o "
-                            "modelo copiado na grade.");
+    EXPECT_EQ(lines.back(),
+              "Solvane: A luminaria selecionada nao serve de modelo: luminaria " + Archicad::GuidText(bare) +
+                  " ficou de fora - a Lampada nao tem lista de parametros (memo) e nao entra no calculo.");
     EXPECT_EQ(Lamps().size(), 2u) << "nothing placed";
 }
 

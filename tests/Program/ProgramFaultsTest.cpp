@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -66,6 +67,22 @@ protected:
             names.push_back(e.path().lexically_relative(temp.root / "fora").string());
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (std::vector<std::string>{"alheio.gsm", "pasta", "pasta/segredo.txt"})) << what;
+    }
+    // The add-on beside a Radiance of its own, the first it looks for, whose rtrace fails on every calculation; its
+    // version and the other programs are the real ones.
+    fs::path AddOnWithFailingRtrace() {
+        const fs::path real = Radiance(), addOn = temp.root / "complemento";
+        const fs::path radiance = addOn / "Solvane Radiance";
+        fs::create_directories(radiance / "bin");
+        fs::create_symlink(SOLVANE_BINARY_DIR "/Solvane.so", addOn / "Solvane.so");
+        fs::create_directory_symlink(real / "lib", radiance / "lib");
+        for (const char* program : {"ies2rad", "xform", "oconv"})
+            fs::create_symlink(real / "bin" / program, radiance / "bin" / program);
+        std::ofstream(radiance / "bin" / "rtrace")
+            << "#!/bin/sh\ncase \"$1\" in -version) exec '" << (real / "bin" / "rtrace").string()
+            << "' -version;; esac\necho 'rtrace: falha simulada' >&2\nexit 1\n";
+        fs::permissions(radiance / "bin" / "rtrace", fs::perms::owner_all);
+        return addOn / "Solvane.so";
     }
     static std::size_t Lines(const std::string& text) {
         return std::size_t(std::count(text.begin(), text.end(), '\n'));
@@ -391,11 +408,10 @@ TEST_F(ProgramFaultsTest, AnIesFileBeyondWhatTheCalculationHoldsIsRefusedAndWrit
 }
 
 // An IES file whose light is negative (a candela value, the multiplier, the ballast factor, a TILT factor), which
-// would calculate to 0 lx as if the luminaire were dark, or one that Radiance's converter cannot make into its light
-// (a type B table of one horizontal angle, TILT data of one angle or of a geometry it does not know, an opening of a
-// width alone, a table short of its source), which would end in the converter's cryptic first line ("no lamp type",
-// "bad brightdata") or in extrapolated light: adding it to an object and importing it with a model both refuse it
-// where it is read, naming the field, and write nothing.
+// would calculate to 0 lx as if the luminaire were dark, or whose TILT data or opening Radiance's converter cannot make
+// into its light (TILT data of one angle or of a geometry it does not know, an opening of a width alone), which would
+// end in the converter's cryptic first line ("no lamp type", "bad number of dimensions"): adding it to an object and
+// importing it with a model both refuse it where it is read, naming the field, and write nothing.
 TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightOrAShapeRadianceCannotConvertIsRefusedAndWritesNothing) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
     const std::string before = TestSupport::ReadFile(project);
@@ -416,17 +432,12 @@ TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightOrAShapeRadianceCannotConver
         {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n-1 1 10\n0 45 90\n0\n100 80 50\n", "fator de reator: -1" + negative},
         {"TILT=INCLUDE\n1\n3\n0 45 90\n1 1 -0.25\n" + header + "0 45 90\n0\n100 80 50\n",
          "fatores do TILT: -0.25" + negative},
-        {"TILT=NONE\n1 -1 1 3 1 2 2 0.2 0.2 0\n1 1 10\n-90 0 90\n0\n100 1000 100\n",
-         "angulos horizontais: 1 angulo(s) numa fotometria tipo B; o Radiance converte a partir de 2"},
         {"TILT=INCLUDE\n1\n1\n0\n1\n" + header + "0 45 90\n0\n100 80 50\n",
          "angulos do TILT: 1 angulo(s); o Radiance converte a partir de 2"},
         {"TILT=INCLUDE\n5\n2\n0 90\n1 1\n" + header + "0 45 90\n0\n100 80 50\n",
          "geometria do TILT: 5, que o Radiance nao converte (1, 2 ou 3)"},
         {"TILT=NONE\n1 -1 1 3 1 1 2 0.2 0 0\n1 1 10\n0 45 90\n0\n100 80 50\n",
          "largura, comprimento e altura: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta"},
-        {"TILT=NONE\n" + header + "0 30 60\n0\n100 80 50\n",
-         "angulos verticais: de 0 a 60, fora das faixas que o Radiance converte no tipo C (0 a 90, 90 a 180 ou 0 a "
-         "180)"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -454,29 +465,13 @@ TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightOrAShapeRadianceCannotConver
 // parameter list: the multiplier, the maintenance factor, the dimming), or a shape Radiance cannot convert, never
 // calculates to 0 lx as if the luminaire were dark, nor ends in Radiance's first line. Each such luminaire is left out
 // with a line naming it and the field: when none is left the calculation stops (status 1, nothing drawn, the project as
-// it was); otherwise the others are calculated, the dialog counting only them. The UGR table of a selected one names it
-// the same way and draws nothing. A dimming of 0 is the user switching the luminaire off, and is calculated.
+// it was, the alert saying they were left out for their values); otherwise the others are calculated, the dialog
+// counting only them. The UGR table of a selected one names it the same way and draws nothing. A dimming of 0 is the
+// user switching the luminaire off, and is calculated.
 TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalculatedDark) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
-    // The sample's luminaires, each through `change` with its place among them; their GUIDs in that order.
     const auto changeLuminaires = [&](const std::function<void(std::size_t, Host::Value&)>& change) {
-        Host::Value json;
-        std::string error;
-        EXPECT_TRUE(Host::Json::Read(TestSupport::ReadFile(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json"),
-                                     json, error))
-            << error;
-        std::vector<std::string> guids;
-        for (Host::Value& element : json["elements"].MutableArray()) {
-            Host::Value& params = element["memo"]["params"];
-            const auto& list = params.AsArray();
-            if (std::none_of(list.begin(), list.end(),
-                             [](const Host::Value& p) { return p["name"].AsString() == "kdContractVersion"; }))
-                continue;
-            change(guids.size(), params);
-            guids.push_back(element["guid"].AsString());
-        }
-        std::ofstream(project, std::ios::trunc) << Host::Json::Write(json);
-        return guids;
+        return WriteSampleLuminaires(project, change);
     };
     const auto set = [](Host::Value& params, const std::string& name, double value) {
         for (Host::Value& p : params.MutableArray())
@@ -491,13 +486,18 @@ TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalcula
     const std::string before = TestSupport::ReadFile(project);
     const auto none = Run({"run", project.string(), "--command", "32505"});
     EXPECT_EQ(none.status, 1) << none.out << none.err;
-    EXPECT_EQ(none.err.rfind("Solvane: Nenhuma luminaria Solvane ligada", 0), 0u) << none.err;
+    EXPECT_EQ(none.err.rfind("Solvane: Nenhuma luminaria entra no calculo: as 10 luminaria(s) Solvane ligada(s) "
+                             "ficaram de fora por valores fora da faixa ou luz negativa",
+                             0),
+              0u)
+        << none.err;
     for (const std::string& guid : all)
         EXPECT_NE(none.out.find("Solvane: luminaria " + guid + " ignorada: kdCandelaMultiplier: -1" + refused + "\n"),
                   std::string::npos)
             << guid << "\n"
             << none.out;
-    EXPECT_NE(none.out.find("Solvane: 10 luminaria(s) com fotometria ilegivel fora do calculo\n"), std::string::npos);
+    EXPECT_NE(none.out.find("Solvane: 10 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo\n"),
+              std::string::npos);
     EXPECT_EQ(none.out.find(" lx"), std::string::npos) << none.out;
     EXPECT_TRUE(TestSupport::ReadFile(project) == before);
 
@@ -525,7 +525,7 @@ TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalcula
     for (const std::string& line :
          {"Solvane: luminaria " + some[0] + " ignorada: kdDimming: -0.5" + refused + "\n",
           "Solvane: luminaria " + some[1] + " ignorada: kdMaintenanceFactor: -1" + refused + "\n",
-          std::string("Solvane: 2 luminaria(s) com fotometria ilegivel fora do calculo\n"),
+          std::string("Solvane: 2 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo\n"),
           std::string("2 zona(s) e 8 luminaria(s) Solvane ligada(s)")})
         EXPECT_NE(calculated.out.find(line), std::string::npos) << line << "\n" << calculated.out;
     EXPECT_EQ(calculated.out.find(some[2]), std::string::npos) << "a dimming of 0 is calculated, dark";
@@ -547,7 +547,7 @@ TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalcula
     for (const std::string& line :
          {"Solvane: luminaria " + shapes[0] +
               " ignorada: kdWidth, kdLength e kdHeight: 0.2, 0 e 0 nao formam uma abertura que o Radiance converta\n",
-          std::string("Solvane: 1 luminaria(s) com fotometria ilegivel fora do calculo\n"),
+          std::string("Solvane: 1 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo\n"),
           std::string("2 zona(s) e 9 luminaria(s) Solvane ligada(s)")})
         EXPECT_NE(shaped.out.find(line), std::string::npos) << line << "\n" << shaped.out;
     EXPECT_EQ(shaped.out.find(shapes[1]), std::string::npos) << "the round opening is calculated";
@@ -758,7 +758,7 @@ TEST_F(ProgramFaultsTest, EveryControlCharacterReachesTheTerminalEscaped) {
 }
 
 // A calculation that fills the disk of its working folder (a tmpfs as TMPDIR, the logs on it too) fails with one
-// alert that names the folder and how much the run took of what was free, leaves nothing of its own there and the
+// alert that names the folder and how much the run took of what was free, frees the space (saying so) and leaves the
 // project as it was; the next calculation, one that fits, runs. Four rtrace processes each probe 1 024 points' views
 // at once, some 10 MB each; two fit.
 TEST_F(ProgramFaultsTest, ACalculationThatFillsTheDiskSaysWhereLeavesNothingAndTheNextRuns) {
@@ -783,6 +783,8 @@ TEST_F(ProgramFaultsTest, ACalculationThatFillsTheDiskSaysWhereLeavesNothingAndT
                                  ": o calculo chegou a ocupar 28.0 MB dos 28.0 MB livres quando comecou";
         EXPECT_EQ(full.err.rfind("Solvane: O calculo falhou: ", 0), 0u) << full.err;
         EXPECT_NE(full.err.find(says), std::string::npos) << full.err;
+        EXPECT_NE(full.err.find("; os arquivos do calculo foram apagados para liberar o espaco"), std::string::npos)
+            << full.err;
         EXPECT_NE(full.err.find("\nArquivos em: " + work.string()), std::string::npos) << full.err;
         EXPECT_NE(TestSupport::ReadFile(solvane / "relatorio.txt").find(says), std::string::npos)
             << "the report file, on the same disk, has the alert";
@@ -800,6 +802,58 @@ TEST_F(ProgramFaultsTest, ACalculationThatFillsTheDiskSaysWhereLeavesNothingAndT
     const TestSupport::TmpfsRun run = TestSupport::RunInSmallTmpfs(mount, 28u << 20, check, why);
     ASSERT_NE(run, TestSupport::TmpfsRun::CannotMount) << "no tmpfs for the test: " << why;
     EXPECT_EQ(run, TestSupport::TmpfsRun::Passed);
+}
+
+// A calculation that fails leaves its files where its alert says, for the user to look into (the next one clears them
+// as it starts).
+TEST_F(ProgramFaultsTest, AFailedCalculationLeavesItsFilesWhereItsAlertSays) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const fs::path work = temp.PrivateFolder() / "Solvane" / "calculo";
+    const auto failed =
+        Run({"run", project.string(), "--command", "32505"}, {"SOLVANE_ADDON=" + AddOnWithFailingRtrace().string()});
+    EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
+    EXPECT_EQ(failed.err.rfind("Solvane: O calculo falhou: ", 0), 0u) << failed.err;
+    EXPECT_NE(failed.err.find("rtrace terminou com erro 1: rtrace: falha simulada\nArquivos em: " + work.string()),
+              std::string::npos)
+        << failed.err;
+    for (const char* name : {"materials.rad", "geometry.rad", "sensors.pts", "scene.oct"})
+        EXPECT_TRUE(fs::is_regular_file(work / name)) << name;
+}
+
+// A TMPDIR in which another user may rename what is there (writable by others, no sticky bit) is refused before the
+// calculation takes a folder in it: held as its first rtrace starts, the other user could rename the private folder
+// and put in its place one whose "Solvane/calculo" leads to a folder of the user's.
+TEST_F(ProgramFaultsTest, ATemporaryFolderOthersMayRenameInIsRefusedAndTheUsersFilesStay) {
+    const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
+    const std::string before = TestSupport::ReadFile(project);
+    MakeOutside();
+    const fs::path open = temp.root / "aberta", own = open / ("solvane-" + std::to_string(::geteuid()));
+    fs::create_directories(open);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    const Started started = Start({"run", project.string(), "--command", "32505"},
+                                  {"TMPDIR=" + open.string(), "SOLVANE_ADDON=" + AddOnWithFailingRtrace().string(),
+                                   "SOLVANE_TEST_STEP=started rtrace:stop"});
+    ASSERT_GT(started.pid, 0);
+    // Only a run that took the folder reaches its rtrace.
+    if (TestSupport::WaitUntilStopped(started.pid)) {
+        fs::rename(own, open / "renomeada");
+        fs::create_directories(own / "Solvane");
+        fs::create_directory_symlink(temp.root / "fora", own / "Solvane" / "calculo");
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+        }
+        ::kill(started.pid, SIGCONT);
+    }
+    const auto refused = Finish(started);
+    EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("pasta de trabalho recusada: pasta temporária insegura " + open.string() +
+                               ": pode ser alterada por outros usuários (sem o bit sticky)"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Arquivos em:"), std::string::npos) << "no folder holds a file of a refused run";
+    ExpectOutsideUntouched("a TMPDIR open to others");
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_TRUE(TestSupport::ReadFile(project) == before);
 }
 
 } // namespace

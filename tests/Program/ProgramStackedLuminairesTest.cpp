@@ -65,8 +65,8 @@ protected:
 };
 
 TEST_F(ProgramStackedLuminairesTest, SevenLuminairesAtOnePointInAZoneWithoutWallsCalculateTheirSum) {
-    // oconv compiled seven 20 cm openings at one point, with nothing else to bound its cells, for minutes into
-    // gigabytes; and stacked luminaires gave the light of one.
+    // Seven 20 cm openings at one point, with nothing else to bound its cells, would take oconv minutes and gigabytes,
+    // and each would hide the others' light: Radiance counts no source whose shadow ray meets another first.
     const fs::path one = OfficeWithLuminairesAt("uma", {{1.0, 1.0}});
     const fs::path seven = OfficeWithLuminairesAt("sete", std::vector<std::pair<double, double>>(7, {1.0, 1.0}));
     const auto r = Run({"run", seven.string(), "--command", "32505"});
@@ -96,7 +96,7 @@ TEST_F(ProgramStackedLuminairesTest, SevenLuminairesAtOnePointInAZoneWithoutWall
 
 TEST_F(ProgramStackedLuminairesTest, AnLOfOverlappingDownlightsPastedOverItselfGivesTwiceItsLight) {
     // Nineteen downlights 19 cm apart, their 20 cm openings overlapping by 1 cm, too spread to be one source: pasted
-    // over itself, the L gave the light of one L, its copies hidden by their originals.
+    // over itself, each copy would hide behind its original, and only their sum gives the L's light twice.
     std::vector<std::pair<double, double>> l;
     for (int k = 0; k < 19; ++k)
         l.emplace_back(k < 10 ? 1.0 + 0.19 * k : 1.0, k < 10 ? 1.0 : 1.0 + 0.19 * (k - 9));

@@ -7,6 +7,7 @@
 #include "LibraryParts/LibraryPartWriter.hpp"
 #include "LibraryParts/LibraryTestFixture.hpp"
 #include "LightSources/LinearParameters.hpp"
+#include "Photometry/ContractReader.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/SceneGeometry.hpp"
 
@@ -49,8 +50,8 @@ protected:
 };
 
 TEST_F(LuminairesTest, SwitchedOffLuminairesAreKnownButNotCalculated) {
-    const API_Guid on = PlaceWithParameters(With({P::MakeParameter("kdDimming", Type::Real, 1.7, "", false)}), 1, 2,
-                                            2.6, 1, API_LampID, 0.5);
+    const API_Guid on = PlaceWithParameters(With({P::MakeParameter("kdDimming", Type::Real, 1.0000004, "", false)}), 1,
+                                            2, 2.6, 1, API_LampID, 0.5);
     const API_Guid off =
         PlaceWithParameters(With({P::MakeParameter("kdLightOn", Type::Boolean, 0, "", false)}), 0, 0, 2.6);
     PlaceWithParameters({P::MakeParameter("width", Type::Length, 1, "", false)}, 0, 0, 0); // not the add-on's
@@ -97,8 +98,9 @@ TEST_F(LuminairesTest, LuminaireWithoutPhotometryIsReportedOnceAndLeftOut) {
 
 // A negative value of a part's light (written before such values were refused, or typed in the host's parameter
 // list) would reach Radiance as negative light, which lights nothing: the luminaire is left out, its line naming the
-// field, and counted with the unreadable ones, never calculated as if it were dark. A dimming of 0 is switched off
-// by the user and is calculated so; one above 1 counts as full output.
+// field, and counted apart from the unreadable ones, never calculated as if it were dark. A dimming of 0 is switched
+// off by the user and is calculated so; one above 1 (80 typed for 80 %) is left out as a maintenance factor above 1
+// is.
 TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
     const struct {
         P::ContractParameter change;
@@ -119,7 +121,8 @@ TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
          "kdMaintenanceFactor: 1.25 fora da faixa do fator de manutencao (acima de 0 e ate 1)"},
         {P::MakeParameter("kdMaintenanceFactor", Type::Real, 1, "", false), "", 1.0},
         {P::MakeParameter("kdDimming", Type::Real, 0, "", false), "", 0.0},
-        {P::MakeParameter("kdDimming", Type::Real, 1.7, "", false), "", 1.0},
+        {P::MakeParameter("kdDimming", Type::Real, 1.7, "", false),
+         "kdDimming: 1.70 fora da faixa da dimerizacao (de 0 a 1)"},
     };
     std::vector<API_Guid> placed;
     for (const auto& c : cases)
@@ -133,13 +136,71 @@ TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
         else
             expectedLog.push_back("luminaria " + A::GuidText(placed[i]) + " ignorada: " + cases[i].line);
     }
-    expectedLog.push_back("6 luminaria(s) com fotometria ilegivel fora do calculo");
+    expectedLog.push_back("7 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo");
     EXPECT_EQ(log, expectedLog);
     std::vector<std::pair<std::string, double>> kept;
     for (const S::Luminaire& l : luminaires)
         kept.emplace_back(l.guidText, l.dimming);
     EXPECT_EQ(kept, expectedKept);
     EXPECT_EQ(guids.size(), std::size(cases));
+}
+
+// One reading of a luminaire's light for every command that collects it. A ballast factor of 0 (a part made from a
+// file that leaves it unset) is read as 1, as the glare rating reads it, and a photometry without light is calculated
+// dark; each is said in one line per name and reason, the part's own value untouched. A dimming above 1 (80 typed for
+// 80 %) is left out and named as a maintenance factor above 1 is; a rounding above 1 is full output, a dimming of 0 a
+// switch-off that says nothing. Luminaires left out for a value are counted apart from those that cannot be read.
+TEST_F(LuminairesTest, ZeroLightAndADimmingOutOfRangeAreReadOneWayAndNamed) {
+    using Kind = A::LuminaireNote::Kind;
+    const auto named = [&](const char* name, P::ContractParameter change) {
+        return With({P::MakeTextParameter("kdCatalog", name, ""), change});
+    };
+    std::vector<P::ContractParameter> unreadable = base;
+    std::erase_if(unreadable, [](const P::ContractParameter& p) { return p.name == "kdCandela"; });
+    const API_Guid ballast1 =
+        PlaceWithParameters(named("Reator", P::MakeParameter("kdBallastFactor", Type::Real, 0, "", true)), 1, 1, 2.6);
+    const API_Guid dimmed80 =
+        PlaceWithParameters(named("Oitenta", P::MakeParameter("kdDimming", Type::Real, 80, "", false)), 2, 1, 2.6);
+    const API_Guid dark = PlaceWithParameters(
+        named("Escura", P::MakeParameter("kdCandelaMultiplier", Type::Real, 0, "", true)), 3, 1, 2.6);
+    const API_Guid off =
+        PlaceWithParameters(named("Apagada", P::MakeParameter("kdDimming", Type::Real, 0, "", false)), 4, 1, 2.6);
+    const API_Guid broken = PlaceWithParameters(unreadable, 5, 1, 2.6);
+    const API_Guid ballast2 =
+        PlaceWithParameters(named("Reator", P::MakeParameter("kdBallastFactor", Type::Real, 0, "", true)), 6, 1, 2.6);
+    std::vector<A::LuminaireNote> notes;
+    const auto luminaires = A::CollectLuminaires({0, 1}, guids, log, &notes);
+
+    std::vector<std::pair<std::string, double>> kept;
+    for (const S::Luminaire& l : luminaires)
+        kept.emplace_back(l.guidText, l.photometry.ballastFactor * l.dimming * l.photometry.candelaMultiplier);
+    const double multiplier = P::FindContractParameter(base, "kdCandelaMultiplier")->value;
+    EXPECT_EQ(kept, (std::vector<std::pair<std::string, double>>{{A::GuidText(ballast1), multiplier},
+                                                                 {A::GuidText(dark), 0.0},
+                                                                 {A::GuidText(off), 0.0},
+                                                                 {A::GuidText(ballast2), multiplier}}));
+    const std::string outOfRange = "kdDimming: 80.00 fora da faixa da dimerizacao (de 0 a 1)";
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log,
+              (std::vector<std::string>{
+                  "luminaria " + A::GuidText(dimmed80) + " ignorada: " + outOfRange, log[1],
+                  "Reator: kdBallastFactor 0 lido como 1 (fator de reator nao informado), como na tabela UGR - 2 "
+                  "luminaria(s)",
+                  "Escura: a fotometria nao emite luz (kdCandelaMultiplier: 0), calculada apagada - 1 luminaria(s)",
+                  "1 luminaria(s) com fotometria ilegivel fora do calculo",
+                  "1 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo"}));
+    EXPECT_EQ(log[1].rfind("luminaria " + A::GuidText(broken) + " ignorada: tabela", 0), 0u) << log[1];
+
+    std::vector<std::pair<std::string, Kind>> said;
+    for (const A::LuminaireNote& note : notes)
+        said.emplace_back(note.guidText, note.kind);
+    EXPECT_EQ(said, (std::vector<std::pair<std::string, Kind>>{{A::GuidText(ballast1), Kind::ReadAs},
+                                                               {A::GuidText(dimmed80), Kind::Refused},
+                                                               {A::GuidText(dark), Kind::Dark},
+                                                               {A::GuidText(broken), Kind::Unreadable},
+                                                               {A::GuidText(ballast2), Kind::ReadAs}}));
+    EXPECT_EQ(A::LeftOutSummary(notes), "Oitenta ficou de fora - " + outOfRange + " (e mais 1, nomeada(s) acima)");
+    EXPECT_EQ(A::LeftOutSummary({notes[0], notes[2]}), "");
 }
 
 // A Lamp placed without its parameter list is a light the calculation cannot take: it is named, never silently
@@ -308,7 +369,7 @@ TEST_F(LuminairesTest, LuminaireFarBeyondAnyBuildingIsNamedAndLeftOut) {
     const std::string why = " ignorada: posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo";
     EXPECT_EQ(log,
               (std::vector<std::string>{"luminaria " + A::GuidText(far) + why, "luminaria " + A::GuidText(high) + why,
-                                        "2 luminaria(s) com fotometria ilegivel fora do calculo"}));
+                                        "2 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo"}));
     EXPECT_EQ(guids.size(), 3u);
 }
 
@@ -337,7 +398,8 @@ TEST_F(LuminairesTest, LuminairesBeyondTheBoundOnEitherSideOfEachAxisAreLeftOut)
             }
             EXPECT_TRUE(luminaires.empty());
             EXPECT_EQ(log, (std::vector<std::string>{"luminaria " + A::GuidText(placed) + why,
-                                                     "1 luminaria(s) com fotometria ilegivel fora do calculo"}));
+                                                     "1 luminaria(s) com valor fora da faixa ou luz negativa fora "
+                                                     "do calculo"}));
         }
     }
 }

@@ -19,8 +19,8 @@ namespace SimulationTest {
 
 // rtrace's arguments for the converged light: ten bounces, every ambient ray traced, `divisions` of them per point and
 // bounce, finely sampled sources. A ray's weight is its share of the divisions, so the limit weight falls with them:
-// at 1e-5 the deeper bounces were cut, 0.7 % of a corridor's ceiling with 1024 rays and 3 % with 4096; at 1e-7 both
-// read the same. The points varied from run to run by 1.1 % (median) with 1024 rays, 0.45 % with 4096.
+// at 1e-5 the deeper bounces are cut, 0.7 % of a corridor's ceiling with 1024 rays and 3 % with 4096; at 1e-7 both
+// read the same. The points vary from run to run by 1.1 % (median) with 1024 rays, 0.45 % with 4096.
 inline std::vector<std::string> ConvergedArguments(std::int32_t divisions = 4096, const char* directSpacing = "0.1") {
     return {"-h",  "-I+", "-dj", "0",           "-lr", "16",  "-dt", "0",
             "-dc", "1",   "-ds", directSpacing, "-ab", "10",  "-ad", std::to_string(divisions),

@@ -823,8 +823,8 @@ Niche NicheBesideADoor() {
 } // namespace
 
 TEST(Enclosures, APointBelongsToTheRoomItLiesInAndSeesNotToTheOneBehindAThinWall) {
-    // The niche's points were found in A too, behind its back 0.1 m away, and faced A's cells below them: grouped
-    // with A's door reveal, they took A's light beyond the last bounce. Each room's points, reveals and niche
+    // The niche's points lie 0.1 m behind A's back and face A's cells below them: taken for A's, they would be
+    // grouped with A's door reveal and take A's light beyond the last bounce. Each room's points, reveals and niche
     // included, are one group of that room's luminaires; none mixes both rooms.
     const Niche n = NicheBesideADoor();
     const EnclosureGroups groups = GroupByEnclosure(n.scene);

@@ -507,4 +507,69 @@ TEST(LuminaireSources, ASumInSharedAxesIsExactAndInTheScenesAxesWithinAPerCent) 
     EXPECT_NEAR(P::TotalLuminousFlux(plan.sources[0].photometry), all, 0.005 * all);
 }
 
+// The light a list of lights gives at a point, each a point source at the middle of its opening (every copy of an
+// array apart): its intensity towards the point over the distance squared.
+double LightAt(const std::vector<Luminaire>& lights, const Point3D& at) {
+    double sum = 0.0;
+    for (const PlacedLight& l : PlacedLights({.sources = lights})) {
+        const Point3D& o = l.opening.centre;
+        const P::Vector3 d{at.x - o.x, at.y - o.y, at.z - o.z};
+        const double r2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const double r = std::sqrt(r2);
+        sum += IntensityTowards(l.light, {d.x / r, d.y / r, d.z / r}) / r2;
+    }
+    return sum;
+}
+
+TEST(LuminaireSources, EqualLuminairesApartInOneCoordinateOrAxisEachGiveTheirLightFromTheirOwnPlace) {
+    // A part lighting down and up, more along its C0 plane than across it, at (0, 0, 2.8); each case places its equal
+    // under another name one coordinate or axis off: a pendant 1 m under it, one 1 m along x or y, one turned a
+    // quarter about the vertical at its very point, one aimed up there.
+    Luminaire ceiling = Downlight("teto", 0.0, 0.0);
+    ceiling.photometry.verticalAngles = {0, 30, 60, 90, 120, 150, 180};
+    ceiling.photometry.horizontalAngles = {0, 90, 180, 270, 360};
+    const std::vector<double> along{1000, 1200, 900, 0, 150, 260, 300}, across{1000, 500, 200, 0, 100, 200, 300};
+    ceiling.photometry.candela = {along, across, along, across, along};
+    const auto moved = [&](double dx, double dy, double dz) {
+        Luminaire l = ceiling;
+        l.name = l.guidText = "outra";
+        l.x += dx;
+        l.y += dy;
+        l.z += dz;
+        return l;
+    };
+    Luminaire turned = moved(0, 0, 0);
+    turned.rotation = kPi / 2;
+    Luminaire up = moved(0, 0, 0);
+    up.settings.tiltAngle = 180.0;
+    const struct {
+        const char* what;
+        Luminaire other;
+        std::size_t sources;
+        double bound; // of each point's light, as a share of the luminaires' own
+    } cases[] = {
+        // Apart, each is its own source: exactly their light.
+        {"a pendant 1 m under it", moved(0, 0, -1.0), 2, 1e-9},
+        {"1 m along x", moved(1.0, 0, 0), 2, 1e-9},
+        {"1 m along y", moved(0, 1.0, 0), 2, 1e-9},
+        // At one point in other axes: one source tabled every degree (0.05 % found).
+        {"turned a quarter at its point", turned, 1, 0.005},
+        {"aimed up at its point", up, 1, 0.005},
+    };
+    // Right under each place and beside it on the work plane, and on a ceiling 1.2 m above the upper one.
+    const std::vector<Point3D> points{{0, 0, 0.75},  {0.4, 0, 0.75}, {1, 0, 0.75},    {0, 1, 0.75},
+                                      {0.3, 0, 1.3}, {0, 0, 4.0},    {0.5, 0.2, 4.0}, {1, 0.1, 4.0}};
+    for (const auto& c : cases) {
+        Scene scene;
+        scene.luminaires = {ceiling, c.other};
+        const LightSources plan = PlanLightSources(scene);
+        EXPECT_EQ(plan.sources.size(), c.sources) << c.what;
+        for (const Point3D& p : points) {
+            const double own = LightAt(scene.luminaires, p);
+            EXPECT_NEAR(LightAt(plan.sources, p), own, c.bound * own + 1e-9)
+                << c.what << ", at " << p.x << " " << p.y << " " << p.z;
+        }
+    }
+}
+
 } // namespace

@@ -617,12 +617,12 @@ protected:
 
     // Each room's work plane, wall and ceiling and its observers against the reference: the mean of the work plane
     // within `plane` (its least point 2 % more), walls and ceiling within `surfaces` (fractions of the reference),
-    // observers' UGR within 0.3 when `observers` is set. 6 runs at load 30, the reference then at 1024 rays: Em, the
-    // walls and the ceiling vary by 0.05 to 0.4 % from run to run on either side, the least point by 0.3 % (program)
-    // and 0.9 % (reference), an observer's UGR by 0.03 and 0.06; 3 sd and the mean difference reached 0.87 of the
-    // bound at the least point of the room with a window and 0.66 at its UGR, the reference's share of them halved
-    // now. The direct light, sampled at fixed points, repeats exactly: the largest difference, 0.83 of its bound, is a
-    // ceiling point seeing the luminous openings edge-on.
+    // observers' UGR within 0.3 when `observers` is set. 6 runs at load 30 against a reference of 1024 rays (the 4096
+    // it takes spread half as much): Em, the walls and the ceiling vary by 0.05 to 0.4 % from run to run on either
+    // side, the least point by 0.3 % (program) and 0.9 % (reference), an observer's UGR by 0.03 and 0.06; 3 sd and the
+    // mean difference reached 0.87 of the bound at the least point of the room with a window and 0.66 at its UGR. The
+    // direct light, sampled at fixed points, repeats exactly: the largest difference, 0.83 of its bound, is a ceiling
+    // point seeing the luminous openings edge-on.
     void Compare(const SimulationResult& got, const Reference& ref, std::size_t rooms, double plane, double surfaces,
                  bool observers, const std::string& what) const {
         std::size_t first = 0;

@@ -48,16 +48,7 @@ protected:
 
     // Direct light only: nothing reflects, so every value has an exact answer. With no bounce rtrace samples each
     // source at fixed points (-dj 0): its values are the same in every run, and the bounds stand against the law alone.
-    SimulationOptions DirectOnly() const {
-        SimulationOptions o;
-        o.workFolder = folder.path / "calculo";
-        o.binFolder = radiance.binFolder;
-        o.libFolder = radiance.libFolder;
-        o.processCount = 1;
-        o.useEngineSettings = true;
-        o.engine.ambientBounces = 0;
-        return o;
-    }
+    SimulationOptions DirectOnly() const { return DirectOnlyOptions(radiance, folder.path / "calculo"); }
 
     // One reflection with few rays: quick, but with the reflected-light noise of a real calculation.
     SimulationOptions OneBounce(std::int32_t processes) const {
@@ -99,6 +90,50 @@ TEST_F(SimulationRunTest, PointSourceOverBlackFloorFollowsCosineCubedLaw) {
         const double cosGamma = h / d;
         const double exact = candela * cosGamma * cosGamma * cosGamma / (h * h);
         EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.01 * exact) << "x = " << xs[i];
+    }
+}
+
+// A table a step short of a pole is read to it, said once for each type of luminaire: straight above an isotropic
+// sphere whose table stops at 175 degrees the light is that of the whole sphere (a sphere's table is dark past its
+// end).
+TEST_F(SimulationRunTest, TablesAStepShortAreReadToTheirRangeSaidOnceForEachType) {
+    const double candela = 800.0;
+    Scene scene = BlackFloorScene();
+    const struct {
+        const char* name;
+        const char* type;
+        double x;
+    } placed[] = {{"a1", "Tipo A", 0.0}, {"a2", "Tipo A", 5.0}, {"b", "Tipo B", 10.0}};
+    for (const auto& p : placed) {
+        Luminaire l = IsotropicSource(p.name, candela, p.x, 0.0, 2.0);
+        l.displayName = p.type;
+        l.photometry.verticalAngles = {0.0, 90.0, 175.0};
+        l.photometry.horizontalAngles = {0.0, 120.0, 240.0, 345.0};
+        l.photometry.candela.assign(4, l.photometry.candela.front());
+        scene.luminaires.push_back(l);
+    }
+    scene.planes.push_back(PointRow("teto", {0.0, 5.0, 10.0}, 0.0, 4.0));
+    scene.planes.back().facesDown = true;
+
+    const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::string read = ": kdVerticalAngles: de 0 a 175, lidos de 0 a 180 (de 175 a 180 a luz de cada plano C vai "
+                             "ate a media deles no polo)";
+    std::string log;
+    for (const std::string& line : r.log)
+        log += line + "\n";
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "luminaria Tipo A" + read), 1) << log;
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "luminaria Tipo B" + read), 1) << log;
+    // The sphere's centre lies 2.5 cm and the 0.5 mm clearance below the luminaire's point.
+    const double h = 4.0 - (2.0 - 0.025 - 0.0005);
+    ASSERT_EQ(r.zones[0].illuminance.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        double exact = 0.0; // each point has a sphere straight below it and two to its sides
+        for (const auto& p : placed) {
+            const double d = std::hypot(placed[i].x - p.x, h);
+            exact += candela * h / (d * d * d);
+        }
+        EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.01 * exact) << placed[i].x;
     }
 }
 
@@ -210,6 +245,75 @@ TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIn
             exact += Kandelor::Photometry::IntensityAt(lum.photometry, gamma, cAngle) * cosIncidence / d2;
         }
         EXPECT_NEAR(r.zones[0].illuminance[i], exact, 0.02 * exact) << "x = " << xs[i];
+    }
+}
+
+// Radiance's converter lays out a vertical cylinder's opening as the faces its table lights, and Radiance aims at the
+// middle of each face. A downlight's table (one hemisphere) becomes the bottom disk alone, its light given from half
+// the cylinder's height below the opening's middle. A table lit every way becomes the side and two end disks; from a
+// point within atan(diameter / height) of the axis the aim at the side's middle passes through the end disk, so only
+// the disk's share of the light (its part of the projected opening) arrives. The 12 x 34 cm cylinder of an external
+// file, held against that layout within 0.2 % (0.07 % found) and, with the figures the README gives, against the
+// inverse-square law from the opening's middle within 1 %.
+TEST_F(SimulationRunTest, AVerticalCylindersLightComesFromTheFacesTheConverterLaysOut) {
+    namespace Ph = Kandelor::Photometry;
+    Luminaire downlight;
+    downlight.name = "cilindro";
+    ASSERT_TRUE(
+        Ph::ReadIesText(TestSupport::ReadFile(SOLVANE_TESTDATA_DIR "/ies-external/pv95-round_opening_with_height.ies"),
+                        downlight.photometry)
+            .ok);
+    const double radius = -downlight.photometry.width / 2, height = downlight.photometry.height;
+    ASSERT_DOUBLE_EQ(radius, 0.06);
+    ASSERT_DOUBLE_EQ(height, 0.34);
+    downlight.settings.maintenanceFactor = 1.0;
+    downlight.z = 20.0;
+    Luminaire everyWay = downlight;
+    everyWay.photometry.verticalAngles = {0.0, 90.0, 180.0};
+    everyWay.photometry.candela = {{1000.0, 1000.0, 1000.0}};
+    const struct {
+        const Luminaire& luminaire;
+        bool bothHemispheres;
+        double distance, degrees; // from the opening's middle
+        double figure;            // the light against the law from the middle
+    } cases[] = {
+        {downlight, false, 2.0, 0.0, 1.19},   {downlight, false, 2.0, 45.0, 0.50},  {downlight, false, 2.0, 60.0, 1.02},
+        {downlight, false, 10.0, 0.0, 1.035}, {downlight, false, 10.0, 45.0, 0.88}, {everyWay, true, 10.0, 5.0, 0.78},
+        {everyWay, true, 10.0, 10.0, 0.63},   {everyWay, true, 10.0, 15.0, 0.52},   {everyWay, true, 10.0, 25.0, 1.01},
+        {everyWay, true, 10.0, 70.0, 1.0},
+    };
+    const double degree = 3.141592653589793 / 180.0, middle = downlight.z - height / 2 - 0.0005;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.distance) + " m, " + std::to_string(c.degrees) + " degrees off the axis" +
+                     (c.bothHemispheres ? ", lit every way" : ""));
+        // A point facing the middle, in the plane y = 0.
+        const double a = c.degrees * degree, x = c.distance * std::sin(a), z = middle - c.distance * std::cos(a);
+        Scene scene;
+        scene.luminaires = {c.luminaire};
+        scene.loosePoints.push_back({.x = x, .y = 0.0, .z = z, .dx = -std::sin(a), .dy = 0.0, .dz = std::cos(a)});
+        const SimulationResult r = RunSimulation(scene, DirectOnly(), {}, {}, {});
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.looseIlluminance.size(), 1u);
+        const double got = r.looseIlluminance[0];
+
+        // The bottom disk: its intensity towards the point over the distance squared, times the incidence's cosine.
+        const double ux = x, uz = z - (middle - height / 2), toDisk = std::hypot(ux, uz);
+        const double fromDisk = std::acos(-uz / toDisk);
+        const double cosIncidence = (ux * std::sin(a) - uz * std::cos(a)) / toDisk;
+        const auto disk = [&](double g) { return 3.141592653589793 * radius * radius * std::abs(std::cos(g)); };
+        const auto side = [&](double g) { return 2 * radius * height * std::sin(g); };
+        const double intensity = Ph::IntensityAt(c.luminaire.photometry, fromDisk / degree, 0.0);
+        double layout = intensity * cosIncidence / (toDisk * toDisk);
+        if (c.bothHemispheres) {
+            layout *= disk(fromDisk) / (disk(fromDisk) + side(fromDisk));
+            if (a > std::atan(radius / (height / 2)))
+                layout += Ph::IntensityAt(c.luminaire.photometry, c.degrees, 0.0) * side(a) / (disk(a) + side(a)) /
+                          (c.distance * c.distance);
+        }
+        // Direct light with no jitter: the same in every run.
+        EXPECT_NEAR(got, layout, 0.002 * layout);
+        const double law = Ph::IntensityAt(c.luminaire.photometry, c.degrees, 0.0) / (c.distance * c.distance);
+        EXPECT_NEAR(got / law, c.figure, 0.01);
     }
 }
 
@@ -397,6 +501,16 @@ std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// A failed or cancelled run leaves its files for the user to look into (the alert names their folder): the scene and
+// `also`, the files of the step it stopped in.
+void ExpectLeftForTheUser(const std::filesystem::path& folder, std::vector<std::string> also,
+                          const std::string& trace) {
+    const std::vector<std::string> left = FilesIn(folder);
+    also.insert(also.end(), {"materials.rad", "geometry.rad", "sensors.pts"});
+    for (const std::string& name : also)
+        EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << trace << ": " << name << " left";
 }
 
 std::vector<std::string> CallsOf(const std::string& log, const std::string& program) {
@@ -610,7 +724,7 @@ TEST_F(SimulationRunTest, ProgressStagesMoveForwardAndLoosePointsGetBothPasses) 
     EXPECT_EQ(reports.back().first, SimulationStage::Observers);
 }
 
-TEST_F(SimulationRunTest, CancelDuringAnyStageEndsThatStagesProgramsAndLeavesNothing) {
+TEST_F(SimulationRunTest, CancelDuringAnyStageEndsThatStagesProgramsAndLeavesItsFiles) {
     // In each case the programs of one stage (the program, and the input that marks the stage's calls) wait until
     // they are killed; the run is cancelled once one of them runs.
     struct Case {
@@ -619,14 +733,25 @@ TEST_F(SimulationRunTest, CancelDuringAnyStageEndsThatStagesProgramsAndLeavesNot
         const char* input;
         std::int32_t processes;
         const char* error;
+        std::vector<std::string> left; // besides the scene
     };
     const Case cases[] = {
-        {"ies2rad", "ies2rad", "*", 1, "a: calculo cancelado"},
-        {"oconv", "oconv", "*", 1, "montagem da cena (oconv): calculo cancelado"},
-        {"one rtrace", "rtrace", "*/sensors_*.pts", 1, "calculo (rtrace): calculo cancelado"},
-        {"views", "rtrace", "*/view_*.pts", 2, "vista dos pontos (rtrace): calculo cancelado"},
-        {"batch", "rtrace", "*/sensors_*.pts", 2, "calculo cancelado"},
-        {"loose points", "rtrace", "*/points.pts", 1, "pontos avulsos (rtrace): calculo cancelado"},
+        {"ies2rad", "ies2rad", "*", 1, "a: calculo cancelado", {"lum1.ies"}},
+        {"oconv", "oconv", "*", 1, "montagem da cena (oconv): calculo cancelado", {"lum1_placed.rad"}},
+        {"one rtrace",
+         "rtrace",
+         "*/sensors_*.pts",
+         1,
+         "calculo (rtrace): calculo cancelado",
+         {"scene.oct", "sensors_1.pts"}},
+        {"views", "rtrace", "*/view_*.pts", 2, "vista dos pontos (rtrace): calculo cancelado", {"view_1.pts"}},
+        {"batch", "rtrace", "*/sensors_*.pts", 2, "calculo cancelado", {"sensors_1.pts"}},
+        {"loose points",
+         "rtrace",
+         "*/points.pts",
+         1,
+         "pontos avulsos (rtrace): calculo cancelado",
+         {"illuminance.txt", "points.pts"}},
     };
     Scene scene = BlackFloorScene();
     scene.luminaires.push_back(IsotropicSource("a", 400.0, 0.0, 0.0, 2.5));
@@ -644,8 +769,7 @@ TEST_F(SimulationRunTest, CancelDuringAnyStageEndsThatStagesProgramsAndLeavesNot
         EXPECT_FALSE(pipe.Marks().empty()) << c.name;
         // Every program of the stage was ended, not left waiting.
         EXPECT_TRUE(pipe.Released()) << c.name;
-        // A cancelled run leaves nothing of its own behind.
-        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.name;
+        ExpectLeftForTheUser(options.workFolder, c.left, c.name);
     }
 }
 
@@ -662,8 +786,8 @@ TEST_F(SimulationRunTest, FailingProcessReportsItsNumberAndFirstErrorLine) {
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     EXPECT_EQ(r.error, "calculo (rtrace, processo 1): erro 1 rtrace: falha simulada");
-    // A failed run leaves nothing of its own behind: the scene, the octree, the pieces and their outputs are gone.
-    EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{});
+    // The scene, the octree, the pieces and their outputs stay for the user to look into.
+    ExpectLeftForTheUser(options.workFolder, {"scene.oct", "sensors_1.pts", "illuminance_1.txt"}, "process 1");
 
     // A tool that fails without error output gives its exit code alone.
     options.processCount = 1;
@@ -719,7 +843,7 @@ TEST_F(SimulationRunTest, OneProcessAndTheLoosePointsStopWithTheirOwnTexts) {
         const SimulationResult r = RunSimulation(scene, options, {}, {}, {});
         EXPECT_FALSE(r.ok) << c.output << " " << c.spoil;
         EXPECT_EQ(r.error, c.error) << c.output << " " << c.spoil;
-        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.output << " " << c.spoil;
+        ExpectLeftForTheUser(options.workFolder, {"scene.oct"}, std::string(c.output) + " " + c.spoil);
         const bool split =
             std::find(r.log.begin(), r.log.end(),
                       "recintos: 2 grupo(s) de planos, cada um com as luminarias que o alcancam") != r.log.end();
@@ -754,7 +878,7 @@ TEST_F(SimulationRunTest, FailingPreparationAmongSeveralNamesTheFirstFailingLumi
         EXPECT_FALSE(r.ok) << c.failing;
         EXPECT_FALSE(r.cancelled) << c.failing;
         EXPECT_EQ(r.error, c.error) << c.failing;
-        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.failing;
+        ExpectLeftForTheUser(options.workFolder, {"lum1.ies"}, c.failing);
     }
 }
 
@@ -772,7 +896,7 @@ TEST_F(SimulationRunTest, SceneFaults) {
     tilted.planes.push_back(PointRow("piso", {0.0}, 0.0, 0.5));
     r = RunSimulation(tilted, options, {}, {}, {});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, "inclinada: a fotometria usa TILT de um arquivo externo, que o calculo nao aceita");
+    EXPECT_EQ(r.error, "luminaria inclinada: kdTiltMode: 2, fatores de TILT num arquivo externo, que o calculo nao le");
 
     options.workFolder = folder.Write("arquivo", "x");
     r = RunSimulation(tilted, options, {}, {}, {});
@@ -924,11 +1048,11 @@ TEST_F(SimulationRunTest, NegativeLightIsRefusedBeforeAnyFileAndADimmedOutLumina
 }
 
 // What Radiance's converter cannot make into the light a luminaire means is refused before any file, naming the
-// luminaire and the field, however it reached the scene; it used to end in a later program's first line ("no lamp
-// type", "bad brightdata") or in extrapolated light. The round and cylindrical openings of the 1986 and 1995 forms
-// calculate exactly as the same shapes written in the 2002 form, at the nadir near the point source their table gives
-// at 10 m (Radiance's own correction of a cylinder or box seen end-on adds a few percent), and a point whose table
-// ends at 90 degrees lights nothing above it.
+// luminaire and the field, however it reached the scene: handed on, it would end in a later program's first line ("no
+// lamp type", "bad brightdata") or in extrapolated light. The round and cylindrical openings of the 1986 and 1995
+// forms calculate exactly as the same shapes written in the 2002 form, at the nadir near the point source their table
+// gives at 10 m (the converter gives a cylinder's light from below its middle, a few percent more), and a point whose
+// table ends at 90 degrees lights nothing above it.
 TEST_F(SimulationRunTest, WhatRadianceCannotConvertIsRefusedBeforeAnyFileAndOlderOpeningsCalculate) {
     const auto uniform = [](double width, double length, double height) {
         Luminaire l = IsotropicSource("fonte", 1000.0, 0.0, 0.0, 10.0);
@@ -968,7 +1092,7 @@ TEST_F(SimulationRunTest, WhatRadianceCannotConvertIsRefusedBeforeAnyFileAndOlde
              return l;
          }(),
          "luminaria fonte: kdVerticalAngles: de 0 a 60, fora das faixas que o Radiance converte no tipo C (0 a 90, 90 "
-         "a 180 ou 0 a 180)"},
+         "a 180 ou 0 a 180, ou a no maximo um passo da tabela de um polo)"},
         {"one TILT angle",
          [&] {
              Luminaire l = uniform(0.2, 0.2, 0);
@@ -978,6 +1102,15 @@ TEST_F(SimulationRunTest, WhatRadianceCannotConvertIsRefusedBeforeAnyFileAndOlde
              return l;
          }(),
          "luminaria fonte: kdTiltAngles: 1 angulo(s); o Radiance converte a partir de 2"},
+        {"planes 10 to 350",
+         [&] {
+             Luminaire l = uniform(0.2, 0.2, 0);
+             l.photometry.horizontalAngles = {10, 350};
+             l.photometry.candela.push_back(l.photometry.candela.front());
+             return l;
+         }(),
+         "luminaria fonte: kdHorizontalAngles: de 10 a 350, fora das simetrias que o Radiance converte no tipo C (0 a "
+         "90, 0 a 180, 90 a 270, ou de 0 a um angulo acima de 180 ate 360)"},
         {"a vertical cylinder of the 1995 form", uniform(-0.12, 0, 0.34), "", uniform(-0.12, -0.12, 0.34)},
         {"a sphere of the 1995 form", uniform(-0.12, 0, -0.12), "", uniform(-0.12, -0.12, -0.12)},
         {"a horizontal cylinder of the 1995 form", uniform(0, 0.3, -0.12), "", uniform(-0.12, 0.3, -0.12)},
@@ -1226,8 +1359,8 @@ TEST_F(SimulationRunTest, AViewProbePartThatFailsStopsTheProbeWithItsOwnText) {
         EXPECT_FALSE(r.ok) << c.spoil;
         EXPECT_FALSE(r.cancelled) << c.spoil;
         EXPECT_EQ(r.error, c.error) << c.spoil;
-        // The probe's parts, the running and the failed one's, are gone with the rest.
-        EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{}) << c.spoil;
+        // The failed part's rays stay with the rest.
+        ExpectLeftForTheUser(options.workFolder, {"view_3.pts"}, c.spoil);
     }
 
     // A cancel while the parts run: every part after the first waits until it is killed (no part after the ninth
@@ -1242,7 +1375,7 @@ TEST_F(SimulationRunTest, AViewProbePartThatFailsStopsTheProbeWithItsOwnText) {
         [&](SimulationStage s, double f) { probing = probing || (s == SimulationStage::Seed && f > 0.0); });
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.error, "vista dos pontos (rtrace): calculo cancelado");
-    EXPECT_EQ(FilesIn(options.workFolder), std::vector<std::string>{});
+    ExpectLeftForTheUser(options.workFolder, {"view_2.pts"}, "cancel");
     EXPECT_FALSE(pipe.Marks().empty());
     EXPECT_TRUE(pipe.Released());
 }
@@ -1311,7 +1444,7 @@ TEST_F(SimulationRunTest, TooManyPointsAreRefusedBeforeAnyFileNamingTheZone) {
 }
 
 TEST_F(SimulationRunTest, AFloorOfMoreThanThreeHundredLuminairesCalculatesTheirSum) {
-    // oconv takes a bounded number of scene files: one per luminaire stopped at 254 luminaires.
+    // oconv takes a bounded number of scene files: one per luminaire would stop it at 254 luminaires.
     Scene scene = BlackFloorScene();
     const double candela = 40.0, z = 2.8;
     for (int i = 0; i < 18; ++i) {
@@ -1525,15 +1658,29 @@ Scene RoomOfPoints(std::size_t count) {
 struct SpaceText {
     double taken = 0, free = 0, file = 0;
 };
+// The calculation's working folder with TMPDIR at `base` (and no runtime folder); empty, the failure added, when it
+// cannot be had.
+std::filesystem::path WorkFolderIn(const std::filesystem::path& base) {
+    ::setenv("TMPDIR", base.c_str(), 1);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::path work;
+    std::string why;
+    if (!CalculationWorkFolder(work, why))
+        ADD_FAILURE() << why;
+    return work;
+}
+
 bool ReadSpaceText(const std::string& error, const std::string& prefix, const std::filesystem::path& work,
                    SpaceText& space) {
     const std::string said = "; sem espaco em disco na pasta de trabalho " + work.string() + ": ";
     const std::size_t at = error.find(said);
     if (at == std::string::npos || error.rfind(prefix, 0) != 0 || at != prefix.size())
         return false;
-    static const std::regex text(R"(o calculo chegou a ocupar ([0-9.]+) (KB|MB) dos ([0-9.]+) (KB|MB) livres quando )"
-                                 R"(comecou(?: e gravava um arquivo de ([0-9.]+) (KB|MB))?; libere espaco no disco ou )"
-                                 R"(aponte TMPDIR para uma pasta com mais espaco)");
+    static const std::regex text(
+        R"(o calculo chegou a ocupar ([0-9.]+) (KB|MB) dos ([0-9.]+) (KB|MB) livres quando )"
+        R"(comecou(?: e gravava um arquivo de ([0-9.]+) (KB|MB))?; os arquivos do calculo foram apagados )"
+        R"(para liberar o espaco; libere espaco no disco ou )"
+        R"(aponte TMPDIR para uma pasta com mais espaco)");
     std::smatch m;
     const std::string rest = error.substr(at + said.size());
     if (!std::regex_match(rest, m, text))
@@ -1558,14 +1705,9 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
         static_cast<double>(ViewProbeRays(std::vector<std::string>(sensors.begin(), sensors.begin() + 1024)).size());
 
     const auto check = [&] {
-        ::setenv("TMPDIR", mount.c_str(), 1);
-        ::unsetenv("XDG_RUNTIME_DIR");
-        std::filesystem::path work;
-        std::string why;
-        if (!CalculationWorkFolder(work, why)) {
-            ADD_FAILURE() << why;
+        const std::filesystem::path work = WorkFolderIn(mount);
+        if (work.empty())
             return false;
-        }
         // Beside the working folder: the logs' folder, the disk's own files; and a link a killed run left pointing
         // at one of them.
         const std::filesystem::path log = work.parent_path() / "relatorio.txt", neighbour = mount / "vizinho.txt";
@@ -1633,6 +1775,122 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
     };
     std::string why;
     const TestSupport::TmpfsRun run = TestSupport::RunInSmallTmpfs(mount, kDisk, check, why);
+    ASSERT_NE(run, TestSupport::TmpfsRun::CannotMount) << "no tmpfs for the test: " << why;
+    EXPECT_EQ(run, TestSupport::TmpfsRun::Passed);
+}
+
+// Another user who may rename what lies in the temporary folder puts a folder of their own in place of the private
+// one, whose "Solvane" or "Solvane/calculo" leads to a folder of the user's (the test plays that user). Planted
+// before a run, the run refuses it; planted while the run is held as its view probe starts, the run goes on in its
+// own folder, runs out of space there and frees that one. The user's folder keeps its files and gets none of the run's.
+TEST_F(SimulationRunTest, ARunReachesOnlyItsOwnWorkingFolderWhateverIsRenamedOnTheWay) {
+    const std::filesystem::path mount = folder.path / "tmpfs", projects = folder.path / "projetos";
+    std::filesystem::create_directories(mount);
+    // The user's folder, as it is before each case: a note, and a "calculo" of its own.
+    const auto fill = [&] {
+        std::filesystem::remove_all(projects);
+        std::filesystem::create_directories(projects / "calculo");
+        std::ofstream(projects / "nota.txt") << "nota\n";
+        std::ofstream(projects / "calculo" / "resultado.txt") << "resultado\n";
+    };
+    const auto untouched = [&](const std::string& name) {
+        EXPECT_EQ(FilesIn(projects), std::vector<std::string>{"nota.txt"}) << name;
+        EXPECT_EQ(FilesIn(projects / "calculo"), std::vector<std::string>{"resultado.txt"}) << name;
+    };
+    // The view probe's first part takes the pipe and waits for the gate before it runs.
+    TestSupport::HolderPipe pipe(folder.path / "parado");
+    const std::filesystem::path gate = folder.path / "porta";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const std::filesystem::path held = WrappedBin(folder, radiance,
+                                                  "case \"$(readlink /proc/self/fd/0)\" in */view_1.pts) " +
+                                                      pipe.Hold() + "; read _ < '" + gate.string() + "';; esac");
+
+    const auto check = [&] {
+        const std::filesystem::path work = WorkFolderIn(mount);
+        if (work.empty())
+            return false;
+        const std::filesystem::path own = work.parent_path().parent_path(), aside = mount / "renomeada";
+        const double disk = static_cast<double>(std::filesystem::space(mount).available);
+        // The other user's folder under the private one's name: "Solvane" or "Solvane/calculo" a link to the user's.
+        const auto plant = [&](bool solvaneLinked, bool anotherUser) {
+            fill();
+            std::filesystem::rename(own, aside);
+            std::filesystem::create_directories(own);
+            ::chmod(own.c_str(), 0700);
+            if (solvaneLinked) {
+                std::filesystem::create_symlink(projects, own / "Solvane");
+            } else {
+                std::filesystem::create_directories(own / "Solvane");
+                std::filesystem::create_symlink(projects, own / "Solvane" / "calculo");
+            }
+            if (anotherUser) {
+                EXPECT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+            }
+        };
+        const auto restore = [&] {
+            std::filesystem::remove_all(own);
+            std::filesystem::rename(aside, own);
+        };
+        SimulationOptions options = OneBounce(1);
+        options.engine.ambientDivisions = 128;
+        options.engine.ambientSupersamples = 0;
+        options.workFolder = work;
+
+        const struct {
+            const char* name;
+            bool solvaneLinked, anotherUser;
+            std::string error;
+        } before[] = {
+            {"Solvane a link", true, false,
+             "pasta de trabalho recusada: não é uma pasta (é um link): " + own.string() + "/Solvane"},
+            {"calculo a link", false, false,
+             "pasta de trabalho recusada: não é uma pasta (é um link): " + work.string()},
+            {"another user's", false, true,
+             "pasta de trabalho recusada: a pasta pertence a outro usuário: " + own.string()},
+        };
+        for (const auto& c : before) {
+            // Only root can hand a folder to another user.
+            if (c.anotherUser && ::geteuid() != 0)
+                continue;
+            plant(c.solvaneLinked, c.anotherUser);
+            const SimulationResult r = RunSimulation(RoomOfPoints(40), options, {}, {}, {});
+            EXPECT_FALSE(r.ok) << c.name;
+            EXPECT_EQ(r.error, c.error) << c.name;
+            untouched(c.name);
+            restore();
+        }
+
+        // While the run is held, the private folder is renamed and the other user's put in its place.
+        options.probePoints = 256;
+        options.binFolder = held;
+        bool planted = false;
+        const SimulationResult full = RunSimulation(RoomOfPoints(1100), options,
+                                                    [&] {
+                                                        if (!planted && !pipe.Marks().empty()) {
+                                                            planted = true;
+                                                            plant(false, ::geteuid() == 0);
+                                                            std::ofstream(gate) << "\n";
+                                                        }
+                                                        return false;
+                                                    },
+                                                    {}, {});
+        EXPECT_TRUE(planted);
+        EXPECT_FALSE(full.ok);
+        SpaceText space;
+        EXPECT_TRUE(ReadSpaceText(full.error,
+                                  "vista dos pontos (rtrace): rtrace terminou com erro 2: rtrace: system - write "
+                                  "error: No space left on device",
+                                  work, space))
+            << full.error;
+        untouched("renamed while the run was held");
+        // The run's own folder, under the name it was given, was freed.
+        const std::filesystem::path ran = aside / "Solvane" / "calculo";
+        EXPECT_EQ(FilesIn(ran), std::vector<std::string>{});
+        EXPECT_EQ(static_cast<double>(std::filesystem::space(mount).available), disk);
+        return !::testing::Test::HasFailure();
+    };
+    std::string why;
+    const TestSupport::TmpfsRun run = TestSupport::RunInSmallTmpfs(mount, 2 * 1024 * 1024, check, why);
     ASSERT_NE(run, TestSupport::TmpfsRun::CannotMount) << "no tmpfs for the test: " << why;
     EXPECT_EQ(run, TestSupport::TmpfsRun::Passed);
 }

@@ -33,16 +33,7 @@ protected:
     }
 
     // Direct light only: every value is the same in every run (-dj 0), so sums compare without noise.
-    SimulationOptions DirectOnly() const {
-        SimulationOptions o;
-        o.workFolder = folder.path / "calculo";
-        o.binFolder = radiance.binFolder;
-        o.libFolder = radiance.libFolder;
-        o.processCount = 1;
-        o.useEngineSettings = true;
-        o.engine.ambientBounces = 0;
-        return o;
-    }
+    SimulationOptions DirectOnly() const { return DirectOnlyOptions(radiance, folder.path / "calculo"); }
 
     // A run that never ends (an octree oconv cannot bound) is held by the test runner's own time-out; what the tests
     // check is the bound itself.
@@ -57,10 +48,7 @@ protected:
     std::vector<double> Values(const Scene& scene) const {
         const SimulationResult r = Run(scene);
         EXPECT_TRUE(r.ok) << r.error;
-        std::vector<double> values;
-        for (const ZoneResult& zone : r.zones)
-            values.insert(values.end(), zone.illuminance.begin(), zone.illuminance.end());
-        return values;
+        return EveryPointValue(r);
     }
 
     Kandelor::Radiance::Installation radiance;
@@ -151,6 +139,43 @@ TEST_F(StackedLuminairesTest, LuminairesWhoseOpeningsOverlapGiveTheSumOfEachAlon
     }
 }
 
+TEST_F(StackedLuminairesTest, APendantUnderAnEqualCeilingLightGivesEachItsOwnHeightsLight) {
+    // One part, 1000 cd every way from a point, at (0, 0, 2.8) and hanging 1 m under it: points just beside the
+    // plumb line on the work plane and across a ceiling 4 m up, each lit by both as the inverse-square cosine law says.
+    Scene scene = Room();
+    scene.planes.clear();
+    const std::vector<double> xs{0.0, 0.5, 1.0, 1.5};
+    scene.planes.push_back(PointRow("piso", xs, 0.1, 0.75));
+    CalculationPlane ceiling = PointRow("teto", xs, 0.1, 4.0);
+    ceiling.facesDown = true;
+    scene.planes.push_back(ceiling);
+    const auto point = [](const std::string& name, double z) {
+        Luminaire l = IsotropicSource(name, 1000.0, 0.0, 0.0, z);
+        l.guidText = "luminaria";
+        l.photometry.width = l.photometry.length = l.photometry.height = 0.0;
+        return l;
+    };
+    scene.luminaires = {point("teto", 2.8), point("pendente", 1.8)};
+    const SimulationResult r = Run(scene);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.zones.size(), 2u);
+    for (std::size_t plane = 0; plane < 2; ++plane) {
+        const double z = scene.planes[plane].grid.z;
+        ASSERT_EQ(r.zones[plane].illuminance.size(), xs.size());
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            double law = 0.0;
+            for (const Luminaire& l : scene.luminaires) {
+                // The converter's sphere lies 0.5 mm under the luminaire's point.
+                const double h = std::abs(l.z - 0.0005 - z), d2 = xs[k] * xs[k] + 0.01 + h * h;
+                law += 1000.0 * (h / std::sqrt(d2)) / d2;
+            }
+            // Direct light with no jitter repeats exactly (two runs); the 1 mm sphere against a point, 0.02 % found.
+            EXPECT_NEAR(r.zones[plane].illuminance[k], law, 0.002 * law)
+                << scene.planes[plane].name << ", x = " << xs[k];
+        }
+    }
+}
+
 // A black floor under points on the work plane every 50 cm from (-1, -1) to (3, 3).
 Scene GridRoom() {
     Scene scene;
@@ -226,8 +251,9 @@ TEST_F(StackedLuminairesTest, LuminairesPastedOverThemselvesGiveTwiceTheirLightA
 }
 
 TEST_F(StackedLuminairesTest, SevenLuminairesAtOnePointWithNoSurfaceCalculate) {
-    // oconv split the cells of seven stacked openings down to its finest size with no surface to bound it: an octree
-    // of gigabytes, never finished. Summed, they are one 20 cm opening, the whole scene, in cells of 2 cm.
+    // Seven stacked openings with no surface to bound them would have oconv split its cells down to its finest size:
+    // an octree of gigabytes that never finishes. Summed, they are one 20 cm opening, the whole scene, in cells of
+    // 2 cm.
     Scene scene = Room();
     scene.polygons.clear();
     scene.materials.clear();

@@ -2,13 +2,18 @@
 // The program run as a user runs it: its temporary, settings and data folders in a folder of the test's own, and the
 // calculable sample copied under a name of the test's.
 
+#include "Support/Files.hpp"
 #include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
+#include "project/Json.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +55,28 @@ protected:
         fs::copy(samples / "projeto-luminotecnico - Biblioteca Inserida", Library(target),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         return target;
+    }
+    // The calculable sample's project written to `project` with the parameters of each of its luminaires passed
+    // through `change` with its place among them; their GUIDs in that order.
+    static std::vector<std::string>
+    WriteSampleLuminaires(const std::filesystem::path& project,
+                          const std::function<void(std::size_t, Host::Value&)>& change) {
+        Host::Value json;
+        std::string error;
+        EXPECT_TRUE(Host::Json::Read(ReadFile(SOLVANE_SOURCE_DIR "/samples/projeto-luminotecnico.json"), json, error))
+            << error;
+        std::vector<std::string> guids;
+        for (Host::Value& element : json["elements"].MutableArray()) {
+            Host::Value& params = element["memo"]["params"];
+            const auto& list = params.AsArray();
+            if (std::none_of(list.begin(), list.end(),
+                             [](const Host::Value& p) { return p["name"].AsString() == "kdContractVersion"; }))
+                continue;
+            change(guids.size(), params);
+            guids.push_back(element["guid"].AsString());
+        }
+        std::ofstream(project, std::ios::trunc) << Host::Json::Write(json);
+        return guids;
     }
     static std::filesystem::path Library(const std::filesystem::path& project) {
         return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
