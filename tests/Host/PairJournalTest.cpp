@@ -6,6 +6,7 @@
 
 #include "platform/PairJournal.hpp"
 #include "Support/Files.hpp"
+#include "Support/HexText.hpp"
 #include "Support/TempEnv.hpp"
 #include "platform/SaveNames.hpp"
 
@@ -55,14 +56,6 @@ std::string Text(const Platform::EntryMark& m) {
            std::to_string(m.changed) + " " + std::to_string(m.changedNs);
 }
 
-std::string Hex(const std::string& bytes) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char c : bytes)
-        text += std::string{Digits[c >> 4], Digits[c & 0xF]};
-    return text;
-}
-
 class PairJournalTest : public testing::Test {
 protected:
     void SetUp() override { fs::create_directories(folder); }
@@ -104,9 +97,10 @@ protected:
     }
     void JournalText(const std::string& text) { std::ofstream(journal, std::ios::binary) << text; }
     static std::string Text(const Platform::PairSave& s) {
-        return "solvane-par 2\nprojeto " + Hex(s.project) + "\npendente " + Hex(s.pending) + " " +
-               ::Text(s.pendingMark) + "\nbiblioteca " + Hex(s.library) + "\ncopia " + Hex(s.copy) + " " +
-               ::Text(s.copyMark) + "\nanterior " + Hex(s.aside) + " " + ::Text(s.earlierMark) + "\nfim\n";
+        return "solvane-par 2\nprojeto " + TestSupport::Hex(s.project) + "\npendente " + TestSupport::Hex(s.pending) +
+               " " + ::Text(s.pendingMark) + "\nbiblioteca " + TestSupport::Hex(s.library) + "\ncopia " +
+               TestSupport::Hex(s.copy) + " " + ::Text(s.copyMark) + "\nanterior " + TestSupport::Hex(s.aside) + " " +
+               ::Text(s.earlierMark) + "\nfim\n";
     }
     Platform::PairRecovery Recover(std::string& why) { return Platform::RecoverPairSave(project, library, why); }
 

@@ -5,6 +5,7 @@
 // save runs, is the user's and is kept; a journal that does not describe what stands touches nothing; an earlier
 // library that cannot be put back is said, and the next open puts it back.
 
+#include "Support/HexText.hpp"
 #include "Support/ProgramFixture.hpp"
 #include "Support/Unprivileged.hpp"
 #include "platform/SaveNames.hpp"
@@ -41,15 +42,6 @@ std::set<std::string> Names(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder))
         names.insert(e.path().filename().string());
     return names;
-}
-
-// A name as a journal of a save writes it.
-std::string Hex(const std::string& bytes) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string text;
-    for (const unsigned char c : bytes)
-        text += std::string{Digits[c >> 4], Digits[c & 0xF]};
-    return text;
 }
 
 std::string Hold(const std::string& step, const char* action) {
@@ -393,12 +385,12 @@ TEST_F(ProgramSaveAsTest, AJournalThatDoesNotDescribeWhatStandsLeavesThePairAndS
         ASSERT_EQ(::lstat(Library(target).c_str(), &library), 0);
         const std::string marks = c.marked ? " 1700000000 5 1700000000 5" : "";
         const std::string inode = std::to_string(library.st_ino) + marks;
-        std::ofstream(journal) << "solvane-par " << (c.marked ? "2" : "1") << "\nprojeto " << Hex("T.json")
-                               << "\npendente " << Hex(Platform::TemporaryName("T.json")) << " 1" << marks
-                               << "\nbiblioteca " << Hex(libraryName) << "\ncopia "
-                               << Hex(Platform::TemporaryName(libraryName)) << " " << inode << "\nanterior "
-                               << Hex(Platform::TemporaryName(libraryName)) << (c.marked ? " 0 0 0 0 0" : "")
-                               << "\nfim\n";
+        std::ofstream(journal) << "solvane-par " << (c.marked ? "2" : "1") << "\nprojeto " << TestSupport::Hex("T.json")
+                               << "\npendente " << TestSupport::Hex(Platform::TemporaryName("T.json")) << " 1" << marks
+                               << "\nbiblioteca " << TestSupport::Hex(libraryName) << "\ncopia "
+                               << TestSupport::Hex(Platform::TemporaryName(libraryName)) << " " << inode
+                               << "\nanterior " << TestSupport::Hex(Platform::TemporaryName(libraryName))
+                               << (c.marked ? " 0 0 0 0 0" : "") << "\nfim\n";
         const auto before = Contents(folder);
 
         const auto view = Run({"view", target.string(), "--out", (temp.root / "vista.png").string()});
