@@ -15,8 +15,6 @@ namespace {
 constexpr int kWrittenDigits = 6;
 // How far past a table's end a sphere's light falls to 0 (degrees); distinct from the end in those digits.
 constexpr double kDarkStep = 0.01;
-// Angles this close count as one, as everywhere photometric angles are compared (AnglesEqual).
-constexpr double kAngleTolerance = 1e-6;
 
 std::string Written(double angle) {
     char buffer[32];

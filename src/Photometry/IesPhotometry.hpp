@@ -79,6 +79,8 @@ void WriteNumberList(std::string& out, const std::vector<double>& values);
 std::string FormatNumber(double value);
 
 // ---- calculations (degrees, candela, lumen)
+// Photometric angles this close (degrees) count as one.
+constexpr double kAngleTolerance = 1e-6;
 bool AnglesEqual(double a, double b);
 bool FindAngleInterval(const std::vector<double>& angles, double value, std::size_t& index, double& fraction);
 double FoldHorizontalAngle(const IesPhotometry& photometry, double c);

@@ -19,13 +19,13 @@ bool IsUsableTable(const IesPhotometry& photometry) {
 } // namespace
 
 bool AnglesEqual(double a, double b) {
-    return std::fabs(a - b) <= 1e-6;
+    return std::fabs(a - b) <= kAngleTolerance;
 }
 
 bool FindAngleInterval(const std::vector<double>& angles, double value, std::size_t& index, double& fraction) {
     if (angles.empty())
         return false;
-    if (value < angles.front() - 1e-6 || value > angles.back() + 1e-6)
+    if (value < angles.front() - kAngleTolerance || value > angles.back() + kAngleTolerance)
         return false;
     index = 0;
     fraction = 0.0;
