@@ -346,18 +346,15 @@ LockOutcome LockWorkFolder(const std::filesystem::path& folder, FolderLock& lock
 void RemoveFilesIn(const FolderLock& lock, const std::function<bool(const std::string&)>& pick) {
     if (lock.fd < 0)
         return;
-    std::vector<std::string> entries;
-    Platform::FolderEntryNames(lock.fd, entries);
     std::vector<std::string> names;
-    for (const std::string& name : entries) {
+    Platform::FolderEntryNames(lock.fd, names);
+    for (const std::string& name : names) {
         // Sub-folders stay; a link is removed itself, never what it points to.
         struct stat st {};
         const bool folder = ::fstatat(lock.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         if (!folder && (!pick || pick(name)))
-            names.push_back(name);
+            ::unlinkat(lock.fd, name.c_str(), 0);
     }
-    for (const std::string& name : names)
-        ::unlinkat(lock.fd, name.c_str(), 0);
 }
 
 bool RemoveFileIn(const FolderLock& lock, const std::string& name) {
