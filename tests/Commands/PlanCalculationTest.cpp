@@ -576,12 +576,7 @@ TEST_F(PlanCalculationTest, AWindowsRevealsKeepTheirPointsOneCentimetreFromEachE
     colour["diffuse"] = 100;
     const API_AttributeIndex surface = Host::Fixture::AddAttribute(API_MaterialID, "Acabamento", colour);
     SceneTest::AddZone("Sala", {Rect(0, 0, 4, 4)}, 2.8);
-    SceneTest::AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
-    SceneTest::AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
-    const API_Guid south = SceneTest::AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
-    SceneTest::AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
-    SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
-    SceneTest::AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+    const API_Guid south = SceneTest::AddClosedRoomShell(surface).south;
     SceneTest::AddOpening(API_WindowID, south, 2.2, 1.2, 1.0, 1.0); // x 1.4 .. 2.6, z 1 .. 2
     SceneTest::PlaceWithParameters(SceneTest::LuminaireParameters("cu-3.ies"), 2.0, 2.0, 2.6);
     UseQuickEngine(0);

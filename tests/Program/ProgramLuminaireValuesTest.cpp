@@ -11,7 +11,6 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -51,21 +50,17 @@ protected:
         std::ofstream(file) << json;
         return file;
     }
+    // The IES file added to the sample's first downlight by "Adicionar fotometria IES".
+    TestSupport::ProgramResult AddIesToFirstLamp(const fs::path& ies) {
+        return Run({"run", project.string(), "--command", "32503", "--select", FirstLamp, "--answers",
+                    Answers("ies.json", R"({"files": [")" + ies.string() + R"("]})").string()});
+    }
     // The work plane alone with direct light only: the same values in every run, point by point.
     TestSupport::ProgramResult CalculateDirect() {
         const fs::path direct = Answers("direta.json", R"({"dialogs": [{"dialog": 32620, "actions": [
             {"item": 14, "check": false}, {"press": 33}, {"press": 34}]}, {"dialog": 32650, "actions": [
             {"item": 4, "select": 1}, {"item": 7, "check": true}, {"item": 9, "value": 0}, {"press": 31}]}]})");
         return Run({"run", project.string(), "--command", "32505", "--answers", direct.string()});
-    }
-    // The illuminance of every calculation point of the last run (lux), in the order of the points.
-    std::vector<double> PointValues() const {
-        std::istringstream text(
-            TestSupport::ReadFile(temp.PrivateFolder() / "Solvane" / "calculo" / "illuminance.txt"));
-        std::vector<double> lux;
-        for (double r, g, b; text >> r >> g >> b;)
-            lux.push_back(179.0 * (0.265 * r + 0.67 * g + 0.065 * b));
-        return lux;
     }
     static bool Says(const TestSupport::ProgramResult& r, const std::string& line) {
         return r.out.find("Solvane: " + line + "\n") != std::string::npos;
@@ -82,8 +77,7 @@ TEST_F(ProgramLuminaireValuesTest, ABallastFactorOfZeroIsReadAsOneEverywhereAndS
     const fs::path ies = temp.root / "reator0.ies";
     std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\nTILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n0 1 10\n"
                           "0 45 90\n0\n100 80 50\n";
-    const auto imported = Run({"run", project.string(), "--command", "32503", "--select", FirstLamp, "--answers",
-                               Answers("ies.json", R"({"files": [")" + ies.string() + R"("]})").string()});
+    const auto imported = AddIesToFirstLamp(ies);
     EXPECT_EQ(imported.status, 0) << imported.out << imported.err;
     EXPECT_TRUE(Says(imported, "aviso do IES: fator de reator 0: lido como 1 no calculo, como na tabela UGR"))
         << imported.out;
@@ -91,14 +85,14 @@ TEST_F(ProgramLuminaireValuesTest, ABallastFactorOfZeroIsReadAsOneEverywhereAndS
     ChangeLuminaires([](std::size_t, Host::Value&) {});
     const auto one = CalculateDirect();
     ASSERT_EQ(one.status, 0) << one.out << one.err;
-    const std::vector<double> full = PointValues();
+    const std::vector<double> full = LastRunPointValues();
     const auto ugrOne = Run({"run", project.string(), "--command", "32510", "--select", FirstLamp});
     ASSERT_EQ(ugrOne.status, 0) << ugrOne.out << ugrOne.err;
 
     ChangeLuminaires([](std::size_t, Host::Value& params) { Set(params, "kdBallastFactor", 0); });
     const auto zero = CalculateDirect();
     ASSERT_EQ(zero.status, 0) << zero.out << zero.err;
-    const std::vector<double> read = PointValues();
+    const std::vector<double> read = LastRunPointValues();
     ASSERT_EQ(read.size(), full.size());
     ASSERT_GT(full.size(), 1000u);
     // Direct light gave the same bytes in every run measured; the bound only absorbs the printing of the values.
@@ -133,8 +127,7 @@ TEST_F(ProgramLuminaireValuesTest, APhotometryWithoutLightIsSaidAtImportAndAtThe
     const fs::path ies = temp.root / "escura.ies";
     std::ofstream(ies) << "IESNA:LM-63-2002\n[MANUFAC] Exemplo\nTILT=NONE\n1 -1 1 3 1 1 2 0.2 0.2 0\n1 1 10\n"
                           "0 45 90\n0\n0 0 0\n";
-    const auto imported = Run({"run", project.string(), "--command", "32503", "--select", FirstLamp, "--answers",
-                               Answers("ies.json", R"({"files": [")" + ies.string() + R"("]})").string()});
+    const auto imported = AddIesToFirstLamp(ies);
     EXPECT_EQ(imported.status, 0) << imported.out << imported.err;
     EXPECT_TRUE(Says(imported, "aviso do IES: a fotometria nao emite luz (valores de candela: todos 0): a luminaria "
                                "fica apagada no calculo"))

@@ -10,7 +10,6 @@
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -103,8 +102,9 @@ protected:
     static void ExpectWarning(const std::string& out, const std::string& warning) {
         const std::size_t first = out.find("Solvane: aviso do IES");
         EXPECT_EQ(first, warning.empty() ? std::string::npos : out.find(warning)) << out;
-        if (first != std::string::npos)
+        if (first != std::string::npos) {
             EXPECT_EQ(out.find("Solvane: aviso do IES", first + 1), std::string::npos) << out;
+        }
     }
     // Every luminaire hung 60 cm below the ceiling, so that its light above reaches the ceiling's points.
     static void Pendant(Host::Value& element) { element["fields"]["level"] = 2.2; }
@@ -116,12 +116,7 @@ protected:
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         if (out != nullptr)
             *out = r.out;
-        std::istringstream in(TestSupport::ReadFile(temp.PrivateFolder() / "Solvane" / "calculo" / "illuminance.txt"));
-        std::vector<double> lux;
-        double red = 0, green = 0, blue = 0;
-        while (in >> red >> green >> blue)
-            lux.push_back(179.0 * (0.265 * red + 0.67 * green + 0.065 * blue));
-        return lux;
+        return LastRunPointValues();
     }
     // Every point within 1 % of the reference (and a thousandth of a lux, the output's last digits).
     static void ExpectSameLight(const std::vector<double>& lux, const std::vector<double>& reference) {
@@ -185,10 +180,12 @@ TEST_F(ProgramPhotometryTablesTest, TablesAStepShortImportWithTheirWarningsAndCa
             Pendant(element);
         });
         for (const Host::Value& p : part["memo"]["params"].AsArray()) {
-            if (p["name"].AsString() == "kdHorizontalAngles")
+            if (p["name"].AsString() == "kdHorizontalAngles") {
                 EXPECT_EQ(p["values"].AsArray().back().AsNumber(), t.horizontal.back());
-            if (p["name"].AsString() == "kdVerticalAngles")
+            }
+            if (p["name"].AsString() == "kdVerticalAngles") {
                 EXPECT_EQ(p["values"].AsArray().back().AsNumber(), t.vertical.back());
+            }
         }
         std::string out;
         const std::vector<double> lux = Calculate(project, &out);

@@ -105,15 +105,22 @@ inline API_Guid AddSlab(const std::vector<std::pair<double, double>>& outline, d
     return Fixture::AddElement(spec);
 }
 
+// The walls of a room shell, by the side of the room they stand on.
+struct RoomShellWalls {
+    API_Guid west, east, south, north;
+};
+
 // The shell of a closed 4 x 4 m room on (0, 0)-(4, 4), 2.8 m high: 0.2 m walls to 3 m and floor and ceiling slabs of
 // 0.2 m, all of one surface.
-inline void AddClosedRoomShell(std::int64_t surface) {
-    AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
-    AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
-    AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
-    AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
+inline RoomShellWalls AddClosedRoomShell(std::int64_t surface) {
+    RoomShellWalls walls;
+    walls.west = AddWall(-0.1, -0.2, -0.1, 4.2, 0.2, 3.0, surface);
+    walls.east = AddWall(4.1, -0.2, 4.1, 4.2, 0.2, 3.0, surface);
+    walls.south = AddWall(-0.2, -0.1, 4.2, -0.1, 0.2, 3.0, surface);
+    walls.north = AddWall(-0.2, 4.1, 4.2, 4.1, 0.2, 3.0, surface);
     AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), -0.2, 0.2, surface);
     AddSlab(Rect(-0.2, -0.2, 4.2, 4.2), 2.8, 0.2, surface);
+    return walls;
 }
 
 // A window or door in a wall: centre along the wall, size, sill above the wall's bottom.

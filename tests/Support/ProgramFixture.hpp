@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,14 @@ protected:
         }
         std::ofstream(project, std::ios::trunc) << Host::Json::Write(json);
         return guids;
+    }
+    // The illuminance of every calculation point of the last run (lux), in the order of the run's points.
+    std::vector<double> LastRunPointValues() const {
+        std::istringstream text(ReadFile(temp.PrivateFolder() / "Solvane" / "calculo" / "illuminance.txt"));
+        std::vector<double> lux;
+        for (double r, g, b; text >> r >> g >> b;)
+            lux.push_back(179.0 * (0.265 * r + 0.67 * g + 0.065 * b));
+        return lux;
     }
     static std::filesystem::path Library(const std::filesystem::path& project) {
         return project.parent_path() / (project.stem().string() + " - Biblioteca Inserida");
