@@ -76,7 +76,8 @@ void Views() {
         storeys.insert(zone.storey);
     std::set<API_Guid> guids;
     std::vector<Archicad::LuminaireNote> notes;
-    std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(storeys, guids, messages, &notes);
+    std::vector<Simulation::Luminaire> luminaires =
+        Archicad::CollectLuminaires(storeys, guids, messages, &notes, Archicad::LuminaireReader::Schedule);
     if (zones.empty() || luminaires.empty()) {
         for (const std::string& message : messages)
             Log::Report(message);

@@ -173,7 +173,7 @@ void Schedule() {
         for (const Archicad::ProjectZone& zone : zones)
             storeys.insert(zone.storey);
         std::set<API_Guid> guids;
-        luminaires = Archicad::CollectLuminaires(storeys, guids, messages, &notes);
+        luminaires = Archicad::CollectLuminaires(storeys, guids, messages, &notes, Archicad::LuminaireReader::Schedule);
         grouping = GroupScheduleRows(luminaires);
         symbols = CopySymbolIntoSchedule(luminaires, grouping, messages);
     }

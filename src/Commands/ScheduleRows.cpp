@@ -4,6 +4,7 @@
 #include "Photometry/IesPhotometry.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -59,6 +60,23 @@ bool FluxKnown(const ScheduleRow& row) {
     return row.flux >= 0.0;
 }
 
+namespace {
+
+// The schedule lists a luminaire whose light the calculation refuses; its flux is then none the table can give
+// (shown "-", out of the totals): a table of negative light integrates to no flux a luminaire has.
+double ScheduleFlux(const Photometry::IesPhotometry& photometry) {
+    const double flux = Photometry::TotalLuminousFlux(photometry);
+    const auto negative = [](const std::vector<double>& row) {
+        return std::any_of(row.begin(), row.end(), [](double value) { return value < 0.0; });
+    };
+    if (!std::isfinite(flux) || photometry.candelaMultiplier < 0.0 ||
+        std::any_of(photometry.candela.begin(), photometry.candela.end(), negative))
+        return -1.0;
+    return flux;
+}
+
+} // namespace
+
 ScheduleGrouping GroupScheduleRows(const std::vector<Simulation::Luminaire>& luminaires) {
     ScheduleGrouping grouping;
     std::map<std::string, std::int32_t> rowOfKey;
@@ -79,7 +97,7 @@ ScheduleGrouping GroupScheduleRows(const std::vector<Simulation::Luminaire>& lum
             row.model = luminaire.displayName;
             row.manufacturer = luminaire.manufacturer;
             row.lamp = luminaire.lamp;
-            row.flux = Photometry::TotalLuminousFlux(luminaire.photometry);
+            row.flux = ScheduleFlux(luminaire.photometry);
             row.power = luminaire.inputWatts;
             row.maintenanceFactor = luminaire.settings.maintenanceFactor;
             row.linear = linear;

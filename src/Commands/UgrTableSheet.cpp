@@ -151,7 +151,7 @@ void UgrTables() {
         std::set<API_Guid> guids;
         std::vector<std::string> ignored;
         std::vector<Archicad::LuminaireNote> notes;
-        collected = Archicad::CollectLuminaires(storeys, guids, ignored, &notes);
+        collected = Archicad::CollectLuminaires(storeys, guids, ignored, &notes, Archicad::LuminaireReader::GlareTable);
         // A selected luminaire the reader left out is named with why, or the table would lack it without a word;
         // one whose value it reads otherwise is named too.
         for (Archicad::LuminaireNote& note : notes)

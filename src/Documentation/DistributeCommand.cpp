@@ -56,8 +56,8 @@ void RunDistribution() {
     const Archicad::ProjectZone& zone = zones.front();
     std::set<API_Guid> storeyLuminaires;
     std::vector<Archicad::LuminaireNote> luminaireNotes;
-    const std::vector<Simulation::Luminaire> luminaires =
-        Archicad::CollectLuminaires({zone.storey}, storeyLuminaires, notes, &luminaireNotes);
+    const std::vector<Simulation::Luminaire> luminaires = Archicad::CollectLuminaires(
+        {zone.storey}, storeyLuminaires, notes, &luminaireNotes, Archicad::LuminaireReader::Distribution);
     const Simulation::Luminaire* model = nullptr;
     API_Guid modelGuid;
     for (const API_Guid& guid : selection) {

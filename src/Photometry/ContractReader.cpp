@@ -194,10 +194,10 @@ ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& 
 
     // Parts come from catalogs and other people's projects: what they hold is checked as an IES file is, before
     // any calculation or IES text uses it.
+    photometry.formatVersion = 3;
     if (!CheckContractPhotometry(context, photometry))
         return result;
 
-    photometry.formatVersion = 3;
     result.ok = true;
     return result;
 }

@@ -29,7 +29,8 @@ struct ContractReadContext {
     ContractReadResult& result;
 };
 
-// The photometry is reset first; use it only when ok is true.
+// The photometry is reset first; use it only when ok is true, or when outOfRange: then it is read whole and only
+// the commands that read the value named in the error must leave it aside.
 ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& parameters, IesPhotometry& photometry);
 
 // Never fails: missing parameters leave the defaults.

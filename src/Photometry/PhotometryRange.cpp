@@ -157,7 +157,7 @@ double MaxCalculableIntensity(const IesPhotometry& photometry) {
     return IntensityLimit(SmallestSourceDiameter(SmallestDeclaredSide(photometry, kIesFieldNames)));
 }
 
-std::string PhotometryRangeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
+std::string PhotometryLightProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
                                    const std::vector<IntensityFactor>& extra) {
     if (std::string negative = NegativeValueProblem(photometry, names, extra); !negative.empty())
         return negative;
@@ -194,8 +194,13 @@ std::string PhotometryRangeProblem(const IesPhotometry& photometry, const Photom
     }
     if (!(intensity <= limit))
         return fields + ": a intensidade de " + ThreeDigits(intensity) + " cd passa de " + limitText + " cd" + why;
-    if (std::string derived = NonFiniteDerivedValue(photometry, names); !derived.empty())
-        return derived;
+    return NonFiniteDerivedValue(photometry, names);
+}
+
+std::string PhotometryRangeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
+                                   const std::vector<IntensityFactor>& extra) {
+    if (std::string light = PhotometryLightProblem(photometry, names, extra); !light.empty())
+        return light;
     return ConverterShapeProblem(photometry, names);
 }
 

@@ -62,6 +62,10 @@ double MaxCalculableIntensity(const IesPhotometry& photometry);
 // (ConverterShapeProblem). Its angle tables are the calculation's to complete and check (ConverterAngleProblem).
 std::string PhotometryRangeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
                                    const std::vector<IntensityFactor>& factors = {});
+// The part of PhotometryRangeProblem that every reader of the light shares (the glare rating and the layout too): its
+// negative values, the bound and the derived values, without what only Radiance's converter asks of the shape.
+std::string PhotometryLightProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names,
+                                   const std::vector<IntensityFactor>& factors = {});
 
 // The field whose values leave the photometry without any light (every candela value 0, a multiplier of 0, every
 // included TILT factor 0), with them ("kdCandela: todos 0"); empty when it gives light. Such a photometry is read and

@@ -137,6 +137,30 @@ Simulation::Point2D PathToPlan(const Simulation::Point2D& p, const API_ObjectTyp
 // A dimming stored for full output may come back a rounding above 1.
 constexpr double kDimmingRounding = 1e-6;
 
+// What one command reads of a luminaire beyond its parameters, photometry and linear path, which every command reads.
+struct ValuesRead {
+    bool light = false;             // the photometry's light: negative values, the bound, values derived from it
+    bool converterShape = false;    // what Radiance's converter lays out of its type, opening and TILT data
+    bool maintenanceFactor = false; // scales its light
+    bool dimmedLight = false;       // the dimming scales its light, so a negative one is negative light
+    bool dimming = false;           // the dimming, read from 0 to 1 (totals, the initial flux)
+    bool placement = false;         // its place in the model
+};
+
+ValuesRead ValuesReadBy(LuminaireReader reader) {
+    switch (reader) {
+    case LuminaireReader::Calculation:
+        return {true, true, true, true, true, true};
+    case LuminaireReader::Schedule:
+        return {.dimming = true};
+    case LuminaireReader::GlareTable:
+        return {.light = true, .dimming = true};
+    case LuminaireReader::Distribution:
+        return {.light = true, .maintenanceFactor = true, .placement = true};
+    }
+    return {};
+}
+
 // The counts the summary lines give beside the notes.
 struct CollectionTally {
     int linearCount = 0;
@@ -172,18 +196,19 @@ void ReadIdentity(const std::vector<Photometry::ContractParameter>& p, const std
 }
 
 // The luminaire's light and placement: its photometry rebuilt from its parameters (the reader's result tells whether
-// it could be), its settings, dimming, power and place in the model.
+// it could be, or whether a value lies beyond the calculation's range), its settings, dimming as written, power and
+// place in the model.
 Photometry::ContractReadResult ReadLuminaire(const LuminaireElement& read, Simulation::Luminaire& luminaire,
                                              UnreadableParts& unreadableParts) {
     const auto& p = read.parameters;
     const Photometry::ContractReadResult photometry = Photometry::ReadContractParameters(p, luminaire.photometry);
-    if (!photometry.ok)
+    if (!photometry.ok && !photometry.outOfRange)
         return photometry;
     // Its own parameters carry the photometry; a part file that could not be read is named all the same.
     NoteUnreadablePart(read.placement.libInd, unreadableParts);
     luminaire.settings = Photometry::ReadLuminaireSettings(p);
     if (const auto* dimming = Photometry::FindContractParameter(p, "kdDimming"))
-        luminaire.dimming = dimming->value > 1.0 && dimming->value <= 1.0 + kDimmingRounding ? 1.0 : dimming->value;
+        luminaire.dimming = dimming->value;
     luminaire.inputWatts = luminaire.photometry.inputWatts;
     if (const auto* watts = Photometry::FindContractParameter(p, "kdInputWatts"))
         luminaire.inputWatts = watts->value;
@@ -195,23 +220,56 @@ Photometry::ContractReadResult ReadLuminaire(const LuminaireElement& read, Simul
     return photometry;
 }
 
-// Why the calculation leaves a luminaire that was read out for one of its values; empty when it takes it.
-std::string RefusedValue(const Simulation::Luminaire& luminaire) {
-    // A dimming is a share of full output: 80 typed for 80 % is no dimming the luminaire can have, and read as full
-    // output it would pass a dimmed installation as lit in full. A negative one is refused with the negative light.
-    if (!(luminaire.dimming <= 1.0))
-        return "kdDimming: " + Radiance::FormatNumber(luminaire.dimming, 2) +
-               " fora da faixa da dimerizacao (de 0 a 1)";
-    if (std::string refused = Photometry::PhotometryRangeProblem(
-            luminaire.photometry, Photometry::kContractFieldNames,
-            {{luminaire.settings.maintenanceFactor, "kdMaintenanceFactor"}, {luminaire.dimming, "kdDimming"}});
-        !refused.empty())
-        return refused;
+// The dimming read from 0 to 1, as every command reads it; the note that says so for a command that reads it, beyond
+// a rounding above full output. A negative one stays for the calculation, where it is negative light.
+std::vector<LuminaireNote> ClampDimming(Simulation::Luminaire& luminaire, const ValuesRead& reads) {
+    std::vector<LuminaireNote> notes;
+    const double written = luminaire.dimming;
+    const auto readAs = [&](const char* as) {
+        if (reads.dimming)
+            notes.push_back({LuminaireNote::Kind::ReadAs,
+                             luminaire.guidText,
+                             luminaire.displayName,
+                             "kdDimming " + Photometry::FormatNumber(written) + " lido como " + as +
+                                 " (a dimerizacao vai de 0 a 1)",
+                             {}});
+    };
+    if (written > 1.0) {
+        luminaire.dimming = 1.0;
+        if (written > 1.0 + kDimmingRounding)
+            readAs("1");
+    } else if (written < 0.0 && !reads.dimmedLight) {
+        luminaire.dimming = 0.0;
+        readAs("0");
+    }
+    return notes;
+}
+
+// Why the reader leaves a luminaire out for one of the values it reads; empty when it takes it.
+std::string RefusedValue(const Simulation::Luminaire& luminaire, const ValuesRead& reads) {
+    if (reads.dimming && std::isnan(luminaire.dimming))
+        return "kdDimming nao e um numero";
+    std::vector<Photometry::IntensityFactor> factors;
+    if (reads.maintenanceFactor)
+        factors.push_back({luminaire.settings.maintenanceFactor, "kdMaintenanceFactor"});
+    if (reads.dimmedLight)
+        factors.push_back({luminaire.dimming, "kdDimming"});
+    if (reads.light) {
+        const auto& names = Photometry::kContractFieldNames;
+        if (std::string refused = reads.converterShape
+                                      ? Photometry::PhotometryRangeProblem(luminaire.photometry, names, factors)
+                                      : Photometry::PhotometryLightProblem(luminaire.photometry, names, factors);
+            !refused.empty())
+            return refused;
+    }
     // The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if it were
     // switched off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
-    if (const double factor = luminaire.settings.maintenanceFactor; factor == 0.0 || factor > 1.0)
-        return "kdMaintenanceFactor: " + Radiance::FormatNumber(factor, 2) +
+    if (const double factor = luminaire.settings.maintenanceFactor;
+        reads.maintenanceFactor && (factor == 0.0 || factor > 1.0))
+        return "kdMaintenanceFactor: " + Photometry::FormatNumber(factor) +
                " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+    if (!reads.placement)
+        return {};
     if (!std::isfinite(luminaire.x) || !std::isfinite(luminaire.y) || !std::isfinite(luminaire.z) ||
         !std::isfinite(luminaire.rotation))
         return "coordenadas nao finitas";
@@ -221,11 +279,10 @@ std::string RefusedValue(const Simulation::Luminaire& luminaire) {
     return {};
 }
 
-// The values the calculation reads otherwise than the part writes them, read so, so that the calculation, the
-// schedule, the glare table and the layout read one light: a ballast factor of 0 as 1, as the glare rating takes it,
-// and angle tables a step short of their range completed as the calculation hands them to Radiance (a table that
-// stops one plane short of 360 degrees is the complete one, and says nothing); and a photometry without light: the
-// notes that say so.
+// The values read otherwise than the part writes them, read so, so that every command reads one light: a ballast
+// factor of 0 as 1, as the glare rating takes it, and angle tables a step short of their range completed as the
+// calculation hands them to Radiance (a table that stops one plane short of 360 degrees is the complete one, and says
+// nothing); and a photometry without light: the notes that say so.
 std::vector<LuminaireNote> ReadOtherwise(Simulation::Luminaire& luminaire) {
     std::vector<LuminaireNote> notes;
     const auto note = [&](LuminaireNote::Kind kind, std::string reason) {
@@ -279,9 +336,9 @@ std::optional<LuminaireNote> AppendLuminaire(Simulation::Luminaire luminaire, co
 }
 
 // One element of the host's lists: counted, noted, added to the result, or left out with its note.
-void CollectElement(const API_Guid& guid, const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
-                    std::vector<Simulation::Luminaire>& result, CollectionTally& tally,
-                    std::vector<LuminaireNote>& notes) {
+void CollectElement(const API_Guid& guid, const std::set<short>& storeys, const ValuesRead& reads,
+                    std::set<API_Guid>& luminaireGuids, std::vector<Simulation::Luminaire>& result,
+                    CollectionTally& tally, std::vector<LuminaireNote>& notes) {
     using Kind = LuminaireNote::Kind;
     LuminaireElement read;
     std::string missing;
@@ -302,12 +359,13 @@ void CollectElement(const API_Guid& guid, const std::set<short>& storeys, std::s
     Simulation::Luminaire luminaire;
     ReadIdentity(read.parameters, guidText, luminaire);
     const Photometry::ContractReadResult photometry = ReadLuminaire(read, luminaire, tally.unreadableParts);
-    if (!photometry.ok)
-        return notes.push_back(LeftOutNote(photometry.outOfRange ? Kind::Refused : Kind::Unreadable, guidText,
-                                           luminaire.displayName, photometry.error));
-    if (std::string refused = RefusedValue(luminaire); !refused.empty())
+    if (!photometry.ok && !photometry.outOfRange)
+        return notes.push_back(LeftOutNote(Kind::Unreadable, guidText, luminaire.displayName, photometry.error));
+    std::vector<LuminaireNote> readOtherwise = ClampDimming(luminaire, reads);
+    if (std::string refused = RefusedValue(luminaire, reads); !refused.empty())
         return notes.push_back(LeftOutNote(Kind::Refused, guidText, luminaire.displayName, std::move(refused)));
-    std::vector<LuminaireNote> readOtherwise = ReadOtherwise(luminaire);
+    for (LuminaireNote& note : ReadOtherwise(luminaire))
+        readOtherwise.push_back(std::move(note));
     if (std::optional<LuminaireNote> leftOut = AppendLuminaire(std::move(luminaire), read, result, tally))
         return notes.push_back(std::move(*leftOut));
     notes.insert(notes.end(), std::make_move_iterator(readOtherwise.begin()),
@@ -376,7 +434,8 @@ std::string LeftOutSummary(const std::vector<LuminaireNote>& notes) {
 
 std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
                                                      std::vector<std::string>& log,
-                                                     std::vector<LuminaireNote>* notesOut) {
+                                                     std::vector<LuminaireNote>* notesOut, LuminaireReader reader) {
+    const ValuesRead reads = ValuesReadBy(reader);
     std::vector<Simulation::Luminaire> result;
     std::vector<LuminaireNote> notes;
     CollectionTally tally;
@@ -386,7 +445,7 @@ std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& stor
             continue;
         for (const API_Guid& guid : guids) {
             try {
-                CollectElement(guid, storeys, luminaireGuids, result, tally, notes);
+                CollectElement(guid, storeys, reads, luminaireGuids, result, tally, notes);
             } catch (...) {
                 const std::string guidText = GuidToUtf8(guid);
                 notes.push_back(LeftOutNote(LuminaireNote::Kind::Unreadable, guidText, "luminaria " + guidText,

@@ -23,14 +23,20 @@ struct CircuitLuminaire {
     bool hasCircuit = false;
 };
 
+// The commands that read placed luminaires. Each leaves a luminaire out only for a value it reads itself: the
+// calculation reads all of a luminaire's light and place; the schedule and the views its type, flux, power,
+// maintenance factor (shown), dimming (totals) and place; the glare table its photometry's light and dimming (the
+// initial flux); the distribution its photometry's light, maintenance factor and height.
+enum class LuminaireReader { Calculation, Schedule, GlareTable, Distribution };
+
 // What the collection says of one switched-on luminaire beyond taking it as its part holds it.
 struct LuminaireNote {
     enum class Kind {
         Unreadable,    // left out: its parameter list, photometry or linear parameters cannot be read
         Refused,       // left out: a value outside its range, or negative light
         Unconvertible, // left out of a calculation: a photometry Radiance's converter cannot take
-        ReadAs,        // calculated with a value read otherwise than written (a ballast factor of 0 as 1, angle tables
-                       // a step short of their range completed)
+        ReadAs,        // taken with a value read otherwise than written (a ballast factor of 0 as 1, a dimming outside
+                       // 0 to 1 as its end, angle tables a step short of their range completed)
         Dark,          // calculated, dark: its photometry gives no light
     };
     Kind kind = Kind::Unreadable;
@@ -42,10 +48,12 @@ struct LuminaireNote {
 bool LeftOut(const LuminaireNote& note);
 
 // luminaireGuids receives every add-on luminaire of the storeys, on or off, readable or not. notes, when given,
-// receives what the log says of each luminaire, in the order of the elements.
+// receives what the log says of each luminaire, in the order of the elements. What is left out, read otherwise and
+// said is what `reader` reads; a dimming is read from 0 to 1 for every reader.
 std::vector<Simulation::Luminaire> CollectLuminaires(const std::set<short>& storeys, std::set<API_Guid>& luminaireGuids,
                                                      std::vector<std::string>& log,
-                                                     std::vector<LuminaireNote>* notes = nullptr);
+                                                     std::vector<LuminaireNote>* notes = nullptr,
+                                                     LuminaireReader reader = LuminaireReader::Calculation);
 // The lines of the notes: one per luminaire left out, in order; then one per name and reason of the luminaires
 // calculated with a value read otherwise or dark, with their count.
 std::vector<std::string> LuminaireNoteLines(const std::vector<LuminaireNote>& notes);

@@ -1,5 +1,6 @@
 #include "Commands/ScheduleRows.hpp"
 #include "Commands/CommandsTestSupport.hpp"
+#include "Photometry/IesPhotometry.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 
@@ -64,6 +65,23 @@ TEST_F(ScheduleRowsTest, GroupsByPhotometryAndIdentityAndCountsStripsOncePerElem
     EXPECT_FALSE(K::Commands::FluxKnown(missing.rows[0]));
     EXPECT_TRUE(missing.fluxMissing);
     EXPECT_EQ(missing.totalFlux, 0.0);
+
+    // The schedule lists a part of negative light, which the calculation refuses: its count and power, and no flux,
+    // also where its sum stays positive.
+    std::vector<S::Luminaire> negative = {luminaires[0], luminaires[0]};
+    negative[0].photometry.candelaMultiplier = -1.0;
+    negative[1].typeKey = "Outra";
+    negative[1].photometry.candela[0][1] = -1.0;
+    ASSERT_GT(K::Photometry::TotalLuminousFlux(negative[1].photometry), 0.0);
+    const K::Commands::ScheduleGrouping listed = K::Commands::GroupScheduleRows(negative);
+    ASSERT_EQ(listed.rows.size(), 2u);
+    for (const K::Commands::ScheduleRow& row : listed.rows) {
+        EXPECT_FALSE(K::Commands::FluxKnown(row)) << row.code;
+        EXPECT_EQ(row.count, 1) << row.code;
+    }
+    EXPECT_EQ(listed.pointCount, 2);
+    EXPECT_EQ(listed.totalFlux, 0.0);
+    EXPECT_NEAR(listed.totalPower, 40.0, 1e-9);
 }
 
 TEST_F(ScheduleRowsTest, ZoneTallyCountsEachLuminaireInTheFirstZoneOnly) {

@@ -65,14 +65,14 @@ TEST_F(UgrTypesLeftOutTest, TheUgrTableCommandSaysWhyATypeHasNoTable) {
         void (*change)(P::IesPhotometry&);
         double level;
         const char* line;
-        bool leftOut = false; // named by the luminaire reader, after "luminaria <guid> ignorada: "
     };
     const Case cases[] = {
         {"type B", TypeB, 2.8,
          "Downlight 2000 lm: tabela UGR nao calculada - a tabela UGR pede uma fotometria tipo C; esta e do tipo B."},
-        // Radiance cannot convert type A either: the luminaire reader leaves it out, named.
+        // Radiance cannot convert type A either, which leaves it out of the calculation alone: the table says its own
+        // reason.
         {"type A", TypeA, 2.8,
-         "kdPhotometricType: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C", true},
+         "Downlight 2000 lm: tabela UGR nao calculada - a tabela UGR pede uma fotometria tipo C; esta e do tipo A."},
         // The standard rooms grow with H: a luminaire 1000 km up would lay out millions of copies of itself. (One
         // further out than any project reaches is left out by the luminaire reader, and named.)
         {"mounted 1000 km up", Unchanged, 1e6,
@@ -91,8 +91,7 @@ TEST_F(UgrTypesLeftOutTest, TheUgrTableCommandSaysWhyATypeHasNoTable) {
         Host::Fixture::Select({guid});
         K::Commands::UgrTableSheet();
         const std::vector<std::string> lines = Lines();
-        const std::string line =
-            c.leftOut ? "luminaria " + K::Archicad::GuidToUtf8(guid) + " ignorada: " + c.line : std::string(c.line);
+        const std::string line = c.line;
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.name;
         for (const std::string& line : lines) {
             EXPECT_EQ(line.rfind("Tabela UGR (metodo tabular", 0), std::string::npos) << c.name << ": " << line;

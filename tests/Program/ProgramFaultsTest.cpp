@@ -466,8 +466,9 @@ TEST_F(ProgramFaultsTest, AnIesFileWithNegativeLightOrAShapeRadianceCannotConver
 // calculates to 0 lx as if the luminaire were dark, nor ends in Radiance's first line. Each such luminaire is left out
 // with a line naming it and the field: when none is left the calculation stops (status 1, nothing drawn, the project as
 // it was, the alert saying they were left out for their values); otherwise the others are calculated, the dialog
-// counting only them. The UGR table of a selected one names it the same way and draws nothing. A dimming of 0 is the
-// user switching the luminaire off, and is calculated.
+// counting only them. The UGR table of a selected one with negative light names it the same way and draws nothing; of
+// the dimming it reads only the initial flux, from 0 to 1. A dimming of 0 is the user switching the luminaire off, and
+// is calculated.
 TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalculatedDark) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
     const auto changeLuminaires = [&](const std::function<void(std::size_t, Host::Value&)>& change) {
@@ -500,6 +501,13 @@ TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalcula
               std::string::npos);
     EXPECT_EQ(none.out.find(" lx"), std::string::npos) << none.out;
     EXPECT_TRUE(TestSupport::ReadFile(project) == before);
+    // The UGR table reads the photometry's light: it names the selected luminaire and draws nothing.
+    const auto refusedUgr = Run({"run", project.string(), "--command", "32510", "--select", all[0]});
+    EXPECT_EQ(refusedUgr.status, 1) << refusedUgr.out << refusedUgr.err;
+    EXPECT_EQ(refusedUgr.err, "Solvane: Nenhuma luminaria selecionada entra na tabela UGR: SV-DL-25 ficou de fora - "
+                              "kdCandelaMultiplier: -1" +
+                                  refused + ".\n");
+    EXPECT_TRUE(TestSupport::ReadFile(project) == before);
 
     const std::vector<std::string> some = changeLuminaires([&](std::size_t i, Host::Value& params) {
         if (i == 0)
@@ -509,12 +517,16 @@ TEST_F(ProgramFaultsTest, LuminairesWithNegativeLightAreLeftOutNamedNeverCalcula
         else if (i == 2)
             set(params, "kdDimming", 0);
     });
+    // The UGR table rates the luminaire at full emission: of the dimming it reads only its initial flux, 0 to 1.
     const auto ugr = Run({"run", project.string(), "--command", "32510", "--select", some[0]});
-    EXPECT_EQ(ugr.status, 1) << ugr.out << ugr.err;
-    EXPECT_NE(ugr.out.find("Solvane: luminaria " + some[0] + " ignorada: kdDimming: -0.5" + refused + "\n"),
+    EXPECT_EQ(ugr.status, 0) << ugr.out << ugr.err;
+    EXPECT_NE(ugr.out.find("Solvane: SV-DL-25: kdDimming -0.5 lido como 0 (a dimerizacao vai de 0 a 1) - 1 "
+                           "luminaria(s)\n"),
               std::string::npos)
         << ugr.out;
-    EXPECT_EQ(ugr.out.find("Tabela UGR ("), std::string::npos) << ugr.out;
+    EXPECT_NE(ugr.out.find("Tabela UGR (metodo tabular CIE 117, espacamento 0,25 H, fluxo inicial 0 lm)"),
+              std::string::npos)
+        << ugr.out;
 
     // The work plane alone, with the quick study's engine: the lines, not the light, are what is looked at.
     const fs::path quick =

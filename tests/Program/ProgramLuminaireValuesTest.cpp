@@ -148,73 +148,101 @@ TEST_F(ProgramLuminaireValuesTest, APhotometryWithoutLightIsSaidAtImportAndAtThe
     EXPECT_EQ(r.out.find(guids[1]), std::string::npos) << "a dimming of 0 is a switch";
 }
 
-// A dimming typed for a percentage (80 for 80 %) is never calculated at full output: it is left out and named with its
-// value and range as a maintenance factor above 1 is, in the calculation and the schedule; the UGR table and the
-// distribution on it name it and why instead of asking for a selection; when every luminaire is left out for a value
-// the calculation says so and what to correct, without sending the user to import luminaires. The count of luminaires
-// left out for a value is not that of unreadable photometry. A rounding above 1 is full output.
-TEST_F(ProgramLuminaireValuesTest, ADimmingAboveOneIsLeftOutAndNamedByEveryCommand) {
+// A dimming above 1 is full output, as the part declares its range (0 to 1), for every command that collects the
+// luminaires: the calculation gives the light of a dimming of 1 at every point and names the luminaires and the field;
+// the schedule lists every luminaire; the UGR table and the distribution, which never read the dimming, take a model
+// of it. A rounding above 1 says nothing.
+TEST_F(ProgramLuminaireValuesTest, ADimmingAboveOneIsFullOutputForEveryCommandAndSaid) {
+    ChangeLuminaires([](std::size_t, Host::Value&) {});
+    const auto one = CalculateDirect();
+    ASSERT_EQ(one.status, 0) << one.out << one.err;
+    const std::vector<double> full = LastRunPointValues();
+
     const std::vector<std::string> guids = ChangeLuminaires([](std::size_t i, Host::Value& params) {
-        if (i == 0)
-            Set(params, "kdDimming", 80);
-        else if (i == 1)
-            Set(params, "kdDimming", 1.0000004);
+        Set(params, "kdDimming", i == 0 ? 100 : i == 1 ? 1.0000004 : 1.7);
     });
-    const std::string refused = "kdDimming: 80.00 fora da faixa da dimerizacao (de 0 a 1)";
-    const std::string leftOut = "luminaria " + guids[0] + " ignorada: " + refused;
-    const std::string counted = "1 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo";
     const auto calculated = CalculateDirect();
     ASSERT_EQ(calculated.status, 0) << calculated.out << calculated.err;
-    EXPECT_TRUE(Says(calculated, leftOut)) << calculated.out;
-    EXPECT_TRUE(Says(calculated, counted)) << calculated.out;
-    EXPECT_EQ(calculated.out.find("fotometria ilegivel"), std::string::npos) << calculated.out;
-    EXPECT_NE(calculated.out.find("2 zona(s) e 9 luminaria(s) Solvane ligada(s)"), std::string::npos) << calculated.out;
-    EXPECT_EQ(calculated.out.find(guids[1]), std::string::npos) << "a rounding above 1 is full output";
+    const std::vector<double> read = LastRunPointValues();
+    ASSERT_EQ(read.size(), full.size());
+    ASSERT_GT(full.size(), 1000u);
+    for (std::size_t i = 0; i < full.size(); ++i)
+        ASSERT_NEAR(read[i], full[i], 1e-6 * full[i] + 1e-6) << "point " << i;
+    EXPECT_GT(*std::max_element(full.begin(), full.end()), 300.0);
+    const std::vector<std::string> said{
+        "SV-DL-25: kdDimming 100 lido como 1 (a dimerizacao vai de 0 a 1) - 1 luminaria(s)",
+        "SV-DL-25: kdDimming 1.7 lido como 1 (a dimerizacao vai de 0 a 1) - 4 luminaria(s)",
+        "SV-DL-20: kdDimming 1.7 lido como 1 (a dimerizacao vai de 0 a 1) - 4 luminaria(s)"};
+    for (const std::string& line : said)
+        EXPECT_TRUE(Says(calculated, line)) << calculated.out;
+    EXPECT_NE(calculated.out.find("2 zona(s) e 10 luminaria(s) Solvane ligada(s)"), std::string::npos)
+        << calculated.out;
+    EXPECT_EQ(calculated.out.find("fora do calculo"), std::string::npos) << calculated.out;
 
     const auto schedule = Run({"run", project.string(), "--command", "32512"});
     ASSERT_EQ(schedule.status, 0) << schedule.out << schedule.err;
-    EXPECT_TRUE(Says(schedule, leftOut)) << schedule.out;
-    EXPECT_TRUE(Says(schedule, counted)) << schedule.out;
-    EXPECT_NE(schedule.out.find("quadro de luminarias: 2 tipo(s), 9 luminaria(s), 2 Zona(s)"), std::string::npos)
+    for (const std::string& line : said)
+        EXPECT_TRUE(Says(schedule, line)) << schedule.out;
+    EXPECT_NE(schedule.out.find("quadro de luminarias: 2 tipo(s), 10 luminaria(s), 2 Zona(s)"), std::string::npos)
         << schedule.out;
 
-    const auto ugr = Run({"run", project.string(), "--command", "32510", "--select", guids[0]});
-    EXPECT_EQ(ugr.status, 1) << ugr.out << ugr.err;
-    EXPECT_TRUE(Says(ugr, leftOut)) << ugr.out;
-    EXPECT_EQ(ugr.err, "Solvane: Nenhuma luminaria selecionada entra na tabela UGR: SV-DL-25 ficou de fora - " +
-                           refused + ".\n");
+    const auto ugr = Run({"run", project.string(), "--command", "32510", "--select", guids[2]});
+    EXPECT_EQ(ugr.status, 0) << ugr.out << ugr.err;
+    EXPECT_NE(ugr.out.find("Solvane: Tabela UGR ("), std::string::npos) << ugr.out;
     const auto distribute =
-        Run({"run", project.string(), "--command", "32521", "--select", Office, "--select", guids[0]});
-    EXPECT_EQ(distribute.status, 1) << distribute.out << distribute.err;
-    EXPECT_TRUE(Says(distribute, leftOut)) << distribute.out;
-    EXPECT_EQ(distribute.err,
-              "Solvane: A luminaria selecionada nao serve de modelo: SV-DL-25 ficou de fora - " + refused + ".\n");
+        Run({"run", project.string(), "--command", "32521", "--select", Office, "--select", guids[2], "--answers",
+             Answers("distribuir.json", R"({"dialogs": [{"dialog": 32730, "actions": [{"press": 27}]}]})").string()});
+    EXPECT_EQ(distribute.status, 0) << distribute.out << distribute.err;
+    EXPECT_NE(distribute.out.find("Solvane: distribuidas "), std::string::npos) << distribute.out;
+    EXPECT_EQ(distribute.out.find("kdDimming"), std::string::npos) << distribute.out;
+}
 
-    ChangeLuminaires([](std::size_t, Host::Value& params) { Set(params, "kdDimming", 80); });
+// A value a command reads leaves a luminaire out of that command alone. A negative dimming is negative light in the
+// calculation, which leaves every such luminaire out and says what to correct; the schedule and the views, which read
+// the dimming from 0 to 1, list them dimmed to 0 and say so. A maintenance factor out of its range is left out where
+// it scales the light (the calculation, the distribution's estimate), and shown as it is by the schedule; the UGR
+// table, which rates the luminaire new, reads neither.
+TEST_F(ProgramLuminaireValuesTest, AValueLeavesALuminaireOutOnlyOfTheCommandsThatReadIt) {
+    std::vector<std::string> guids =
+        ChangeLuminaires([](std::size_t, Host::Value& params) { Set(params, "kdDimming", -0.2); });
     const std::string before = TestSupport::ReadFile(project);
     const auto none = Run({"run", project.string(), "--command", "32505"});
     EXPECT_EQ(none.status, 1) << none.out << none.err;
+    EXPECT_TRUE(Says(none, "luminaria " + guids[0] +
+                               " ignorada: kdDimming: -0.2 e negativo, o calculo nao aceita "
+                               "luz negativa"))
+        << none.out;
     EXPECT_TRUE(Says(none, "10 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo")) << none.out;
     EXPECT_EQ(none.err, "Solvane: Nenhuma luminaria entra no calculo: as 10 luminaria(s) Solvane ligada(s) ficaram de "
                         "fora por valores fora da faixa ou luz negativa, nomeados acima. Corrija esses valores nas "
                         "luminarias e rode de novo.\n");
     EXPECT_TRUE(TestSupport::ReadFile(project) == before);
-    // The schedule and the views have Zones and luminaires in them: they say that every luminaire was left out, and
-    // why, never that there are none.
-    const struct {
-        const char* command;
-        const char* into;
-    } others[] = {{"32512", "no quadro"}, {"32518", "nas vistas"}};
-    for (const auto& other : others) {
-        SCOPED_TRACE(other.command);
-        const auto left = Run({"run", project.string(), "--command", other.command});
-        EXPECT_EQ(left.status, 1) << left.out << left.err;
-        EXPECT_TRUE(Says(left, "10 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo")) << left.out;
-        EXPECT_EQ(left.err, std::string("Solvane: Nenhuma luminaria entra ") + other.into +
-                                ": as 10 luminaria(s) Solvane ligada(s) ficaram de fora por valores fora da faixa ou "
-                                "luz negativa, nomeados acima. Corrija esses valores nas luminarias e rode de novo.\n");
-        EXPECT_TRUE(TestSupport::ReadFile(project) == before);
-    }
+    const std::string dimmedOut = "SV-DL-25: kdDimming -0.2 lido como 0 (a dimerizacao vai de 0 a 1) - 6 luminaria(s)";
+    const auto schedule = Run({"run", project.string(), "--command", "32512"});
+    ASSERT_EQ(schedule.status, 0) << schedule.out << schedule.err;
+    EXPECT_TRUE(Says(schedule, dimmedOut)) << schedule.out;
+    EXPECT_NE(schedule.out.find("quadro de luminarias: 2 tipo(s), 10 luminaria(s), 2 Zona(s)"), std::string::npos)
+        << schedule.out;
+    const auto views = Run({"run", project.string(), "--command", "32518"});
+    EXPECT_EQ(views.status, 0) << views.out << views.err;
+    EXPECT_TRUE(Says(views, dimmedOut)) << views.out;
+
+    guids = ChangeLuminaires([](std::size_t, Host::Value& params) { Set(params, "kdMaintenanceFactor", 0); });
+    const std::string refused = "kdMaintenanceFactor: 0 fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+    const auto calculation = Run({"run", project.string(), "--command", "32505"});
+    EXPECT_EQ(calculation.status, 1) << calculation.out << calculation.err;
+    EXPECT_TRUE(Says(calculation, "luminaria " + guids[0] + " ignorada: " + refused)) << calculation.out;
+    const auto distribute =
+        Run({"run", project.string(), "--command", "32521", "--select", Office, "--select", guids[0]});
+    EXPECT_EQ(distribute.status, 1) << distribute.out << distribute.err;
+    EXPECT_EQ(distribute.err,
+              "Solvane: A luminaria selecionada nao serve de modelo: SV-DL-25 ficou de fora - " + refused + ".\n");
+    const auto listed = Run({"run", project.string(), "--command", "32512"});
+    EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
+    EXPECT_EQ(listed.out.find("kdMaintenanceFactor"), std::string::npos) << listed.out;
+    const auto ugr = Run({"run", project.string(), "--command", "32510", "--select", guids[0]});
+    EXPECT_EQ(ugr.status, 0) << ugr.out << ugr.err;
+    EXPECT_NE(ugr.out.find("Solvane: Tabela UGR ("), std::string::npos) << ugr.out;
 }
 
 } // namespace

@@ -99,8 +99,7 @@ TEST_F(LuminairesTest, LuminaireWithoutPhotometryIsReportedOnceAndLeftOut) {
 // A negative value of a part's light (written before such values were refused, or typed in the host's parameter
 // list) would reach Radiance as negative light, which lights nothing: the luminaire is left out, its line naming the
 // field, and counted apart from the unreadable ones, never calculated as if it were dark. A dimming of 0 is switched
-// off by the user and is calculated so; one above 1 (80 typed for 80 %) is left out as a maintenance factor above 1
-// is.
+// off by the user and is calculated so; one above 1 is full output, said in a line of its own.
 TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
     const struct {
         P::ContractParameter change;
@@ -116,13 +115,14 @@ TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
         {P::MakeParameter("kdBallastFactor", Type::Real, -1, "", true),
          "kdBallastFactor: -1 e negativo, o calculo nao aceita luz negativa"},
         {P::MakeParameter("kdMaintenanceFactor", Type::Real, 0, "", false),
-         "kdMaintenanceFactor: 0.00 fora da faixa do fator de manutencao (acima de 0 e ate 1)"},
+         "kdMaintenanceFactor: 0 fora da faixa do fator de manutencao (acima de 0 e ate 1)"},
         {P::MakeParameter("kdMaintenanceFactor", Type::Real, 1.25, "", false),
          "kdMaintenanceFactor: 1.25 fora da faixa do fator de manutencao (acima de 0 e ate 1)"},
+        {P::MakeParameter("kdMaintenanceFactor", Type::Real, 1.00001, "", false),
+         "kdMaintenanceFactor: 1.00001 fora da faixa do fator de manutencao (acima de 0 e ate 1)"},
         {P::MakeParameter("kdMaintenanceFactor", Type::Real, 1, "", false), "", 1.0},
         {P::MakeParameter("kdDimming", Type::Real, 0, "", false), "", 0.0},
-        {P::MakeParameter("kdDimming", Type::Real, 1.7, "", false),
-         "kdDimming: 1.70 fora da faixa da dimerizacao (de 0 a 1)"},
+        {P::MakeParameter("kdDimming", Type::Real, 1.7, "", false), "", 1.0},
     };
     std::vector<API_Guid> placed;
     for (const auto& c : cases)
@@ -136,6 +136,7 @@ TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
         else
             expectedLog.push_back("luminaria " + A::GuidText(placed[i]) + " ignorada: " + cases[i].line);
     }
+    expectedLog.push_back("cu-3.ies: kdDimming 1.7 lido como 1 (a dimerizacao vai de 0 a 1) - 1 luminaria(s)");
     expectedLog.push_back("7 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo");
     EXPECT_EQ(log, expectedLog);
     std::vector<std::pair<std::string, double>> kept;
@@ -148,8 +149,8 @@ TEST_F(LuminairesTest, NegativeLightLeavesTheLuminaireOutNamingTheField) {
 // One reading of a luminaire's light for every command that collects it. A ballast factor of 0 (a part made from a
 // file that leaves it unset) is read as 1, as the glare rating reads it, and a photometry without light is calculated
 // dark; each is said in one line per name and reason, the part's own value untouched. A dimming above 1 (80 typed for
-// 80 %) is left out and named as a maintenance factor above 1 is; a rounding above 1 is full output, a dimming of 0 a
-// switch-off that says nothing. Luminaires left out for a value are counted apart from those that cannot be read.
+// 80 %) is full output and said so; a rounding above 1 is full output that says nothing, a dimming of 0 a switch-off
+// that says nothing. Luminaires that cannot be read are counted.
 TEST_F(LuminairesTest, ZeroLightAndADimmingOutOfRangeAreReadOneWayAndNamed) {
     using Kind = A::LuminaireNote::Kind;
     const auto named = [&](const char* name, P::ContractParameter change) {
@@ -176,31 +177,170 @@ TEST_F(LuminairesTest, ZeroLightAndADimmingOutOfRangeAreReadOneWayAndNamed) {
         kept.emplace_back(l.guidText, l.photometry.ballastFactor * l.dimming * l.photometry.candelaMultiplier);
     const double multiplier = P::FindContractParameter(base, "kdCandelaMultiplier")->value;
     EXPECT_EQ(kept, (std::vector<std::pair<std::string, double>>{{A::GuidText(ballast1), multiplier},
+                                                                 {A::GuidText(dimmed80), multiplier},
                                                                  {A::GuidText(dark), 0.0},
                                                                  {A::GuidText(off), 0.0},
                                                                  {A::GuidText(ballast2), multiplier}}));
-    const std::string outOfRange = "kdDimming: 80.00 fora da faixa da dimerizacao (de 0 a 1)";
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log,
               (std::vector<std::string>{
-                  "luminaria " + A::GuidText(dimmed80) + " ignorada: " + outOfRange, log[1],
+                  log[0],
                   "Reator: kdBallastFactor 0 lido como 1 (fator de reator nao informado), como na tabela UGR - 2 "
                   "luminaria(s)",
+                  "Oitenta: kdDimming 80 lido como 1 (a dimerizacao vai de 0 a 1) - 1 luminaria(s)",
                   "Escura: a fotometria nao emite luz (kdCandelaMultiplier: 0), calculada apagada - 1 luminaria(s)",
-                  "1 luminaria(s) com fotometria ilegivel fora do calculo",
-                  "1 luminaria(s) com valor fora da faixa ou luz negativa fora do calculo"}));
-    EXPECT_EQ(log[1].rfind("luminaria " + A::GuidText(broken) + " ignorada: tabela", 0), 0u) << log[1];
+                  "1 luminaria(s) com fotometria ilegivel fora do calculo"}));
+    EXPECT_EQ(log[0].rfind("luminaria " + A::GuidText(broken) + " ignorada: tabela", 0), 0u) << log[0];
 
     std::vector<std::pair<std::string, Kind>> said;
     for (const A::LuminaireNote& note : notes)
         said.emplace_back(note.guidText, note.kind);
     EXPECT_EQ(said, (std::vector<std::pair<std::string, Kind>>{{A::GuidText(ballast1), Kind::ReadAs},
-                                                               {A::GuidText(dimmed80), Kind::Refused},
+                                                               {A::GuidText(dimmed80), Kind::ReadAs},
                                                                {A::GuidText(dark), Kind::Dark},
                                                                {A::GuidText(broken), Kind::Unreadable},
                                                                {A::GuidText(ballast2), Kind::ReadAs}}));
-    EXPECT_EQ(A::LeftOutSummary(notes), "Oitenta ficou de fora - " + outOfRange + " (e mais 1, nomeada(s) acima)");
+    EXPECT_EQ(A::LeftOutSummary(notes), "cu-3.ies ficou de fora - tabela ausente: kdCandela");
     EXPECT_EQ(A::LeftOutSummary({notes[0], notes[2]}), "");
+}
+
+// Each command leaves a luminaire out only for a value it reads itself, and reads the dimming from 0 to 1 as the
+// part declares it. The calculation reads all of a luminaire's light and place; the schedule (and the views) list
+// every readable luminaire, their dimming in the totals; the glare table reads the photometry's light and the dimming
+// of its initial flux; the distribution the light, the maintenance factor and the height of its model.
+TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
+    enum Reader { Calculation, Schedule, GlareTable, Distribution };
+    constexpr A::LuminaireReader readers[] = {A::LuminaireReader::Calculation, A::LuminaireReader::Schedule,
+                                              A::LuminaireReader::GlareTable, A::LuminaireReader::Distribution};
+    constexpr double out = -1; // left out by that reader
+    const auto dimmed = [](double value) { return P::MakeParameter("kdDimming", Type::Real, value, "", false); };
+    const auto factor = [](double value) {
+        return P::MakeParameter("kdMaintenanceFactor", Type::Real, value, "", false);
+    };
+    const auto hidden = [](const char* name, double value, Type type = Type::Real) {
+        return P::MakeParameter(name, type, value, "", true);
+    };
+    const std::string negative = " e negativo, o calculo nao aceita luz negativa";
+    const std::string factorRange = " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+    const struct {
+        const char* what;
+        std::vector<P::ContractParameter> changes;
+        double level;
+        double dimming[4]; // as each reader reads it, or `out`
+        std::string why;   // where left out: why (empty: only that it is named)
+        std::string line;  // where kept by a reader of the dimming: the line that says how it is read
+    } cases[] = {
+        {"dimming 1.7", {dimmed(1.7)}, 2.6, {1, 1, 1, 1}, "", "kdDimming 1.7 lido como 1 (a dimerizacao vai de 0 a 1)"},
+        {"dimming 100 typed for 100 %",
+         {dimmed(100)},
+         2.6,
+         {1, 1, 1, 1},
+         "",
+         "kdDimming 100 lido como 1 (a dimerizacao vai de 0 a 1)"},
+        {"dimming 1e300",
+         {dimmed(1e300)},
+         2.6,
+         {1, 1, 1, 1},
+         "",
+         "kdDimming 1e+300 lido como 1 (a dimerizacao vai de 0 a 1)"},
+        {"dimming 1.00001",
+         {dimmed(1.00001)},
+         2.6,
+         {1, 1, 1, 1},
+         "",
+         "kdDimming 1.00001 lido como 1 (a dimerizacao vai de 0 a 1)"},
+        {"dimming a rounding above 1", {dimmed(1.0000004)}, 2.6, {1, 1, 1, 1}, "", ""},
+        {"dimming 0.5", {dimmed(0.5)}, 2.6, {0.5, 0.5, 0.5, 0.5}, "", ""},
+        {"dimming -0.2",
+         {dimmed(-0.2)},
+         2.6,
+         {out, 0, 0, 0},
+         "kdDimming: -0.2" + negative,
+         "kdDimming -0.2 lido como 0 (a dimerizacao vai de 0 a 1)"},
+        {"maintenance factor 0", {factor(0)}, 2.6, {out, 1, 1, out}, "kdMaintenanceFactor: 0" + factorRange, ""},
+        {"maintenance factor 80", {factor(80)}, 2.6, {out, 1, 1, out}, "kdMaintenanceFactor: 80" + factorRange, ""},
+        {"negative maintenance factor",
+         {factor(-0.8)},
+         2.6,
+         {out, 1, 1, out},
+         "kdMaintenanceFactor: -0.8" + negative,
+         ""},
+        {"negative multiplier",
+         {hidden("kdCandelaMultiplier", -1)},
+         2.6,
+         {out, 1, out, out},
+         "kdCandelaMultiplier: -1" + negative,
+         ""},
+        {"negative ballast factor",
+         {hidden("kdBallastFactor", -1)},
+         2.6,
+         {out, 1, out, out},
+         "kdBallastFactor: -1" + negative,
+         ""},
+        {"multiplier beyond the bound", {hidden("kdCandelaMultiplier", 1e25)}, 2.6, {out, 1, out, out}, "", ""},
+        {"type A",
+         {hidden("kdPhotometricType", 3, Type::Integer)},
+         2.6,
+         {out, 1, 1, 1},
+         "kdPhotometricType: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C",
+         ""},
+        {"an opening Radiance lays out no shape of",
+         {hidden("kdWidth", 0.1), hidden("kdLength", 0), hidden("kdHeight", 0)},
+         2.6,
+         {out, 1, 1, 1},
+         "",
+         ""},
+        {"placed 20 000 km high",
+         {},
+         2e7,
+         {out, 1, 1, out},
+         "posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo",
+         ""},
+    };
+    std::vector<API_Guid> placed;
+    for (const auto& c : cases) {
+        std::vector<P::ContractParameter> list = base;
+        for (const P::ContractParameter& change : c.changes)
+            SetParameter(list, change);
+        placed.push_back(PlaceWithParameters(list, 1, 2, c.level));
+    }
+    for (const Reader reader : {Calculation, Schedule, GlareTable, Distribution}) {
+        SCOPED_TRACE("reader " + std::to_string(reader));
+        log.clear();
+        std::vector<A::LuminaireNote> notes;
+        const auto luminaires = A::CollectLuminaires({0, 1}, guids, log, &notes, readers[reader]);
+        EXPECT_EQ(luminaires.size(), std::size_t(std::count_if(std::begin(cases), std::end(cases), [&](const auto& c) {
+                      return c.dimming[reader] != out;
+                  })));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            const std::string guid = A::GuidText(placed[i]);
+            const auto kept = std::find_if(luminaires.begin(), luminaires.end(),
+                                           [&](const S::Luminaire& l) { return l.guidText == guid; });
+            std::vector<const A::LuminaireNote*> said;
+            for (const A::LuminaireNote& note : notes)
+                if (note.guidText == guid)
+                    said.push_back(&note);
+            if (cases[i].dimming[reader] == out) {
+                EXPECT_EQ(kept, luminaires.end());
+                ASSERT_EQ(said.size(), 1u);
+                EXPECT_TRUE(A::LeftOut(*said[0]));
+                if (!cases[i].why.empty()) {
+                    EXPECT_EQ(said[0]->reason, cases[i].why);
+                }
+                continue;
+            }
+            ASSERT_NE(kept, luminaires.end());
+            EXPECT_EQ(kept->dimming, cases[i].dimming[reader]);
+            std::vector<std::string> lines;
+            for (const A::LuminaireNote* note : said)
+                lines.push_back(note->reason);
+            if (reader != Distribution && !cases[i].line.empty())
+                EXPECT_EQ(lines, std::vector<std::string>{cases[i].line});
+            else
+                EXPECT_EQ(lines, std::vector<std::string>{});
+        }
+    }
 }
 
 // A Lamp placed without its parameter list is a light the calculation cannot take: it is named, never silently
