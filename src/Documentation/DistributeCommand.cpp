@@ -5,6 +5,7 @@
 #include "AddOn/PreferenceStore.hpp"
 #include "AddOn/TextFormat.hpp"
 #include "AddOn/UndoableStep.hpp"
+#include "Analysis/AnalysisLuminaire.hpp"
 #include "Analysis/ZoneTaskStorage.hpp"
 #include "Documentation/DistributeDialog.hpp"
 #include "LibraryParts/ParameterLists.hpp"
@@ -26,11 +27,22 @@ namespace Kandelor::Commands {
 
 namespace {
 
-// The room frame's luminaire: height from the zone floor, rotation relative to the zone.
+// Said in the model's alert: the reader of the photometry that cannot be read.
+constexpr const char* kEstimate = "a estimativa da distribuicao";
+
+// The copies hang with the model's own turn in the world, where the calculation reads their TILT factor; for a lamp
+// lying horizontal in the luminaire that reading follows the world's y axis, which the zone frame turns. So the model
+// in the zone frame carries the factor its copies read as placed, the same at every angle.
 Simulation::Luminaire InZoneFrame(const Simulation::Luminaire& model, double floorLevel, double angle) {
     Simulation::Luminaire local = model;
     local.z -= floorLevel;
     local.rotation -= angle;
+    if (local.photometry.tiltMode == 1) {
+        const double factor = Simulation::LuminaireTiltFactor(model);
+        local.photometry.tiltGeometry = 1;
+        local.photometry.tiltAngles = {0.0, 180.0};
+        local.photometry.tiltFactors = {factor, factor};
+    }
     return local;
 }
 
@@ -88,11 +100,16 @@ void ChooseModel(const std::vector<API_Guid>& selection, const Archicad::Project
             choice.selectedNotes.push_back(std::move(note));
 }
 
-// The alert that ends the command when the model cannot be copied in a grid; empty when it can.
+// The alert that ends the command when the model cannot be copied in a grid the estimate chooses; empty when it can.
+// A photometry the estimate reads as dark everywhere would have every grid at 0 lx, and the "best" of them, one
+// luminaire, would replace the zone's own.
 std::string ModelRefusal(const Simulation::Luminaire& model) {
     if (model.pieceLength > 0.0)
         return "Fitas e luminarias lineares seguem um percurso e nao entram numa grade. Selecione uma luminaria "
                "pontual.";
+    if (const std::string problem = Simulation::AnalysisLightProblem(model, kEstimate); !problem.empty())
+        return "A luminaria selecionada nao serve de modelo: " +
+               (model.displayName.empty() ? model.name : model.displayName) + " - " + problem + ".";
     return {};
 }
 
