@@ -280,6 +280,50 @@ TEST(UgrAtObserver, ATiltedLuminaireReadsItsTiltFactorAtItsTilt) {
     EXPECT_NEAR(MaxLuminanceAboveCutoff(tilted, nullptr, nullptr), 0.6 * L, 1e-9 * L);
 }
 
+// Why a luminaire shows no luminance above the cut-off, each reason apart.
+TEST(UgrAtObserver, WhyALuminaireShowsNoLuminanceAboveTheCutoff) {
+    const auto wide = [](Photometry::IesPhotometry p) {
+        p.width = p.length = 0.3;
+        return p;
+    };
+    const struct {
+        const char* what;
+        Photometry::IesPhotometry photometry;
+        std::function<void(Luminaire&)> change;
+        NoLuminanceReason reason;
+    } cases[] = {
+        {"a downlight with light at 65 to 85 degrees", wide(Downlight(1000, 0, 0)), {}, NoLuminanceReason::None},
+        {"no opening", Downlight(1000, 0, 0), {}, NoLuminanceReason::NoOpening},
+        {"type B", wide(Downlight(1000, 0, 0)), [](Luminaire& l) { l.photometry.photometricType = 2; },
+         NoLuminanceReason::NotTypeC},
+        {"candela all 0", wide(PhotometryOf([](double, double) { return 0.0; })), {}, NoLuminanceReason::NoLight},
+        {"multiplier 0", wide(Downlight(1000, 0, 0)), [](Luminaire& l) { l.photometry.candelaMultiplier = 0; },
+         NoLuminanceReason::NoLight},
+        {"TILT factors 0", wide(Downlight(1000, 0, 0)),
+         [](Luminaire& l) {
+             SetTilt(l, 1, {0, 90}, {0, 0});
+         },
+         NoLuminanceReason::NoLight},
+        {"an up-light",
+         wide(PhotometryOf([](double g, double) { return g > 90 ? 500.0 : 0.0; })),
+         {},
+         NoLuminanceReason::NoLightDownward},
+        {"a narrow downlight, dark from 60 degrees",
+         wide(PhotometryOf([](double g, double) { return g < 60 ? 800.0 : 0.0; })),
+         {},
+         NoLuminanceReason::NoLightAtCutoff},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Luminaire luminaire = LuminaireAt(c.photometry, 1, 1, 2.8);
+        luminaire.dimming = 0.0; // switched down: the luminance is that of full output
+        if (c.change)
+            c.change(luminaire);
+        EXPECT_EQ(WhyNoLuminanceAboveCutoff(luminaire), c.reason);
+        EXPECT_EQ(MaxLuminanceAboveCutoff(luminaire, nullptr, nullptr) > 0.0, c.reason == NoLuminanceReason::None);
+    }
+}
+
 TEST(StandardRooms, LayoutAndObservers) {
     const double H = 2.0;
     const auto down = Downlight(1000, 0.3, 0.3);
