@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Analysis/TiltFactor.hpp"
+#include "Photometry/PhotometryRange.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 
 namespace Kandelor::Simulation {
@@ -16,11 +18,22 @@ Point3D LocalDirection(double cosA, double sinA, bool mirrored, Point3D d) {
     return local;
 }
 
+// The TILT angle of a luminaire whose axes are prepared: the world's vertical and y axis in its photometric axes.
+double PreparedTiltAngle(const PreparedLuminaire& prepared, const Photometry::IesPhotometry& photometry) {
+    return TiltReadingAngle(photometry, PhotometricDirection(prepared, {0.0, 0.0, 1.0}),
+                            PhotometricDirection(prepared, {0.0, 1.0, 0.0}));
+}
+
+double PreparedTiltFactor(const PreparedLuminaire& prepared, const Photometry::IesPhotometry& photometry) {
+    return photometry.tiltMode == 1 ? TiltFactorAt(photometry, PreparedTiltAngle(prepared, photometry)) : 1.0;
+}
+
 } // namespace
 
 CalculationLuminaire::CalculationLuminaire(const Luminaire& source)
     : luminaire(source), photometry(PiecePhotometry(source)),
-      fluxFactor(LuminaireFluxFactor(source.photometry) * source.dimming), centre(PhotometricCentre(source)) {}
+      fluxFactor(LuminaireFluxFactor(source.photometry) * source.dimming * LuminaireTiltFactor(source)),
+      centre(PhotometricCentre(source)) {}
 
 const Point3D& CalculationLuminaireCentre(const CalculationLuminaire& luminaire) {
     return luminaire.centre;
@@ -35,6 +48,32 @@ Point3D WorldToLuminaireDirection(const Luminaire& luminaire, Point3D direction)
     return LocalDirection(std::cos(luminaire.rotation), std::sin(luminaire.rotation), luminaire.mirrored, direction);
 }
 
+double LuminaireTiltFactor(const Luminaire& luminaire) {
+    return PreparedTiltFactor(PrepareLuminaire(luminaire, luminaire.photometry), luminaire.photometry);
+}
+
+std::string AnalysisLightProblem(const Luminaire& luminaire, const std::string& reader) {
+    const Photometry::IesPhotometry& p = luminaire.photometry;
+    if (p.photometricType != 1)
+        return reader + " pede uma fotometria tipo C; esta e do tipo " + (p.photometricType == 2 ? "B" : "A");
+    if (std::string tilt = TiltReadingProblem(p, reader); !tilt.empty())
+        return tilt;
+    if (Photometry::TotalLuminousFlux(p) < 0.0)
+        return "o fluxo luminoso da fotometria nao pode ser calculado";
+    if (const std::string dark = Photometry::NoLightField(p, Photometry::kContractFieldNames); !dark.empty())
+        return "a fotometria nao emite luz (" + dark + ")";
+    if (!(luminaire.dimming > 0.0))
+        return "a luminaria nao emite luz (kdDimming: " + Photometry::FormatNumber(luminaire.dimming) + ")";
+    if (p.tiltMode == 1) {
+        const double angle = PreparedTiltAngle(PrepareLuminaire(luminaire, p), p);
+        if (const double factor = TiltFactorAt(p, angle); !(factor > 0.0))
+            return "a luminaria nao emite luz (kdTiltFactors: " + Photometry::FormatNumber(factor) +
+                   " no angulo de TILT em que e lida, " + Photometry::FormatNumber(std::round(angle * 10.0) / 10.0) +
+                   " graus)";
+    }
+    return {};
+}
+
 double LuminaireIntensityToward(const CalculationLuminaire& luminaire, Point3D point) {
     const PreparedLuminaire prepared = PrepareLuminaire(luminaire.luminaire, luminaire.photometry);
     return PreparedIntensityToward(prepared, point);
@@ -47,8 +86,9 @@ PreparedLuminaire PrepareLuminaire(const Luminaire& luminaire, const Photometry:
     prepared.cosRotation = std::cos(luminaire.rotation);
     prepared.sinRotation = std::sin(luminaire.rotation);
     prepared.mirrored = luminaire.mirrored;
-    prepared.fluxFactor = LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
     prepared.centre = PhotometricCentre(luminaire);
+    prepared.fluxFactor = LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming *
+                          PreparedTiltFactor(prepared, luminaire.photometry);
     return prepared;
 }
 

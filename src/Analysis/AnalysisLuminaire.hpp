@@ -10,8 +10,9 @@ namespace Kandelor::Simulation {
 struct CalculationLuminaire {
     Luminaire luminaire;
     Photometry::IesPhotometry photometry; // photometry of this piece
-    double fluxFactor = 1.0;              // ballast times reserved factor of its own photometry, times dimming
-    Point3D centre;                       // photometric centre in the world
+    // Ballast times reserved factor of its own photometry, times dimming, times its TILT factor as it hangs.
+    double fluxFactor = 1.0;
+    Point3D centre; // photometric centre in the world
 
     CalculationLuminaire() = default;
     explicit CalculationLuminaire(const Luminaire& source);
@@ -25,6 +26,17 @@ double LuminaireFluxFactor(const Photometry::IesPhotometry& photometry);
 // A world direction in the luminaire's own axes (inverse of its placement, directions only).
 Point3D WorldToLuminaireDirection(const Luminaire& luminaire, Point3D direction);
 
+// The TILT factor of the luminaire's light as it hangs (its aiming, turn and mirroring in the world), as the
+// calculation applies it (TiltFactor.hpp); 1 without TILT factors.
+double LuminaireTiltFactor(const Luminaire& luminaire);
+
+// Why the intensities of this luminaire as it hangs (LuminaireIntensityToward, and everything built on it) are not
+// its light, naming the field; `reader` names who reads them in the text ("a estimativa", "a tabela UGR"). Empty when
+// they are. The intensities are 0 in every direction for a photometry of type B or A and for one without light (its
+// candela values, multiplier or dimming, or its TILT factor as it hangs, at 0), and cannot follow TILT factors the
+// calculation does not read.
+std::string AnalysisLightProblem(const Luminaire& luminaire, const std::string& reader);
+
 // Intensity (cd) toward a point, flux factor included; 0 at the photometric centre.
 double LuminaireIntensityToward(const CalculationLuminaire& luminaire, Point3D point);
 
@@ -36,7 +48,7 @@ struct PreparedLuminaire {
     double cosRotation = 1.0;
     double sinRotation = 0.0;
     bool mirrored = false;
-    double fluxFactor = 1.0; // as CalculationLuminaire::fluxFactor
+    double fluxFactor = 1.0; // as CalculationLuminaire::fluxFactor, TILT factor included
     Point3D centre;
 };
 

@@ -636,7 +636,7 @@ std::vector<double> ComputeRoomIlluminance(const RoomBox& box, const std::vector
                 }
                 continue;
             }
-            emitted += flux * LuminaireFluxFactor(luminaire.photometry) * luminaire.dimming;
+            emitted += flux * prepared.fluxFactor;
             calculation.push_back(std::move(prepared));
         }
         std::vector<PreparedLuminaire> prepared;

@@ -267,7 +267,7 @@ struct RoomType {
     RoomType(const Luminaire& luminaire, const UgrRoom& room)
         : tabular(StandardRoomTemplate(luminaire, room)), piece(PiecePhotometry(tabular)),
           prepared(PrepareLuminaire(tabular, piece)),
-          pieceFlux(Photometry::TotalLuminousFlux(piece) * LuminaireFluxFactor(tabular.photometry) * tabular.dimming) {}
+          pieceFlux(Photometry::TotalLuminousFlux(piece) * prepared.fluxFactor) {}
     RoomType(const RoomType&) = delete;
     RoomType& operator=(const RoomType&) = delete;
 };
@@ -402,14 +402,20 @@ double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions&
 }
 
 std::string UgrTableProblem(const Luminaire& luminaire) {
+    constexpr const char* kReader = "a tabela UGR";
     const Photometry::IesPhotometry& p = luminaire.photometry;
     if (p.photometricType != 1)
-        return std::string("a tabela UGR pede uma fotometria tipo C; esta e do tipo ") +
-               (p.photometricType == 2 ? "B" : "A");
+        return AnalysisLightProblem(luminaire, kReader);
     if (!(std::abs(p.width) * std::abs(p.length) > 0.0))
         return "a fotometria nao declara a area luminosa (largura e comprimento 0), de que o UGR depende";
-    if (Photometry::TotalLuminousFlux(p) < 0.0)
-        return "o fluxo luminoso da fotometria nao pode ser calculado";
+    // The standard rooms hang the type upright, along and across: its TILT factor is read as it hangs there, and a
+    // room it leaves dark would rate "< 10".
+    for (const bool crosswise : {false, true}) {
+        if (std::string problem =
+                AnalysisLightProblem(StandardRoomTemplate(luminaire, UgrReferenceRoom(1.0, crosswise)), kReader);
+            !problem.empty())
+            return problem;
+    }
     return {};
 }
 

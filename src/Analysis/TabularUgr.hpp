@@ -62,8 +62,9 @@ std::vector<UgrObserverResult> ComputeRoomUgr(const Luminaire& luminaire, const 
                                               const UgrOptions& options);
 // Highest valid rating of the room over both viewing directions; leaves room.crosswise true.
 double WorstRoomUgr(const Luminaire& luminaire, UgrRoom& room, const UgrOptions& options);
-// Why no table can be computed for the luminaire (not a type C photometry, no declared luminous area, a flux that
-// cannot be computed); empty when it can.
+// Why no table can be computed for the luminaire (not a type C photometry, no declared luminous area, TILT factors it
+// cannot read, a flux that cannot be computed, no light as the standard rooms hang it: AnalysisLightProblem); empty
+// when it can.
 std::string UgrTableProblem(const Luminaire& luminaire);
 // Highest mounting height (photometric centres above the eye) the tabular method is given: far beyond any interior,
 // and a bound on the standard rooms' size, which grows with H.

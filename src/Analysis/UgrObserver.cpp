@@ -133,14 +133,24 @@ UgrObserverResult ComputeUgrAtObserver(const ObserverPoint& observer, const std:
     return result;
 }
 
-double MaxLuminanceAboveCutoff(const Luminaire& luminaire, double* gamma, double* azimuth) {
+namespace {
+
+// The luminance a luminaire at full output shows at 65, 75 and 85 degrees from the nadir, every 15 degrees around.
+struct CutoffScan {
+    double luminance = 0.0; // the highest
+    double gamma = 0.0;     // where it was first reached
+    double azimuth = 0.0;
+    bool opening = false; // some direction saw a luminous area
+};
+
+CutoffScan ScanAboveCutoff(const Luminaire& luminaire) {
     Luminaire full = luminaire;
     full.dimming = 1.0;
     const Photometry::IesPhotometry piece = PiecePhotometry(full);
     const PreparedLuminaire prepared = PrepareLuminaire(full, piece);
     const Point3D c = prepared.centre;
     const double a0 = full.rotation * kDegrees + full.settings.c0Rotation;
-    double best = 0.0;
+    CutoffScan scan;
     for (const double g : {65.0, 75.0, 85.0}) {
         for (int step = 0; step < 24; ++step) {
             const double az = 15.0 * step;
@@ -149,18 +159,67 @@ double MaxLuminanceAboveCutoff(const Luminaire& luminaire, double* gamma, double
             const Point3D eye{c.x + std::cos(a) * std::sin(gr), c.y + std::sin(a) * std::sin(gr), c.z - std::cos(gr)};
             double A = 0.0;
             const double I = PreparedIntensityAndArea(prepared, eye, A);
-            if (A > 0.0 && I / A > best) {
-                best = I / A;
-                if (gamma != nullptr) {
-                    *gamma = g;
-                }
-                if (azimuth != nullptr) {
-                    *azimuth = az;
-                }
+            scan.opening = scan.opening || A > 0.0;
+            if (A > 0.0 && I / A > scan.luminance) {
+                scan.luminance = I / A;
+                scan.gamma = g;
+                scan.azimuth = az;
             }
         }
     }
-    return best;
+    return scan;
+}
+
+// Some light below the horizontal of the world, at full output: every whole degree from the nadir to 89, every 5
+// degrees around.
+bool SendsLightDownward(const Luminaire& luminaire) {
+    Luminaire full = luminaire;
+    full.dimming = 1.0;
+    const Photometry::IesPhotometry piece = PiecePhotometry(full);
+    const PreparedLuminaire prepared = PrepareLuminaire(full, piece);
+    const Point3D c = prepared.centre;
+    for (int g = 0; g < 90; ++g) {
+        const double gr = g / kDegrees;
+        for (int step = 0; step < 72; ++step) {
+            const double a = 5.0 * step / kDegrees;
+            const Point3D toward{c.x + std::cos(a) * std::sin(gr), c.y + std::sin(a) * std::sin(gr),
+                                 c.z - std::cos(gr)};
+            if (PreparedIntensityToward(prepared, toward) > 0.0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+double MaxLuminanceAboveCutoff(const Luminaire& luminaire, double* gamma, double* azimuth) {
+    const CutoffScan scan = ScanAboveCutoff(luminaire);
+    if (scan.luminance > 0.0) {
+        if (gamma != nullptr) {
+            *gamma = scan.gamma;
+        }
+        if (azimuth != nullptr) {
+            *azimuth = scan.azimuth;
+        }
+    }
+    return scan.luminance;
+}
+
+NoLuminanceReason WhyNoLuminanceAboveCutoff(const Luminaire& luminaire) {
+    const CutoffScan scan = ScanAboveCutoff(luminaire);
+    if (scan.luminance > 0.0)
+        return NoLuminanceReason::None;
+    if (!scan.opening)
+        return NoLuminanceReason::NoOpening;
+    if (luminaire.photometry.photometricType != 1)
+        return NoLuminanceReason::NotTypeC;
+    Luminaire full = luminaire;
+    full.dimming = 1.0;
+    const CalculationLuminaire calculation(full);
+    if (!(Photometry::TotalLuminousFlux(calculation.photometry) * calculation.fluxFactor > 0.0))
+        return NoLuminanceReason::NoLight;
+    return SendsLightDownward(full) ? NoLuminanceReason::NoLightAtCutoff : NoLuminanceReason::NoLightDownward;
 }
 
 double UpwardLightFraction(const Photometry::IesPhotometry& photometry) {

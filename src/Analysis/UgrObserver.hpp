@@ -50,6 +50,13 @@ double ProjectedLuminousArea(const Photometry::IesPhotometry& photometry, Point3
 // occurs are written only when some luminance was found.
 double MaxLuminanceAboveCutoff(const Luminaire& luminaire, double* gamma, double* azimuth);
 
+// Why MaxLuminanceAboveCutoff finds no luminance, the first that holds in this order: no luminous opening in the
+// photometry; a photometry of type B or A, whose intensities are not read; no light at all at full output (candela
+// values, multiplier, or the TILT factor as it hangs, at 0); no light below the horizontal (an up-light); light
+// below it, but none at 65 to 85 degrees from the nadir. None when it finds a luminance.
+enum class NoLuminanceReason { None, NoOpening, NotTypeC, NoLight, NoLightDownward, NoLightAtCutoff };
+NoLuminanceReason WhyNoLuminanceAboveCutoff(const Luminaire& luminaire);
+
 // Share of the intensity-weighted solid angle above the horizontal.
 double UpwardLightFraction(const Photometry::IesPhotometry& photometry);
 

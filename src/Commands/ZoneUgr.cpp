@@ -40,6 +40,25 @@ TypesOf(const std::vector<const Simulation::Luminaire*>& luminaires) {
     return types;
 }
 
+// Why luminaires show no luminance above the cut-off, as the screen-luminance lines say it.
+const char* WithoutLuminanceText(Simulation::NoLuminanceReason reason) {
+    using Reason = Simulation::NoLuminanceReason;
+    switch (reason) {
+    case Reason::NoOpening:
+        return "sem abertura luminosa no IES";
+    case Reason::NotTypeC:
+        return "de fotometria tipo B ou A, que a luminancia nao le,";
+    case Reason::NoLight:
+        return "que nao emitem luz (fotometria apagada)";
+    case Reason::NoLightDownward:
+        return "que nao mandam luz para baixo";
+    case Reason::NoLightAtCutoff:
+    case Reason::None:
+        break;
+    }
+    return "sem luz entre 65 e 85 graus do nadir";
+}
+
 } // namespace
 
 std::vector<const Simulation::Luminaire*> LuminairesOverZone(const Archicad::ProjectZone& zone,
@@ -281,6 +300,7 @@ void SummarizeZoneVerification(const Archicad::ProjectZone& zone, const Simulati
 
     std::string source;
     std::map<std::string, std::string> luminanceByName;
+    std::map<Simulation::NoLuminanceReason, int> withoutLuminance;
     bool firstMaintenance = true;
     for (const Simulation::Luminaire* luminaire : LuminairesOverZone(zone, scene)) {
         ++verification.luminaireCount;
@@ -294,6 +314,8 @@ void SummarizeZoneVerification(const Archicad::ProjectZone& zone, const Simulati
         const std::string name = NameOf(*luminaire);
         double gamma = 0.0, azimuth = 0.0;
         const double luminance = Simulation::MaxLuminanceAboveCutoff(*luminaire, &gamma, &azimuth);
+        if (!(luminance > 0.0))
+            ++withoutLuminance[Simulation::WhyNoLuminanceAboveCutoff(*luminaire)];
         auto [entry, inserted] = luminanceByName.try_emplace(name, std::string());
         if (luminance > 0.0) {
             ++verification.luminanceKnownCount;
@@ -338,10 +360,10 @@ void SummarizeZoneVerification(const Archicad::ProjectZone& zone, const Simulati
         for (const auto& [name, value] : luminanceByName)
             drawing.notes.push_back(U("  " + name + ": " + value));
     }
-    if (limit > 0.0 && verification.luminanceKnownCount < verification.luminaireCount)
-        Log::Report("  luminancia para telas: " +
-                    std::to_string(verification.luminaireCount - verification.luminanceKnownCount) +
-                    " luminaria(s) sem abertura luminosa no IES ficaram fora");
+    if (limit > 0.0)
+        for (const auto& [reason, count] : withoutLuminance)
+            Log::Report("  luminancia para telas: " + std::to_string(count) + " luminaria(s) " +
+                        WithoutLuminanceText(reason) + " ficaram fora");
 }
 
 } // namespace Kandelor::Commands

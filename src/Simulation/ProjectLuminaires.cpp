@@ -156,7 +156,7 @@ ValuesRead ValuesReadBy(LuminaireReader reader) {
     case LuminaireReader::GlareTable:
         return {.light = true, .dimming = true};
     case LuminaireReader::Distribution:
-        return {.light = true, .maintenanceFactor = true, .placement = true};
+        return {.light = true, .maintenanceFactor = true, .dimmedLight = true, .dimming = true, .placement = true};
     }
     return {};
 }

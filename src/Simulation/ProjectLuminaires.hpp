@@ -26,7 +26,8 @@ struct CircuitLuminaire {
 // The commands that read placed luminaires. Each leaves a luminaire out only for a value it reads itself: the
 // calculation reads all of a luminaire's light and place; the schedule and the views its type, flux, power,
 // maintenance factor (shown), dimming (totals) and place; the glare table its photometry's light and dimming (the
-// initial flux); the distribution its photometry's light, maintenance factor and height.
+// initial flux); the distribution its photometry's light, maintenance factor, dimming and height (its estimate is of
+// the model's light as the copies carry it).
 enum class LuminaireReader { Calculation, Schedule, GlareTable, Distribution };
 
 // What the collection says of one switched-on luminaire beyond taking it as its part holds it.

@@ -350,3 +350,26 @@ TEST(AnalysisLuminaire, IntensityAndFluxFactor) {
     EXPECT_NEAR(local.x, -1.0, 1e-12);
     EXPECT_NEAR(local.y, 0.0, 1e-12);
 }
+
+// A TILT factor scales what the luminaire emits as well as its intensities: the room receives half the light, and
+// the direct share found on its surfaces stays what it was (the reflected light is not rescaled back to full).
+TEST(RoomModel, ATiltFactorOfHalfHalvesTheReflectedLight) {
+    const RoomBox box{4, 3, 2.8, 0.7, 0.5, 0.2};
+    const Luminaire full = LuminaireAt(Downlight(1000, 0.2, 0.2), 1.3, 1.1, 2.7);
+    Luminaire half = full;
+    half.photometry.tiltMode = 1;
+    half.photometry.tiltAngles = {0.0, 90.0};
+    half.photometry.tiltFactors = {0.5, 0.5};
+    const std::vector<SensorPoint> points{{2, 1.5, 0.8, 0, 0, 1}, {0.5, 0.5, 1.2, 1, 0, 0}, {3.5, 2.5, 0.1, 0, 0, 1}};
+    double fullFraction = 0.0, halfFraction = 0.0;
+    const std::vector<double> a = ComputeRoomIlluminance(box, {full}, points, 0.4, &fullFraction);
+    const std::vector<double> b = ComputeRoomIlluminance(box, {half}, points, 0.4, &halfFraction);
+    ASSERT_EQ(a.size(), points.size());
+    ASSERT_EQ(b.size(), points.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_GT(a[i], 1.0) << "point " << i;
+        EXPECT_NEAR(b[i], 0.5 * a[i], 1e-9 * a[i]) << "point " << i;
+    }
+    EXPECT_NEAR(halfFraction, fullFraction, 1e-12);
+    EXPECT_DOUBLE_EQ(CalculationLuminaire(half).fluxFactor, 0.5);
+}

@@ -22,6 +22,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+void SetTilt(Luminaire& luminaire, std::int32_t geometry, std::vector<double> angles, std::vector<double> factors) {
+    luminaire.photometry.tiltMode = 1;
+    luminaire.photometry.tiltGeometry = geometry;
+    luminaire.photometry.tiltAngles = std::move(angles);
+    luminaire.photometry.tiltFactors = std::move(factors);
+}
+
 Photometry::IesPhotometry ReadTestIes(const std::string& name) {
     Photometry::IesPhotometry photometry;
     EXPECT_TRUE(
@@ -247,6 +254,74 @@ TEST(UgrAtObserver, BallastFactorAndDimmingScaleTheIntensityAndTheRating) {
     const UgrObserverResult a = ComputeUgrAtObserver(eye, {full}, 200, UgrOptions{});
     const UgrObserverResult b = ComputeUgrAtObserver(eye, {scaled}, 200, UgrOptions{});
     EXPECT_NEAR(b.ugr - a.ugr, -6.3670, 1e-4);
+}
+
+// A luminaire tilted 30 degrees reads its TILT factor there, between the angles 20 (0.8) and 40 (0.4): 0.6. Its
+// intensity toward the eye, its luminance and its glare term take it; with the background light given, the rating
+// drops by 8 log10(0.6^2) = -3.5496.
+TEST(UgrAtObserver, ATiltedLuminaireReadsItsTiltFactorAtItsTilt) {
+    const ObserverPoint eye{0, 0, 1.2, 1, 0, ""};
+    Luminaire plain = LuminaireAt(Downlight(2000, 0.6, 0.6), 3, 1, 3.2);
+    plain.settings.tiltAngle = 30;
+    plain.settings.tiltDirection = 180; // towards the observer
+    Luminaire tilted = plain;
+    SetTilt(tilted, 1, {0, 20, 40, 90}, {1.0, 0.8, 0.4, 0.4});
+    EXPECT_NEAR(LuminaireTiltFactor(tilted), 0.6, 1e-12);
+    double area = 0;
+    const double I = IntensityAndAreaTowardEye(plain, {0, 0, 1.2}, area);
+    ASSERT_GT(I, 100.0);
+    EXPECT_NEAR(IntensityAndAreaTowardEye(tilted, {0, 0, 1.2}, area), 0.6 * I, 1e-9 * I);
+    const UgrObserverResult a = ComputeUgrAtObserver(eye, {plain}, 200, UgrOptions{});
+    const UgrObserverResult b = ComputeUgrAtObserver(eye, {tilted}, 200, UgrOptions{});
+    ASSERT_TRUE(a.valid && b.valid);
+    EXPECT_NEAR(b.ugr - a.ugr, 16.0 * std::log10(0.6), 1e-9);
+    const double L = MaxLuminanceAboveCutoff(plain, nullptr, nullptr);
+    ASSERT_GT(L, 0.0);
+    EXPECT_NEAR(MaxLuminanceAboveCutoff(tilted, nullptr, nullptr), 0.6 * L, 1e-9 * L);
+}
+
+// Why a luminaire shows no luminance above the cut-off, each reason apart.
+TEST(UgrAtObserver, WhyALuminaireShowsNoLuminanceAboveTheCutoff) {
+    const auto wide = [](Photometry::IesPhotometry p) {
+        p.width = p.length = 0.3;
+        return p;
+    };
+    const struct {
+        const char* what;
+        Photometry::IesPhotometry photometry;
+        std::function<void(Luminaire&)> change;
+        NoLuminanceReason reason;
+    } cases[] = {
+        {"a downlight with light at 65 to 85 degrees", wide(Downlight(1000, 0, 0)), {}, NoLuminanceReason::None},
+        {"no opening", Downlight(1000, 0, 0), {}, NoLuminanceReason::NoOpening},
+        {"type B", wide(Downlight(1000, 0, 0)), [](Luminaire& l) { l.photometry.photometricType = 2; },
+         NoLuminanceReason::NotTypeC},
+        {"candela all 0", wide(PhotometryOf([](double, double) { return 0.0; })), {}, NoLuminanceReason::NoLight},
+        {"multiplier 0", wide(Downlight(1000, 0, 0)), [](Luminaire& l) { l.photometry.candelaMultiplier = 0; },
+         NoLuminanceReason::NoLight},
+        {"TILT factors 0", wide(Downlight(1000, 0, 0)),
+         [](Luminaire& l) {
+             SetTilt(l, 1, {0, 90}, {0, 0});
+         },
+         NoLuminanceReason::NoLight},
+        {"an up-light",
+         wide(PhotometryOf([](double g, double) { return g > 90 ? 500.0 : 0.0; })),
+         {},
+         NoLuminanceReason::NoLightDownward},
+        {"a narrow downlight, dark from 60 degrees",
+         wide(PhotometryOf([](double g, double) { return g < 60 ? 800.0 : 0.0; })),
+         {},
+         NoLuminanceReason::NoLightAtCutoff},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Luminaire luminaire = LuminaireAt(c.photometry, 1, 1, 2.8);
+        luminaire.dimming = 0.0; // switched down: the luminance is that of full output
+        if (c.change)
+            c.change(luminaire);
+        EXPECT_EQ(WhyNoLuminanceAboveCutoff(luminaire), c.reason);
+        EXPECT_EQ(MaxLuminanceAboveCutoff(luminaire, nullptr, nullptr) > 0.0, c.reason == NoLuminanceReason::None);
+    }
 }
 
 TEST(StandardRooms, LayoutAndObservers) {
@@ -490,6 +565,37 @@ TEST(TabularUgr, DoublingTheFluxAddsEightLogTwo) {
     EXPECT_NEAR(doubled - base, 8 * std::log10(2.0), 1e-6);
 }
 
+// TILT factors of 0.5 halve the luminance of every luminaire and the background light alike: every cell of the table,
+// the reference room and a Zone's reading drop by 8 log10(2) = 2.408. The standard rooms hang the type upright, so a
+// table of 0.5 at 0 degrees and 1 at 90 reads 0.5.
+TEST(TabularUgr, TiltFactorsOfHalfTakeEightLogTwoOffEveryValue) {
+    const Luminaire plain = LuminaireAt(ReadTestIes("cu-3.ies"), 0, 0, 0);
+    const std::vector<UgrTableRow> full = BuildUgrTable(plain, 2.0, UgrOptions{});
+    ASSERT_EQ(full.size(), 19u);
+    UgrRoom room = UgrReferenceRoom(2.0, false);
+    const double fullReference = WorstRoomUgr(plain, room, UgrOptions{});
+    const double fullZone = TabularUgrForZone(plain, 6.2, 10, 2.0, 0.7, 0.5, UgrOptions{}).ugr;
+    const double shift = 8.0 * std::log10(0.5);
+    for (const std::vector<double>& factors : {std::vector<double>{0.5, 0.5}, std::vector<double>{0.5, 1.0}}) {
+        SCOPED_TRACE("factors " + std::to_string(factors[0]) + ", " + std::to_string(factors[1]));
+        Luminaire half = plain;
+        SetTilt(half, 1, {0, 90}, factors);
+        std::string error;
+        const std::vector<UgrTableRow> table = BuildUgrTable(half, 2.0, UgrOptions{}, &error);
+        ASSERT_EQ(table.size(), 19u) << error;
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            for (int k = 0; k < 5; ++k) {
+                EXPECT_GT(full[r].endwiseUgr[k], 10.0);
+                EXPECT_NEAR(table[r].endwiseUgr[k] - full[r].endwiseUgr[k], shift, 1e-6) << "row " << r << " set " << k;
+                EXPECT_NEAR(table[r].crosswiseUgr[k] - full[r].crosswiseUgr[k], shift, 1e-6)
+                    << "row " << r << " set " << k;
+            }
+        }
+        EXPECT_NEAR(WorstRoomUgr(half, room, UgrOptions{}) - fullReference, shift, 1e-6);
+        EXPECT_NEAR(TabularUgrForZone(half, 6.2, 10, 2.0, 0.7, 0.5, UgrOptions{}).ugr - fullZone, shift, 1e-6);
+    }
+}
+
 TEST(TabularUgr, FullTableOfARealLuminaire) {
     const Photometry::IesPhotometry cu3 = ReadTestIes("cu-3.ies");
     const std::vector<UgrTableRow> table = BuildUgrTable(LuminaireAt(cu3, 0, 0, 0), 2.0, UgrOptions{});
@@ -538,6 +644,28 @@ TEST(TabularUgr, TablesThatCannotBeComputedSayWhyInsteadOfShowingZeros) {
         {"type B", [](Luminaire& l) { l.photometry.photometricType = 2; }, "tipo C; esta e do tipo B"},
         {"type A", [](Luminaire& l) { l.photometry.photometricType = 3; }, "tipo C; esta e do tipo A"},
         {"flux not computable", [](Luminaire& l) { l.photometry.candela.pop_back(); }, "fluxo luminoso"},
+        // A table of no light would read "< 10", the best verdict.
+        {"TILT factors all 0",
+         [](Luminaire& l) {
+             SetTilt(l, 1, {0, 90}, {0, 0});
+         },
+         "a fotometria nao emite luz (kdTiltFactors: todos 0)"},
+        {"TILT factor 0 where the standard rooms hang it (upright)",
+         [](Luminaire& l) {
+             SetTilt(l, 1, {0, 90}, {0, 1});
+         },
+         "a luminaria nao emite luz (kdTiltFactors: 0 no angulo de TILT em que e lida, 0 graus)"},
+        {"TILT factors in a file",
+         [](Luminaire& l) {
+             l.photometry.tiltMode = 2;
+             l.photometry.tiltFile = "lampada.tlt";
+         },
+         "kdTiltMode: 2, fatores de TILT num arquivo externo, que a tabela UGR nao le"},
+        {"TILT angles the calculation does not convert",
+         [](Luminaire& l) {
+             SetTilt(l, 1, {10, 90}, {1, 1});
+         },
+         "kdTiltAngles: de 10 a 90, fora das faixas que o Radiance converte (0 a 90 ou 0 a 180)"},
     };
     for (const Case& c : cases) {
         Luminaire luminaire = LuminaireAt(Downlight(2000, 0.4, 0.4), 0, 0, 0);

@@ -55,6 +55,15 @@ protected:
         ies.candela.assign(3, {0, 500, 2000, 500, 0});
     }
     static void TypeA(P::IesPhotometry& ies) { ies.photometricType = 3; }
+    static void TiltAllZero(P::IesPhotometry& ies) {
+        ies.tiltMode = 1;
+        ies.tiltAngles = {0, 90};
+        ies.tiltFactors = {0, 0};
+    }
+    static void TiltInFile(P::IesPhotometry& ies) {
+        ies.tiltMode = 2;
+        ies.tiltFile = "lampada.tlt";
+    }
     static void NoArea(P::IesPhotometry& ies) { ies.width = ies.length = 0.0; }
     static void Unchanged(P::IesPhotometry&) {}
 };
@@ -83,6 +92,12 @@ TEST_F(UgrTypesLeftOutTest, TheUgrTableCommandSaysWhyATypeHasNoTable) {
          "do metodo tabular."},
         {"no luminous area", NoArea, 2.8,
          "Downlight 2000 lm: o IES nao informa a abertura luminosa - sem luminancia, sem UGR."},
+        // A table of no light would read "< 10" in every cell, the best verdict; the calculation names it dark.
+        {"TILT factors all 0", TiltAllZero, 2.8,
+         "Downlight 2000 lm: tabela UGR nao calculada - a fotometria nao emite luz (kdTiltFactors: todos 0)."},
+        {"TILT factors in a file", TiltInFile, 2.8,
+         "Downlight 2000 lm: tabela UGR nao calculada - kdTiltMode: 2, fatores de TILT num arquivo externo, que a "
+         "tabela UGR nao le."},
     };
     for (const Case& c : cases) {
         Host::Fixture::ClearReport();

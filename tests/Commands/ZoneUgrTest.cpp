@@ -6,11 +6,15 @@
 #include "Analysis/UgrFormulas.hpp"
 #include "Commands/CommandsTestSupport.hpp"
 #include "Commands/UgrPeers.hpp"
+#include "Photometry/ContractWriter.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 
+#include "Analysis/LuminaireFixtures.hpp"
+
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -170,6 +174,68 @@ TEST_F(ZoneUgrTest, VerificationVerdictsJudgeTheValueAsShown) {
         ASSERT_FALSE(drawing.requirements.empty());
         EXPECT_EQ(drawing.requirements[0].met, c.emLine.ends_with("atende") && !c.emLine.ends_with("NAO ATENDE"));
     }
+}
+
+// A Zone for screens asks for the luminance of its luminaires above the cut-off; those that show none are counted
+// with their real reason, each reason on its own line: no opening in the IES, a type B photometry (whose intensities
+// the luminance does not read), no light (a multiplier of 0, TILT factors of 0), no light below the horizontal (an
+// up-light), and light below it but none at 65 to 85 degrees from the nadir.
+TEST_F(ZoneUgrTest, LuminairesWithoutLuminanceForScreensAreCountedByTheirReason) {
+    const auto opening = [](P::IesPhotometry p) {
+        p.width = 0.3;
+        p.length = 0.3;
+        return p;
+    };
+    const P::IesPhotometry lit = opening(AnalysisFixtures::Downlight(1000, 0.3, 0.3));
+    const auto changed = [&](const std::function<void(P::IesPhotometry&)>& change) {
+        P::IesPhotometry p = lit;
+        change(p);
+        return p;
+    };
+    const P::IesPhotometry photometries[] = {
+        lit,
+        AnalysisFixtures::Downlight(1000, 0, 0), // no opening
+        changed([](P::IesPhotometry& p) {
+            p.photometricType = 2;
+            p.verticalAngles = {-90, -45, 0, 45, 90};
+            p.horizontalAngles = {0, 45, 90};
+            p.candela.assign(3, {0, 500, 2000, 500, 0});
+        }),
+        changed([](P::IesPhotometry& p) { p.candelaMultiplier = 0; }),
+        changed([](P::IesPhotometry& p) {
+            p.tiltMode = 1;
+            p.tiltAngles = {0, 90};
+            p.tiltFactors = {0, 0};
+        }),
+        opening(AnalysisFixtures::PhotometryOf([](double g, double) { return g > 90 ? 500.0 : 0.0; })),
+        opening(AnalysisFixtures::PhotometryOf([](double g, double) { return g < 60 ? 800.0 : 0.0; })),
+    };
+    double x = 1.0;
+    for (const P::IesPhotometry& photometry : photometries) {
+        P::LuminaireSettings settings;
+        settings.iesFileName = "teste.ies";
+        SceneTest::PlaceWithParameters(P::WriteContractParameters(photometry, settings), x, 8.0, 3.2, 1);
+        x += 1.0;
+    }
+    const S::Scene scene = SceneOfUpperStorey();
+    ASSERT_EQ(scene.luminaires.size(), std::size(photometries));
+    K::Archicad::ZoneDrawing drawing;
+    drawing.task = S::MakeZoneTask("s22.2");
+    drawing.task.screenClass = 1; // 1000 cd/m2
+    K::Commands::SummarizeZoneVerification(zone, scene, 0.75, drawing);
+    std::vector<std::string> leftOut;
+    for (const std::string& line : LinesStartingWith("  luminancia para telas: "))
+        if (line.ends_with(" ficaram fora"))
+            leftOut.push_back(line);
+    EXPECT_EQ(leftOut,
+              (std::vector<std::string>{
+                  "  luminancia para telas: 1 luminaria(s) sem abertura luminosa no IES ficaram fora",
+                  "  luminancia para telas: 1 luminaria(s) de fotometria tipo B ou A, que a luminancia nao le, ficaram "
+                  "fora",
+                  "  luminancia para telas: 2 luminaria(s) que nao emitem luz (fotometria apagada) ficaram fora",
+                  "  luminancia para telas: 1 luminaria(s) que nao mandam luz para baixo ficaram fora",
+                  "  luminancia para telas: 1 luminaria(s) sem luz entre 65 e 85 graus do nadir ficaram fora",
+              }));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AddOn/CommandFunctions.hpp"
 #include "AddOn/GuidText.hpp"
+#include "Photometry/ContractWriter.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Support/TempEnv.hpp"
 
@@ -13,12 +14,37 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Kandelor;
 namespace Fixture = Host::Fixture;
 
 namespace {
+
+namespace P = Kandelor::Photometry;
+
+// The parameters of a luminaire of that IES file, its photometry changed, named "Modelo" in the catalog.
+std::vector<P::ContractParameter>
+Parameters(const std::string& ies, const std::function<void(P::IesPhotometry&)>& change, double dimming = 1.0) {
+    P::IesPhotometry photometry = SceneTest::TestIes(ies);
+    if (change)
+        change(photometry);
+    P::LuminaireSettings settings;
+    settings.iesFileName = ies;
+    std::vector<P::ContractParameter> parameters = P::WriteContractParameters(photometry, settings);
+    SceneTest::SetParameter(parameters, P::MakeTextParameter("kdCatalog", "Modelo", "Catalogo"));
+    SceneTest::SetParameter(
+        parameters, P::MakeParameter("kdDimming", P::ContractParameterType::Real, dimming, "Dimerizacao", false));
+    return parameters;
+}
+
+void Tilt(P::IesPhotometry& p, std::int32_t geometry, std::vector<double> angles, std::vector<double> factors) {
+    p.tiltMode = 1;
+    p.tiltGeometry = geometry;
+    p.tiltAngles = std::move(angles);
+    p.tiltFactors = std::move(factors);
+}
 
 std::vector<API_ObjectType> Lamps() {
     std::vector<API_ObjectType> lamps;
@@ -164,4 +190,110 @@ TEST_F(DistributeCommand, ABadStoredActivityLineIsReportedAndTheDistributionGoes
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Solvane: atividades das Zonas: linha 3 ignorada (U0 ilegivel)"),
               lines.end());
     EXPECT_EQ(lines.back().rfind("Solvane: distribuidas ", 0), 0u) << lines.back();
+}
+
+// A model whose photometry the estimate cannot read, or reads without any light, is named with why before the dialog,
+// and nothing is laid out: every grid would be estimated at 0 lx, and the "best" of them, one luminaire, would have
+// replaced the zone's own.
+TEST_F(DistributeCommand, AModelTheEstimateCannotReadIsNamedAndNothingIsLaidOut) {
+    const struct {
+        const char* what;
+        std::string ies;
+        std::function<void(P::IesPhotometry&)> change;
+        double dimming;
+        std::string reason;
+    } cases[] = {
+        {"a type B floodlight",
+         "flood-typeB-1.ies",
+         {},
+         1.0,
+         "a estimativa da distribuicao pede uma fotometria tipo C; esta e do tipo B"},
+        {"TILT factors all 0", "cu-3.ies",
+         [](P::IesPhotometry& p) {
+             Tilt(p, 1, {0, 90}, {0, 0});
+         },
+         1.0, "a fotometria nao emite luz (kdTiltFactors: todos 0)"},
+        {"TILT factor 0 where it hangs, upright", "cu-3.ies",
+         [](P::IesPhotometry& p) {
+             Tilt(p, 1, {0, 45, 90}, {0, 1, 1});
+         },
+         1.0, "a luminaria nao emite luz (kdTiltFactors: 0 no angulo de TILT em que e lida, 0 graus)"},
+        {"TILT factors in a file", "cu-3.ies",
+         [](P::IesPhotometry& p) {
+             p.tiltMode = 2;
+             p.tiltFile = "lampada.tlt";
+         },
+         1.0, "kdTiltMode: 2, fatores de TILT num arquivo externo, que a estimativa da distribuicao nao le"},
+        {"dimmed to 0", "cu-3.ies", {}, 0.0, "a luminaria nao emite luz (kdDimming: 0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp(); // the zone and the cu-3 luminaire in it, which stays
+        const API_Guid chosen =
+            SceneTest::PlaceWithParameters(Parameters(c.ies, c.change, c.dimming), 3.0, 2.0, 2.6, 0, API_LampID);
+        Fixture::Select({zone, chosen});
+        const std::string before = Fixture::ProjectJson();
+        Run(R"([{"press": 27}])");
+        EXPECT_EQ(Fixture::ReportLines().back().text,
+                  "Solvane: A luminaria selecionada nao serve de modelo: Modelo - " + c.reason + ".");
+        EXPECT_TRUE(Fixture::ReportLines().back().alert);
+        EXPECT_EQ(Fixture::ProjectJson(), before) << "nothing laid out, nothing removed";
+        EXPECT_EQ(Lamps().size(), 2u);
+    }
+}
+
+namespace {
+
+// The Em the command reports for a 3 x 2 grid of the model in a zone of that outline, at 2.6 m.
+double EstimatedEm(const std::vector<P::ContractParameter>& parameters,
+                   const std::vector<std::pair<double, double>>& zoneOutline) {
+    Fixture::ResetHost();
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    const API_Guid zone = SceneTest::AddZone("Sala", {zoneOutline}, 2.8);
+    const API_Guid model = SceneTest::PlaceWithParameters(parameters, 1.0, 1.0, 2.6, 0, API_LampID);
+    Fixture::Select({zone, model});
+    std::string error;
+    EXPECT_TRUE(Fixture::SetAnswers(R"({"dialogs": [{"dialog": 32730, "actions": [{"item": 19, "select": 2},
+        {"item": 21, "value": 3}, {"item": 23, "value": 2}, {"item": 30, "value": 2.6}, {"press": 27}]}]})",
+                                    error))
+        << error;
+    Commands::DistributeLuminaires();
+    const std::string& line = Fixture::ReportLines().back().text;
+    const std::size_t at = line.find("estimativa Em ");
+    EXPECT_NE(at, std::string::npos) << line;
+    EXPECT_NE(line.find("grade 3 x 2"), std::string::npos) << line;
+    return at == std::string::npos ? 0.0 : std::atof(line.c_str() + at + 14);
+}
+
+} // namespace
+
+// The estimate reads the model's TILT factor as its copies hang in the world: factors of 0.5 halve its Em; a lamp
+// lying horizontal in the luminaire, upright with its y axis along the world's, reads the factor at 90 also in a zone
+// whose frame turns that axis (its longest wall along y).
+TEST_F(DistributeCommand, TheEstimateReadsTheTiltFactorAsTheCopiesHang) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, double>> outline;
+        std::function<void(P::IesPhotometry&)> change;
+        double factor;
+    } cases[] = {
+        {"factors of 0.5", SceneTest::Rect(0, 0, 6, 4),
+         [](P::IesPhotometry& p) {
+             Tilt(p, 1, {0, 90}, {0.5, 0.5});
+         },
+         0.5},
+        {"lamp horizontal, zone along y", SceneTest::Rect(0, 0, 4, 6),
+         [](P::IesPhotometry& p) {
+             Tilt(p, 3, {0, 90}, {1.0, 0.5});
+         },
+         0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double plain = EstimatedEm(Parameters("cu-3.ies", {}), c.outline);
+        const double read = EstimatedEm(Parameters("cu-3.ies", c.change), c.outline);
+        ASSERT_GT(plain, 100.0);
+        // Both are printed in whole lux.
+        EXPECT_NEAR(read, c.factor * plain, 1.0);
+    }
 }

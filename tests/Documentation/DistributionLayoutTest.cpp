@@ -285,3 +285,38 @@ TEST(DistributionLayout, ZoneWithoutWidthGivesNoPositions) {
         EXPECT_EQ(CandidateGrids(Downlight(2.7), room, 300, 0.7, 300).columns, 0);
     }
 }
+
+// The estimate reads the model's TILT factor where it hangs: factors of 0.5 halve Em and Emin, direct and reflected
+// light alike; a model tilted 30 degrees over a table of 0.8 at 20 and 0.4 at 40 gives 0.6 of the same model without
+// TILT data; all factors 0 leave every grid dark.
+TEST(DistributionLayout, TheEstimateReadsTheTiltFactorWhereTheModelHangs) {
+    const DistributionRoom room = RoomOf(Rectangle(6, 4));
+    const auto withTilt = [](Luminaire l, std::vector<double> angles, std::vector<double> factors) {
+        l.photometry.tiltMode = 1;
+        l.photometry.tiltAngles = std::move(angles);
+        l.photometry.tiltFactors = std::move(factors);
+        return l;
+    };
+    Luminaire tilted = MediumBeam(2.7);
+    tilted.settings.tiltAngle = 30;
+    tilted.settings.tiltDirection = 45;
+    const struct {
+        const char* what;
+        Luminaire plain;
+        Luminaire read;
+        double factor;
+    } cases[] = {
+        {"factors of 0.5", Downlight(2.7), withTilt(Downlight(2.7), {0, 90}, {0.5, 0.5}), 0.5},
+        {"tilted 30 degrees", tilted, withTilt(tilted, {0, 20, 40, 90}, {1.0, 0.8, 0.4, 0.4}), 0.6},
+        {"factors all 0", Downlight(2.7), withTilt(Downlight(2.7), {0, 90}, {0, 0}), 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LayoutEstimate plain = EstimateLayout(c.plain, room, 3, 2);
+        const LayoutEstimate read = EstimateLayout(c.read, room, 3, 2);
+        ASSERT_GT(plain.statistics.mean, 50.0);
+        ASSERT_GT(plain.statistics.min, 10.0);
+        EXPECT_NEAR(read.statistics.mean, c.factor * plain.statistics.mean, 1e-9 * plain.statistics.mean);
+        EXPECT_NEAR(read.statistics.min, c.factor * plain.statistics.min, 1e-9 * plain.statistics.mean);
+    }
+}

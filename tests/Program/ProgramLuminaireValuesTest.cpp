@@ -150,8 +150,8 @@ TEST_F(ProgramLuminaireValuesTest, APhotometryWithoutLightIsSaidAtImportAndAtThe
 
 // A dimming above 1 is full output, as the part declares its range (0 to 1), for every command that collects the
 // luminaires: the calculation gives the light of a dimming of 1 at every point and names the luminaires and the field;
-// the schedule lists every luminaire; the UGR table and the distribution, which never read the dimming, take a model
-// of it. A rounding above 1 says nothing.
+// the schedule lists every luminaire; the UGR table (which rates it at full emission) and the distribution (whose
+// estimate reads it as the copies carry it) take a model of it. A rounding above 1 says nothing.
 TEST_F(ProgramLuminaireValuesTest, ADimmingAboveOneIsFullOutputForEveryCommandAndSaid) {
     ChangeLuminaires([](std::size_t, Host::Value&) {});
     const auto one = CalculateDirect();
@@ -194,7 +194,8 @@ TEST_F(ProgramLuminaireValuesTest, ADimmingAboveOneIsFullOutputForEveryCommandAn
              Answers("distribuir.json", R"({"dialogs": [{"dialog": 32730, "actions": [{"press": 27}]}]})").string()});
     EXPECT_EQ(distribute.status, 0) << distribute.out << distribute.err;
     EXPECT_NE(distribute.out.find("Solvane: distribuidas "), std::string::npos) << distribute.out;
-    EXPECT_EQ(distribute.out.find("kdDimming"), std::string::npos) << distribute.out;
+    EXPECT_TRUE(Says(distribute, "SV-DL-25: kdDimming 1.7 lido como 1 (a dimerizacao vai de 0 a 1) - 1 luminaria(s)"))
+        << distribute.out;
 }
 
 // A value a command reads leaves a luminaire out of that command alone. A negative dimming is negative light in the

@@ -207,7 +207,7 @@ TEST_F(LuminairesTest, ZeroLightAndADimmingOutOfRangeAreReadOneWayAndNamed) {
 // Each command leaves a luminaire out only for a value it reads itself, and reads the dimming from 0 to 1 as the
 // part declares it. The calculation reads all of a luminaire's light and place; the schedule (and the views) list
 // every readable luminaire, their dimming in the totals; the glare table reads the photometry's light and the dimming
-// of its initial flux; the distribution the light, the maintenance factor and the height of its model.
+// of its initial flux; the distribution the light, the maintenance factor, the dimming and the height of its model.
 TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
     enum Reader { Calculation, Schedule, GlareTable, Distribution };
     constexpr A::LuminaireReader readers[] = {A::LuminaireReader::Calculation, A::LuminaireReader::Schedule,
@@ -254,7 +254,7 @@ TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
         {"dimming -0.2",
          {dimmed(-0.2)},
          2.6,
-         {out, 0, 0, 0},
+         {out, 0, 0, out},
          "kdDimming: -0.2" + negative,
          "kdDimming -0.2 lido como 0 (a dimerizacao vai de 0 a 1)"},
         {"maintenance factor 0", {factor(0)}, 2.6, {out, 1, 1, out}, "kdMaintenanceFactor: 0" + factorRange, ""},
@@ -335,7 +335,7 @@ TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
             std::vector<std::string> lines;
             for (const A::LuminaireNote* note : said)
                 lines.push_back(note->reason);
-            if (reader != Distribution && !cases[i].line.empty())
+            if (!cases[i].line.empty())
                 EXPECT_EQ(lines, std::vector<std::string>{cases[i].line});
             else
                 EXPECT_EQ(lines, std::vector<std::string>{});
