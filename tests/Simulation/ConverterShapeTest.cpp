@@ -523,7 +523,10 @@ TEST_F(ConverterShapeTest, HorizontalAnglesStepsShortOf360CloseOnThePlaneOf0AndS
 // calculation completes (and the glare table and the distribution read) gives the complete table's light at every
 // direction of a fine sweep, within 1 % in the step next to the pole (where the complete table has the pole's own
 // value, the completion the planes' mean) and exactly elsewhere; handed to the converter, it gives through the real
-// programs the light of the complete table handed alike at every direction, within 1 %.
+// programs the light of the complete table handed alike at every direction, within 1 %. The planes' mean is known
+// apart from the code: the light around the axis of each distribution averages to 0 over its planes, so the pole
+// takes the value of no light around it at the angle next to it, and the completion reads that table exactly (a
+// pole of one plane's value is within 1 % of the complete table where that plane's light around the axis is small).
 TEST_F(ConverterShapeTest, EverySymmetrysTableAStepShortOfAPoleGivesTheLightOfItsCompleteTable) {
     const std::string poles = " a luz de cada plano C vai ate a media deles no polo)";
     const struct {
@@ -550,11 +553,25 @@ TEST_F(ConverterShapeTest, EverySymmetrysTableAStepShortOfAPoleGivesTheLightOfIt
     for (const double gamma : gammas)
         for (const double c : AngleSteps(0, 352.5, 7.5))
             directions.push_back({gamma, c});
+    const auto expectNear = [](double value, double against, double tolerance, const std::string& where) {
+        if (std::abs(value - against) <= tolerance)
+            return true;
+        ADD_FAILURE() << where << ": " << value << " cd against " << against;
+        return false;
+    };
     for (const Symmetry& symmetry : Symmetries()) {
         for (const auto& form : forms) {
             SCOPED_TRACE(std::string(symmetry.name) + ", " + form.name);
             const P::IesPhotometry given = SymmetricTable(symmetry, form.given);
             const P::IesPhotometry complete = SymmetricTable(symmetry, form.complete);
+            // The complete table with each pole the completion reaches at the mean of the planes next to it.
+            P::IesPhotometry mean = complete;
+            for (std::vector<double>& row : mean.candela) {
+                if (form.given.front() > form.complete.front())
+                    row.front() = IntensityAround(form.given.front(), 0);
+                if (form.given.back() < form.complete.back())
+                    row.back() = IntensityAround(form.given.back(), 0);
+            }
             EXPECT_EQ(CalculationRefusal(given), "");
             P::IesPhotometry completed = given;
             EXPECT_EQ(P::CompleteAngleTables(completed, P::kIesFieldNames), form.reading);
@@ -563,24 +580,31 @@ TEST_F(ConverterShapeTest, EverySymmetrysTableAStepShortOfAPoleGivesTheLightOfIt
                 for (double c = 0; c < 360; c += 5) {
                     const double read = P::IntensityAt(completed, gamma, c), meant = P::IntensityAt(complete, gamma, c);
                     const bool nextToAPole = gamma < form.given.front() || gamma > form.given.back();
-                    if ((nextToAPole ? std::abs(read - meant) > 0.01 * meant : read != meant) && ++beyond <= 3)
-                        ADD_FAILURE() << "gamma " << gamma << " C " << c << ": " << read << " cd against " << meant;
+                    const std::string where = "gamma " + std::to_string(gamma) + " C " + std::to_string(c);
+                    if ((!expectNear(read, meant, nextToAPole ? 0.01 * meant : 0.0, where) ||
+                         !expectNear(read, P::IntensityAt(mean, gamma, c), 1e-9 * meant, where + " (mean)")) &&
+                        ++beyond == 3)
+                        return;
                 }
-            EXPECT_EQ(beyond, 0u);
             EXPECT_NEAR(P::TotalLuminousFlux(completed), P::TotalLuminousFlux(complete),
                         0.001 * P::TotalLuminousFlux(complete));
 
-            std::vector<double> converted, expected;
+            std::vector<double> converted, expected, ofTheMean;
             ASSERT_EQ(RunRadiance(AsConverted(given), directions, &converted), "");
             ASSERT_EQ(RunRadiance(AsConverted(complete), directions, &expected), "");
+            ASSERT_EQ(RunRadiance(AsConverted(mean), directions, &ofTheMean), "");
             ASSERT_EQ(converted.size(), directions.size());
             ASSERT_EQ(expected.size(), directions.size());
+            ASSERT_EQ(ofTheMean.size(), directions.size());
             beyond = 0;
-            for (std::size_t i = 0; i < directions.size(); ++i)
-                if (std::abs(converted[i] - expected[i]) > 0.01 * expected[i] + 0.01 && ++beyond <= 3)
-                    ADD_FAILURE() << "gamma " << directions[i][0] << " C " << directions[i][1] << ": " << converted[i]
-                                  << " cd against " << expected[i];
-            EXPECT_EQ(beyond, 0u);
+            for (std::size_t i = 0; i < directions.size(); ++i) {
+                const std::string where =
+                    "gamma " + std::to_string(directions[i][0]) + " C " + std::to_string(directions[i][1]);
+                if ((!expectNear(converted[i], expected[i], 0.01 * expected[i] + 0.01, where) ||
+                     !expectNear(converted[i], ofTheMean[i], 1e-4 * ofTheMean[i] + 0.01, where + " (mean)")) &&
+                    ++beyond == 3)
+                    return;
+            }
         }
     }
 }
