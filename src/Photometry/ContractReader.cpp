@@ -1,5 +1,6 @@
 #include "Photometry/ContractReader.hpp"
 #include "Photometry/PhotometryRange.hpp"
+#include "Photometry/SymmetryAngles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +198,8 @@ ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& 
     photometry.formatVersion = 3;
     if (!CheckContractPhotometry(context, photometry))
         return result;
+    // A part made before the IES reader read such ends holds them as the file wrote them.
+    result.warnings = ReadAtSymmetryBoundaries(photometry, kContractFieldNames);
 
     result.ok = true;
     return result;

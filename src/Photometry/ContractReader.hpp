@@ -18,9 +18,10 @@ inline constexpr std::int32_t OldestContractVersion = 1;
 
 struct ContractReadResult {
     bool ok = false;
-    std::string error;                // the first failure's message
-    std::int32_t contractVersion = 0; // kept once read, also when out of range
-    bool outOfRange = false;          // the failure is a value beyond what the calculation holds, read whole
+    std::string error;                 // the first failure's message
+    std::int32_t contractVersion = 0;  // kept once read, also when out of range
+    bool outOfRange = false;           // the failure is a value beyond what the calculation holds, read whole
+    std::vector<std::string> warnings; // values read otherwise than the part writes them, naming the field
 };
 
 // The list being read and the result the reading functions write their failure into.

@@ -199,14 +199,22 @@ bool WellFormedTable(const IesPhotometry& photometry) {
                        [&](const std::vector<double>& row) { return row.size() == columns; });
 }
 
-// The plane of 360 degrees after a last plane above 180: the plane of 0.
-void ClosePlanesOnTheFirst(IesPhotometry& photometry) {
+// The plane of 360 degrees after a last plane above 180: the plane of 0. A table that stops one of its steps short
+// of 360 is the complete one as LM-63 writes it, and says nothing; a wider gap is light the data do not give, read
+// across it toward the plane of 0, and the line returned says so.
+std::string ClosePlanesOnTheFirst(IesPhotometry& photometry, const PhotometryFieldNames& names) {
     const std::vector<double>& planes = photometry.horizontalAngles;
-    if (planes.size() < 2 || !AnglesEqual(planes.front(), 0.0) || !(planes.back() > 180.0 + kAngleTolerance) ||
-        !(planes.back() < 360.0 - kAngleTolerance))
-        return;
+    const std::size_t n = planes.size();
+    if (!ClosesOnTheFirstPlane(planes))
+        return {};
+    const double last = planes.back();
+    const bool stepShort = 360.0 - last <= last - planes[n - 2] + kAngleTolerance;
     photometry.horizontalAngles.push_back(360.0);
     photometry.candela.push_back(photometry.candela.front());
+    if (stepShort)
+        return {};
+    return std::string(names.horizontalAngles) + ": de 0 a " + FormatNumber(last) + ", lidos de 0 a 360 (de " +
+           FormatNumber(last) + " a 360 a luz de cada angulo vertical vai ate a do plano C 0)";
 }
 
 } // namespace
@@ -259,7 +267,10 @@ std::string ConverterAngleProblem(const IesPhotometry& photometry, const Photome
 std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryFieldNames& names) {
     if (!WellFormedTable(photometry) || photometry.verticalAngles.size() < 2)
         return {};
-    ClosePlanesOnTheFirst(photometry);
+    const std::string planes = ClosePlanesOnTheFirst(photometry, names);
+    const auto joined = [&](std::string poles) {
+        return planes.empty() ? poles : poles.empty() ? planes : planes + "; " + poles;
+    };
     const std::vector<double> given = photometry.verticalAngles;
     const std::size_t n = given.size();
     const double first = given.front(), last = given.back();
@@ -271,7 +282,7 @@ std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryField
     const double from = toNadir ? 0.0 : first, to = toZenith ? 180.0 : last;
     if ((!toNadir && !toZenith) || !(AnglesEqual(from, 0.0) || AnglesEqual(from, 90.0)) ||
         !(AnglesEqual(to, 90.0) || AnglesEqual(to, 180.0)))
-        return {};
+        return joined({});
     // Both poles' values from the table as given.
     const double nadir = toNadir ? MeanAroundTheAxis(photometry, 0) : 0.0;
     const double zenith = toZenith ? MeanAroundTheAxis(photometry, n - 1) : 0.0;
@@ -290,7 +301,7 @@ std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryField
             row.push_back(zenith);
         read += std::string(toNadir ? " e " : "") + "de " + FormatNumber(last) + " a 180";
     }
-    return read + " a luz de cada plano C vai ate a media deles no polo)";
+    return joined(read + " a luz de cada plano C vai ate a media deles no polo)");
 }
 
 void ToConverterForm(IesPhotometry& photometry) {

@@ -37,8 +37,11 @@ std::string ConverterAngleProblem(const IesPhotometry& photometry, const Photome
 //   last (first) two angles, reach the pole when the range they then cover is 0-90, 90-180 or 0-180: the pole is
 //   one direction, so every plane's light goes in a straight line to one value there, the planes' mean around the
 //   axis.
-// Returns a line saying how light the data do not give was read (the second case), empty when none was; every other
-// table is left as it is (ConverterAngleProblem refuses those it cannot lay out). Rows must hold one value per angle.
+// Returns a line saying how light the data do not give was read, empty when none was: the poles reached (the second
+// case), and horizontal angles that stop more than their last step short of 360 (0 to 300 by 15: the light from 300
+// to 360 goes to that of the 0 degree plane); one step short (0 to 345 by 15) is the complete table as LM-63 writes
+// it, and says nothing. Every other table is left as it is (ConverterAngleProblem refuses those it cannot lay out).
+// Rows must hold one value per angle.
 std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryFieldNames& names);
 
 // The photometry as the converter is to be handed it, so that it makes the light the photometry means:

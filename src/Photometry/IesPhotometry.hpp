@@ -83,6 +83,10 @@ std::string FormatNumber(double value);
 constexpr double kAngleTolerance = 1e-6;
 bool AnglesEqual(double a, double b);
 bool FindAngleInterval(const std::vector<double>& angles, double value, std::size_t& index, double& fraction);
+// Horizontal angles from 0 to a plane above 180 and below 360: a table without lateral symmetry whose light from its
+// last plane to 360 closes on the plane of 0, as LM-63 reads it and Radiance is handed it. The intensity and the flux
+// read it so, as they read the table with the plane of 0 repeated at 360.
+bool ClosesOnTheFirstPlane(const std::vector<double>& horizontalAngles);
 double FoldHorizontalAngle(const IesPhotometry& photometry, double c);
 // Value of one candela row at the located vertical interval (index, fraction); 0 when the row length is wrong.
 double InterpolateRow(const IesPhotometry& photometry, std::size_t row, std::size_t index, double fraction);

@@ -1,6 +1,7 @@
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/NumberText.hpp"
 #include "Photometry/PhotometryRange.hpp"
+#include "Photometry/SymmetryAngles.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -348,9 +349,13 @@ IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
 
     auto verticalCount = static_cast<std::size_t>(nV);
     auto horizontalCount = static_cast<std::size_t>(nH);
+    const std::size_t verticalAt = cursor.index, horizontalAt = verticalAt + verticalCount;
     if (!ReadNumberTokens(cursor, photometry.verticalAngles, verticalCount, error, "angulos verticais") ||
         !ReadNumberTokens(cursor, photometry.horizontalAngles, horizontalCount, error, "angulos horizontais"))
         return result;
+    const auto token = [&](std::size_t at) { return std::string(cursor.tokens[at]); };
+    const WrittenEnds written{{token(verticalAt), token(horizontalAt - 1)},
+                              {token(horizontalAt), token(horizontalAt + horizontalCount - 1)}};
     // Rows are added one at a time as they are read: a table declared larger than the text never gets allocated.
     photometry.candela.reserve(horizontalCount);
     for (std::size_t h = 0; h < horizontalCount; ++h) {
@@ -363,6 +368,9 @@ IesReadResult ReadIesText(std::string_view text, IesPhotometry& photometry) {
         error = "angulos fora de ordem crescente";
         return result;
     }
+    // Before anything reads the table: its symmetry, flux and every light drawn from it follow its ends.
+    for (std::string& warning : ReadAtSymmetryBoundaries(photometry, kIesFieldNames, &written))
+        result.warnings.push_back(std::move(warning));
     if (std::string beyond = PhotometryRangeProblem(photometry, kIesFieldNames); !beyond.empty()) {
         error = std::move(beyond);
         return result;

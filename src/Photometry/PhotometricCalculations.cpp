@@ -38,6 +38,11 @@ bool FindAngleInterval(const std::vector<double>& angles, double value, std::siz
     return true;
 }
 
+bool ClosesOnTheFirstPlane(const std::vector<double>& horizontalAngles) {
+    return horizontalAngles.size() >= 2 && AnglesEqual(horizontalAngles.front(), 0.0) &&
+           horizontalAngles.back() > 180.0 + kAngleTolerance && horizontalAngles.back() < 360.0 - kAngleTolerance;
+}
+
 double FoldHorizontalAngle(const IesPhotometry& photometry, double c) {
     const auto& h = photometry.horizontalAngles;
     if (h.empty())
@@ -65,7 +70,7 @@ double FoldHorizontalAngle(const IesPhotometry& photometry, double c) {
         if (c < 180.0)
             c = 360.0 - c;
     }
-    return std::clamp(c, first, std::max(first, last));
+    return std::clamp(c, first, ClosesOnTheFirstPlane(h) ? 360.0 : std::max(first, last));
 }
 
 double InterpolateRow(const IesPhotometry& photometry, std::size_t row, std::size_t index, double fraction) {
@@ -90,14 +95,21 @@ double IntensityAt(const IesPhotometry& photometry, double gamma, double c) {
     if (photometry.horizontalAngles.size() == 1) {
         value = InterpolateRow(photometry, 0, i, t);
     } else {
+        const std::vector<double>& planes = photometry.horizontalAngles;
+        const double folded = FoldHorizontalAngle(photometry, c);
         std::size_t j = 0;
         double u = 0.0;
-        if (!FindAngleInterval(photometry.horizontalAngles, FoldHorizontalAngle(photometry, c), j, u)) {
+        if (ClosesOnTheFirstPlane(planes) && folded > planes.back()) {
+            // Between the last plane and the plane of 0 at 360.
+            j = planes.size() - 1;
+            u = (folded - planes.back()) / (360.0 - planes.back());
+        } else if (!FindAngleInterval(planes, folded, j, u)) {
             j = 0;
             u = 0.0;
         }
+        const std::size_t next = j + 1 < photometry.candela.size() ? j + 1 : ClosesOnTheFirstPlane(planes) ? 0 : j;
         double a = InterpolateRow(photometry, j, i, t);
-        double b = j + 1 < photometry.candela.size() ? InterpolateRow(photometry, j + 1, i, t) : a;
+        double b = next != j ? InterpolateRow(photometry, next, i, t) : a;
         value = a + (b - a) * u;
     }
     return value * photometry.candelaMultiplier;
@@ -135,6 +147,10 @@ double TotalLuminousFlux(const IesPhotometry& photometry) {
         for (std::size_t p = 1; p < h.size(); ++p)
             flux += (h[p] - h[p - 1]) * kDegreesToRadians * (planeSums[p - 1] + planeSums[p]) / 2.0;
         double span = h.back() - h.front();
+        if (ClosesOnTheFirstPlane(h)) {
+            flux += (360.0 - h.back()) * kDegreesToRadians * (planeSums.back() + planeSums.front()) / 2.0;
+            span = 360.0;
+        }
         if (span > 1e-6)
             flux *= 360.0 / span;
     }

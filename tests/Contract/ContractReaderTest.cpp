@@ -266,6 +266,56 @@ TEST(ContractReader, ARoundOpeningOfTheOlderFormReads) {
     EXPECT_EQ(ies.height, 0.34);
 }
 
+// A part made before the IES reader read an angle a rounding off a symmetry's boundary holds it as the file wrote it:
+// it reads as the part of the exact table, one flux and one light for every command, with a warning naming the
+// parameter. An angle outside the rounding reads as written.
+TEST(ContractReader, AnAngleARoundingOffASymmetrysBoundaryReadsAsTheBoundary) {
+    IesPhotometry exact;
+    ASSERT_TRUE(ReadContractParameters(Written(), exact).ok);
+    const struct {
+        const char* table;
+        std::vector<double> angles;
+        std::vector<std::string> warnings; // empty: read as written
+    } cases[] = {
+        {"kdHorizontalAngles",
+         {0, 90, 180.0001},
+         {"kdHorizontalAngles: 180.0001 lido como 180 (arredondamento de ate 0.01 grau)"}},
+        {"kdHorizontalAngles",
+         {0, 90, 179.9999},
+         {"kdHorizontalAngles: 179.9999 lido como 180 (arredondamento de ate 0.01 grau)"}},
+        {"kdHorizontalAngles",
+         {-0.001, 90, 180},
+         {"kdHorizontalAngles: -0.001 lido como 0 (arredondamento de ate 0.01 grau)"}},
+        {"kdVerticalAngles",
+         {0, 45, 89.99},
+         {"kdVerticalAngles: 89.99 lido como 90 (arredondamento de ate 0.01 grau)"}},
+        {"kdHorizontalAngles", {0, 90, 180.02}, {}},
+        {"kdVerticalAngles", {0, 45, 90.02}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " to " + FormatNumber(c.angles.back()));
+        Parameters parameters = Written();
+        SetTable(parameters, c.table, c.angles);
+        IesPhotometry ies;
+        const ContractReadResult result = ReadContractParameters(parameters, ies);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.warnings, c.warnings);
+        const std::vector<double>& read =
+            std::string(c.table) == "kdVerticalAngles" ? ies.verticalAngles : ies.horizontalAngles;
+        if (c.warnings.empty()) {
+            EXPECT_EQ(read, c.angles);
+            continue;
+        }
+        EXPECT_EQ(ies.verticalAngles, exact.verticalAngles);
+        EXPECT_EQ(ies.horizontalAngles, exact.horizontalAngles);
+        EXPECT_EQ(TotalLuminousFlux(ies), TotalLuminousFlux(exact));
+        for (double gamma = 0; gamma <= 90; gamma += 2.5)
+            for (double c = 0; c < 360; c += 5)
+                EXPECT_EQ(IntensityAt(ies, gamma, c), IntensityAt(exact, gamma, c)) << gamma << " " << c;
+    }
+    EXPECT_TRUE(ReadContractParameters(Written(), exact).warnings.empty());
+}
+
 // Zeros are a part's own darkness, not negative light: they read.
 TEST(ContractReader, ZeroMultiplierBallastAndCandelaRead) {
     Parameters parameters = Written();

@@ -44,7 +44,9 @@ protected:
     // The analytic distribution at these angles, as an IES file.
     fs::path IesFile(const std::string& name, const std::vector<double>& vertical,
                      const std::vector<double>& horizontal) {
-        P::IesPhotometry p = TestSupport::AnalyticPhotometry(vertical, horizontal);
+        return IesFile(name, TestSupport::AnalyticPhotometry(vertical, horizontal));
+    }
+    fs::path IesFile(const std::string& name, P::IesPhotometry p) {
         p.keywords = {{"MANUFAC", "Teste"}, {"LUMCAT", "ANALITICA"}};
         return Write(name + ".ies", P::WriteIesText(p));
     }
@@ -80,7 +82,10 @@ protected:
     // them.
     static void SetTables(Host::Value& params, const std::vector<double>& vertical,
                           const std::vector<double>& horizontal) {
-        const P::IesPhotometry p = TestSupport::AnalyticPhotometry(vertical, horizontal);
+        SetTables(params, TestSupport::AnalyticPhotometry(vertical, horizontal));
+    }
+    static void SetTables(Host::Value& params, const P::IesPhotometry& p) {
+        const std::vector<double>&vertical = p.verticalAngles, &horizontal = p.horizontalAngles;
         const auto table = [](const std::vector<double>& values, std::size_t rows, std::size_t columns) {
             return [=](Host::Value& parameter) {
                 Host::Value::Array list;
@@ -285,6 +290,85 @@ TEST_F(ProgramPhotometryTablesTest, PartsOfTablesAStepShortRateAndDistributeAsTh
         EXPECT_EQ(ugrTable(glare.out), completeTable);
         EXPECT_EQ(placed(distributed.out), completePlaced);
     }
+}
+
+// A bilateral table whose last plane the file writes 180.0001 or 179.9999 is the table to 180 in every command: the
+// import says how it reads it and writes the part of the table to 180, its flux that of the 180 file; parts made
+// before of either, holding the angle as written, calculate as the part of 180 at every point. Before, 180.0001
+// calculated as a table without lateral symmetry (22 % darker) and 179.9999 was left out of the calculation.
+TEST_F(ProgramPhotometryTablesTest, ABilateralTableWrittenARoundingOff180ReadsAsTheTableTo180) {
+    const auto bilateral = [](double last) {
+        P::IesPhotometry p = TestSupport::AnalyticPhotometry(Vertical, TestSupport::AngleSteps(0, 180, 15));
+        p.horizontalAngles.back() = last;
+        return p;
+    };
+    const auto partOf = [](const Host::Value& project, const std::string& name) {
+        for (const Host::Value& element : project["elements"].AsArray())
+            if (element["guid"].AsString() == OfficeLamp)
+                for (const Host::Value& p : element["memo"]["params"].AsArray())
+                    if (p["name"].AsString() == name)
+                        return p;
+        return Host::Value();
+    };
+    std::vector<double> flux;
+    for (const double last : {180.0, 180.0001}) {
+        SCOPED_TRACE(last);
+        const std::string name = "bilateral-" + P::FormatNumber(last);
+        const fs::path project = CopyCalculable(temp.root / name / "projeto.json");
+        const auto added =
+            Run({"run", project.string(), "--command", "32503", "--select", OfficeLamp, "--answers",
+                 Write("ies.json", R"({"files": [")" + IesFile(name, bilateral(last)).string() + R"("]})").string()});
+        ASSERT_EQ(added.status, 0) << added.out << added.err;
+        ExpectWarning(added.out, last == 180.0 ? ""
+                                               : "Solvane: aviso do IES: angulos horizontais: 180.0001 lido como "
+                                                 "180 (arredondamento de ate 0.01 grau)\n");
+        const Host::Value v = Read(project);
+        EXPECT_EQ(partOf(v, "kdHorizontalAngles")["values"].AsArray().back().AsNumber(), 180.0);
+        flux.push_back(partOf(v, "kdLuminousFlux")["value"].AsNumber());
+    }
+    ASSERT_EQ(flux.size(), 2u);
+    EXPECT_EQ(flux[0], flux[1]);
+
+    std::vector<double> reference;
+    for (const double last : {180.0, 180.0001, 179.9999}) {
+        SCOPED_TRACE(last);
+        const fs::path project = CopyCalculable(temp.root / ("antiga-" + P::FormatNumber(last)) / "projeto.json");
+        ChangeLuminaires(project, [&](Host::Value&, Host::Value& params) { SetTables(params, bilateral(last)); });
+        std::string out;
+        const std::vector<double> lux = Calculate(project, &out);
+        EXPECT_EQ(out.find("ignorada"), std::string::npos) << out;
+        if (reference.empty())
+            reference = lux;
+        else
+            ExpectSameLight(lux, reference);
+    }
+}
+
+// Parts whose horizontal angles stop several steps short of 360 calculate as the table LM-63 means, the light from
+// the last plane to 360 going to that of the 0 degree plane (the part of that table, its plane of 0 repeated at 360),
+// and the calculation says so, as it says how it completes vertical angles.
+TEST_F(ProgramPhotometryTablesTest, PartsOfATableStepsShortOf360CalculateClosedOnThePlaneOf0AndSaySo) {
+    P::IesPhotometry closed = TestSupport::AnalyticPhotometry(Vertical, TestSupport::AngleSteps(0, 300, 15));
+    closed.horizontalAngles.push_back(360);
+    closed.candela.push_back(closed.candela.front());
+    const fs::path closedProject = CopyCalculable(temp.root / "fechada" / "projeto.json");
+    ChangeLuminaires(closedProject, [&](Host::Value& element, Host::Value& params) {
+        SetTables(params, closed);
+        Pendant(element);
+    });
+    const fs::path project = CopyCalculable(temp.root / "ate300" / "projeto.json");
+    ChangeLuminaires(project, [](Host::Value& element, Host::Value& params) {
+        SetTables(params, Vertical, TestSupport::AngleSteps(0, 300, 15));
+        Pendant(element);
+    });
+    std::string out, closedOut;
+    const std::vector<double> lux = Calculate(project, &out);
+    EXPECT_NE(out.find(": kdHorizontalAngles: de 0 a 300, lidos de 0 a 360 (de 300 a 360 a luz de cada angulo "
+                       "vertical vai ate a do plano C 0) - "),
+              std::string::npos)
+        << out;
+    ExpectSameLight(lux, Calculate(closedProject, &closedOut));
+    EXPECT_EQ(closedOut.find("lidos de"), std::string::npos) << closedOut;
 }
 
 // A luminaire whose photometry Radiance's converter cannot take, even completed (planes from 10 to 350 degrees, open

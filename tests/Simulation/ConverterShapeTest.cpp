@@ -63,6 +63,48 @@ std::string CalculationRefusal(P::IesPhotometry p) {
     return P::ConverterAngleProblem(p, P::kIesFieldNames);
 }
 
+// The analytic distribution of TestSupport::AnalyticIntensity with the light around the axis given by `around`:
+// one value at each pole, and the symmetry of `around` about the planes it keeps.
+double IntensityAround(double gamma, double around) {
+    const double g = gamma * kDegree;
+    const double down = std::max(std::cos(g), 0.0), up = std::max(-std::cos(g), 0.0), side = std::sin(g);
+    return 600 * down * (1 + 0.7 * side * around) + 150 * up * (1 + 0.6 * side * around) + 30;
+}
+
+// The lateral symmetries of type C, each with a distribution that has it and the planes a table of it gives.
+struct Symmetry {
+    const char* name;
+    std::vector<double> planes;
+    std::function<double(double)> around; // of C, in degrees
+};
+
+std::vector<Symmetry> Symmetries() {
+    const auto cosine = [](double k) { return [k](double c) { return std::cos(k * c * kDegree); }; };
+    const auto sine = [](double c) { return std::sin(c * kDegree); };
+    return {
+        {"one horizontal angle", {0}, [](double) { return 0.0; }},
+        {"0-90", AngleSteps(0, 90, 15), [=](double c) { return 0.5 * cosine(2)(c) + 0.3 * cosine(4)(c); }},
+        {"0-180", AngleSteps(0, 180, 15), [=](double c) { return 0.6 * cosine(1)(c) + 0.4 * cosine(2)(c); }},
+        {"90-270", AngleSteps(90, 270, 15), [=](double c) { return 0.6 * sine(c) + 0.4 * cosine(2)(c); }},
+        {"0-360", AngleSteps(0, 360, 15),
+         [=](double c) { return 0.6 * cosine(1)(c) + 0.4 * cosine(2)(c) + 0.3 * sine(c); }},
+    };
+}
+
+// The distribution of the symmetry sampled at these vertical angles and its planes, absolute, from a point.
+P::IesPhotometry SymmetricTable(const Symmetry& symmetry, const std::vector<double>& vertical) {
+    P::IesPhotometry p;
+    p.lumensPerLamp = -1;
+    p.verticalAngles = vertical;
+    p.horizontalAngles = symmetry.planes;
+    for (const double c : symmetry.planes) {
+        std::vector<double>& row = p.candela.emplace_back();
+        for (const double gamma : vertical)
+            row.push_back(IntensityAround(gamma, symmetry.around(c)));
+    }
+    return p;
+}
+
 class ConverterShapeTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -378,6 +420,193 @@ TEST_F(ConverterShapeTest, TablesAStepShortOfTheirRangeGiveTheLightOfTheComplete
     P::CompleteAngleTables(closed, P::kIesFieldNames);
     EXPECT_EQ(closed.horizontalAngles, complete.horizontalAngles);
     EXPECT_EQ(closed.candela, complete.candela);
+}
+
+// A bilateral table whose last plane the file wrote a rounding off 180 reads as the table to 180 and converts as it,
+// its warning aside: before, 180.0001 went to the converter as a table without lateral symmetry, the light from 180
+// to 360 read toward the 0 degree plane, and 179.9999 was left out of the calculation. Two hundredths off, the table
+// is no rounding of a symmetry: it converts as a table without one, and says how.
+TEST_F(ConverterShapeTest, ABilateralTableWrittenARoundingOff180ConvertsAsTheTableTo180) {
+    const P::IesPhotometry table = SymmetricTable(Symmetries()[2], AngleSteps(0, 180, 5));
+    const auto converted = [](const P::IesPhotometry& p, std::string* reading) {
+        P::IesPhotometry read;
+        const P::IesReadResult result = P::ReadIesText(P::WriteIesText(p), read);
+        EXPECT_TRUE(result.ok) << result.error;
+        S::Luminaire luminaire;
+        luminaire.photometry = read;
+        EXPECT_EQ(S::ConversionRefusal(luminaire), "");
+        return P::WriteIesText(AsConverted(read, reading));
+    };
+    std::string reading;
+    const std::string exact = converted(table, &reading);
+    EXPECT_EQ(reading, "");
+    for (const double last : {180.0001, 179.9999, 180.01, 179.99}) {
+        SCOPED_TRACE(last);
+        P::IesPhotometry written = table;
+        written.horizontalAngles.back() = last;
+        EXPECT_EQ(converted(written, &reading), exact);
+        EXPECT_EQ(reading, "");
+    }
+    P::IesPhotometry beyond = table;
+    beyond.horizontalAngles.back() = 180.02;
+    EXPECT_NE(converted(beyond, &reading), exact);
+    EXPECT_EQ(reading, "kdHorizontalAngles: de 0 a 180.02, lidos de 0 a 360 (de 180.02 a 360 a luz de cada angulo "
+                       "vertical vai ate a do plano C 0)");
+}
+
+// Horizontal angles that stop several steps short of 360 are a table without lateral symmetry whose light from the
+// last plane to 360 goes in a straight line to that of the 0 degree plane, as LM-63 reads it: completed so, and said
+// as the completion of the vertical angles is; one step short (0 to 345) it is the complete table and says nothing.
+// The table as read gives that light and its flux before the completion (the import, the polar curve) and after it
+// (the calculation, the glare table, the distribution), and through the real programs, within 1 %, in every
+// direction of the gap.
+TEST_F(ConverterShapeTest, HorizontalAnglesStepsShortOf360CloseOnThePlaneOf0AndSaySo) {
+    const std::string closes = " a luz de cada angulo vertical vai ate a do plano C 0)";
+    const struct {
+        const char* name;
+        std::vector<double> vertical, horizontal;
+        std::string reading; // as the calculation names the part's fields
+    } cases[] = {
+        {"0-300", AngleSteps(0, 180, 5), AngleSteps(0, 300, 15),
+         "kdHorizontalAngles: de 0 a 300, lidos de 0 a 360 (de 300 a 360" + closes},
+        {"0-195", AngleSteps(0, 180, 5), AngleSteps(0, 195, 15),
+         "kdHorizontalAngles: de 0 a 195, lidos de 0 a 360 (de 195 a 360" + closes},
+        {"0-345", AngleSteps(0, 180, 5), AngleSteps(0, 345, 15), ""},
+        {"0-195 and vertical 5-180", AngleSteps(5, 180, 5), AngleSteps(0, 195, 15),
+         "kdHorizontalAngles: de 0 a 195, lidos de 0 a 360 (de 195 a 360" + closes +
+             "; kdVerticalAngles: de 5 a 180, lidos de 0 a 180 (de 0 a 5 a luz de cada plano C vai ate a media deles "
+             "no polo)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const P::IesPhotometry table = AnalyticPhotometry(c.vertical, c.horizontal);
+        EXPECT_EQ(CalculationRefusal(table), "");
+        P::IesPhotometry completed = table;
+        const std::string reading = P::CompleteAngleTables(completed, P::kIesFieldNames);
+        EXPECT_EQ(reading.empty(), c.reading.empty());
+        EXPECT_EQ(reading.rfind("angulos horizontais: ", 0) == 0, !c.reading.empty()) << reading;
+        EXPECT_EQ(completed.horizontalAngles.back(), 360.0);
+        EXPECT_EQ(completed.candela.back(), completed.candela.front());
+        const double last = c.horizontal.back();
+        std::vector<std::array<double, 2>> directions;
+        std::vector<double> meant;
+        for (double gamma = c.vertical.front(); gamma <= 180; gamma += 2.5)
+            for (double u = 0; u <= 1; u += 0.125) {
+                const double in = P::IntensityAt(table, gamma, last * u), across = last + (360 - last) * u;
+                const double lm63 = (1 - u) * P::IntensityAt(table, gamma, last) + u * P::IntensityAt(table, gamma, 0);
+                EXPECT_NEAR(P::IntensityAt(completed, gamma, across), lm63, 1e-9 * lm63) << gamma << " " << across;
+                EXPECT_NEAR(P::IntensityAt(table, gamma, across), lm63, 1e-9 * lm63) << gamma << " " << across;
+                EXPECT_NEAR(P::IntensityAt(completed, gamma, last * u), in, 1e-9 * in) << gamma << " " << last * u;
+                directions.push_back({gamma, across});
+                meant.push_back(lm63);
+            }
+        if (c.vertical.front() == 0) { // a pole reached adds light the table as read does not have
+            EXPECT_NEAR(P::TotalLuminousFlux(table), P::TotalLuminousFlux(completed),
+                        1e-12 * P::TotalLuminousFlux(completed));
+        }
+
+        std::string said;
+        std::vector<double> converted;
+        ASSERT_EQ(RunRadiance(AsConverted(table, &said), directions, &converted), "");
+        EXPECT_EQ(said, c.reading);
+        ASSERT_EQ(converted.size(), directions.size());
+        std::size_t beyond = 0;
+        for (std::size_t i = 0; i < directions.size(); ++i)
+            if (std::abs(converted[i] - meant[i]) > 0.01 * meant[i] && ++beyond <= 3)
+                ADD_FAILURE() << "gamma " << directions[i][0] << " C " << directions[i][1] << ": " << converted[i]
+                              << " cd against " << meant[i];
+        EXPECT_EQ(beyond, 0u);
+    }
+}
+
+// Every symmetry's table with vertical angles a step short of a pole, against its complete table: the table the
+// calculation completes (and the glare table and the distribution read) gives the complete table's light at every
+// direction of a fine sweep, within 1 % in the step next to the pole (where the complete table has the pole's own
+// value, the completion the planes' mean) and exactly elsewhere; handed to the converter, it gives through the real
+// programs the light of the complete table handed alike at every direction, within 1 %. The planes' mean is known
+// apart from the code: the light around the axis of each distribution averages to 0 over its planes, so the pole
+// takes the value of no light around it at the angle next to it, and the completion reads that table exactly (a
+// pole of one plane's value is within 1 % of the complete table where that plane's light around the axis is small).
+TEST_F(ConverterShapeTest, EverySymmetrysTableAStepShortOfAPoleGivesTheLightOfItsCompleteTable) {
+    const std::string poles = " a luz de cada plano C vai ate a media deles no polo)";
+    const struct {
+        const char* name;
+        std::vector<double> given, complete;
+        std::string reading;
+    } forms[] = {
+        {"vertical 5-90", AngleSteps(5, 90, 5), AngleSteps(0, 90, 5),
+         "angulos verticais: de 5 a 90, lidos de 0 a 90 (de 0 a 5" + poles},
+        {"vertical 0-175", AngleSteps(0, 175, 5), AngleSteps(0, 180, 5),
+         "angulos verticais: de 0 a 175, lidos de 0 a 180 (de 175 a 180" + poles},
+        {"vertical 5-180", AngleSteps(5, 180, 5), AngleSteps(0, 180, 5),
+         "angulos verticais: de 5 a 180, lidos de 0 a 180 (de 0 a 5" + poles},
+        {"vertical 5-175", AngleSteps(5, 175, 5), AngleSteps(0, 180, 5),
+         "angulos verticais: de 5 a 175, lidos de 0 a 180 (de 0 a 5 e de 175 a 180" + poles},
+        {"vertical 90-175", AngleSteps(90, 175, 5), AngleSteps(90, 180, 5),
+         "angulos verticais: de 90 a 175, lidos de 90 a 180 (de 175 a 180" + poles},
+    };
+    // Through the programs: every 2.5 degrees, and every degree within the step next to each pole.
+    std::vector<std::array<double, 2>> directions;
+    std::vector<double> gammas = AngleSteps(0, 180, 2.5);
+    for (const double g : {1.0, 2.0, 3.0, 4.0, 176.0, 177.0, 178.0, 179.0})
+        gammas.push_back(g);
+    for (const double gamma : gammas)
+        for (const double c : AngleSteps(0, 352.5, 7.5))
+            directions.push_back({gamma, c});
+    const auto expectNear = [](double value, double against, double tolerance, const std::string& where) {
+        if (std::abs(value - against) <= tolerance)
+            return true;
+        ADD_FAILURE() << where << ": " << value << " cd against " << against;
+        return false;
+    };
+    for (const Symmetry& symmetry : Symmetries()) {
+        for (const auto& form : forms) {
+            SCOPED_TRACE(std::string(symmetry.name) + ", " + form.name);
+            const P::IesPhotometry given = SymmetricTable(symmetry, form.given);
+            const P::IesPhotometry complete = SymmetricTable(symmetry, form.complete);
+            // The complete table with each pole the completion reaches at the mean of the planes next to it.
+            P::IesPhotometry mean = complete;
+            for (std::vector<double>& row : mean.candela) {
+                if (form.given.front() > form.complete.front())
+                    row.front() = IntensityAround(form.given.front(), 0);
+                if (form.given.back() < form.complete.back())
+                    row.back() = IntensityAround(form.given.back(), 0);
+            }
+            EXPECT_EQ(CalculationRefusal(given), "");
+            P::IesPhotometry completed = given;
+            EXPECT_EQ(P::CompleteAngleTables(completed, P::kIesFieldNames), form.reading);
+            std::size_t beyond = 0;
+            for (double gamma = 0; gamma <= 180; gamma += 0.5)
+                for (double c = 0; c < 360; c += 5) {
+                    const double read = P::IntensityAt(completed, gamma, c), meant = P::IntensityAt(complete, gamma, c);
+                    const bool nextToAPole = gamma < form.given.front() || gamma > form.given.back();
+                    const std::string where = "gamma " + std::to_string(gamma) + " C " + std::to_string(c);
+                    if ((!expectNear(read, meant, nextToAPole ? 0.01 * meant : 0.0, where) ||
+                         !expectNear(read, P::IntensityAt(mean, gamma, c), 1e-9 * meant, where + " (mean)")) &&
+                        ++beyond == 3)
+                        return;
+                }
+            EXPECT_NEAR(P::TotalLuminousFlux(completed), P::TotalLuminousFlux(complete),
+                        0.001 * P::TotalLuminousFlux(complete));
+
+            std::vector<double> converted, expected, ofTheMean;
+            ASSERT_EQ(RunRadiance(AsConverted(given), directions, &converted), "");
+            ASSERT_EQ(RunRadiance(AsConverted(complete), directions, &expected), "");
+            ASSERT_EQ(RunRadiance(AsConverted(mean), directions, &ofTheMean), "");
+            ASSERT_EQ(converted.size(), directions.size());
+            ASSERT_EQ(expected.size(), directions.size());
+            ASSERT_EQ(ofTheMean.size(), directions.size());
+            beyond = 0;
+            for (std::size_t i = 0; i < directions.size(); ++i) {
+                const std::string where =
+                    "gamma " + std::to_string(directions[i][0]) + " C " + std::to_string(directions[i][1]);
+                if ((!expectNear(converted[i], expected[i], 0.01 * expected[i] + 0.01, where) ||
+                     !expectNear(converted[i], ofTheMean[i], 1e-4 * ofTheMean[i] + 0.01, where + " (mean)")) &&
+                    ++beyond == 3)
+                    return;
+            }
+        }
+    }
 }
 
 // The ranges the converter lays out are handed as they are; the rest that no completion reaches are refused by the
