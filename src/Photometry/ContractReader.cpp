@@ -196,10 +196,13 @@ ContractReadResult ReadContractParameters(const std::vector<ContractParameter>& 
     // Parts come from catalogs and other people's projects: what they hold is checked as an IES file is, before
     // any calculation or IES text uses it.
     photometry.formatVersion = 3;
-    if (!CheckContractPhotometry(context, photometry))
+    const bool checked = CheckContractPhotometry(context, photometry);
+    // A part made before the IES reader read such ends holds them as the file wrote them; one beyond the calculation's
+    // range is still read whole by the commands that do not read that value.
+    if (checked || result.outOfRange)
+        result.warnings = ReadAtSymmetryBoundaries(photometry, kContractFieldNames);
+    if (!checked)
         return result;
-    // A part made before the IES reader read such ends holds them as the file wrote them.
-    result.warnings = ReadAtSymmetryBoundaries(photometry, kContractFieldNames);
 
     result.ok = true;
     return result;

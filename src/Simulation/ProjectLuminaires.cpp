@@ -282,12 +282,16 @@ std::string RefusedValue(const Simulation::Luminaire& luminaire, const ValuesRea
 // The values read otherwise than the part writes them, read so, so that every command reads one light: a ballast
 // factor of 0 as 1, as the glare rating takes it, and angle tables a step short of their range completed as the
 // calculation hands them to Radiance (a table that stops one plane short of 360 degrees is the complete one, and says
-// nothing); and a photometry without light: the notes that say so.
-std::vector<LuminaireNote> ReadOtherwise(Simulation::Luminaire& luminaire) {
+// nothing); and a photometry without light: the notes that say so, after what the contract reader read otherwise
+// (`readerWarnings`: an angle a rounding off a symmetry's boundary read as the boundary).
+std::vector<LuminaireNote> ReadOtherwise(Simulation::Luminaire& luminaire,
+                                         const std::vector<std::string>& readerWarnings) {
     std::vector<LuminaireNote> notes;
     const auto note = [&](LuminaireNote::Kind kind, std::string reason) {
         notes.push_back({kind, luminaire.guidText, luminaire.displayName, std::move(reason), {}});
     };
+    for (const std::string& warning : readerWarnings)
+        note(LuminaireNote::Kind::ReadAs, warning);
     if (std::string read = Photometry::CompleteAngleTables(luminaire.photometry, Photometry::kContractFieldNames);
         !read.empty())
         note(LuminaireNote::Kind::ReadAs, std::move(read));
@@ -364,7 +368,7 @@ void CollectElement(const API_Guid& guid, const std::set<short>& storeys, const 
     std::vector<LuminaireNote> readOtherwise = ClampDimming(luminaire, reads);
     if (std::string refused = RefusedValue(luminaire, reads); !refused.empty())
         return notes.push_back(LeftOutNote(Kind::Refused, guidText, luminaire.displayName, std::move(refused)));
-    for (LuminaireNote& note : ReadOtherwise(luminaire))
+    for (LuminaireNote& note : ReadOtherwise(luminaire, photometry.warnings))
         readOtherwise.push_back(std::move(note));
     if (std::optional<LuminaireNote> leftOut = AppendLuminaire(std::move(luminaire), read, result, tally))
         return notes.push_back(std::move(*leftOut));

@@ -337,6 +337,10 @@ TEST_F(ProgramPhotometryTablesTest, ABilateralTableWrittenARoundingOff180ReadsAs
         std::string out;
         const std::vector<double> lux = Calculate(project, &out);
         EXPECT_EQ(out.find("ignorada"), std::string::npos) << out;
+        // The calculation names what it read otherwise, as the import did.
+        const std::string said =
+            "kdHorizontalAngles: " + P::FormatNumber(last) + " lido como 180 (arredondamento de ate 0.01 grau) - ";
+        EXPECT_EQ(out.find(said) != std::string::npos, last != 180.0) << out;
         if (reference.empty())
             reference = lux;
         else
