@@ -62,6 +62,16 @@ protected:
             {"item": 4, "select": 1}, {"item": 7, "check": true}, {"item": 9, "value": 0}, {"press": 31}]}]})");
         return Run({"run", project.string(), "--command", "32505", "--answers", direct.string()});
     }
+    // The last run's light is `full` at every point of the sample's work planes. Direct light gave the same bytes in
+    // every run measured; the bound only absorbs the printing of the values.
+    void ExpectTheLightAtEveryPoint(const std::vector<double>& full) const {
+        const std::vector<double> read = LastRunPointValues();
+        ASSERT_EQ(read.size(), full.size());
+        ASSERT_GT(full.size(), 1000u);
+        for (std::size_t i = 0; i < full.size(); ++i)
+            ASSERT_NEAR(read[i], full[i], 1e-6 * full[i] + 1e-6) << "point " << i;
+        EXPECT_GT(*std::max_element(full.begin(), full.end()), 300.0);
+    }
     static bool Says(const TestSupport::ProgramResult& r, const std::string& line) {
         return r.out.find("Solvane: " + line + "\n") != std::string::npos;
     }
@@ -92,13 +102,7 @@ TEST_F(ProgramLuminaireValuesTest, ABallastFactorOfZeroIsReadAsOneEverywhereAndS
     ChangeLuminaires([](std::size_t, Host::Value& params) { Set(params, "kdBallastFactor", 0); });
     const auto zero = CalculateDirect();
     ASSERT_EQ(zero.status, 0) << zero.out << zero.err;
-    const std::vector<double> read = LastRunPointValues();
-    ASSERT_EQ(read.size(), full.size());
-    ASSERT_GT(full.size(), 1000u);
-    // Direct light gave the same bytes in every run measured; the bound only absorbs the printing of the values.
-    for (std::size_t i = 0; i < full.size(); ++i)
-        ASSERT_NEAR(read[i], full[i], 1e-6 * full[i] + 1e-6) << "point " << i;
-    EXPECT_GT(*std::max_element(full.begin(), full.end()), 300.0);
+    ExpectTheLightAtEveryPoint(full);
     const std::string said = ": kdBallastFactor 0 lido como 1 (fator de reator nao informado), como na tabela UGR";
     for (const auto& r : {zero, Run({"run", project.string(), "--command", "32512"})}) {
         EXPECT_TRUE(Says(r, "SV-DL-25" + said + " - 6 luminaria(s)")) << r.out;
@@ -163,12 +167,7 @@ TEST_F(ProgramLuminaireValuesTest, ADimmingAboveOneIsFullOutputForEveryCommandAn
     });
     const auto calculated = CalculateDirect();
     ASSERT_EQ(calculated.status, 0) << calculated.out << calculated.err;
-    const std::vector<double> read = LastRunPointValues();
-    ASSERT_EQ(read.size(), full.size());
-    ASSERT_GT(full.size(), 1000u);
-    for (std::size_t i = 0; i < full.size(); ++i)
-        ASSERT_NEAR(read[i], full[i], 1e-6 * full[i] + 1e-6) << "point " << i;
-    EXPECT_GT(*std::max_element(full.begin(), full.end()), 300.0);
+    ExpectTheLightAtEveryPoint(full);
     const std::vector<std::string> said{
         "SV-DL-25: kdDimming 100 lido como 1 (a dimerizacao vai de 0 a 1) - 1 luminaria(s)",
         "SV-DL-25: kdDimming 1.7 lido como 1 (a dimerizacao vai de 0 a 1) - 4 luminaria(s)",
