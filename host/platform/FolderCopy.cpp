@@ -77,7 +77,6 @@ bool WriteNewFile(int folder, const std::string& name, std::string_view bytes, c
         why = SystemError("não foi possível gravar", shown);
         return false;
     }
-    TestStepReached("library-file");
     return true;
 }
 
@@ -104,8 +103,11 @@ bool CopyFile(int sourceFolder, int targetFolder, const std::string& name, const
                              : SystemError("não foi possível ler", sourceShown);
         return false;
     }
-    return fresh ? WriteNewFile(targetFolder, name, bytes, targetShown, why)
-                 : Host::WriteFileAtomicallyAt(targetFolder, name, bytes, targetShown, why);
+    if (!(fresh ? WriteNewFile(targetFolder, name, bytes, targetShown, why)
+                : Host::WriteFileAtomicallyAt(targetFolder, name, bytes, targetShown, why)))
+        return false;
+    TestStepReached("library-file");
+    return true;
 }
 
 // `fresh`: the target is a staged copy's folder, new and locked, whose files are written new and synced, and which is

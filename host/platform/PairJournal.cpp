@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 // Far above what the six names and three marks of a journal take (each name at most 255 bytes, twice that in hex).
 constexpr std::size_t MaxJournalBytes = 16384;
 constexpr std::string_view Header = "solvane-par 2\n";
+// The form that told entries by their inode alone (a reused one passed for them): read only to say where its save put
+// the earlier library, never acted on.
+constexpr std::string_view EarlierHeader = "solvane-par 1\n";
 // The journal's last line: one without it was cut short by a kill while it was written, before anything moved.
 constexpr std::string_view Footer = "fim\n";
 
@@ -90,8 +93,9 @@ bool TakeMark(std::string_view line, EntryMark& mark) {
            TakeNumber(line, mark.changedNs, true) && mark.bornNs < 1000000000 && mark.changedNs < 1000000000;
 }
 
-// One line "<key> <hex name>[ <mark>]" taken from the front of `text`.
-bool TakeLine(std::string_view& text, std::string_view key, std::string& name, EntryMark* mark) {
+// One line "<key> <hex name>[ <mark>]" taken from the front of `text`; `nodeOnly`: the mark is the inode alone (the
+// earlier form).
+bool TakeLine(std::string_view& text, std::string_view key, std::string& name, EntryMark* mark, bool nodeOnly = false) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos)
         return false;
@@ -103,7 +107,10 @@ bool TakeLine(std::string_view& text, std::string_view key, std::string& name, E
     std::string_view hex = line;
     if (mark != nullptr) {
         const std::size_t space = line.find(' ');
-        if (space == std::string_view::npos || !TakeMark(line.substr(space + 1), *mark))
+        if (space == std::string_view::npos)
+            return false;
+        std::string_view marked = line.substr(space + 1);
+        if (!(nodeOnly ? TakeNumber(marked, mark->node, true) : TakeMark(marked, *mark)))
             return false;
         hex = line.substr(0, space);
     }
@@ -114,14 +121,17 @@ bool TakeLine(std::string_view& text, std::string_view key, std::string& name, E
     return true;
 }
 
-bool Parse(std::string_view text, PairSave& save) {
-    if (text.substr(0, Header.size()) != Header)
+// The journal's text in its own form, or with `earlierForm` in the earlier one (whose earlier library has no mark).
+bool Parse(std::string_view text, PairSave& save, bool earlierForm) {
+    const std::string_view header = earlierForm ? EarlierHeader : Header;
+    if (text.substr(0, header.size()) != header)
         return false;
-    text.remove_prefix(Header.size());
+    text.remove_prefix(header.size());
     return TakeLine(text, "projeto", save.project, nullptr) &&
-           TakeLine(text, "pendente", save.pending, &save.pendingMark) &&
-           TakeLine(text, "biblioteca", save.library, nullptr) && TakeLine(text, "copia", save.copy, &save.copyMark) &&
-           TakeLine(text, "anterior", save.aside, &save.earlierMark) && text == Footer;
+           TakeLine(text, "pendente", save.pending, &save.pendingMark, earlierForm) &&
+           TakeLine(text, "biblioteca", save.library, nullptr) &&
+           TakeLine(text, "copia", save.copy, &save.copyMark, earlierForm) &&
+           TakeLine(text, "anterior", save.aside, earlierForm ? nullptr : &save.earlierMark) && text == Footer;
 }
 
 // An entry of the pair's folder as a name a journal may give: never a path, never the folder itself or its parent.
@@ -263,11 +273,13 @@ void RemoveJournal(const Held& held) {
     SyncFolder(held.folder);
 }
 
-enum class Read { Whole, CutShort, Unreadable };
+enum class Read { Whole, CutShort, EarlierForm, Unreadable };
 
-// The save the journal describes, when it is a whole journal of the pair of `project` and `libraryName`.
+// The save the journal describes, when it is a whole journal of the pair of `project` and `libraryName`. `named`: the
+// journal gives the save's names, those of this pair's folder (also in the earlier form, or when it is another
+// project's), so that it says where the earlier library was put.
 Read ReadJournal(const Held& held, const std::string& projectName, const std::string& libraryName, PairSave& save,
-                 std::string& why) {
+                 bool& named, std::string& why) {
     const std::string shown = Here(held, held.journalName);
     std::string text;
     if (!ReadAll(held.journal, text, MaxJournalBytes)) {
@@ -276,9 +288,15 @@ Read ReadJournal(const Held& held, const std::string& projectName, const std::st
     }
     if (text.size() < Footer.size() || text.compare(text.size() - Footer.size(), Footer.size(), Footer) != 0)
         return Read::CutShort;
-    if (!Parse(text, save) || save.library != libraryName || !PlainEntry(save.project) ||
-        !IsTemporaryOf(save.pending, save.project) || !IsTemporaryOf(save.copy, save.library) ||
-        !IsTemporaryOf(save.aside, save.library) || save.copy == save.aside) {
+    const bool earlierForm = text.substr(0, EarlierHeader.size()) == EarlierHeader;
+    named = Parse(text, save, earlierForm) && save.library == libraryName && PlainEntry(save.project) &&
+            IsTemporaryOf(save.pending, save.project) && IsTemporaryOf(save.copy, save.library) &&
+            IsTemporaryOf(save.aside, save.library) && save.copy != save.aside;
+    if (earlierForm) {
+        why = "o diário da gravação " + shown + " foi escrito por uma versão anterior do solvane e não é seguido";
+        return Read::EarlierForm;
+    }
+    if (!named) {
         why = "o diário da gravação " + shown + " não é um diário de gravação legível";
         return Read::Unreadable;
     }
@@ -288,6 +306,43 @@ Read ReadJournal(const Held& held, const std::string& projectName, const std::st
         return Read::Unreadable;
     }
     return Read::Whole;
+}
+
+// Where the earlier library waits, said by every recovery that leaves things as they stand: the user keeps it before
+// removing the journal, and the next save removes what saves left hidden. By its mark where the journal gives one
+// (aside, or still under the library's name); by the name the journal gives in its earlier form; else among the
+// hidden folders a save of this library leaves.
+std::string EarlierLibraryPlace(const Held& held, const std::string& libraryName, const PairSave* save,
+                                bool earlierForm) {
+    if (save != nullptr && earlierForm) {
+        struct stat st {};
+        const bool stands =
+            ::fstatat(held.folder, save->aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        return "a biblioteca anterior " + std::string(stands ? "está em " : "não está em ") + Here(held, save->aside);
+    }
+    if (save != nullptr) {
+        if (save->earlierMark.node == 0)
+            return "o diário não registra biblioteca anterior";
+        if (MatchMark(held.folder, save->aside, save->earlierMark, false) == MarkMatch::Same)
+            return "a biblioteca anterior está em " + Here(held, save->aside);
+        if (MatchMark(held.folder, save->library, save->earlierMark, true) == MarkMatch::Same)
+            return "a biblioteca anterior está em " + Here(held, save->library);
+        return "a biblioteca anterior não está em " + Here(held, save->aside) + " nem em " + Here(held, save->library);
+    }
+    const FileDescriptor listed(::openat(held.folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> names;
+    if (listed.fd < 0 || !FolderEntryNames(listed.fd, names))
+        return SystemError("não foi possível procurar a biblioteca anterior em", held.folderShown);
+    std::sort(names.begin(), names.end());
+    std::string hidden;
+    for (const std::string& name : names) {
+        struct stat st {};
+        if (IsTemporaryOf(name, libraryName) && ::fstatat(held.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(st.st_mode))
+            hidden += (hidden.empty() ? "" : " ou em ") + Here(held, name);
+    }
+    return hidden.empty() ? "nenhuma pasta oculta guarda uma biblioteca anterior"
+                          : "se a gravação moveu a biblioteca anterior, ela está em " + hidden;
 }
 
 // What stands under each name the journal gives, against the marks it gives: under the pair's own names by the mark
@@ -324,8 +379,7 @@ std::string NotDescribed(const PairSave& save, const Standing& standing) {
 // The new project file stands: the new library must too, and the earlier one goes.
 PairRecovery RollForward(const Held& held, const PairSave& save, const Standing& standing, std::string& why) {
     if (standing.library != MarkMatch::Same) {
-        why = "o projeto é o da gravação, mas " + Here(held, save.library) + " não é a biblioteca gravada com ele" +
-              (standing.aside == MarkMatch::Same ? "; a biblioteca anterior está em " + Here(held, save.aside) : "");
+        why = "o projeto é o da gravação, mas " + Here(held, save.library) + " não é a biblioteca gravada com ele";
         return PairRecovery::Unclear;
     }
     if (standing.aside == MarkMatch::Same)
@@ -337,8 +391,7 @@ PairRecovery RollForward(const Held& held, const PairSave& save, const Standing&
 // made goes.
 PairRecovery RollBack(const Held& held, const PairSave& save, const Standing& standing, std::string& why) {
     if (standing.aside == MarkMatch::Same && standing.library == MarkMatch::Other) {
-        why = "a biblioteca anterior está em " + Here(held, save.aside) + ", e " + Here(held, save.library) +
-              " não é a gravada com o projeto novo";
+        why = Here(held, save.library) + " não é a biblioteca gravada com o projeto novo";
         return PairRecovery::Unclear;
     }
     bool copyStands = standing.copy == MarkMatch::Same;
@@ -350,7 +403,7 @@ PairRecovery RollBack(const Held& held, const PairSave& save, const Standing& st
         copyStands = true;
     }
     if (standing.aside == MarkMatch::Same && !RenameNoReplace(held.folder, save.aside, save.library)) {
-        why = SystemError("não foi possível devolver a biblioteca anterior", Here(held, save.aside));
+        why = SystemError("não foi possível devolver a biblioteca anterior a", Here(held, save.library));
         return PairRecovery::Unclear;
     }
     if (copyStands)
@@ -370,10 +423,13 @@ PairRecovery RecoverPairSave(const fs::path& project, const fs::path& library, s
     if (folder.fd < 0)
         return PairRecovery::Nothing; // no folder, no pair: the reader says why
     held.folder = folder.fd;
-    held.journalName = JournalName(library.filename().string());
+    const std::string libraryName = library.filename().string();
+    held.journalName = JournalName(libraryName);
     int fd = -1;
     const Opened opened = OpenJournal(held.folder, held.journalName, Here(held, held.journalName), fd, why);
     const FileDescriptor journal(fd);
+    if (opened == Opened::Unreadable)
+        why += "; " + EarlierLibraryPlace(held, libraryName, nullptr, false);
     if (opened != Opened::Held)
         return opened == Opened::None   ? PairRecovery::Nothing
                : opened == Opened::Busy ? PairRecovery::Busy
@@ -381,25 +437,32 @@ PairRecovery RecoverPairSave(const fs::path& project, const fs::path& library, s
     held.journal = journal.fd;
 
     PairSave save;
-    switch (ReadJournal(held, project.filename().string(), library.filename().string(), save, why)) {
+    bool named = false;
+    switch (ReadJournal(held, project.filename().string(), libraryName, save, named, why)) {
     case Read::Whole:
         break;
     case Read::CutShort:
         // Its save moved nothing, and what it staged goes with the next save's leftovers.
         RemoveJournal(held);
         return PairRecovery::Nothing;
+    case Read::EarlierForm:
+        why += "; " + EarlierLibraryPlace(held, libraryName, named ? &save : nullptr, true);
+        return PairRecovery::Unclear;
     case Read::Unreadable:
+        why += "; " + EarlierLibraryPlace(held, libraryName, named ? &save : nullptr, false);
         return PairRecovery::Unclear;
     }
     const Standing standing = WhatStands(held.folder, save);
-    if (const std::string name = NotDescribed(save, standing); !name.empty()) {
+    PairRecovery outcome = PairRecovery::Unclear;
+    if (const std::string name = NotDescribed(save, standing); !name.empty())
         why =
             "o diário da gravação " + Here(held, held.journalName) + " não descreve o que está em " + Here(held, name);
-        return PairRecovery::Unclear;
-    }
-    const PairRecovery outcome = standing.project == MarkMatch::Same ? RollForward(held, save, standing, why)
-                                                                     : RollBack(held, save, standing, why);
-    if (outcome != PairRecovery::Unclear)
+    else
+        outcome = standing.project == MarkMatch::Same ? RollForward(held, save, standing, why)
+                                                      : RollBack(held, save, standing, why);
+    if (outcome == PairRecovery::Unclear)
+        why += "; " + EarlierLibraryPlace(held, libraryName, &save, false);
+    else
         RemoveJournal(held);
     return outcome;
 }

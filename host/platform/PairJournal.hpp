@@ -53,12 +53,14 @@ enum class PairRecovery {
     RolledBack,    // the earlier pair stands again
     RolledForward, // the new pair stands
     Busy,          // a live save holds the journal
-    Unclear,       // the journal cannot be read, or what stands does not match it whole or could not be moved:
-                   // nothing is removed, the journal stays
+    Unclear,       // the journal cannot be read or is of the earlier form, or what stands does not match it whole or
+                   // could not be moved: nothing is removed, the journal stays
 };
 
 // Sets right, as its journal says, what a save killed between its renames left of the pair of the project file
-// `project` and the library folder `library` beside it. `why` says what was found when Busy or Unclear.
+// `project` and the library folder `library` beside it. `why` says what was found when Busy or Unclear; when Unclear
+// it ends with where the earlier library waits (by its mark, by the name a journal of the earlier form gives, or among
+// the hidden folders of the library's saves), which the user must keep before removing the journal.
 PairRecovery RecoverPairSave(const std::filesystem::path& project, const std::filesystem::path& library,
                              std::string& why);
 

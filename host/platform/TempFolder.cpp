@@ -12,30 +12,39 @@
 
 namespace Platform {
 
+namespace {
+enum class Private { Taken, Failed, Refused };
+
 // Creates the folder 0700 when missing; accepts it only as a real folder owned by the user and closed to others.
-bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error) {
+// Refused: what stands under the name is not a folder, or not the user's.
+Private MakePrivateFolder(const std::filesystem::path& folder, std::string& error) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         error = SystemError("não foi possível criar a pasta privada", folder);
-        return false;
+        return Private::Failed;
     }
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
         error = SystemError("não foi possível examinar", folder);
-        return false;
+        return Private::Failed;
     }
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
         error = "não é uma pasta privada (é um link ou um arquivo): " + folder.string();
-        return false;
+        return Private::Refused;
     }
     if (st.st_uid != ::geteuid()) {
         error = "a pasta pertence a outro usuário: " + folder.string();
-        return false;
+        return Private::Refused;
     }
     if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
         error = SystemError("não foi possível fechar a pasta aos outros usuários", folder);
-        return false;
+        return Private::Failed;
     }
-    return true;
+    return Private::Taken;
+}
+} // namespace
+
+bool EnsurePrivateFolder(const std::filesystem::path& folder, std::string& error) {
+    return MakePrivateFolder(folder, error) == Private::Taken;
 }
 
 namespace {
@@ -118,8 +127,13 @@ bool PrivateFolderIn(const std::filesystem::path& base, std::filesystem::path& f
     if (!SafeBase(base, resolved, error))
         return false;
     std::filesystem::path candidate = resolved / ("solvane-" + std::to_string(::geteuid()));
-    if (!EnsurePrivateFolder(candidate, error))
+    if (const Private made = MakePrivateFolder(candidate, error); made != Private::Taken) {
+        // In a shared /tmp or /var/tmp another user may take the name first; the user's way out is a folder of their
+        // own.
+        if (made == Private::Refused)
+            error += "; aponte TMPDIR para uma pasta só sua";
         return false;
+    }
     folder = candidate;
     return true;
 }

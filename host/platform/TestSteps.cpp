@@ -16,12 +16,8 @@ struct Hold {
     long reached = 0;
 };
 
-Hold ReadHold() {
+Hold ReadHold(std::string_view text) {
     Hold hold;
-    const char* value = std::getenv("SOLVANE_TEST_STEP");
-    if (value == nullptr)
-        return hold;
-    const std::string_view text = value;
     const std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos)
         return hold;
@@ -47,7 +43,14 @@ Hold ReadHold() {
 } // namespace
 
 void TestStepReached(std::string_view step) {
-    static Hold hold = ReadHold();
+    // Read again when the variable changes, so that a process a test forks and gives the variable holds too.
+    static std::string read;
+    static Hold hold;
+    const char* value = std::getenv("SOLVANE_TEST_STEP");
+    if (const std::string_view now = value != nullptr ? value : ""; now != read) {
+        read = std::string(now);
+        hold = ReadHold(now);
+    }
     if (hold.step.empty() || step != hold.step || ++hold.reached != hold.occurrence)
         return;
     ::raise(hold.signal);

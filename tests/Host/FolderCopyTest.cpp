@@ -6,23 +6,24 @@
 
 #include "platform/FolderCopy.hpp"
 #include "Support/Files.hpp"
+#include "Support/RunProgram.hpp"
 #include "Support/TempEnv.hpp"
 #include "Support/Unprivileged.hpp"
 #include "platform/SaveNames.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <sys/file.h>
-#include <thread>
+#include <sys/wait.h>
 
 namespace {
 
@@ -60,51 +61,41 @@ protected:
     const fs::path victim = temp.root / "alheia";
 };
 
-// A process swaps the target folder with a link to another user's folder as fast as it can while the library is copied
-// again and again: a copy may fail, but the other folder never changes.
+// The copy, in a child process, held after its N-th file ($SOLVANE_TEST_STEP "library-file#N", files in name order:
+// the catalog's part, then SV-DL-20.gsm, then SV-DL-25.gsm) while the target folder is swapped with a link to another
+// user's folder, then let go: it goes on in the folder it holds, now under the link's name, and the other folder never
+// changes.
 TEST_F(FolderCopyTest, ATargetSwappedForALinkWhileTheCopyRunsNeverCarriesItElsewhere) {
     const fs::path target = temp.root / "destino" / "copia";
     const fs::path link = temp.root / "destino" / "ligacao";
-    fs::create_directories(target);
-    fs::create_symlink(victim, link);
     const auto before = Contents(victim);
-
-    std::atomic<bool> stop{false}, refused{false};
-    std::atomic<int> swaps{0};
-    std::thread swapper([&] {
-        while (!stop.load()) {
-            if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0)
-                ++swaps;
-            else if (errno == EINVAL || errno == ENOSYS || errno == EPERM)
-                refused = true; // a file system without the exchange: the first swap never comes
+    for (const int file : {1, 2}) {
+        fs::remove_all(target.parent_path());
+        fs::create_directories(target);
+        fs::create_symlink(victim, link);
+        const pid_t copy = ::fork();
+        ASSERT_GE(copy, 0);
+        if (copy == 0) {
+            ::setenv("SOLVANE_TEST_STEP", ("library-file#" + std::to_string(file) + ":stop").c_str(), 1);
+            std::vector<std::string> leftOut;
+            std::string why;
+            const bool copied = Platform::CopyFolderNoFollow(source, target, 1 << 20, leftOut, why);
+            ::_exit(copied && leftOut.empty() ? 0 : 1);
         }
-    });
-    // The copies start once the swapping has.
-    while (swaps.load() == 0 && !refused.load())
-        std::this_thread::yield();
-    if (refused.load()) {
-        stop = true;
-        swapper.join();
-        FAIL() << "the file system does not exchange names";
-    }
-    const int swapsBefore = swaps.load();
-    int copied = 0;
-    for (int i = 0; i < 300; ++i) {
-        std::vector<std::string> leftOut;
-        std::string why;
-        copied += Platform::CopyFolderNoFollow(source, target, 1 << 20, leftOut, why) ? 1 : 0;
-        EXPECT_TRUE(leftOut.empty());
-    }
-    stop = true;
-    swapper.join();
-    ASSERT_GT(swapsBefore, 0);
-    ASSERT_GT(swaps.load(), swapsBefore) << "the swap ran along the copies";
-    EXPECT_EQ(Contents(victim), before);
-    // Whichever name the copied folder ended under, it holds the copy and nothing of the other folder.
-    const fs::path folder = fs::is_symlink(target) ? link : target;
-    if (copied > 0) {
-        EXPECT_EQ(TestSupport::ReadFile(folder / "SV-DL-20.gsm"), "peca 20");
-        EXPECT_FALSE(fs::exists(folder / "segredo.txt"));
+        const bool held = TestSupport::WaitUntilStopped(copy);
+        const bool swapped =
+            held && ::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0;
+        const int swapError = errno;
+        ::kill(copy, SIGCONT);
+        int status = 0;
+        while (::waitpid(copy, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(held) << "the copy never reached its file " << file;
+        ASSERT_TRUE(swapped) << "the file system does not exchange names: " << std::strerror(swapError);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "after file " << file;
+        EXPECT_EQ(Contents(victim), before) << "after file " << file;
+        EXPECT_TRUE(fs::is_symlink(target));
+        EXPECT_EQ(Contents(link), Contents(source)) << "the copy whole in the folder it held, after file " << file;
     }
 }
 

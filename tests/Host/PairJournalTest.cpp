@@ -8,6 +8,7 @@
 #include "Support/Files.hpp"
 #include "Support/HexText.hpp"
 #include "Support/TempEnv.hpp"
+#include "Support/Unprivileged.hpp"
 #include "platform/SaveNames.hpp"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,17 @@ Platform::EntryMark Mark(const fs::path& entry) {
     EXPECT_TRUE(fd >= 0 && Platform::MarkOfHeld(fd, mark)) << entry;
     ::close(fd);
     return mark;
+}
+
+// The mark a journal gives for an earlier entry whose inode `entry` took since (a file system gives a freed inode to
+// the next entry made): the inode of `entry` with the times of `times`, never the birth of `entry` itself, which
+// a clock tick shared by both would give.
+Platform::EntryMark Reused(const fs::path& entry, Platform::EntryMark times) {
+    const Platform::EntryMark own = Mark(entry);
+    times.node = own.node;
+    if (times.born == own.born && times.bornNs == own.bornNs)
+        times.born -= 1;
+    return times;
 }
 
 std::string Text(const Platform::EntryMark& m) {
@@ -96,6 +108,18 @@ protected:
         ::close(fd);
     }
     void JournalText(const std::string& text) { std::ofstream(journal, std::ios::binary) << text; }
+    // A folder of someone else's.
+    static void Stranger(const fs::path& entry) {
+        fs::create_directories(entry);
+        std::ofstream(entry / "outra.gsm") << "de outra pessoa";
+    }
+    // The journal in the form the program wrote before marks (inodes alone, no mark of the earlier library).
+    static std::string EarlierFormText(const Platform::PairSave& s) {
+        return "solvane-par 1\nprojeto " + TestSupport::Hex(s.project) + "\npendente " + TestSupport::Hex(s.pending) +
+               " " + std::to_string(s.pendingMark.node) + "\nbiblioteca " + TestSupport::Hex(s.library) + "\ncopia " +
+               TestSupport::Hex(s.copy) + " " + std::to_string(s.copyMark.node) + "\nanterior " +
+               TestSupport::Hex(s.aside) + "\nfim\n";
+    }
     static std::string Text(const Platform::PairSave& s) {
         return "solvane-par 2\nprojeto " + TestSupport::Hex(s.project) + "\npendente " + TestSupport::Hex(s.pending) +
                " " + ::Text(s.pendingMark) + "\nbiblioteca " + TestSupport::Hex(s.library) + "\ncopia " +
@@ -171,25 +195,130 @@ TEST_F(PairJournalTest, EveryStateAKillLeavesIsSetRightToAWholePair) {
     }
 }
 
-// What stands does not match the journal (the library replaced since the project stood; a stranger under the
-// library's name while the earlier one waits aside): nothing is touched, the journal stays, and the reason names the
-// earlier library's place.
+// What stands does not match the journal: nothing is touched, the journal stays, and the reason ends with where the
+// earlier library waits (aside, still under the library's name, nowhere the journal puts it, or none recorded), in
+// each branch: the library replaced since the project stood, or a stranger under the library's name while the earlier
+// library waits aside, each by a folder of another inode (made while the copy still held its own) and by one that took
+// the copy's freed inode (its mark given so by the journal, as the reuse leaves it); a stranger under the earlier
+// library's temporary name; a new target's library name taken by the copy's inode.
 TEST_F(PairJournalTest, WhatDoesNotMatchTheJournalIsLeftAsItIs) {
+    const std::string j = journal.string(), l = library.string(), a = (folder / save.aside).string();
+    const std::string notDescribed = "o diário da gravação " + j + " não descreve o que está em ";
+    const std::string replaced = "o projeto é o da gravação, mas " + l + " não é a biblioteca gravada com ele";
+    const std::string aside = "; a biblioteca anterior está em " + a;
+    // The library's name taken by a stranger while the copy stands aside (so never with its inode), the copy gone.
+    const auto takeName = [&](Platform::PairSave& s) {
+        Stranger(library);
+        fs::remove_all(folder / s.copy);
+    };
+    const auto takeInode = [&](Platform::PairSave& s) {
+        takeName(s);
+        s.copyMark = Reused(library, s.copyMark);
+    };
     struct Case {
         const char* what;
-        bool projectStands;
+        bool earlierProject, projectStands;
+        At earlierLibrary;
+        std::function<void(Platform::PairSave&)> plant;
+        std::string why;
     };
-    for (const Case& c : {Case{"the project stood, its library replaced since", true},
-                          Case{"a stranger under the name, the earlier library aside", false}}) {
+    const Case cases[] = {
+        {"the project stood, its library replaced since", true, true, At::Temporary, takeName, replaced + aside},
+        {"the project stood, its library replaced since by the copy's inode", true, true, At::Temporary, takeInode,
+         notDescribed + l + aside},
+        {"a stranger under the name, the earlier library aside", true, false, At::Temporary, takeName,
+         l + " não é a biblioteca gravada com o projeto novo" + aside},
+        {"a stranger with the copy's inode under the name, the earlier library aside", true, false, At::Temporary,
+         takeInode, notDescribed + l + aside},
+        {"a stranger under the earlier library's temporary name, the earlier library not moved", true, false, At::Name,
+         [&](auto& s) { Stranger(folder / s.aside); }, notDescribed + a + "; a biblioteca anterior está em " + l},
+        {"the project stood, the earlier library removed, the library replaced since", true, true, At::Temporary,
+         [&](auto& s) {
+             takeName(s);
+             fs::remove_all(folder / s.aside);
+         },
+         replaced + "; a biblioteca anterior não está em " + a + " nem em " + l},
+        {"a new target's library name taken by the copy's inode", false, false, At::Nowhere, takeInode,
+         notDescribed + l + "; o diário não registra biblioteca anterior"},
+    };
+    for (const Case& c : cases) {
         fs::remove_all(folder);
         fs::create_directories(folder);
-        Journal(Pair(true, c.projectStands, At::Nowhere, At::Temporary));
-        fs::create_directories(library);
-        std::ofstream(library / "outra.gsm") << "de outra pessoa";
+        Platform::PairSave s = Pair(c.earlierProject, c.projectStands, At::Temporary, c.earlierLibrary);
+        c.plant(s);
+        Journal(s);
         const auto before = Contents(folder);
         std::string why;
         EXPECT_EQ(Recover(why), Platform::PairRecovery::Unclear) << c.what;
-        EXPECT_NE(why.find((folder / save.aside).string()), std::string::npos) << c.what << ": " << why;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_EQ(Contents(folder), before) << c.what;
+    }
+}
+
+// A recovery that cannot move what it must (the pair's folder closed to writing, as a disk turned read-only) stops
+// there, its reason ending with where the earlier library waits: the new library that cannot leave the name, the
+// earlier library that cannot return to it. A folder that cannot be listed, where the journal is not read, says that
+// the earlier library could not be looked for. Run as a user whom file modes bind.
+TEST_F(PairJournalTest, WhatCannotBeMovedOrLookedForStillSaysWhereTheEarlierLibraryWaits) {
+    const std::string l = library.string(), a = (folder / save.aside).string();
+    struct Case {
+        const char* what;
+        At newLibrary;
+        bool journalRead; // else the journal is a FIFO, never read
+        unsigned mode;    // the pair's folder's, while the recovery runs
+        std::string starts, ends;
+    };
+    const Case cases[] = {
+        {"the new library cannot leave the name", At::Name, true, 0555,
+         "não foi possível retirar a biblioteca nova " + l + ": ", "; a biblioteca anterior está em " + a},
+        {"the earlier library cannot return", At::Temporary, true, 0555,
+         "não foi possível devolver a biblioteca anterior a " + l + ": ", "; a biblioteca anterior está em " + a},
+        {"a folder that cannot be listed", At::Name, false, 0311,
+         "o diário da gravação " + journal.string() +
+             " não é um arquivo comum; não foi possível procurar a biblioteca "
+             "anterior em " +
+             folder.string() + ": ",
+         ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        Platform::PairSave s = Pair(true, false, c.newLibrary, At::Temporary);
+        if (c.journalRead) {
+            Journal(s);
+        } else {
+            ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+        }
+        TestSupport::ReachableBy(temp.root, folder);
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            ASSERT_EQ(::lchown(e.path().c_str(), TestSupport::UnprivilegedUser(), TestSupport::UnprivilegedGroup()), 0);
+        const auto before = Contents(folder);
+        const fs::path scratch = temp.root / "usuario";
+        fs::create_directories(scratch);
+        TestSupport::ReachableBy(temp.root, scratch);
+        int said[2];
+        ASSERT_EQ(::pipe(said), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        std::string cannot;
+        const auto run = TestSupport::RunUnprivileged(
+            scratch,
+            [&] {
+                std::string why;
+                const bool unclear = Recover(why) == Platform::PairRecovery::Unclear;
+                return unclear && ::write(said[1], why.data(), why.size()) == ssize_t(why.size());
+            },
+            cannot);
+        ::close(said[1]);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        std::string why(4096, '\0');
+        const ssize_t got = ::read(said[0], why.data(), why.size());
+        ::close(said[0]);
+        why.resize(got > 0 ? std::size_t(got) : 0);
+        ASSERT_NE(run, TestSupport::CheckRun::CannotRun) << cannot;
+        EXPECT_EQ(run, TestSupport::CheckRun::Passed) << c.what << ": " << why;
+        EXPECT_EQ(why.rfind(c.starts, 0), 0u) << c.what << ": " << why;
+        EXPECT_TRUE(why.size() >= c.ends.size() && why.compare(why.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
+            << c.what << ": " << why;
         EXPECT_EQ(Contents(folder), before) << c.what;
     }
 }
@@ -198,39 +327,42 @@ TEST_F(PairJournalTest, WhatDoesNotMatchTheJournalIsLeftAsItIs) {
 // more than its inode (which a file system gives again): the library's own inode given as the copy's (a journal
 // written by hand, with no times or with the copy's), the copy's inode taken by another folder under the library's
 // name, the new project file's by another file under the project's, the earlier library's by another folder under its
-// temporary name. The reason names the entry.
+// temporary name (each inode given by the journal as its reuse leaves it, with a birth not the entry's own). The reason
+// names the entry and where the earlier library waits.
 TEST_F(PairJournalTest, AJournalWhoseMarksDoNotDescribeWhatStandsTouchesNothing) {
     const auto another = [](const fs::path& entry, bool folder) {
         fs::remove_all(entry);
-        if (folder) {
-            fs::create_directories(entry);
-            std::ofstream(entry / "outra.gsm") << "de outra pessoa";
-        } else {
+        if (folder)
+            Stranger(entry);
+        else
             std::ofstream(entry) << "outro";
-        }
-        return Node(entry);
+        return entry;
     };
+    const std::string inLibrary = "; a biblioteca anterior está em " + library.string();
+    const std::string aside = "; a biblioteca anterior está em " + (folder / save.aside).string();
     struct Case {
         const char* what;
         bool projectStands;
         At newLibrary, earlierLibrary;
         std::function<void(Platform::PairSave&)> plant;
         fs::path named;
+        std::string where;
     };
     const Case cases[] = {
         {"the library's inode as the copy's, no times", false, At::Nowhere, At::Name,
          [&](auto& s) {
              s.copyMark = {Node(library), 0, 0, 0, 0};
          },
-         library},
+         library, inLibrary},
         {"the library's inode as the copy's, the copy's times", false, At::Nowhere, At::Name,
-         [&](auto& s) { s.copyMark.node = Node(library); }, library},
+         [&](auto& s) { s.copyMark = Reused(library, s.copyMark); }, library, inLibrary},
         {"the copy's inode taken under the library's name", false, At::Name, At::Temporary,
-         [&](auto& s) { s.copyMark.node = another(library, true); }, library},
+         [&](auto& s) { s.copyMark = Reused(another(library, true), s.copyMark); }, library, aside},
         {"the new project file's inode taken under the project's name", true, At::Name, At::Temporary,
-         [&](auto& s) { s.pendingMark.node = another(project, false); }, project},
+         [&](auto& s) { s.pendingMark = Reused(another(project, false), s.pendingMark); }, project, aside},
         {"the earlier library's inode taken under its temporary name", false, At::Name, At::Temporary,
-         [&](auto& s) { s.earlierMark.node = another(folder / s.aside, true); }, folder / save.aside},
+         [&](auto& s) { s.earlierMark = Reused(another(folder / s.aside, true), s.earlierMark); }, folder / save.aside,
+         "; a biblioteca anterior não está em " + (folder / save.aside).string() + " nem em " + library.string()},
     };
     for (const Case& c : cases) {
         fs::remove_all(folder);
@@ -241,7 +373,8 @@ TEST_F(PairJournalTest, AJournalWhoseMarksDoNotDescribeWhatStandsTouchesNothing)
         const auto before = Contents(folder);
         std::string why;
         EXPECT_EQ(Recover(why), Platform::PairRecovery::Unclear) << c.what;
-        EXPECT_EQ(why, "o diário da gravação " + journal.string() + " não descreve o que está em " + c.named.string())
+        EXPECT_EQ(why, "o diário da gravação " + journal.string() + " não descreve o que está em " + c.named.string() +
+                           c.where)
             << c.what;
         EXPECT_EQ(Contents(folder), before) << c.what;
     }
@@ -284,7 +417,8 @@ TEST_F(PairJournalTest, AnEntryIsToldByItsBirthOrWhereThereIsNoneByItsLastChange
 // FIFO (never waited on), a folder, another user's file, one naming entries that are not the pair's own temporaries
 // (a path outside, a user's folder, another folder's library), one of another project sharing the library's name,
 // or text that does not read; while a live save holds it, it is busy. One cut short as it was written (its save moved
-// nothing) goes, alone.
+// nothing) goes, alone. Each reason ends with where the earlier library waits: by its mark where the journal names
+// this pair's entries, else among the hidden folders of the library's saves.
 TEST_F(PairJournalTest, AJournalThatIsNotAWholeJournalOfThisPairTouchesNothing) {
     using R = Platform::PairRecovery;
     const fs::path outside = temp.root / "fora";
@@ -347,6 +481,52 @@ TEST_F(PairJournalTest, AJournalThatIsNotAWholeJournalOfThisPairTouchesNothing) 
             before.erase(journal.filename().string());
         EXPECT_EQ(Contents(folder), before) << c.what;
         EXPECT_TRUE(Contents(outside) == outsideBefore) << c.what;
+        if (c.outcome == R::Unclear) {
+            const std::string where = " está em " + (folder / save.aside).string();
+            EXPECT_TRUE(why.size() > where.size() && why.compare(why.size() - where.size(), where.size(), where) == 0)
+                << c.what << ": " << why;
+        }
+    }
+}
+
+// A journal of the earlier form (inodes alone, which a file system gives again) is never acted on, and says so: it was
+// written by an earlier version. Its reason says where its save put the earlier library, when that folder stands;
+// a text of that form that does not read, among the hidden folders of the library's saves (none, one or several).
+TEST_F(PairJournalTest, AJournalOfTheEarlierFormSaysSoAndWhereTheEarlierLibraryWaits) {
+    const std::string a = (folder / save.aside).string(), c = (folder / save.copy).string();
+    const std::string earlier = "o diário da gravação " + journal.string() +
+                                " foi escrito por uma versão anterior do solvane e não é seguido; ";
+    struct Case {
+        const char* what;
+        At newLibrary, earlierLibrary;
+        bool reads;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"killed with the new library in place", At::Name, At::Temporary, true,
+         earlier + "a biblioteca anterior está em " + a},
+        {"killed before the earlier library moved", At::Temporary, At::Name, true,
+         earlier + "a biblioteca anterior não está em " + a},
+        {"a text that does not read, no hidden folder", At::Name, At::Name, false,
+         earlier + "nenhuma pasta oculta guarda uma biblioteca anterior"},
+        {"a text that does not read, one hidden folder", At::Name, At::Temporary, false,
+         earlier + "se a gravação moveu a biblioteca anterior, ela está em " + a},
+        {"a text that does not read, two hidden folders", At::Temporary, At::Temporary, false,
+         earlier + "se a gravação moveu a biblioteca anterior, ela está em " + std::min(a, c) + " ou em " +
+             std::max(a, c)},
+    };
+    for (const Case& k : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // Both under the library's name: the earlier library stands there, the copy was never made.
+        const bool both = k.newLibrary == At::Name && k.earlierLibrary == At::Name;
+        const Platform::PairSave s = Pair(true, false, both ? At::Nowhere : k.newLibrary, k.earlierLibrary);
+        JournalText(k.reads ? EarlierFormText(s) : "solvane-par 1\nprojeto zz\nfim\n");
+        const auto before = Contents(folder);
+        std::string why;
+        EXPECT_EQ(Recover(why), Platform::PairRecovery::Unclear) << k.what;
+        EXPECT_EQ(why, k.why) << k.what;
+        EXPECT_EQ(Contents(folder), before) << k.what;
     }
 }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,19 +65,53 @@ TEST(PrivateTemporaryFolder, RefusesLinksFilesAndEscapes) {
     EXPECT_FALSE(Platform::PrivateTemporarySubfolder("Solvane", folder, error));
 }
 
+// In a shared sticky folder (as /tmp or /var/tmp) another user's folder, a link or a file got the private folder's name
+// first: every use of it (the calculation's working folder among them) is refused, naming it and saying what to do, and
+// nothing is taken over.
 TEST(PrivateTemporaryFolder, RefusesAFolderOfAnotherUser) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "only root can hand a folder to another user";
     TestSupport::TempEnv temp;
-    // Another user got there first and left the folder open to everyone.
-    std::filesystem::create_directory(temp.PrivateFolder());
-    ::chmod(temp.PrivateFolder().c_str(), 0777);
-    ASSERT_EQ(::chown(temp.PrivateFolder().c_str(), 65534, 65534), 0);
-    std::filesystem::path folder;
-    std::string error;
-    EXPECT_FALSE(Platform::PrivateTemporaryFolder(folder, error));
-    EXPECT_NE(error.find("outro usuário"), std::string::npos) << error;
-    EXPECT_EQ(ModeOf(temp.PrivateFolder()), 0777u); // not taken over either
+    TestSupport::EnvironmentGuard environment;
+    const auto shared = temp.root / "compartilhada";
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    environment.Set("TMPDIR", shared.c_str());
+    const auto own = shared / ("solvane-" + std::to_string(::geteuid()));
+    const std::string advice = "; aponte TMPDIR para uma pasta só sua";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {"a link", [&] { std::filesystem::create_directory_symlink(temp.root, own); },
+         "não é uma pasta privada (é um link ou um arquivo): " + own.string() + advice},
+        {"a file", [&] { std::ofstream(own) << "x"; },
+         "não é uma pasta privada (é um link ou um arquivo): " + own.string() + advice},
+    };
+    if (::geteuid() == 0) // only root can hand a folder to another user
+        cases.push_back({"another user's folder, left open to everyone",
+                         [&] {
+                             std::filesystem::create_directory(own);
+                             ::chmod(own.c_str(), 0777);
+                             ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+                         },
+                         "a pasta pertence a outro usuário: " + own.string() + advice});
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(own);
+        c.plant();
+        const std::filesystem::file_status before = std::filesystem::symlink_status(own);
+        std::filesystem::path folder;
+        std::string small, large, calculation;
+        EXPECT_FALSE(Platform::PrivateTemporaryFolder(folder, small)) << c.what;
+        EXPECT_FALSE(Platform::PrivateLargeTemporaryFolder(folder, large)) << c.what;
+        EXPECT_FALSE(Platform::PrivateLargeTemporarySubfolder("Solvane/calculo", folder, calculation)) << c.what;
+        EXPECT_EQ(small, c.error) << c.what;
+        EXPECT_EQ(large, c.error) << c.what;
+        EXPECT_EQ(calculation, c.error) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status(own).type(), before.type()) << c.what;
+        EXPECT_EQ(std::filesystem::symlink_status(own).permissions(), before.permissions()) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.root / "Solvane")) << "the link never followed";
 }
 
 TEST(PrivateTemporaryFolder, RuntimeFolderIsUsedOnlyWhenItIsTheUsersOwn) {

@@ -20,6 +20,7 @@
 #include <grp.h>
 #include <map>
 #include <set>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -362,22 +363,28 @@ TEST_F(ProgramSaveAsTest, ALibraryFolderPutInPlaceDuringTheSaveIsKeptAndTheSaveR
 
 // A journal beside a pair that no save of it wrote (written by hand, or left by the program before, naming only
 // inodes) gives the library folder's own inode as the copy's: the next open leaves the project and the library as
-// they stand and says so (status 1, one line naming the journal); it never moves the library aside or removes it.
+// they stand and says so (status 1, one line naming the journal and where the earlier library waits: nowhere the
+// journal puts it); it never moves the library aside or removes it. One of the earlier form says it is one.
 TEST_F(ProgramSaveAsTest, AJournalThatDoesNotDescribeWhatStandsLeavesThePairAndSaysSo) {
     const fs::path b = MarkedProject(temp.root / "modelo" / "B.json", "B");
     const fs::path folder = temp.root / "t";
     const fs::path target = folder / "T.json";
     const std::string libraryName = "T - Biblioteca Inserida";
     const fs::path journal = folder / Platform::JournalName(libraryName);
+    const std::string aside = Platform::TemporaryName(libraryName);
     struct Case {
         const char* what;
         bool marked; // the journal gives birth and change times, not the library's own
         std::string reason;
     };
     const Case cases[] = {
-        {"inodes only", false, "o diário da gravação " + journal.string() + " não é um diário de gravação legível"},
+        {"inodes only", false,
+         "o diário da gravação " + journal.string() +
+             " foi escrito por uma versão anterior do solvane e não é seguido; a biblioteca anterior não está em " +
+             (folder / aside).string()},
         {"the library's inode with times of its own", true,
-         "o diário da gravação " + journal.string() + " não descreve o que está em " + Library(target).string()}};
+         "o diário da gravação " + journal.string() + " não descreve o que está em " + Library(target).string() +
+             "; o diário não registra biblioteca anterior"}};
     for (const Case& c : cases) {
         fs::remove_all(folder);
         PutPair(b, target);
@@ -389,8 +396,8 @@ TEST_F(ProgramSaveAsTest, AJournalThatDoesNotDescribeWhatStandsLeavesThePairAndS
                                << "\npendente " << TestSupport::Hex(Platform::TemporaryName("T.json")) << " 1" << marks
                                << "\nbiblioteca " << TestSupport::Hex(libraryName) << "\ncopia "
                                << TestSupport::Hex(Platform::TemporaryName(libraryName)) << " " << inode
-                               << "\nanterior " << TestSupport::Hex(Platform::TemporaryName(libraryName))
-                               << (c.marked ? " 0 0 0 0 0" : "") << "\nfim\n";
+                               << "\nanterior " << TestSupport::Hex(aside) << (c.marked ? " 0 0 0 0 0" : "")
+                               << "\nfim\n";
         const auto before = Contents(folder);
 
         const auto view = Run({"view", target.string(), "--out", (temp.root / "vista.png").string()});
@@ -411,36 +418,68 @@ TEST_F(ProgramSaveAsTest, AJournalThatDoesNotDescribeWhatStandsLeavesThePairAndS
     }
 }
 
-// A save over an earlier pair killed once the new library stood, whose journal is then not acted on (one of an
-// earlier form): the line names what the save left hidden, the earlier library among it, so that the user keeps it
-// before removing the journal (the next save removes what is hidden).
+// A save over an earlier pair killed once the new library stood, whose journal is then not acted on (one of the
+// earlier form, or a text of that form that does not read): the line says where the earlier library waits and names
+// what the save left hidden, the earlier library among it, so that the user keeps it before removing the journal (the
+// next save removes what is hidden).
 TEST_F(ProgramSaveAsTest, AJournalNotActedOnNamesWhereTheEarlierLibraryWaits) {
     const fs::path a = CopyCalculable(temp.root / "a" / "A.json");
     const fs::path b = MarkedProject(temp.root / "modelo" / "B.json", "B");
     const fs::path folder = temp.root / "t";
     const fs::path target = folder / "T.json";
     const fs::path journal = folder / Platform::JournalName("T - Biblioteca Inserida");
-    PutPair(b, target);
-    const auto killed = Finish(Start({"run", a.string(), "--command", "32512", "--save-as", target.string()},
-                                     {Hold("library-placed", "kill")}));
-    ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
-    std::string text = TestSupport::ReadFile(journal);
-    ASSERT_EQ(text.rfind("solvane-par 2\n", 0), 0u) << text;
-    text.replace(0, std::string("solvane-par 2").size(), "solvane-par 1");
-    std::ofstream(journal, std::ios::trunc) << text;
-    fs::path earlier;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (fs::exists(entry.path() / "origem-B.txt") && entry.path() != Library(target))
-            earlier = entry.path();
-    ASSERT_FALSE(earlier.empty()) << "the earlier library waits hidden beside the target";
-    const auto before = Contents(folder);
+    // The journal as the program wrote it before marks: each mark cut to its inode, the earlier library's left out.
+    const auto earlierForm = [](const std::string& text) {
+        std::string form = "solvane-par 1\n";
+        std::istringstream lines(text.substr(text.find('\n') + 1));
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line);
+            std::string key, name, node;
+            words >> key >> name >> node;
+            form +=
+                key + (name.empty() ? "" : " " + name) + (key == "pendente" || key == "copia" ? " " + node : "") + "\n";
+        }
+        return form;
+    };
+    struct Case {
+        const char* what;
+        bool reads;
+        const char* where; // how the line says where the earlier library waits
+    };
+    for (const Case& c : {Case{"the earlier form", true, "a biblioteca anterior está em "},
+                          Case{"a text of the earlier form that does not read", false,
+                               "se a gravação moveu a biblioteca anterior, ela está em "}}) {
+        fs::remove_all(folder);
+        PutPair(b, target);
+        const auto killed = Finish(Start({"run", a.string(), "--command", "32512", "--save-as", target.string()},
+                                         {Hold("library-placed", "kill")}));
+        ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+        std::string text = TestSupport::ReadFile(journal);
+        ASSERT_EQ(text.rfind("solvane-par 2\n", 0), 0u) << text;
+        if (c.reads)
+            text = earlierForm(text);
+        else
+            text.replace(0, std::string("solvane-par 2").size(), "solvane-par 1");
+        std::ofstream(journal, std::ios::trunc) << text;
+        fs::path earlier;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (fs::exists(entry.path() / "origem-B.txt") && entry.path() != Library(target))
+                earlier = entry.path();
+        ASSERT_FALSE(earlier.empty()) << "the earlier library waits hidden beside the target";
+        const auto before = Contents(folder);
 
-    const auto view = Run({"view", target.string(), "--out", (temp.root / "vista.png").string()});
-    EXPECT_EQ(view.status, 1) << view.err;
-    EXPECT_NE(view.err.find("do que a gravação deixou oculto ("), std::string::npos) << view.err;
-    EXPECT_NE(view.err.find(earlier.string()), std::string::npos) << view.err;
-    EXPECT_EQ(std::count(view.err.begin(), view.err.end(), '\n'), 1) << view.err;
-    EXPECT_TRUE(Contents(folder) == before);
+        const auto view = Run({"view", target.string(), "--out", (temp.root / "vista.png").string()});
+        EXPECT_EQ(view.status, 1) << view.err;
+        EXPECT_NE(view.err.find("o diário da gravação " + journal.string() +
+                                " foi escrito por uma versão anterior do solvane e não é seguido; " + c.where +
+                                earlier.string() + "); nada foi removido"),
+                  std::string::npos)
+            << c.what << "\n"
+            << view.err;
+        EXPECT_NE(view.err.find("do que a gravação deixou oculto ("), std::string::npos) << view.err;
+        EXPECT_EQ(std::count(view.err.begin(), view.err.end(), '\n'), 1) << view.err;
+        EXPECT_TRUE(Contents(folder) == before) << c.what;
+    }
 }
 
 // The program run as a user whom file modes bind (the superuser ignores them): the unprivileged user 65534 when the
