@@ -300,7 +300,7 @@ LockOutcome OpenFolderStep(int parent, const std::filesystem::path& shown, const
         return LockOutcome::Failed;
     }
     if (st.st_uid != ::geteuid()) {
-        error = "a pasta pertence a outro usuário: " + shown.string();
+        error = "a pasta pertence a outro usuário: " + shown.string() + "; aponte TMPDIR para uma pasta só sua";
         return LockOutcome::Refused;
     }
     if (isPrivate && (st.st_mode & 077) != 0 && ::fchmod(step.fd, 0700) != 0) {

@@ -1846,7 +1846,8 @@ TEST_F(SimulationRunTest, ARunReachesOnlyItsOwnWorkingFolderWhateverIsRenamedOnT
             {"calculo a link", false, false,
              "pasta de trabalho recusada: não é uma pasta (é um link): " + work.string()},
             {"another user's", false, true,
-             "pasta de trabalho recusada: a pasta pertence a outro usuário: " + own.string()},
+             "pasta de trabalho recusada: a pasta pertence a outro usuário: " + own.string() +
+                 "; aponte TMPDIR para uma pasta só sua"},
         };
         for (const auto& c : before) {
             // Only root can hand a folder to another user.
