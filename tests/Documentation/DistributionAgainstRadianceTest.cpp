@@ -17,6 +17,22 @@
 
 using namespace Kandelor;
 
+namespace {
+
+// A copy of the model at each position of the layout, as the distribution places them.
+void PlaceCopies(const Simulation::Luminaire& model, const std::vector<Simulation::Point2D>& positions,
+                 Simulation::Scene& scene) {
+    for (const Simulation::Point2D& p : positions) {
+        Simulation::Luminaire copy = model;
+        copy.name = "l" + std::to_string(scene.luminaires.size());
+        copy.x = p.x;
+        copy.y = p.y;
+        scene.luminaires.push_back(copy);
+    }
+}
+
+} // namespace
+
 // The estimate of a 6 x 4 m office against the Radiance calculation of the same empty room: the grid chosen for
 // 500 lx, calculated with interreflections, gives an Em within 15 % of what the estimate promised.
 TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
@@ -45,13 +61,7 @@ TEST(DistributionAgainstRadiance, EstimateOfAnOfficeAgreesWithTheSimulation) {
         face.material = i == 0 ? 2 : i == 1 ? 0 : 1;
         scene.polygons.push_back(face);
     }
-    for (const Simulation::Point2D& p : chosen.positions) {
-        Simulation::Luminaire copy = model;
-        copy.name = "l" + std::to_string(scene.luminaires.size());
-        copy.x = p.x;
-        copy.y = p.y;
-        scene.luminaires.push_back(copy);
-    }
+    PlaceCopies(model, chosen.positions, scene);
     Simulation::CalculationPlane plane;
     plane.name = "escritorio";
     plane.grid = Commands::EstimateGrid(room);
@@ -99,13 +109,7 @@ TEST(DistributionAgainstRadiance, TheDirectLightOfATiltedLuminaireReadsItsTiltFa
     Simulation::Scene scene;
     scene.materials = {{.name = "preto", .r = 0, .g = 0, .b = 0}};
     scene.polygons.push_back(SimulationTest::Floor(0, 20.0, 0.0));
-    for (const Simulation::Point2D& p : positions) {
-        Simulation::Luminaire copy = model;
-        copy.name = "l" + std::to_string(scene.luminaires.size());
-        copy.x = p.x;
-        copy.y = p.y;
-        scene.luminaires.push_back(copy);
-    }
+    PlaceCopies(model, positions, scene);
     Simulation::CalculationPlane plane;
     plane.name = "plano";
     plane.grid = grid;
