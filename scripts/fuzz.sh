@@ -18,7 +18,7 @@ mkdir -p "$build/corpus" "$build/seeds" "$build/corpus-json" "$build/seeds-json"
 export CC=clang CXX=clang++
 # Only the photometry sources the target calls: they use the standard library alone, not the host.
 sources=(IesReader IesWriter NumberText PhotometricCalculations PhotometryRange ConverterShape Orientation Identification
-  LuminaireTypeKey)
+  LuminaireTypeKey SymmetryAngles)
 paths=()
 for s in "${sources[@]}"; do paths+=("$root/src/Photometry/$s.cpp"); done
 "$CXX" -std=c++20 -g -O1 -fno-omit-frame-pointer \
