@@ -150,7 +150,12 @@ struct ValuesRead {
 ValuesRead ValuesReadBy(LuminaireReader reader) {
     switch (reader) {
     case LuminaireReader::Calculation:
-        return {true, true, true, true, true, true};
+        return {.light = true,
+                .converterShape = true,
+                .maintenanceFactor = true,
+                .dimmedLight = true,
+                .dimming = true,
+                .placement = true};
     case LuminaireReader::Schedule:
         return {.dimming = true};
     case LuminaireReader::GlareTable:
