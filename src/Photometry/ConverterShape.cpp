@@ -217,6 +217,64 @@ std::string ClosePlanesOnTheFirst(IesPhotometry& photometry, const PhotometryFie
            FormatNumber(last) + " a 360 a luz de cada angulo vertical vai ate a do plano C 0)";
 }
 
+// A vertical cylinder whose type C table lights both sides of the horizon, handed as the box around it. The converter
+// lays it out as a cylinder between two discs, each a light source of its own, and Radiance aims at a cylinder's
+// middle: seen from anywhere but near the horizon that ray crosses a disc first, and Radiance counts nothing for a
+// source whose ray meets another first. The side's light was lost (a fifth of a real downlight's light at 60 degrees
+// from the nadir, half at 82.5). A box the converter makes of six faces, each seen straight; it scales the table by
+// what the box shows in every direction, so the light leaves as the table gives it. A cylinder lit on one side only is
+// one disc, and stays.
+void BoxAroundACylinderLitBothWays(IesPhotometry& photometry) {
+    const std::vector<double>& vertical = photometry.verticalAngles;
+    if (photometry.photometricType != 1 || vertical.empty() || !(SignsOf(photometry) == OpeningSigns{-1, -1, 1}) ||
+        !(vertical.front() < 90.0 - kAngleTolerance && vertical.back() > 90.0 + kAngleTolerance))
+        return;
+    photometry.length = -photometry.length;
+    photometry.width = -photometry.width;
+}
+
+// A table symmetric about the 90-270 plane (its planes from 90 to 270) unfolded into the whole turn, each plane of the
+// other half the mirror of one it gives (C 180 - c below 90, C 540 - c above 270), the planes of 0 and 360 that of
+// 180: the converter reads the 90-270 form mirrored about the 0-180 plane (the light toward C 90 leaves toward C 270),
+// and reads the whole turn as given.
+void UnfoldAboutThe90To270Plane(IesPhotometry& photometry) {
+    const std::vector<double>& planes = photometry.horizontalAngles;
+    const std::size_t n = planes.size();
+    if (!WellFormedTable(photometry) || n < 2 || !AnglesEqual(planes.front(), 90.0) ||
+        !AnglesEqual(planes.back(), 270.0))
+        return;
+    const auto& rows = photometry.candela;
+    // The plane of 180, given or between the two that stand about it.
+    std::vector<double> at180;
+    for (std::size_t k = 0; k < n && at180.empty(); ++k) {
+        if (AnglesEqual(planes[k], 180.0))
+            at180 = rows[k];
+        else if (planes[k] > 180.0) {
+            const double u = (180.0 - planes[k - 1]) / (planes[k] - planes[k - 1]);
+            at180.resize(rows[k].size());
+            for (std::size_t i = 0; i < at180.size(); ++i)
+                at180[i] = rows[k - 1][i] + (rows[k][i] - rows[k - 1][i]) * u;
+        }
+    }
+    std::vector<double> angles{0.0};
+    std::vector<std::vector<double>> unfolded{at180};
+    const auto add = [&](double angle, const std::vector<double>& row) {
+        angles.push_back(angle);
+        unfolded.push_back(row);
+    };
+    for (std::size_t k = n - 1; k-- > 1;)
+        if (planes[k] < 180.0 - kAngleTolerance)
+            add(180.0 - planes[k], rows[k]);
+    for (std::size_t k = 0; k < n; ++k)
+        add(k == 0 ? 90.0 : k + 1 == n ? 270.0 : planes[k], rows[k]);
+    for (std::size_t k = n - 1; k-- > 1;)
+        if (planes[k] > 180.0 + kAngleTolerance)
+            add(540.0 - planes[k], rows[k]);
+    add(360.0, at180);
+    photometry.horizontalAngles = std::move(angles);
+    photometry.candela = std::move(unfolded);
+}
+
 } // namespace
 
 std::string ConverterShapeProblem(const IesPhotometry& photometry, const PhotometryFieldNames& names) {
@@ -307,6 +365,8 @@ std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryField
 void ToConverterForm(IesPhotometry& photometry) {
     if (const OlderOpening* older = OlderOpeningOf(SignsOf(photometry)))
         Rewritten(*older, photometry);
+    BoxAroundACylinderLitBothWays(photometry);
+    UnfoldAboutThe90To270Plane(photometry);
     if (!ConvertedToSphere(photometry) || photometry.verticalAngles.empty())
         return;
     const std::vector<double>& vertical = photometry.verticalAngles;

@@ -54,6 +54,13 @@ std::string CompleteAngleTables(IesPhotometry& photometry, const PhotometryField
 //   direction: Radiance would extrapolate a table of one hemisphere into the other (a point whose table ends at 90
 //   degrees with light there would light the ceiling). A row of 0 just past each end and at the far pole keeps the
 //   rest dark, as the photometry means it.
+// - A vertical cylinder whose type C table lights both sides of the horizon: the converter makes a cylinder between
+//   two discs of it, and Radiance counts nothing of the cylinder wherever its ray crosses a disc first (the side's
+//   light lost below 84 degrees from the nadir for a flat cylinder). It is handed as the box around the cylinder,
+//   whose faces Radiance sees whole: the same light in every direction, from the same extent.
+// - A type C table symmetric about the 90-270 plane (horizontal angles 90 to 270): the converter reads that form
+//   mirrored about the 0-180 plane, the light the table gives toward C 90 leaving toward C 270. It is handed the
+//   table unfolded into the whole turn by its symmetry (0 to 360), which it reads as given.
 void ToConverterForm(IesPhotometry& photometry);
 
 } // namespace Kandelor::Photometry

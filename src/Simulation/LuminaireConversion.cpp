@@ -40,6 +40,11 @@ std::string ConversionRefusal(const Luminaire& luminaire) {
         return "kdTiltMode: " + std::to_string(photometry.tiltMode) +
                ", fatores de TILT num arquivo externo, que o calculo nao le";
     Photometry::CompleteAngleTables(photometry, Photometry::kContractFieldNames);
+    if (std::string problem = Photometry::ConverterAngleProblem(photometry, Photometry::kContractFieldNames);
+        !problem.empty())
+        return problem;
+    // The tables as they are handed over, a symmetry unfolded, must still keep their angles apart.
+    Photometry::ToConverterForm(photometry);
     return Photometry::ConverterAngleProblem(photometry, Photometry::kContractFieldNames);
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "Photometry/ConverterShape.hpp"
 #include "Photometry/IesPhotometry.hpp"
 #include "Photometry/Orientation.hpp"
 #include "Simulation/DisjointSets.hpp"
@@ -430,7 +431,10 @@ std::vector<Summand> SummandsOf(const Scene& scene, const std::vector<Copy>& cop
         const Stack& stack = stacks.list[s];
         const Copy& c = copies[stack.copies.front()];
         const Luminaire& l = scene.luminaires[c.luminaire];
-        out.push_back({&c, PiecePhotometry(l), ConvertedAlike(conversions, scene, c.luminaire),
+        // Each member's light as its own conversion gives it: its tables completed where they stop short.
+        Photometry::IesPhotometry photometry = PiecePhotometry(l);
+        Photometry::CompleteAngleTables(photometry, Photometry::kContractFieldNames);
+        out.push_back({&c, std::move(photometry), ConvertedAlike(conversions, scene, c.luminaire),
                        stack.multiplier * Photometry::BallastFactorAsRead(l.photometry)});
     }
     return out;

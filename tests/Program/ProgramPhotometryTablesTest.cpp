@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -373,6 +374,52 @@ TEST_F(ProgramPhotometryTablesTest, PartsOfATableStepsShortOf360CalculateClosedO
         << out;
     ExpectSameLight(lux, Calculate(closedProject, &closedOut));
     EXPECT_EQ(closedOut.find("lidos de"), std::string::npos) << closedOut;
+}
+
+// A luminaire that throws its light to one side, its table written symmetric about the 90-270 plane (planes 90 to
+// 270), lights the side it describes: the office lit by its luminaire at (1, 1) alone, its light thrown toward C 90
+// (into the room), gives at every point the light of the same luminaire's table of the whole turn, and so the same
+// Em (573 lx with direct light alone). Radiance's converter, handed the 90-270 form as written, threw the light toward
+// C 270, into the near wall: Em 378 lx, the points under the luminaire twice their light.
+TEST_F(ProgramPhotometryTablesTest, ATableSymmetricAboutThe90To270PlaneLightsTheSideItDescribes) {
+    const auto thrown = [](const std::vector<double>& planes) {
+        P::IesPhotometry p;
+        p.lumensPerLamp = -1;
+        p.verticalAngles = TestSupport::AngleSteps(0, 90, 5);
+        p.horizontalAngles = planes;
+        for (const double c : planes) {
+            std::vector<double>& row = p.candela.emplace_back();
+            for (const double gamma : p.verticalAngles) {
+                const double g = gamma * 3.141592653589793 / 180, h = c * 3.141592653589793 / 180;
+                row.push_back(9000 * std::cos(g) * (1 + 0.9 * std::sin(g) * std::sin(h)) + 100);
+            }
+        }
+        return p;
+    };
+    const auto em = [](const std::string& out) {
+        const std::string office = "Solvane: Escritório: Em ";
+        const std::size_t at = out.find(office);
+        return at == std::string::npos ? -1.0 : std::stod(out.substr(at + office.size()));
+    };
+    std::vector<double> lux[2];
+    double means[2] = {0, 0};
+    const std::vector<double> planes[2] = {TestSupport::AngleSteps(0, 360, 15), TestSupport::AngleSteps(90, 270, 15)};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "0-360" : "90-270");
+        const fs::path project = CopyCalculable(temp.root / (k == 0 ? "volta" : "90-270") / "projeto.json");
+        ChangeLuminaires(project, [&](Host::Value& element, Host::Value& params) {
+            SetTables(params, thrown(planes[k]));
+            if (element["guid"].AsString() != OfficeLamp)
+                Set(params, "kdDimming", [](Host::Value& p) { p["value"] = 0.0; });
+        });
+        std::string out;
+        lux[k] = Calculate(project, &out);
+        EXPECT_EQ(out.find("ignorada"), std::string::npos) << out;
+        means[k] = em(out);
+        ASSERT_GT(means[k], 0.0) << out;
+    }
+    ExpectSameLight(lux[1], lux[0]);
+    EXPECT_NEAR(means[1], means[0], 0.02 * means[0]);
 }
 
 // A luminaire whose photometry Radiance's converter cannot take, even completed (planes from 10 to 350 degrees, open

@@ -116,7 +116,7 @@ protected:
     // oconv and rtrace at points 10 m from it in the given directions (gamma from the nadir, C from the x axis),
     // facing it; their intensities (cd) go to `intensities`. Empty when every program ran, else the first complaint.
     std::string RunRadiance(const P::IesPhotometry& p, const std::vector<std::array<double, 2>>& directions = {{0, 0}},
-                            std::vector<double>* intensities = nullptr) {
+                            std::vector<double>* intensities = nullptr, double distance = 10) {
         const std::function<bool()> cancel = [] { return false; };
         S::SimulationResult result;
         const S::ToolContext context{radiance.binFolder, folder.path, ".:" + radiance.libFolder.native(), cancel,
@@ -132,8 +132,9 @@ protected:
         for (const auto& [gamma, c] : directions) {
             const double g = gamma * kDegree, h = c * kDegree;
             const double d[3] = {std::sin(g) * std::cos(h), std::sin(g) * std::sin(h), -std::cos(g)};
-            points += std::to_string(10 * d[0]) + " " + std::to_string(10 * d[1]) + " " + std::to_string(10 * d[2]) +
-                      " " + std::to_string(-d[0]) + " " + std::to_string(-d[1]) + " " + std::to_string(-d[2]) + "\n";
+            points += std::to_string(distance * d[0]) + " " + std::to_string(distance * d[1]) + " " +
+                      std::to_string(distance * d[2]) + " " + std::to_string(-d[0]) + " " + std::to_string(-d[1]) +
+                      " " + std::to_string(-d[2]) + "\n";
         }
         folder.Write("p.pts", points);
         if (!S::RunTool(context, "rtrace", {"-h", "-I+", "-ab", "0", "l.oct"}, folder.path / "p.pts",
@@ -144,9 +145,40 @@ protected:
             std::istringstream in(folder.Read("p.txt"));
             double r = 0, g = 0, b = 0;
             while (in >> r >> g >> b)
-                intensities->push_back(179.0 * (0.265 * r + 0.67 * g + 0.065 * b) * 100.0);
+                intensities->push_back(179.0 * (0.265 * r + 0.67 * g + 0.065 * b) * distance * distance);
         }
         return {};
+    }
+
+    // Far enough that a luminaire's opening is a point: its emitting faces stand up to half its height off its
+    // centre, which 100 m away moves a steep table's light by a percent.
+    static constexpr double kFar = 10000;
+
+    // Directions off every usual table's angles, around the whole sphere.
+    static std::vector<std::array<double, 2>> Sweep() {
+        std::vector<std::array<double, 2>> directions;
+        for (const double gamma : AngleSteps(0.3, 179.8, 3.5))
+            for (const double c : AngleSteps(0.7, 359.7, 9))
+                directions.push_back({gamma, c});
+        return directions;
+    }
+
+    // Radiance's intensities in the directions of Sweep() against the photometry's as the system reads it, times
+    // `factor`, within `bound` (a share): the converter interpolates a box's brightness, not its intensity, between
+    // the table's angles (0.2 % found at worst).
+    static void ExpectIntensities(const std::vector<double>& radiance, const P::IesPhotometry& p, double factor,
+                                  double bound = 5e-3) {
+        const std::vector<std::array<double, 2>> directions = Sweep();
+        ASSERT_EQ(radiance.size(), directions.size());
+        const double peak = factor * P::PeakIntensity(p);
+        std::size_t beyond = 0;
+        for (std::size_t i = 0; i < directions.size(); ++i) {
+            const auto [gamma, c] = directions[i];
+            const double meant = factor * P::IntensityAt(p, gamma, c);
+            if (std::abs(radiance[i] - meant) > bound * meant + 1e-6 * peak && ++beyond <= 3)
+                ADD_FAILURE() << "gamma " << gamma << " C " << c << ": " << radiance[i] << " cd against " << meant;
+        }
+        EXPECT_EQ(beyond, 0u);
     }
 
     Kandelor::Radiance::Installation radiance;
@@ -188,9 +220,43 @@ TEST_F(ConverterShapeTest, TheOpeningsTakenAreExactlyThoseRadianceLaysOut) {
     EXPECT_EQ(taken, 19u);
 }
 
-// The external files all read and all convert as the calculation hands them. Six of them write openings of the 1995
-// form (a cylinder or sphere whose diameter is in the width, elliptical and horizontal cylinders), which ies2rad,
-// reading them as the 2002 form, cannot lay out: handed them as written, every calculation with them would fail.
+// Every opening the calculation takes, with a table of no lateral symmetry lighting below the horizon, above it or
+// both ways: Radiance gives the table's light in every direction as the system reads it. A vertical cylinder lit both
+// ways lost its side's light where Radiance's ray to the cylinder crossed one of its discs first (up to 96 % of it
+// near the horizon); handed as the box around it, it gives the table's light.
+TEST_F(ConverterShapeTest, EveryOpeningTakenGivesItsTablesLightInEveryDirection) {
+    const std::vector<double> horizontal = AngleSteps(0, 360, 15);
+    const std::vector<double> verticals[] = {AngleSteps(0, 90, 5), AngleSteps(90, 180, 5), AngleSteps(0, 180, 5)};
+    std::size_t taken = 0;
+    for (int w = -1; w <= 1; ++w)
+        for (int l = -1; l <= 1; ++l)
+            for (int h = -1; h <= 1; ++h)
+                for (const std::vector<double>& vertical : verticals) {
+                    P::IesPhotometry p = AnalyticPhotometry(vertical, horizontal);
+                    p.width = 0.2 * w;
+                    p.length = 0.3 * l;
+                    p.height = 0.1 * h;
+                    if (!P::ConverterShapeProblem(p, P::kIesFieldNames).empty())
+                        continue;
+                    SCOPED_TRACE(std::to_string(w) + " " + std::to_string(l) + " " + std::to_string(h) + ", vertical " +
+                                 std::to_string(vertical.front()) + "-" + std::to_string(vertical.back()));
+                    ++taken;
+                    std::vector<double> intensities;
+                    ASSERT_EQ(RunRadiance(AsConverted(p), Sweep(), &intensities, kFar), "");
+                    // A box without width or length lit both ways is faces seen edge-on from the nadir and the
+                    // horizon, whose brightness the converter's interpolation misses most there (0.94 % found).
+                    const bool edgeOn = (w == 0 || l == 0) && h != 0 && vertical.front() < 90 && vertical.back() > 90;
+                    ExpectIntensities(intensities, p, 1.0, edgeOn ? 0.015 : 5e-3);
+                }
+    EXPECT_EQ(taken, 19u * 3u);
+}
+
+// The external files all read and all convert as the calculation hands them, and Radiance gives each type C file's
+// light in every direction as the system reads its table. Six of them write openings of the 1995 form (a cylinder or
+// sphere whose diameter is in the width, elliptical and horizontal cylinders), which ies2rad, reading them as the 2002
+// form, cannot lay out: handed them as written, every calculation with them would fail. One (cu-4) is a vertical
+// cylinder lit both ways, whose side's light Radiance lost as the converter laid it out: 13 % at 45 degrees from the
+// nadir, 52 % at 82.5.
 TEST_F(ConverterShapeTest, EveryExternalFileConvertsAsTheCalculationHandsIt) {
     const std::vector<std::string> olderForm = {"pv95-ellipse_opening_along_length.ies",
                                                 "pv95-ellipse_opening_along_width.ies",
@@ -213,8 +279,18 @@ TEST_F(ConverterShapeTest, EveryExternalFileConvertsAsTheCalculationHandsIt) {
         S::Luminaire luminaire;
         luminaire.photometry = p;
         EXPECT_EQ(S::ConversionRefusal(luminaire), "");
-        ASSERT_TRUE(S::ConversionPhotometry(luminaire, p));
-        EXPECT_EQ(RunRadiance(p), "");
+        P::IesPhotometry converted;
+        ASSERT_TRUE(S::ConversionPhotometry(luminaire, converted));
+        if (p.photometricType != 1) {
+            EXPECT_EQ(RunRadiance(converted), "");
+            continue;
+        }
+        // Direction by direction, the light the table means as the system reads it (with the factors the converter
+        // applies), to within its interpolation of a box's brightness between planes (0.2 % found at worst).
+        std::vector<double> radiance;
+        ASSERT_EQ(RunRadiance(converted, Sweep(), &radiance, kFar), "");
+        P::CompleteAngleTables(p, P::kIesFieldNames);
+        ExpectIntensities(radiance, p, P::BallastFactorAsRead(p) * p.futureUse);
     }
     EXPECT_EQ(files, 24u);
 }
@@ -607,6 +683,77 @@ TEST_F(ConverterShapeTest, EverySymmetrysTableAStepShortOfAPoleGivesTheLightOfIt
             }
         }
     }
+}
+
+// Each lateral symmetry's form of a luminaire whose light differs on the sides the form does not mirror (C 0 and C 90
+// for 0-90, C 0 and C 180 for 0-180, C 90 and C 270 for 90-270), against the same luminaire's table of the whole turn,
+// over every vertical range the calculation takes (those a step short of a pole completed first): through the real
+// programs every direction of a sweep gives the whole table's light, and the light the form gives as LM-63 reads it.
+// Handed as written, the 90-270 form lights the mirror of its sides about the 0-180 plane (C 90 reads C 270); handed
+// unfolded into the whole turn it lights the side it describes. Its ends written a rounding off 90 and 270 read as
+// them, and are handed alike.
+TEST_F(ConverterShapeTest, EachLateralSymmetryFormGivesTheLightOfItsWholeTurnTable) {
+    const std::vector<std::vector<double>> verticals = {AngleSteps(0, 90, 5), AngleSteps(0, 180, 5),
+                                                        AngleSteps(90, 180, 5), AngleSteps(5, 90, 5),
+                                                        AngleSteps(0, 175, 5)};
+    std::vector<std::array<double, 2>> directions;
+    std::vector<double> gammas = AngleSteps(1.25, 178.75, 5);
+    gammas.insert(gammas.end(), {0.0, 90.0, 180.0});
+    for (const double gamma : gammas)
+        for (const double c : AngleSteps(0, 356.25, 3.75))
+            directions.push_back({gamma, c});
+    const std::vector<Symmetry> symmetries = Symmetries();
+    Symmetry whole = symmetries.back();
+    for (const Symmetry& symmetry : symmetries) {
+        for (const std::vector<double>& vertical : verticals) {
+            SCOPED_TRACE(std::string(symmetry.name) + ", vertical " + std::to_string(vertical.front()) + "-" +
+                         std::to_string(vertical.back()));
+            const P::IesPhotometry form = SymmetricTable(symmetry, vertical);
+            whole.around = symmetry.around;
+            const P::IesPhotometry turn = SymmetricTable(whole, vertical);
+            ASSERT_EQ(CalculationRefusal(form), "");
+            std::vector<double> converted, expected;
+            ASSERT_EQ(RunRadiance(AsConverted(form), directions, &converted), "");
+            ASSERT_EQ(RunRadiance(AsConverted(turn), directions, &expected), "");
+            ASSERT_EQ(converted.size(), directions.size());
+            ASSERT_EQ(expected.size(), directions.size());
+            P::IesPhotometry completed = form;
+            P::CompleteAngleTables(completed, P::kIesFieldNames);
+            std::size_t beyond = 0;
+            for (std::size_t i = 0; i < directions.size(); ++i) {
+                const auto [gamma, c] = directions[i];
+                const double read = P::IntensityAt(completed, gamma, c);
+                if ((std::abs(converted[i] - expected[i]) > 1e-4 * expected[i] + 1e-3 ||
+                     std::abs(converted[i] - read) > 1e-4 * read + 1e-3) &&
+                    ++beyond <= 3)
+                    ADD_FAILURE() << "gamma " << gamma << " C " << c << ": " << converted[i] << " cd against "
+                                  << expected[i] << " (whole turn), " << read << " (as read)";
+            }
+            EXPECT_EQ(beyond, 0u);
+        }
+    }
+
+    // The 90-270 form as written: the converter mirrors it, C 90 and C 270 each lit with the other's light.
+    const P::IesPhotometry form = SymmetricTable(symmetries[3], AngleSteps(0, 90, 5));
+    ASSERT_EQ(form.horizontalAngles, AngleSteps(90, 270, 15));
+    std::vector<double> mirrored;
+    const std::vector<std::array<double, 2>> sides = {{60, 90}, {60, 270}};
+    ASSERT_EQ(RunRadiance(form, sides, &mirrored), "");
+    ASSERT_EQ(mirrored.size(), 2u);
+    EXPECT_NEAR(mirrored[0], P::IntensityAt(form, 60, 270), 1e-3 * mirrored[0]);
+    EXPECT_NEAR(mirrored[1], P::IntensityAt(form, 60, 90), 1e-3 * mirrored[1]);
+    EXPECT_GT(P::IntensityAt(form, 60, 90), 1.5 * P::IntensityAt(form, 60, 270));
+
+    // Ends a rounding off 90 and 270, read through the IES reader, are handed as the table from 90 to 270.
+    P::IesPhotometry rounded = form;
+    rounded.horizontalAngles.front() = 90.0001;
+    rounded.horizontalAngles.back() = 269.9999;
+    P::IesPhotometry read;
+    const P::IesReadResult result = P::ReadIesText(P::WriteIesText(rounded), read);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(P::WriteIesText(AsConverted(read)), P::WriteIesText(AsConverted(form)));
+    const P::IesPhotometry unfolded = AsConverted(form);
+    EXPECT_EQ(unfolded.horizontalAngles, AngleSteps(0, 360, 15));
 }
 
 // The ranges the converter lays out are handed as they are; the rest that no completion reaches are refused by the

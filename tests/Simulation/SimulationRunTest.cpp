@@ -250,11 +250,12 @@ TEST_F(SimulationRunTest, MeasuredLuminaireAimedDownGivesInverseSquareSumOfItsIn
 
 // Radiance's converter lays out a vertical cylinder's opening as the faces its table lights, and Radiance aims at the
 // middle of each face. A downlight's table (one hemisphere) becomes the bottom disk alone, its light given from half
-// the cylinder's height below the opening's middle. A table lit every way becomes the side and two end disks; from a
-// point within atan(diameter / height) of the axis the aim at the side's middle passes through the end disk, so only
-// the disk's share of the light (its part of the projected opening) arrives. The 12 x 34 cm cylinder of an external
-// file, held against that layout within 0.2 % (0.07 % found) and, with the figures the README gives, against the
-// inverse-square law from the opening's middle within 1 %.
+// the cylinder's height below the opening's middle. A table lit every way it would make the side and two end disks,
+// and from a point within atan(diameter / height) of the axis the aim at the side's middle passes through an end disk,
+// which hides the side's light (10 m away, 22 % low at 5 degrees, 48 % at 15): the calculation hands it as the box
+// around the cylinder, whose faces Radiance sees whole, each giving the table's light in its share of what the box
+// shows. The 12 x 34 cm cylinder of an external file, held against that layout and, with the figures the README
+// gives, against the inverse-square law from the opening's middle within 1 %.
 TEST_F(SimulationRunTest, AVerticalCylindersLightComesFromTheFacesTheConverterLaysOut) {
     namespace Ph = Kandelor::Photometry;
     Luminaire downlight;
@@ -278,11 +279,20 @@ TEST_F(SimulationRunTest, AVerticalCylindersLightComesFromTheFacesTheConverterLa
         double figure;            // the light against the law from the middle
     } cases[] = {
         {downlight, false, 2.0, 0.0, 1.19},   {downlight, false, 2.0, 45.0, 0.50},  {downlight, false, 2.0, 60.0, 1.02},
-        {downlight, false, 10.0, 0.0, 1.035}, {downlight, false, 10.0, 45.0, 0.88}, {everyWay, true, 10.0, 5.0, 0.78},
-        {everyWay, true, 10.0, 10.0, 0.63},   {everyWay, true, 10.0, 15.0, 0.52},   {everyWay, true, 10.0, 25.0, 1.01},
-        {everyWay, true, 10.0, 70.0, 1.0},
+        {downlight, false, 10.0, 0.0, 1.035}, {downlight, false, 10.0, 45.0, 0.88}, {everyWay, true, 10.0, 5.0, 1.014},
+        {everyWay, true, 10.0, 10.0, 1.012},  {everyWay, true, 10.0, 15.0, 1.01},   {everyWay, true, 10.0, 25.0, 1.008},
+        {everyWay, true, 10.0, 70.0, 1.006},  {everyWay, true, 2.0, 45.0, 1.03},
     };
     const double degree = 3.141592653589793 / 180.0, middle = downlight.z - height / 2 - 0.0005;
+    struct Face {
+        double x, z;         // its middle, in the plane y = 0 (z from the opening's middle)
+        double nx, nz, area; // its normal and area
+    };
+    // The faces a point in the plane y = 0 on the side x > 0 below the luminaire can see: the bottom disk alone, or
+    // the box's bottom and the side facing it (those along the plane are seen edge-on).
+    const Face disk{0.0, -height / 2, 0.0, -1.0, 3.141592653589793 * radius * radius};
+    const Face boxFaces[] = {{0.0, -height / 2, 0.0, -1.0, 4 * radius * radius},
+                             {radius, 0.0, 1.0, 0.0, 2 * radius * height}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.distance) + " m, " + std::to_string(c.degrees) + " degrees off the axis" +
                      (c.bothHemispheres ? ", lit every way" : ""));
@@ -296,22 +306,26 @@ TEST_F(SimulationRunTest, AVerticalCylindersLightComesFromTheFacesTheConverterLa
         ASSERT_EQ(r.looseIlluminance.size(), 1u);
         const double got = r.looseIlluminance[0];
 
-        // The bottom disk: its intensity towards the point over the distance squared, times the incidence's cosine.
-        const double ux = x, uz = z - (middle - height / 2), toDisk = std::hypot(ux, uz);
-        const double fromDisk = std::acos(-uz / toDisk);
-        const double cosIncidence = (ux * std::sin(a) - uz * std::cos(a)) / toDisk;
-        const auto disk = [&](double g) { return 3.141592653589793 * radius * radius * std::abs(std::cos(g)); };
-        const auto side = [&](double g) { return 2 * radius * height * std::sin(g); };
-        const double intensity = Ph::IntensityAt(c.luminaire.photometry, fromDisk / degree, 0.0);
-        double layout = intensity * cosIncidence / (toDisk * toDisk);
-        if (c.bothHemispheres) {
-            layout *= disk(fromDisk) / (disk(fromDisk) + side(fromDisk));
-            if (a > std::atan(radius / (height / 2)))
-                layout += Ph::IntensityAt(c.luminaire.photometry, c.degrees, 0.0) * side(a) / (disk(a) + side(a)) /
-                          (c.distance * c.distance);
+        // Each face: the table's intensity toward the point, in the share of the opening the face shows that way,
+        // over the distance squared, times the incidence's cosine.
+        double layout = 0.0;
+        const std::vector<Face> faces =
+            c.bothHemispheres ? std::vector<Face>(std::begin(boxFaces), std::end(boxFaces)) : std::vector<Face>{disk};
+        for (const Face& f : faces) {
+            const double ux = x - f.x, uz = (z - middle) - f.z, d = std::hypot(ux, uz);
+            const double shown = f.area * std::max(0.0, (ux * f.nx + uz * f.nz) / d);
+            // What the whole opening shows that way: the disk alone, or the box's bottom and one side (the others
+            // edge-on or turned away).
+            const double opening = c.bothHemispheres
+                                       ? 4 * radius * radius * std::abs(uz) / d + 2 * radius * height * std::abs(ux) / d
+                                       : f.area * std::abs(uz) / d;
+            const double gamma = std::acos(-uz / d) / degree;
+            const double cosIncidence = (ux * std::sin(a) - uz * std::cos(a)) / d;
+            layout += Ph::IntensityAt(c.luminaire.photometry, gamma, 0.0) * shown / opening * cosIncidence / (d * d);
         }
-        // Direct light with no jitter: the same in every run.
-        EXPECT_NEAR(got, layout, 0.002 * layout);
+        // Direct light with no jitter: the same in every run. 2 m away Radiance divides a face it sees large into
+        // pieces, which the faces' middles stand for less well (0.23 % found).
+        EXPECT_NEAR(got, layout, (c.distance < 5 ? 0.005 : 0.002) * layout);
         const double law = Ph::IntensityAt(c.luminaire.photometry, c.degrees, 0.0) / (c.distance * c.distance);
         EXPECT_NEAR(got / law, c.figure, 0.01);
     }
