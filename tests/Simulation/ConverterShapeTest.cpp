@@ -756,6 +756,39 @@ TEST_F(ConverterShapeTest, EachLateralSymmetryFormGivesTheLightOfItsWholeTurnTab
     EXPECT_EQ(unfolded.horizontalAngles, AngleSteps(0, 360, 15));
 }
 
+// A table symmetric about the 90-270 plane, whatever its planes (two alone, 180 among them or not, unequal steps, ends
+// a rounding off 90 and 270), is handed as the table of the whole turn with the same light in every direction as LM-63
+// reads the form, and the same flux; its planes ascend from 0 to 360.
+TEST(ConverterShape, A90To270TableIsHandedAsTheWholeTurnItMeans) {
+    const std::vector<std::vector<double>> planeSets = {{90, 270},
+                                                        {90, 180, 270},
+                                                        {90, 100, 200, 270},
+                                                        {90, 95, 170, 185, 260, 270},
+                                                        AngleSteps(90, 270, 1),
+                                                        {90.0000004, 135, 225, 269.9999996}};
+    for (const std::vector<double>& planes : planeSets) {
+        SCOPED_TRACE(std::to_string(planes.size()) + " planes from " + std::to_string(planes[1]));
+        P::IesPhotometry table = AnalyticPhotometry(AngleSteps(0, 90, 5), planes);
+        table.width = 0.2; // not a point, whose sphere the converter's table darkens past its ends
+        table.length = 0.3;
+        P::IesPhotometry handed = table;
+        P::ToConverterForm(handed);
+        ASSERT_TRUE(P::IsAscending(handed.horizontalAngles));
+        EXPECT_EQ(handed.horizontalAngles.front(), 0.0);
+        EXPECT_EQ(handed.horizontalAngles.back(), 360.0);
+        ASSERT_EQ(handed.candela.size(), handed.horizontalAngles.size());
+        EXPECT_NEAR(P::TotalLuminousFlux(handed), P::TotalLuminousFlux(table), 1e-9 * P::TotalLuminousFlux(table));
+        std::size_t beyond = 0;
+        for (double gamma = 0; gamma <= 90; gamma += 2.5)
+            for (double c = 0; c <= 360; c += 0.5) {
+                const double meant = P::IntensityAt(table, gamma, c), read = P::IntensityAt(handed, gamma, c);
+                if (std::abs(read - meant) > 1e-9 * meant && ++beyond <= 3)
+                    ADD_FAILURE() << "gamma " << gamma << " C " << c << ": " << read << " against " << meant;
+            }
+        EXPECT_EQ(beyond, 0u);
+    }
+}
+
 // The ranges the converter lays out are handed as they are; the rest that no completion reaches are refused by the
 // calculation, naming the field.
 TEST_F(ConverterShapeTest, UsualRangesAreHandedAsTheyAreAndTheRestRefused) {
