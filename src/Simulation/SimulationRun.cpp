@@ -1,9 +1,11 @@
 #include "Simulation/SimulationRun.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <set>
@@ -159,6 +161,7 @@ struct Run {
     std::uint64_t freeAtStart = 0;  // bytes free to the run in its working folder's file system as it began
     std::uint64_t leastFree = 0;    // the least free seen in it since
     bool spaceRanOut = false;       // that file system was seen (nearly) full
+    bool spaceFilled = false;       // a write found no room in it: it was full then, whenever it was looked at
     std::uint64_t refusedBytes = 0; // a file of the run's own that found no room
     Clock::time_point lastCount = Clock::now();
     std::function<bool()> pollCallback;
@@ -247,9 +250,13 @@ struct Run {
     }
 
     bool Write(const std::string& name, const std::string& text) {
-        if (WriteTextFile(work / name, text))
+        std::string error;
+        if (Platform::WriteFileNoFollow(work / name, text, Platform::WriteMode::Truncate, error))
             return true;
-        if (NoteFreeSpace(text.size()))
+        // The error ends with the system's own words for why; a write that found no room says the disk was full.
+        const bool noRoom = error.ends_with(std::strerror(ENOSPC));
+        spaceFilled = spaceFilled || noRoom;
+        if (NoteFreeSpace(text.size()) || noRoom)
             refusedBytes = text.size();
         return false;
     }
@@ -267,10 +274,13 @@ struct Run {
         spaceRanOut = spaceRanOut || full;
         return full;
     }
-    // Whether the run stopped for want of space: the disk is (or was seen) nearly full, or a program said so.
+    // Whether the run stopped for want of space: the disk is (or was seen) nearly full, or a write (its own, or a
+    // program's that said so) found no room.
     bool RanOutOfSpace(const std::string& error);
     // The error of a run that stopped for want of space says so: where, how much the run came to take of what was
     // free when it began, the file of its own that found no room, and that its files were removed to free the space.
+    // Once a write found no room the disk was full, so the run came to take all that was free: the least free seen
+    // depends on when the space was last looked at before the programs stopped and the parts that ended freed theirs.
     std::string WithSpaceShortage(const std::string& error);
     // Every file in the working folder: a predecessor's (a run that was killed, failed or was cancelled before this
     // one) or this run's own once it ran out of space. Only through the folder's held descriptor; folders in it stay.
@@ -1082,13 +1092,15 @@ std::string SizeText(std::uint64_t bytes) {
 } // namespace
 
 bool Run::RanOutOfSpace(const std::string& error) {
-    return NoteFreeSpace(0) || spaceRanOut || error.find(kNoSpaceText) != std::string::npos;
+    return NoteFreeSpace(0) || spaceRanOut || spaceFilled || error.find(kNoSpaceText) != std::string::npos;
 }
 
 std::string Run::WithSpaceShortage(const std::string& error) {
+    const bool filled = spaceFilled || error.find(kNoSpaceText) != std::string::npos;
+    const std::uint64_t taken = filled ? freeAtStart : freeAtStart - std::min(leastFree, freeAtStart);
     std::string text = error + "; sem espaco em disco na pasta de trabalho " + shown.string() +
-                       ": o calculo chegou a ocupar " + SizeText(freeAtStart - std::min(leastFree, freeAtStart)) +
-                       " dos " + SizeText(freeAtStart) + " livres quando comecou";
+                       ": o calculo chegou a ocupar " + SizeText(taken) + " dos " + SizeText(freeAtStart) +
+                       " livres quando comecou";
     if (refusedBytes > 0)
         text += " e gravava um arquivo de " + SizeText(refusedBytes);
     return text + "; os arquivos do calculo foram apagados para liberar o espaco; libere espaco no disco ou aponte "

@@ -1,8 +1,10 @@
 // A folder copied without following links: a target folder swapped for a link while the copy runs never carries the
-// copy into the folder the link names, and a target inside the source is refused before anything is written. A staged
+// copy into the folder the link names, a link standing in the target or put there while the copy runs refuses it with
+// nothing written where the link points, and a target inside the source is refused before anything is written. A staged
 // copy replaces an earlier folder whole and nothing else (a folder put under the target's name while it is staged is
 // kept), renames over nothing also where the file system has no flag for it, removes only the leftovers of killed
-// copies of its own target, and works in a folder the user may write into but not list.
+// copies of its own target, removes an earlier folder's links as themselves, and works in a folder the user may write
+// into but not list.
 
 #include "platform/FolderCopy.hpp"
 #include "Support/Files.hpp"
@@ -42,6 +44,13 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
     return contents;
 }
 
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
 void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << text;
@@ -53,6 +62,11 @@ protected:
         Write(source / "SV-DL-20.gsm", "peca 20");
         Write(source / "SV-DL-25.gsm", "peca 25");
         Write(source / "Kandelor Catalogo" / "fabricante" / "spot.gsm", "spot");
+        MakeVictim();
+    }
+    // Another user's folder, which no copy may change; made again for each case a copy could have harmed.
+    void MakeVictim() {
+        fs::remove_all(victim);
         Write(victim / "SV-DL-20.gsm", "a peca de outra pessoa");
         Write(victim / "segredo.txt", "segredo");
     }
@@ -97,6 +111,150 @@ TEST_F(FolderCopyTest, ATargetSwappedForALinkWhileTheCopyRunsNeverCarriesItElsew
         EXPECT_TRUE(fs::is_symlink(target));
         EXPECT_EQ(Contents(link), Contents(source)) << "the copy whole in the folder it held, after file " << file;
     }
+}
+
+// A link standing in a target that takes a copy (at a subfolder, at a folder deeper down, at a file's name, or leading
+// nowhere) refuses the copy there, naming it; nothing is written where the link points, and the link stays as it was.
+TEST_F(FolderCopyTest, ALinkInTheTargetRefusesTheCopyAndNothingReachesWhereItPoints) {
+    const fs::path target = temp.root / "destino" / "copia";
+    const fs::path nowhere = temp.root / "nao-existe";
+    struct Case {
+        const char* what;
+        fs::path link;   // in the target
+        fs::path to;     // where it points
+        std::string why; // the refusal
+    };
+    const std::string notAFolder = " não é uma pasta (ou é uma ligação simbólica)";
+    const Case cases[] = {
+        {"a subfolder", target / "Kandelor Catalogo", victim, (target / "Kandelor Catalogo").string() + notAFolder},
+        {"a deeper subfolder", target / "Kandelor Catalogo" / "fabricante", victim,
+         (target / "Kandelor Catalogo" / "fabricante").string() + notAFolder},
+        {"a subfolder leading nowhere", target / "Kandelor Catalogo", nowhere,
+         (target / "Kandelor Catalogo").string() + notAFolder},
+        {"a file", target / "SV-DL-20.gsm", victim / "SV-DL-20.gsm",
+         "é uma ligação simbólica: " + (target / "SV-DL-20.gsm").string()},
+    };
+    const auto before = Contents(victim);
+    for (const Case& c : cases) {
+        MakeVictim();
+        fs::remove_all(target.parent_path());
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(c.to, c.link);
+        std::vector<std::string> leftOut;
+        std::string why;
+        EXPECT_FALSE(Platform::CopyFolderNoFollow(source, target, 1 << 20, leftOut, why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what;
+        EXPECT_EQ(Contents(victim), before) << c.what;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << c.what;
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.what;
+        EXPECT_EQ(fs::read_symlink(c.link), c.to) << c.what;
+    }
+}
+
+// A link put in the target while the copy runs (held, in a child process, after its first file: the catalog's part)
+// at a subfolder it has yet to make, at a folder deeper down or at a file it has yet to write, in a plain copy's target
+// or in a staged copy's folder: the copy is refused when it gets there, and nothing reaches where the link points.
+TEST_F(FolderCopyTest, ALinkPutInTheTargetWhileTheCopyRunsCarriesNothingWhereItPoints) {
+    // Files in name order: the catalog's part, the two parts, then the texture.
+    Write(source / "Texturas SketchUp" / "fotos" / "SKP_madeira.png", "textura");
+    const fs::path folder = temp.root / "destino";
+    const fs::path target = folder / "copia";
+    const fs::path reason = temp.root / "motivo.txt";
+    struct Case {
+        const char* what;
+        bool staged;
+        fs::path link; // relative to the folder the copy writes into
+        fs::path to;
+        std::string why; // what the refusal says beside the link's name under the target's
+    };
+    const std::string notAFolder = " não é uma pasta (ou é uma ligação simbólica)";
+    const Case cases[] = {
+        {"a subfolder", false, "Texturas SketchUp", victim, notAFolder},
+        {"a deeper subfolder", false, fs::path("Texturas SketchUp") / "fotos", victim, notAFolder},
+        {"a file", false, "SV-DL-25.gsm", victim / "SV-DL-20.gsm", "é uma ligação simbólica: "},
+        {"a staged copy's subfolder", true, "Texturas SketchUp", victim, notAFolder},
+        {"a staged copy's deeper subfolder", true, fs::path("Texturas SketchUp") / "fotos", victim, notAFolder},
+        {"a staged copy's file", true, "SV-DL-25.gsm", victim / "SV-DL-20.gsm", "não foi possível gravar "},
+    };
+    const auto before = Contents(victim);
+    for (const Case& c : cases) {
+        MakeVictim();
+        fs::remove_all(folder);
+        fs::create_directories(c.staged ? folder : target);
+        fs::remove(reason);
+        const pid_t copy = ::fork();
+        ASSERT_GE(copy, 0);
+        if (copy == 0) {
+            ::setenv("SOLVANE_TEST_STEP", "library-file#1:stop", 1);
+            std::vector<std::string> leftOut;
+            std::string why;
+            bool copied = false;
+            if (c.staged) {
+                Platform::StagedFolder staged;
+                copied = Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Keep, leftOut,
+                                                   staged, why) &&
+                         Platform::PlaceStagedFolder(staged, why);
+            } else {
+                copied = Platform::CopyFolderNoFollow(source, target, 1 << 20, leftOut, why);
+            }
+            std::ofstream(reason) << why;
+            ::_exit(copied ? 0 : 1);
+        }
+        const bool held = TestSupport::WaitUntilStopped(copy);
+        // The folder the copy writes into: the target, or the staged copy's, the one entry beside it.
+        fs::path into = target;
+        if (held && c.staged) {
+            const std::set<std::string> names = Names(folder);
+            if (names.size() == 1 && Platform::IsTemporaryOf(*names.begin(), "copia"))
+                into = folder / *names.begin();
+        }
+        const bool planted = held && (!c.staged || into != target);
+        if (planted) {
+            if (c.link.has_parent_path())
+                fs::create_directories(into / c.link.parent_path());
+            fs::create_symlink(c.to, into / c.link);
+        }
+        ::kill(copy, SIGCONT);
+        int status = 0;
+        while (::waitpid(copy, &status, 0) < 0 && errno == EINTR) {
+        }
+        ASSERT_TRUE(held) << c.what << ": the copy never reached its first file";
+        ASSERT_TRUE(planted) << c.what << ": no staged folder beside the target";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.what;
+        const std::string why = TestSupport::ReadFile(reason);
+        EXPECT_NE(why.find((target / c.link).string()), std::string::npos) << c.what << ": " << why;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+        EXPECT_EQ(Contents(victim), before) << c.what;
+        if (c.staged) {
+            EXPECT_TRUE(Names(folder).empty()) << c.what << ": the refused copy goes, its link as itself";
+        } else {
+            EXPECT_EQ(fs::read_symlink(target / c.link), c.to) << c.what;
+        }
+    }
+}
+
+// An earlier folder that a staged copy replaces goes whole with the links it holds (at a subfolder, deeper down, at a
+// file), each removed as itself: nothing where they point is removed or changed.
+TEST_F(FolderCopyTest, AnEarlierFolderGoesWithItsLinksAndNothingWhereTheyPoint) {
+    const fs::path target = temp.root / "destino" / "copia";
+    Write(target / "velha.gsm", "so na antiga");
+    fs::create_directory_symlink(victim, target / "Kandelor Catalogo");
+    Write(target / "sub" / "nota.txt", "nota");
+    fs::create_directory_symlink(victim, target / "sub" / "ligada");
+    fs::create_symlink(victim / "segredo.txt", target / "SV-DL-20.gsm");
+    const auto before = Contents(victim);
+    {
+        Platform::StagedFolder staged;
+        std::vector<std::string> leftOut;
+        std::string why;
+        ASSERT_TRUE(
+            Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Replace, leftOut, staged, why))
+            << why;
+        ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
+    }
+    EXPECT_EQ(Contents(target), Contents(source));
+    EXPECT_EQ(Names(target.parent_path()), std::set<std::string>{"copia"});
+    EXPECT_EQ(Contents(victim), before);
 }
 
 // A target inside the source, however its path reaches there (directly, through "..", through a link on the way), is
@@ -156,13 +314,6 @@ TEST_F(FolderCopyTest, ASourceThatIsALinkIsLeftOutWhole) {
     EXPECT_EQ(TestSupport::ReadFile(copy / "SV-DL-20.gsm"), "peca 20");
     EXPECT_EQ(TestSupport::ReadFile(copy / "Kandelor Catalogo" / "fabricante" / "spot.gsm"), "spot");
     EXPECT_EQ(Contents(copy).size(), 5u); // two parts, two folders and the catalog's part
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.insert(e.path().filename().string());
-    return names;
 }
 
 // An earlier target is replaced whole (a file it had and the copy has not is gone), and taken back whole when what was

@@ -770,9 +770,9 @@ TEST_F(ProgramFaultsTest, EveryControlCharacterReachesTheTerminalEscaped) {
 }
 
 // A calculation that fills the disk of its working folder (a tmpfs as TMPDIR, the logs on it too) fails with one
-// alert that names the folder and how much the run took of what was free, frees the space (saying so) and leaves the
-// project as it was; the next calculation, one that fits, runs. Four rtrace processes each probe 1 024 points' views
-// at once, some 10 MB each; two fit.
+// alert that names the folder and that the run took all that was free (a write found no room, whenever the space was
+// last looked at), frees the space (saying so) and leaves the project as it was; the next calculation, one that fits,
+// runs. Four rtrace processes each probe 1 024 points' views at once, some 10 MB each; two fit.
 TEST_F(ProgramFaultsTest, ACalculationThatFillsTheDiskSaysWhereLeavesNothingAndTheNextRuns) {
     const fs::path project = CopyCalculable(temp.root / "p" / "projeto.json");
     const std::string before = TestSupport::ReadFile(project);

@@ -1756,10 +1756,11 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
             EXPECT_FALSE(full.cancelled) << c.name;
             SpaceText space;
             EXPECT_TRUE(ReadSpaceText(full.error, c.prefix, work, space)) << c.name << ": " << full.error;
-            // It began with the whole disk (the small run's files cleared first), took all of it, and names the file of
-            // its own that did not fit.
+            // It began with the whole disk (the small run's files cleared first), took all of it (a write found no
+            // room: the disk was full, whenever its space was last looked at), and names the file of its own that did
+            // not fit.
             EXPECT_NEAR(space.free, disk, 0.05 * 1048576.0) << full.error;
-            EXPECT_NEAR(space.taken, disk, 0.1 * 1048576.0) << full.error;
+            EXPECT_EQ(space.taken, space.free) << full.error;
             EXPECT_NEAR(space.file, c.about ? firstPart : 0.0, 0.05 * 1048576.0) << full.error;
 
             // Nothing of it is left, and nothing else was touched.
@@ -1789,6 +1790,63 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
     };
     std::string why;
     const TestSupport::TmpfsRun run = TestSupport::RunInSmallTmpfs(mount, kDisk, check, why);
+    ASSERT_NE(run, TestSupport::TmpfsRun::CannotMount) << "no tmpfs for the test: " << why;
+    EXPECT_EQ(run, TestSupport::TmpfsRun::Passed);
+}
+
+// A program whose write found no room proves the disk full at that moment, however much is free when the run next
+// looks: the alert says the run took all that was free as it began. Here the probe's rtrace fills the disk, frees it
+// again and says so while the run is held between two looks at the space (in its cancel test), as a run's own parts
+// that ended free theirs before it looks again.
+TEST_F(SimulationRunTest, AWriteThatFoundNoRoomTookAllTheSpaceWhateverIsFreeWhenTheRunLooksAgain) {
+    const std::filesystem::path mount = folder.path / "tmpfs";
+    std::filesystem::create_directories(mount);
+    TestSupport::HolderPipe pipe(folder.path / "parado");
+    const std::filesystem::path gate = folder.path / "porta";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    const std::filesystem::path bin = WrappedBin(
+        folder, radiance,
+        "case \"$(readlink /proc/self/fd/0)\" in */view_1.pts) " + pipe.Hold() + "; read _ < '" + gate.string() +
+            "'; cat /dev/zero > enche 2>/dev/null; rm -f enche; "
+            "echo 'rtrace: system - write error: No space left on device' >&2; exit 2;; esac");
+
+    const auto check = [&] {
+        const std::filesystem::path work = WorkFolderIn(mount);
+        if (work.empty())
+            return false;
+        const double disk = static_cast<double>(std::filesystem::space(mount).available);
+        SimulationOptions options = OneBounce(1);
+        options.engine.ambientDivisions = 128;
+        options.engine.ambientSupersamples = 0;
+        options.workFolder = work;
+        options.binFolder = bin;
+        bool filled = false;
+        const SimulationResult full = RunSimulation(RoomOfPoints(40), options,
+                                                    [&] {
+                                                        if (!filled && !pipe.Marks().empty()) {
+                                                            filled = true;
+                                                            std::ofstream(gate) << "\n";
+                                                            pipe.WaitReleased();
+                                                        }
+                                                        return false;
+                                                    },
+                                                    {}, {});
+        EXPECT_TRUE(filled);
+        EXPECT_FALSE(full.ok);
+        SpaceText space;
+        EXPECT_TRUE(ReadSpaceText(full.error,
+                                  "vista dos pontos (rtrace): rtrace terminou com erro 2: rtrace: system - write "
+                                  "error: No space left on device",
+                                  work, space))
+            << full.error;
+        EXPECT_NEAR(space.free, disk, 0.05 * 1048576.0) << full.error;
+        EXPECT_EQ(space.taken, space.free) << full.error;
+        EXPECT_EQ(space.file, 0.0) << full.error;
+        EXPECT_EQ(FilesIn(work), std::vector<std::string>{});
+        return !::testing::Test::HasFailure();
+    };
+    std::string why;
+    const TestSupport::TmpfsRun run = TestSupport::RunInSmallTmpfs(mount, 2 * 1024 * 1024, check, why);
     ASSERT_NE(run, TestSupport::TmpfsRun::CannotMount) << "no tmpfs for the test: " << why;
     EXPECT_EQ(run, TestSupport::TmpfsRun::Passed);
 }
@@ -1897,6 +1955,7 @@ TEST_F(SimulationRunTest, ARunReachesOnlyItsOwnWorkingFolderWhateverIsRenamedOnT
                                   "error: No space left on device",
                                   work, space))
             << full.error;
+        EXPECT_EQ(space.taken, space.free) << full.error;
         untouched("renamed while the run was held");
         // The run's own folder, under the name it was given, was freed.
         const std::filesystem::path ran = aside / "Solvane" / "calculo";
