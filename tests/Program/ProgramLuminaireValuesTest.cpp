@@ -75,6 +75,22 @@ protected:
     static bool Says(const TestSupport::ProgramResult& r, const std::string& line) {
         return r.out.find("Solvane: " + line + "\n") != std::string::npos;
     }
+    // The texts of the worksheet `reference` in a project as saved, in element order.
+    static std::vector<std::string> SheetTexts(const fs::path& saved, const std::string& reference) {
+        Host::Value json;
+        std::string error;
+        EXPECT_TRUE(Host::Json::Read(TestSupport::ReadFile(saved), json, error)) << error;
+        double database = -1;
+        for (const Host::Value& d : json["databases"].AsArray())
+            if (d["ref"].AsString() == reference)
+                database = d["id"].AsNumber();
+        std::vector<std::string> texts;
+        for (const Host::Value& element : json["elements"].AsArray())
+            if (element["database"].AsNumber() == database)
+                if (const std::string text = element["memo"]["paragraphs"]["text"].AsString(); !text.empty())
+                    texts.push_back(text);
+        return texts;
+    }
 
     fs::path project;
 };
@@ -243,6 +259,33 @@ TEST_F(ProgramLuminaireValuesTest, AValueLeavesALuminaireOutOnlyOfTheCommandsTha
     const auto ugr = Run({"run", project.string(), "--command", "32510", "--select", guids[0]});
     EXPECT_EQ(ugr.status, 0) << ugr.out << ugr.err;
     EXPECT_NE(ugr.out.find("Solvane: Tabela UGR ("), std::string::npos) << ugr.out;
+}
+
+// A strip beyond the calculation's limit of pieces stays in the schedule with its metres: the second sample's 3 m
+// strip measured in 0.2 mm pieces.
+TEST_F(ProgramLuminaireValuesTest, AStripBeyondTheLimitOfPiecesStaysInTheSchedule) {
+    Host::Value json;
+    std::string error;
+    ASSERT_TRUE(
+        Host::Json::Read(TestSupport::ReadFile(SOLVANE_SOURCE_DIR "/samples/escritorio-exemplo.json"), json, error))
+        << error;
+    for (Host::Value& element : json["elements"].MutableArray())
+        if (element["guid"].AsString() == "461F6CDE-15B5-490B-866A-86D4AA8C5B11") {
+            Set(element["memo"]["params"], "kdWidth", 0.0002);
+            Set(element["memo"]["params"], "kdLength", 0.0002);
+        }
+    const fs::path office = temp.root / "escritorio" / "escritorio.json";
+    fs::create_directories(office.parent_path());
+    std::ofstream(office) << Host::Json::Write(json);
+    const auto schedule = Run({"run", office.string(), "--command", "32512"});
+    ASSERT_EQ(schedule.status, 0) << schedule.out << schedule.err;
+    EXPECT_TRUE(Says(schedule, "1 fita(s) / linear(es), 300 cm em 14988 trecho(s) do comprimento medido no IES"))
+        << schedule.out;
+    EXPECT_TRUE(Says(schedule, "quadro de luminarias: 2 tipo(s), 5 luminaria(s), 2 Zona(s) - Folha de Trabalho QDL01"))
+        << schedule.out;
+    const std::vector<std::string> texts = SheetTexts(office, "QDL01");
+    for (const char* text : {"BD0150", "3,00 m", "1 x A   3,00 m B"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include "LibraryParts/LibraryTestFixture.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/ContractReader.hpp"
+#include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/SceneGeometry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -565,6 +567,64 @@ TEST_F(LuminairesTest, LinearLuminaireBecomesPiecesAndNewerVersionsAreRefused) {
               "luminaria linear " + A::GuidText(refused) + " ignorada: luminaria linear de versao mais nova (2)");
     EXPECT_EQ(log[1], "1 fita(s) / linear(es), 240 cm em 3 trecho(s) do comprimento medido no IES");
     EXPECT_EQ(log[2], "1 luminaria(s) com fotometria ilegivel fora do calculo");
+}
+
+// The limit of pieces is the calculation's, which makes a light source of each: a 3 m strip of 0.2 mm pieces is left
+// out of it, named, while the schedule lists it by its metres, in pieces laid along its path and no more of them than
+// the calculation could take. A path whose length is not finite has no metres to list.
+TEST_F(LuminairesTest, AStripBeyondTheLimitOfPiecesIsLeftOutOnlyOfTheCalculation) {
+    P::LinearParameters strip;
+    strip.path = {{0, 0}, {2.0, 0}, {2.0, 1.0}};
+    std::vector<P::ContractParameter> linear = base;
+    SetParameter(linear, P::MakeParameter("kdLength", Type::Real, 0.0002, "", true));
+    SetParameter(linear, P::MakeParameter("kdWidth", Type::Real, 0.0001, "", true));
+    SetParameter(linear, P::MakeParameter("kdUnitsType", Type::Integer, 2, "", true));
+    for (const auto& p : P::LinearParameterTable(strip))
+        linear.push_back(p);
+    const API_Guid placed = PlaceWithParameters(linear, 10, 20, 2.6);
+    const std::size_t measured = P::CountPolylinePieces(strip.path, 0.0002, 0.01);
+    ASSERT_GT(measured, P::kMaximumLinearPieces);
+    const std::string many = std::to_string(measured) + " trechos do comprimento medido no IES, acima do limite de " +
+                             std::to_string(P::kMaximumLinearPieces);
+
+    std::vector<A::LuminaireNote> notes;
+    EXPECT_TRUE(A::CollectLuminaires({0}, guids, log, &notes, A::LuminaireReader::Calculation).empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, A::LuminaireNote::Kind::Refused);
+    EXPECT_EQ(notes[0].line, "luminaria linear " + A::GuidText(placed) + " ignorada: " + many);
+
+    for (const A::LuminaireReader reader : {A::LuminaireReader::Schedule, A::LuminaireReader::GlareTable}) {
+        log.clear();
+        notes.clear();
+        const auto pieces = A::CollectLuminaires({0}, guids, log, &notes, reader);
+        EXPECT_TRUE(notes.empty());
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_LE(pieces.size(), P::kMaximumLinearPieces);
+        double metres = 0.0;
+        for (const S::Luminaire& piece : pieces) {
+            metres += piece.pieceLength;
+            const S::Point3D centre = S::PhotometricCentre(piece);
+            const double x = centre.x - 10, y = centre.y - 20;
+            const bool along = (std::abs(y) < 1e-9 && x > 0 && x < 2) || (std::abs(x - 2) < 1e-9 && y > 0 && y < 1);
+            ASSERT_TRUE(along) << x << ", " << y;
+        }
+        EXPECT_NEAR(metres, 3.0, 1e-9);
+        EXPECT_EQ(log, std::vector<std::string>{"1 fita(s) / linear(es), 300 cm em " + std::to_string(measured) +
+                                                " trecho(s) do comprimento medido no IES"});
+    }
+
+    strip.path = {{0, 0}, {1e308, 0}, {-1e308, 0}};
+    for (const auto& p : P::LinearParameterTable(strip))
+        SetParameter(linear, p);
+    Fixture::NewProject();
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    const API_Guid endless = PlaceWithParameters(linear, 10, 20, 2.6);
+    notes.clear();
+    EXPECT_TRUE(A::CollectLuminaires({0}, guids, log, &notes, A::LuminaireReader::Schedule).empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].line, "luminaria linear " + A::GuidText(endless) +
+                                 " ignorada: incontaveis trechos do comprimento medido no IES, acima do limite de " +
+                                 std::to_string(P::kMaximumLinearPieces));
 }
 
 TEST_F(LuminairesTest, CircuitListKeepsSwitchedOffLuminairesAndMapsLinearEnds) {
