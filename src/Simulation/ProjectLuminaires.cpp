@@ -146,6 +146,10 @@ struct ValuesRead {
     bool dimming = false;           // the dimming, read from 0 to 1 (totals, the initial flux)
     bool placement = false;         // its place in the model
     bool pieces = false;            // a strip's pieces are its light sources: the limit of pieces is its own
+    // Shown, not calculated: a light the calculation refuses is named and its flux read "-"; a maintenance factor
+    // outside its part's range is named.
+    bool shownFlux = false;
+    bool shownMaintenanceFactor = false;
 };
 
 ValuesRead ValuesReadBy(LuminaireReader reader) {
@@ -159,7 +163,7 @@ ValuesRead ValuesReadBy(LuminaireReader reader) {
                 .placement = true,
                 .pieces = true};
     case LuminaireReader::Schedule:
-        return {.dimming = true};
+        return {.dimming = true, .shownFlux = true, .shownMaintenanceFactor = true};
     case LuminaireReader::GlareTable:
         return {.light = true, .dimming = true};
     case LuminaireReader::Distribution:
@@ -252,6 +256,13 @@ std::vector<LuminaireNote> ClampDimming(Simulation::Luminaire& luminaire, const 
     return notes;
 }
 
+// The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if it were switched
+// off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
+std::string MaintenanceFactorRange(double factor) {
+    return "kdMaintenanceFactor: " + Photometry::FormatNumber(factor) +
+           " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+}
+
 // Why the reader leaves a luminaire out for one of the values it reads; empty when it takes it.
 std::string RefusedValue(const Simulation::Luminaire& luminaire, const ValuesRead& reads) {
     if (reads.dimming && std::isnan(luminaire.dimming))
@@ -269,12 +280,9 @@ std::string RefusedValue(const Simulation::Luminaire& luminaire, const ValuesRea
             !refused.empty())
             return refused;
     }
-    // The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if it were
-    // switched off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
     if (const double factor = luminaire.settings.maintenanceFactor;
         reads.maintenanceFactor && (factor == 0.0 || factor > 1.0))
-        return "kdMaintenanceFactor: " + Photometry::FormatNumber(factor) +
-               " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+        return MaintenanceFactorRange(factor);
     if (!reads.placement)
         return {};
     if (!std::isfinite(luminaire.x) || !std::isfinite(luminaire.y) || !std::isfinite(luminaire.z) ||
@@ -310,6 +318,32 @@ std::vector<LuminaireNote> ReadOtherwise(Simulation::Luminaire& luminaire,
     if (const std::string dark = Photometry::NoLightField(luminaire.photometry, Photometry::kContractFieldNames);
         !dark.empty())
         note(LuminaireNote::Kind::Dark, "a fotometria nao emite luz (" + dark + "), calculada apagada");
+    return notes;
+}
+
+// What a reader that shows a luminaire without calculating it names of the values it shows as written or as "-": a
+// light the calculation refuses (by the calculation's own reading), whose flux it cannot show, and a maintenance
+// factor outside its part's range.
+std::vector<LuminaireNote> ShownValues(const Simulation::Luminaire& luminaire, const ValuesRead& reads) {
+    std::vector<LuminaireNote> notes;
+    const auto note = [&](std::string reason) {
+        notes.push_back({LuminaireNote::Kind::Shown, luminaire.guidText, luminaire.displayName, std::move(reason), {}});
+    };
+    if (reads.shownFlux) {
+        const char* shown = " (fluxo mostrado como \"-\")";
+        if (std::string refused =
+                Photometry::PhotometryLightProblem(luminaire.photometry, Photometry::kContractFieldNames);
+            !refused.empty())
+            note(refused + shown);
+        else if (!(Photometry::TotalLuminousFlux(luminaire.photometry) >= 0.0))
+            note(luminaire.photometry.photometricType != 1
+                     ? "kdPhotometricType: " + std::to_string(luminaire.photometry.photometricType) +
+                           ", fluxo integrado so no tipo C" + shown
+                     : std::string("kdCandela: tabela sem fluxo integravel") + shown);
+    }
+    if (const double factor = luminaire.settings.maintenanceFactor;
+        reads.shownMaintenanceFactor && !(factor > 0.0 && factor <= 1.0))
+        note(MaintenanceFactorRange(factor));
     return notes;
 }
 
@@ -394,6 +428,8 @@ void CollectElement(const API_Guid& guid, const std::set<short>& storeys, const 
     if (std::string refused = RefusedValue(luminaire, reads); !refused.empty())
         return notes.push_back(LeftOutNote(Kind::Refused, guidText, luminaire.displayName, std::move(refused)));
     for (LuminaireNote& note : ReadOtherwise(luminaire, photometry.warnings))
+        readOtherwise.push_back(std::move(note));
+    for (LuminaireNote& note : ShownValues(luminaire, reads))
         readOtherwise.push_back(std::move(note));
     if (std::optional<LuminaireNote> leftOut = AppendLuminaire(std::move(luminaire), read, reads, result, tally))
         return notes.push_back(std::move(*leftOut));
