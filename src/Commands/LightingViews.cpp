@@ -52,10 +52,16 @@ Archicad::ScheduleTable LegendTable(const ScheduleGrouping& grouping,
     for (const auto& [index, amount] : counts) {
         const ScheduleRow& row = grouping.rows[std::size_t(index)];
         const std::string unit = row.linear ? "/m" : "";
+        const auto cell = [&](double value, int decimals, std::size_t column, const std::string& suffix = {}) {
+            return ScheduleCell(value, decimals, table.columns[column].width, suffix);
+        };
+        std::string amountCell = cell(amount, row.linear ? 2 : 0, 4);
+        if (row.linear && amountCell != "-")
+            amountCell += " m";
+        // The flux and power the schedule shows, so that both sheets read one value or none.
         table.rows.push_back({U(row.code), GS::UniString(), U(row.model), U(row.lamp.empty() ? "-" : row.lamp),
-                              U(row.linear ? FormatFixedComma(amount, 2) + " m" : FormatFixedComma(amount, 0)),
-                              U(row.power > 0.0 ? FormatFixedComma(row.power, 1) + unit : "-"),
-                              U(FluxKnown(row) ? FormatFixedComma(row.flux, 0) + unit : "-")});
+                              U(amountCell), U(PowerShown(row) ? cell(row.power, 1, 5, unit) : "-"),
+                              U(FluxShown(row) ? cell(row.flux, 0, 6, unit) : "-")});
         table.symbols.push_back(std::size_t(index) < symbols.size() ? symbols[std::size_t(index)]
                                                                     : Archicad::PlanSymbolDrawing{});
     }
@@ -88,6 +94,8 @@ void Views() {
     }
     const ScheduleGrouping grouping = GroupScheduleRows(luminaires);
     const std::vector<Archicad::PlanSymbolDrawing> symbols = CopySymbolIntoSchedule(luminaires, grouping, messages);
+    for (std::string& line : UnshownValueLines(grouping, false))
+        messages.push_back(std::move(line));
     const std::vector<API_AttributeIndex> luminaireLayers = LuminaireLayers(luminaires);
     std::vector<API_AttributeIndex> extraLayers = CollectSwitchLayers(storeys);
     extraLayers.insert(extraLayers.end(), luminaireLayers.begin(), luminaireLayers.end());

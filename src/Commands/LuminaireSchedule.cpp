@@ -17,6 +17,7 @@
 #include "api/Undo.hpp"
 
 #include <exception>
+#include <optional>
 #include <set>
 
 namespace Kandelor::Commands {
@@ -38,6 +39,24 @@ std::vector<GS::UniString> Cells(const std::vector<std::string>& texts) {
     return cells;
 }
 
+// A length of strip and its unit, or "-" when the column cannot show it.
+std::string MetresCell(double metres, double width) {
+    const std::optional<std::string> number = ScheduleNumber(metres, 2, width);
+    return number ? *number + " m" : "-";
+}
+
+// How many luminaires the totals leave out with their rows read "-"; empty when none.
+std::string LeftOutOfTotals(const ScheduleGrouping& grouping) {
+    std::vector<std::string> parts;
+    if (grouping.fluxLeftOut > 0)
+        parts.push_back(std::to_string(grouping.fluxLeftOut) + " luminária(s) no fluxo");
+    if (grouping.powerLeftOut > 0)
+        parts.push_back(std::to_string(grouping.powerLeftOut) + " luminária(s) na potência");
+    if (parts.empty())
+        return {};
+    return "Os totais e as densidades deixam de fora as linhas mostradas como \"-\": " + JoinWithCommas(parts) + ".";
+}
+
 Archicad::ScheduleTable TypeTable(const ScheduleGrouping& grouping, std::vector<Archicad::PlanSymbolDrawing> symbols) {
     Archicad::ScheduleTable table;
     table.title = U("Quadro de luminárias");
@@ -45,45 +64,50 @@ Archicad::ScheduleTable TypeTable(const ScheduleGrouping& grouping, std::vector<
                      Column("Símbolo", 18, false),
                      Column("Modelo", 66, true),
                      Column("Fabricante", 32, true),
-                     Column("Qtd.", 12, false),
-                     Column("Fluxo (lm)", 19, false),
-                     Column("Potência (W)", 21, false),
-                     Column("Eficácia (lm/W)", 23, false),
-                     Column("FM", 12, false),
-                     Column("Fluxo total (lm)", 25, false),
-                     Column("Potência total (W)", 29, false)};
-    std::vector<std::string> linear, dimmed, withoutPower, mixedFactor, withoutFlux;
+                     Column("Qtd.", kScheduleQuantityWidth, false),
+                     Column("Fluxo (lm)", kScheduleFluxWidth, false),
+                     Column("Potência (W)", kSchedulePowerWidth, false),
+                     Column("Eficácia (lm/W)", kScheduleEfficacyWidth, false),
+                     Column("FM", kScheduleMaintenanceFactorWidth, false),
+                     Column("Fluxo total (lm)", kScheduleTotalFluxWidth, false),
+                     Column("Potência total (W)", kScheduleTotalPowerWidth, false)};
+    std::vector<std::string> linear, dimmed, withoutPower, mixedFactor, withoutFlux, tooWide;
     for (const ScheduleRow& row : grouping.rows) {
         const std::string unit = row.linear ? "/m" : "";
-        const bool power = row.power > 0.0;
-        const bool flux = FluxKnown(row);
-        table.rows.push_back(Cells({
+        const bool power = PowerShown(row);
+        const bool flux = FluxShown(row);
+        const std::vector<std::string> cells = {
             row.code,
             "",
             row.model,
             row.manufacturer.empty() ? "-" : row.manufacturer,
-            row.linear ? FormatFixedComma(row.metres, 2) + " m" : FormatFixedComma(row.count, 0),
-            flux ? FormatFixedComma(row.flux, 0) + unit : "-",
-            power ? FormatFixedComma(row.power, 1) + unit : "-",
-            power && flux ? FormatFixedComma(ScheduleRowEfficacy(row), 0) : "-",
-            FormatFixedComma(row.maintenanceFactor, 2),
-            flux ? FormatFixedComma(row.totalFlux, 0) : "-",
-            power ? FormatFixedComma(row.totalPower, 1) : "-",
-        }));
+            row.linear ? MetresCell(row.metres, kScheduleQuantityWidth)
+                       : ScheduleCell(row.count, 0, kScheduleQuantityWidth),
+            flux ? ScheduleCell(row.flux, 0, kScheduleFluxWidth, unit) : "-",
+            power ? ScheduleCell(row.power, 1, kSchedulePowerWidth, unit) : "-",
+            power && flux ? ScheduleCell(ScheduleRowEfficacy(row), 0, kScheduleEfficacyWidth) : "-",
+            ScheduleCell(row.maintenanceFactor, 2, kScheduleMaintenanceFactorWidth),
+            FluxCounted(row) ? ScheduleCell(row.totalFlux, 0, kScheduleTotalFluxWidth) : "-",
+            PowerCounted(row) ? ScheduleCell(row.totalPower, 1, kScheduleTotalPowerWidth) : "-",
+        };
         if (row.linear)
             linear.push_back(row.code);
         if (row.dimmed)
             dimmed.push_back(row.code);
-        if (!power)
+        if (!(row.power > 0.0))
             withoutPower.push_back(row.code);
         if (row.maintenanceFactorDiffers)
             mixedFactor.push_back(row.code);
-        if (!flux)
+        if (!FluxKnown(row))
             withoutFlux.push_back(row.code);
+        if (!UnshownValueLines(row, true).empty() || cells[8] == "-")
+            tooWide.push_back(row.code);
+        table.rows.push_back(Cells(cells));
     }
     // One cell per column: the count under "Qtd.", the totals under their own columns.
-    table.totals = Cells({"Total", "", "", "", FormatFixedComma(grouping.pointCount, 0), "", "", "", "",
-                          FormatFixedComma(grouping.totalFlux, 0), FormatFixedComma(grouping.totalPower, 1)});
+    table.totals = Cells({"Total", "", "", "", ScheduleCell(grouping.pointCount, 0, kScheduleQuantityWidth), "", "", "",
+                          "", ScheduleCell(grouping.totalFlux, 0, kScheduleTotalFluxWidth),
+                          ScheduleCell(grouping.totalPower, 1, kScheduleTotalPowerWidth)});
     table.notes.push_back(U("Fluxo: integrado da tabela do IES de cada luminária (fluxo nominal, sem o fator de "
                             "manutenção). Potência: a informada na luminária (parâmetro kdInputWatts)."));
     if (!linear.empty())
@@ -100,8 +124,14 @@ Archicad::ScheduleTable TypeTable(const ScheduleGrouping& grouping, std::vector<
         table.notes.push_back(U("Fator de manutenção diferente entre luminárias do mesmo tipo (tipos " +
                                 JoinWithCommas(mixedFactor) + "): a coluna FM mostra o da primeira."));
     if (!withoutFlux.empty())
-        table.notes.push_back(U("Fluxo não calculável pela fotometria (tipos " + JoinWithCommas(withoutFlux) +
-                                "): mostrado como \"-\" e fora dos totais."));
+        table.notes.push_back(U("Fluxo mostrado como \"-\" (tipos " + JoinWithCommas(withoutFlux) +
+                                "): luz que o cálculo não aceita ou fluxo que a fotometria não dá, nomeados no "
+                                "relatório."));
+    if (!tooWide.empty())
+        table.notes.push_back(U("Valores maiores do que a coluna (tipos " + JoinWithCommas(tooWide) +
+                                "): mostrados como \"-\", nomeados no relatório."));
+    if (const std::string left = LeftOutOfTotals(grouping); !left.empty())
+        table.notes.push_back(U(left));
     table.minRowHeight = 14.0;
     table.symbolColumn = 1;
     table.symbols = std::move(symbols);
@@ -115,6 +145,12 @@ Archicad::ScheduleTable ZoneTable(const std::vector<Archicad::ProjectZone>& zone
     table.columns = {Column("Zona", 46, true),  Column("Área (m²)", 19, false),    Column("Luminárias", 52, true),
                      Column("Qtd.", 12, false), Column("Potência (W)", 21, false), Column("W/m²", 16, false),
                      Column("lm/m²", 17, false)};
+    bool tooWide = false;
+    const auto cell = [&](double value, int decimals, std::size_t column) {
+        const std::optional<std::string> number = ScheduleNumber(value, decimals, table.columns[column].width);
+        tooWide = tooWide || !number;
+        return number.value_or("-");
+    };
     double area = 0.0, power = 0.0;
     std::int32_t count = 0, counted = 0;
     std::vector<bool> taken(luminaires.size(), false);
@@ -126,27 +162,29 @@ Archicad::ScheduleTable ZoneTable(const std::vector<Archicad::ProjectZone>& zone
             std::string piece;
             if (tally.counts[r] > 0)
                 piece = std::to_string(tally.counts[r]) + " x " + grouping.rows[r].code;
-            if (tally.metres[r] > 0.0)
-                piece +=
-                    (piece.empty() ? "" : "   ") + FormatFixedComma(tally.metres[r], 2) + " m " + grouping.rows[r].code;
+            if (tally.metres[r] > 0.0) {
+                const std::string metres = MetresCell(tally.metres[r], table.columns[2].width);
+                tooWide = tooWide || metres == "-";
+                piece += (piece.empty() ? "" : "   ") + metres + " " + grouping.rows[r].code;
+            }
             if (!piece.empty())
                 composition += (composition.empty() ? "" : "   ") + piece;
         }
         table.rows.push_back(Cells({
             Utf8FromUniString(zone.name),
-            FormatFixedComma(tally.area, 2),
+            cell(tally.area, 2, 1),
             composition.empty() ? "-" : composition,
-            FormatFixedComma(tally.count, 0),
-            FormatFixedComma(tally.power, 1),
-            FormatFixedComma(tally.area > 0.0 ? tally.power / tally.area : 0.0, 2),
-            FormatFixedComma(tally.area > 0.0 ? tally.flux / tally.area : 0.0, 0),
+            cell(tally.count, 0, 3),
+            cell(tally.power, 1, 4),
+            cell(tally.area > 0.0 ? tally.power / tally.area : 0.0, 2, 5),
+            cell(tally.area > 0.0 ? tally.flux / tally.area : 0.0, 0, 6),
         }));
         area += tally.area;
         power += tally.power;
         count += tally.count;
     }
-    table.totals = Cells({"Total", FormatFixedComma(area, 2), "", FormatFixedComma(count, 0),
-                          FormatFixedComma(power, 1), FormatFixedComma(area > 0.0 ? power / area : 0.0, 2), ""});
+    table.totals = Cells({"Total", cell(area, 2, 1), "", cell(count, 0, 3), cell(power, 1, 4),
+                          cell(area > 0.0 ? power / area : 0.0, 2, 5), ""});
     table.notes.push_back(
         U("Cada luminária conta na Zona sob o seu centro fotométrico. lm/m²: fluxo nominal instalado por área."));
     if (counted > 0)
@@ -155,6 +193,8 @@ Archicad::ScheduleTable ZoneTable(const std::vector<Archicad::ProjectZone>& zone
     if (count < grouping.pointCount)
         table.notes.push_back(U(std::to_string(grouping.pointCount - count) +
                                 " luminária(s) dos pavimentos fora das Zonas listadas (entram só no quadro acima)."));
+    if (tooWide)
+        table.notes.push_back(U("Valores maiores do que a coluna: mostrados como \"-\"."));
     return table;
 }
 
@@ -176,6 +216,8 @@ void Schedule() {
         luminaires = Archicad::CollectLuminaires(storeys, guids, messages, &notes, Archicad::LuminaireReader::Schedule);
         grouping = GroupScheduleRows(luminaires);
         symbols = CopySymbolIntoSchedule(luminaires, grouping, messages);
+        for (std::string& line : UnshownValueLines(grouping, true))
+            messages.push_back(std::move(line));
     }
     if (zones.empty() || luminaires.empty()) {
         for (const std::string& message : messages)

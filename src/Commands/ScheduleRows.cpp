@@ -1,10 +1,14 @@
 #include "Commands/ScheduleRows.hpp"
 
+#include "AddOn/TextFormat.hpp"
+#include "Drawing/LegendsAndTables.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/IesPhotometry.hpp"
+#include "Photometry/PhotometryRange.hpp"
 #include "Simulation/LuminairePlacement.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -56,26 +60,102 @@ double ScheduleRowEfficacy(const ScheduleRow& row) {
     return row.power > 0.0 ? row.flux / row.power : 0.0;
 }
 
+std::optional<std::string> ScheduleNumber(double value, int decimals, double width, const std::string& suffix) {
+    // Digits past the 15th are not the value's but its binary rounding's.
+    constexpr long kMostDigits = 15;
+    if (!std::isfinite(value))
+        return std::nullopt;
+    std::string text = FormatFixedComma(value, decimals) + suffix;
+    if (std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) > kMostDigits ||
+        !Archicad::CellHoldsNumber(text, width))
+        return std::nullopt;
+    return text;
+}
+
+std::string ScheduleCell(double value, int decimals, double width, const std::string& suffix) {
+    return ScheduleNumber(value, decimals, width, suffix).value_or("-");
+}
+
 bool FluxKnown(const ScheduleRow& row) {
     return row.flux >= 0.0;
 }
 
 namespace {
 
+const char* Unit(const ScheduleRow& row) {
+    return row.linear ? "/m" : "";
+}
+
+bool PowerGiven(const ScheduleRow& row) {
+    return row.power > 0.0;
+}
+
+std::string ThreeDigits(double value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 3);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
 // The schedule lists a luminaire whose light the calculation refuses; its flux is then none the table can give
-// (shown "-", out of the totals): a table of negative light integrates to no flux a luminaire has.
+// (shown "-", out of the totals): a table of negative light integrates to no flux a luminaire has, and one beyond
+// the calculation's bound to none a schedule can show. The collection names such a luminaire by the same reading.
 double ScheduleFlux(const Photometry::IesPhotometry& photometry) {
     const double flux = Photometry::TotalLuminousFlux(photometry);
-    const auto negative = [](const std::vector<double>& row) {
-        return std::any_of(row.begin(), row.end(), [](double value) { return value < 0.0; });
-    };
-    if (!std::isfinite(flux) || photometry.candelaMultiplier < 0.0 ||
-        std::any_of(photometry.candela.begin(), photometry.candela.end(), negative))
+    if (!std::isfinite(flux) || flux < 0.0 ||
+        !Photometry::PhotometryLightProblem(photometry, Photometry::kContractFieldNames).empty())
         return -1.0;
     return flux;
 }
 
 } // namespace
+
+bool FluxShown(const ScheduleRow& row) {
+    return FluxKnown(row) && ScheduleNumber(row.flux, 0, kScheduleFluxWidth, Unit(row));
+}
+
+bool PowerShown(const ScheduleRow& row) {
+    return PowerGiven(row) && ScheduleNumber(row.power, 1, kSchedulePowerWidth, Unit(row));
+}
+
+bool FluxCounted(const ScheduleRow& row) {
+    return FluxShown(row) && ScheduleNumber(row.totalFlux, 0, kScheduleTotalFluxWidth);
+}
+
+bool PowerCounted(const ScheduleRow& row) {
+    return PowerShown(row) && ScheduleNumber(row.totalPower, 1, kScheduleTotalPowerWidth);
+}
+
+std::vector<std::string> UnshownValueLines(const ScheduleRow& row, bool totals) {
+    std::vector<std::string> lines;
+    const std::string unit = Unit(row);
+    const auto say = [&](const char* column, double value, const std::string& valueUnit) {
+        lines.push_back("tipo " + row.code + " (" + row.model + "): a coluna " + column + " nao comporta " +
+                        ThreeDigits(value) + " " + valueUnit + " e mostra \"-\"");
+    };
+    if (totals && row.linear && !ScheduleNumber(row.metres, 2, kScheduleQuantityWidth))
+        say("de quantidade", row.metres, "m");
+    if (FluxKnown(row) && !FluxShown(row))
+        say("de fluxo", row.flux, "lm" + unit);
+    if (PowerGiven(row) && !PowerShown(row))
+        say("de potencia", row.power, "W" + unit);
+    if (!totals)
+        return lines;
+    if (FluxShown(row) && PowerShown(row) && !ScheduleNumber(ScheduleRowEfficacy(row), 0, kScheduleEfficacyWidth))
+        say("de eficacia", ScheduleRowEfficacy(row), "lm/W");
+    if (FluxShown(row) && !FluxCounted(row))
+        say("de fluxo total", row.totalFlux, "lm");
+    if (PowerShown(row) && !PowerCounted(row))
+        say("de potencia total", row.totalPower, "W");
+    return lines;
+}
+
+std::vector<std::string> UnshownValueLines(const ScheduleGrouping& grouping, bool totals) {
+    std::vector<std::string> lines;
+    for (const ScheduleRow& row : grouping.rows)
+        for (std::string& line : UnshownValueLines(row, totals))
+            lines.push_back(std::move(line));
+    return lines;
+}
 
 ScheduleGrouping GroupScheduleRows(const std::vector<Simulation::Luminaire>& luminaires) {
     ScheduleGrouping grouping;
@@ -131,13 +211,18 @@ ScheduleGrouping GroupScheduleRows(const std::vector<Simulation::Luminaire>& lum
     for (const ScheduleRow& row : grouping.rows) {
         if (!row.linear)
             grouping.pointCount += row.count;
-        // A flux that cannot be computed is shown as "-" and kept out of every total.
-        if (FluxKnown(row))
+        // A row whose value or total reads "-" is kept out of every total (never added as "0 lm"), and counted.
+        if (FluxCounted(row)) {
             grouping.totalFlux += row.totalFlux;
-        else
+        } else {
             grouping.fluxMissing = true;
-        grouping.totalPower += row.totalPower;
-        if (row.power <= 0.0)
+            grouping.fluxLeftOut += row.count;
+        }
+        if (PowerCounted(row))
+            grouping.totalPower += row.totalPower;
+        else
+            grouping.powerLeftOut += row.count;
+        if (!PowerGiven(row))
             grouping.powerMissing = true;
     }
     return grouping;
@@ -173,6 +258,11 @@ ZoneLuminaireTally AssignLuminairesToZones(const Simulation::Polygon2D& outline,
     tally.area = Simulation::PolygonAreaWithHoles(outline);
     tally.counts.assign(grouping.rows.size(), 0);
     tally.metres.assign(grouping.rows.size(), 0.0);
+    std::vector<bool> fluxCounted, powerCounted;
+    for (const ScheduleRow& row : grouping.rows) {
+        fluxCounted.push_back(FluxCounted(row));
+        powerCounted.push_back(PowerCounted(row));
+    }
     for (std::size_t i = 0; i < luminaires.size() && i < grouping.rowOfLuminaire.size(); ++i) {
         const Simulation::Luminaire& luminaire = luminaires[i];
         const Simulation::Point3D centre = Simulation::PhotometricCentre(luminaire);
@@ -196,9 +286,10 @@ ZoneLuminaireTally AssignLuminairesToZones(const Simulation::Polygon2D& outline,
             ++tally.counts[r];
             ++tally.count;
         }
-        if (FluxKnown(row))
+        if (fluxCounted[r])
             tally.flux += m * row.flux * luminaire.dimming;
-        tally.power += m * row.power * luminaire.dimming;
+        if (powerCounted[r])
+            tally.power += m * row.power * luminaire.dimming;
     }
     return tally;
 }

@@ -13,9 +13,14 @@ namespace Kandelor::Archicad {
 
 namespace {
 
-constexpr double TableGap = 15.0;  // mm on paper between the colour boxes and the table's origin
-constexpr double TitleDrop = 5.0;  // mm from a table's origin down to its title's base line, as DrawTables sets it
-constexpr double Tolerance = 1e-6; // m
+constexpr double TableGap = 15.0;    // mm on paper between the colour boxes and the table's origin
+constexpr double TitleDrop = 5.0;    // mm from a table's origin down to its title's base line, as DrawTables sets it
+constexpr double Tolerance = 1e-6;   // m
+constexpr double CellTextSize = 2.2; // mm on paper
+constexpr double CellMargin = 3.0;   // mm on paper: the text's width in a cell is the column's less this
+// A digit of the sans-serif fonts the tables are drawn in is 0.556 of the text size wide, and no character of a
+// number is wider: the comma, the sign and the slash are narrower, and a unit's "/m" or " m" is two digits wide.
+constexpr double DigitWidth = 0.556; // of the text size
 
 struct Counter {
     int failures = 0;
@@ -234,6 +239,17 @@ double TableRowHeight(const ScheduleTable& table, const std::vector<GS::UniStrin
     for (std::size_t i = 0; i < table.columns.size(); ++i)
         lines = std::max(lines, CellLineCount(Cell(row, i), table.columns[i].width - 3.0));
     return std::max(lines * 1.45 * 2.2 + 3.0, table.minRowHeight);
+}
+
+bool CellHoldsNumber(const std::string& text, double width) {
+    std::size_t longest = 0, word = 0;
+    for (const unsigned char c : text) {
+        if (c == ' ')
+            word = 0;
+        else if ((c & 0xC0) != 0x80)
+            longest = std::max(longest, ++word);
+    }
+    return double(longest) * DigitWidth * CellTextSize <= width - CellMargin;
 }
 
 int DrawTables(const std::vector<ScheduleTable>& tables, API_AttributeIndex layer, std::vector<std::string>& log,

@@ -67,6 +67,9 @@ GSErrCode KeepTableUnderColourLegend(API_AttributeIndex tableLayer, API_Attribut
 
 // Heights in mm of a table's header and of one body row.
 double TableHeaderHeight(const ScheduleTable& table);
+// Whether a number's text stays inside a table cell of a column `width` mm wide: each of its words (a length wraps
+// apart from its " m") no wider than the cell's text width at the cells' text size.
+bool CellHoldsNumber(const std::string& text, double width);
 double TableRowHeight(const ScheduleTable& table, const std::vector<GS::UniString>& row);
 
 } // namespace Kandelor::Archicad

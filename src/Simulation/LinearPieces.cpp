@@ -1,5 +1,6 @@
 #include "Simulation/LinearPieces.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -33,14 +34,15 @@ LuminaireSettings LinearPieceSettings(const Simulation::LinearPiece& measured, c
 
 std::vector<Simulation::Luminaire> SplitLinearLuminaire(const Simulation::Luminaire& luminaire,
                                                         const std::vector<Simulation::Point2D>& path,
-                                                        const LinearParameters& parameters) {
+                                                        const LinearParameters& parameters, double spacing) {
     const Simulation::LinearPiece measured = LinearMeasuredPiece(luminaire.photometry);
+    spacing = std::max(spacing, measured.length);
     double side = 0.0, height = 0.0;
     LinearMountingOffset(parameters, side, height);
     const double s = parameters.lightLeft ? side : -side;
     std::vector<Simulation::Luminaire> pieces;
     int number = 0;
-    for (const PathPiece& piece : ResamplePolyline(path, measured.length, 0.01)) {
+    for (const PathPiece& piece : ResamplePolyline(path, spacing, 0.01)) {
         Simulation::Luminaire copy = luminaire;
         copy.name = luminaire.name + "_p" + std::to_string(++number);
         const double angle = std::atan2(piece.dirY, piece.dirX) * 180.0 / std::numbers::pi;
@@ -48,7 +50,7 @@ std::vector<Simulation::Luminaire> SplitLinearLuminaire(const Simulation::Lumina
         copy.settings.centerX = piece.x - s * piece.dirY;
         copy.settings.centerY = piece.y + s * piece.dirX;
         copy.settings.centerZ = height;
-        copy.lengthFactor = piece.fraction;
+        copy.lengthFactor = piece.length / measured.length;
         copy.pieceLength = piece.length;
         pieces.push_back(std::move(copy));
     }

@@ -145,6 +145,11 @@ struct ValuesRead {
     bool dimmedLight = false;       // the dimming scales its light, so a negative one is negative light
     bool dimming = false;           // the dimming, read from 0 to 1 (totals, the initial flux)
     bool placement = false;         // its place in the model
+    bool pieces = false;            // a strip's pieces are its light sources: the limit of pieces is its own
+    // Shown, not calculated: a light the calculation refuses is named and its flux read "-"; a maintenance factor
+    // outside its part's range is named.
+    bool shownFlux = false;
+    bool shownMaintenanceFactor = false;
 };
 
 ValuesRead ValuesReadBy(LuminaireReader reader) {
@@ -155,9 +160,10 @@ ValuesRead ValuesReadBy(LuminaireReader reader) {
                 .maintenanceFactor = true,
                 .dimmedLight = true,
                 .dimming = true,
-                .placement = true};
+                .placement = true,
+                .pieces = true};
     case LuminaireReader::Schedule:
-        return {.dimming = true};
+        return {.dimming = true, .shownFlux = true, .shownMaintenanceFactor = true};
     case LuminaireReader::GlareTable:
         return {.light = true, .dimming = true};
     case LuminaireReader::Distribution:
@@ -169,7 +175,7 @@ ValuesRead ValuesReadBy(LuminaireReader reader) {
 // The counts the summary lines give beside the notes.
 struct CollectionTally {
     int linearCount = 0;
-    int pieceCount = 0;
+    std::size_t pieceCount = 0; // of the measured length; the largest size when they cannot be counted
     int switchedOff = 0;
     double stripLength = 0.0;
     UnreadableParts unreadableParts;
@@ -250,6 +256,13 @@ std::vector<LuminaireNote> ClampDimming(Simulation::Luminaire& luminaire, const 
     return notes;
 }
 
+// The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if it were switched
+// off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
+std::string MaintenanceFactorRange(double factor) {
+    return "kdMaintenanceFactor: " + Photometry::FormatNumber(factor) +
+           " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+}
+
 // Why the reader leaves a luminaire out for one of the values it reads; empty when it takes it.
 std::string RefusedValue(const Simulation::Luminaire& luminaire, const ValuesRead& reads) {
     if (reads.dimming && std::isnan(luminaire.dimming))
@@ -267,12 +280,9 @@ std::string RefusedValue(const Simulation::Luminaire& luminaire, const ValuesRea
             !refused.empty())
             return refused;
     }
-    // The part declares its maintenance factor above 0 and at most 1: 0 would darken the luminaire as if it were
-    // switched off (that is kdLightOn's or the dimming's), above 1 add light no installation keeps.
     if (const double factor = luminaire.settings.maintenanceFactor;
         reads.maintenanceFactor && (factor == 0.0 || factor > 1.0))
-        return "kdMaintenanceFactor: " + Photometry::FormatNumber(factor) +
-               " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+        return MaintenanceFactorRange(factor);
     if (!reads.placement)
         return {};
     if (!std::isfinite(luminaire.x) || !std::isfinite(luminaire.y) || !std::isfinite(luminaire.z) ||
@@ -311,10 +321,37 @@ std::vector<LuminaireNote> ReadOtherwise(Simulation::Luminaire& luminaire,
     return notes;
 }
 
+// What a reader that shows a luminaire without calculating it names of the values it shows as written or as "-": a
+// light the calculation refuses (by the calculation's own reading), whose flux it cannot show, and a maintenance
+// factor outside its part's range.
+std::vector<LuminaireNote> ShownValues(const Simulation::Luminaire& luminaire, const ValuesRead& reads) {
+    std::vector<LuminaireNote> notes;
+    const auto note = [&](std::string reason) {
+        notes.push_back({LuminaireNote::Kind::Shown, luminaire.guidText, luminaire.displayName, std::move(reason), {}});
+    };
+    if (reads.shownFlux) {
+        const char* shown = " (fluxo mostrado como \"-\")";
+        if (std::string refused =
+                Photometry::PhotometryLightProblem(luminaire.photometry, Photometry::kContractFieldNames);
+            !refused.empty())
+            note(refused + shown);
+        else if (!(Photometry::TotalLuminousFlux(luminaire.photometry) >= 0.0))
+            note(luminaire.photometry.photometricType != 1
+                     ? "kdPhotometricType: " + std::to_string(luminaire.photometry.photometricType) +
+                           ", fluxo integrado so no tipo C" + shown
+                     : std::string("kdCandela: tabela sem fluxo integravel") + shown);
+    }
+    if (const double factor = luminaire.settings.maintenanceFactor;
+        reads.shownMaintenanceFactor && !(factor > 0.0 && factor <= 1.0))
+        note(MaintenanceFactorRange(factor));
+    return notes;
+}
+
 // Appends the luminaire to the result, a linear one as the pieces of its path; the note that leaves it out when its
-// linear parameters cannot be read or its path gives no pieces the calculation can take.
+// linear parameters cannot be read or its path gives no pieces the reader can take.
 std::optional<LuminaireNote> AppendLuminaire(Simulation::Luminaire luminaire, const LuminaireElement& read,
-                                             std::vector<Simulation::Luminaire>& result, CollectionTally& tally) {
+                                             const ValuesRead& reads, std::vector<Simulation::Luminaire>& result,
+                                             CollectionTally& tally) {
     const auto leftOut = [&](LuminaireNote::Kind kind, std::string reason) {
         return LeftOutNote(kind, luminaire.guidText, luminaire.displayName, std::move(reason), "luminaria linear ");
     };
@@ -328,17 +365,34 @@ std::optional<LuminaireNote> AppendLuminaire(Simulation::Luminaire luminaire, co
     }
     const std::size_t expected = Photometry::CountPolylinePieces(
         linear.path, Photometry::LinearMeasuredPiece(luminaire.photometry).length, 0.01);
-    if (expected > Photometry::kMaximumLinearPieces)
-        return leftOut(LuminaireNote::Kind::Refused,
-                       (expected == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis")
-                                                                            : std::to_string(expected)) +
-                           " trechos do comprimento medido no IES, acima do limite de " +
-                           std::to_string(Photometry::kMaximumLinearPieces));
-    std::vector<Simulation::Luminaire> pieces = Photometry::SplitLinearLuminaire(luminaire, linear.path, linear);
+    const double length = Photometry::PolylineLength(linear.path);
+    const auto beyondTheLimit = [&](std::size_t count) {
+        return leftOut(
+            LuminaireNote::Kind::Refused,
+            (count == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis") : std::to_string(count)) +
+                " trechos do comprimento medido no IES, acima do limite de " +
+                std::to_string(Photometry::kMaximumLinearPieces));
+    };
+    double spacing = 0.0;
+    if (expected > Photometry::kMaximumLinearPieces) {
+        if (reads.pieces || !std::isfinite(length))
+            return beyondTheLimit(expected);
+        // Listed by its metres along the path, in pieces long enough that there are half the limit of them beside
+        // one per segment: listing a strip never builds more records than calculating one may.
+        spacing = length / double(Photometry::kMaximumLinearPieces / 2);
+        if (const std::size_t listed = Photometry::CountPolylinePieces(linear.path, spacing, 0.01);
+            listed > Photometry::kMaximumLinearPieces)
+            return beyondTheLimit(listed);
+    }
+    std::vector<Simulation::Luminaire> pieces =
+        Photometry::SplitLinearLuminaire(luminaire, linear.path, linear, spacing);
     if (pieces.empty())
         return leftOut(LuminaireNote::Kind::Unreadable, "o percurso nao da nenhum trecho");
     ++tally.linearCount;
-    tally.pieceCount += static_cast<int>(pieces.size());
+    // A strip listed in longer pieces is still said in those of its measured length.
+    const std::size_t measured = spacing > 0.0 ? expected : pieces.size();
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    tally.pieceCount = measured > most - tally.pieceCount ? most : tally.pieceCount + measured;
     tally.stripLength += Photometry::PolylineLength(linear.path);
     result.insert(result.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     return std::nullopt;
@@ -375,7 +429,9 @@ void CollectElement(const API_Guid& guid, const std::set<short>& storeys, const 
         return notes.push_back(LeftOutNote(Kind::Refused, guidText, luminaire.displayName, std::move(refused)));
     for (LuminaireNote& note : ReadOtherwise(luminaire, photometry.warnings))
         readOtherwise.push_back(std::move(note));
-    if (std::optional<LuminaireNote> leftOut = AppendLuminaire(std::move(luminaire), read, result, tally))
+    for (LuminaireNote& note : ShownValues(luminaire, reads))
+        readOtherwise.push_back(std::move(note));
+    if (std::optional<LuminaireNote> leftOut = AppendLuminaire(std::move(luminaire), read, reads, result, tally))
         return notes.push_back(std::move(*leftOut));
     notes.insert(notes.end(), std::make_move_iterator(readOtherwise.begin()),
                  std::make_move_iterator(readOtherwise.end()));
@@ -386,10 +442,16 @@ void AppendSummaryLines(const CollectionTally& tally, const std::vector<Luminair
     for (std::string& line :
          UnreadablePartLines(tally.unreadableParts, "luminaria(s) calculada(s) so com os parametros guardados nelas"))
         log.push_back(std::move(line));
+    // A strip the schedule lists may be longer than any integer holds.
+    const double centimetres = std::round(tally.stripLength * 100.0);
     if (tally.linearCount > 0)
         log.push_back(std::to_string(tally.linearCount) + " fita(s) / linear(es), " +
-                      std::to_string(static_cast<long long>(std::round(tally.stripLength * 100.0))) + " cm em " +
-                      std::to_string(tally.pieceCount) + " trecho(s) do comprimento medido no IES");
+                      (centimetres < 1e15 ? std::to_string(static_cast<long long>(centimetres))
+                                          : Photometry::FormatNumber(centimetres)) +
+                      " cm em " +
+                      (tally.pieceCount == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis")
+                                                                                   : std::to_string(tally.pieceCount)) +
+                      " trecho(s) do comprimento medido no IES");
     if (tally.switchedOff > 0)
         log.push_back(std::to_string(tally.switchedOff) + " luminaria(s) desligada(s) (kdLightOn) fora do calculo");
     const auto count = [&](LuminaireNote::Kind kind) {

@@ -39,6 +39,8 @@ struct LuminaireNote {
         ReadAs,        // taken with a value read otherwise than written (a ballast factor of 0 as 1, a dimming outside
                        // 0 to 1 as its end, angle tables a step short of their range completed)
         Dark,          // calculated, dark: its photometry gives no light
+        Shown,         // listed, not calculated, with a value the calculation refuses named: its flux read "-", or
+                       // a maintenance factor outside its range shown
     };
     Kind kind = Kind::Unreadable;
     std::string guidText;

@@ -1,8 +1,13 @@
 #include "Commands/ScheduleRows.hpp"
 #include "Commands/CommandsTestSupport.hpp"
 #include "Photometry/IesPhotometry.hpp"
+#include "Photometry/PhotometryRange.hpp"
 #include "Scene/SceneProject.hpp"
 #include "Simulation/LuminairePlacement.hpp"
+
+#include <cmath>
+#include <functional>
+#include <limits>
 
 namespace K = Kandelor;
 namespace S = Kandelor::Simulation;
@@ -106,6 +111,102 @@ TEST_F(ScheduleRowsTest, ZoneTallyCountsEachLuminaireInTheFirstZoneOnly) {
     S::Polygon2D withHole{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, {{{1, 1}, {1, 2}, {2, 2}, {2, 1}}}};
     EXPECT_DOUBLE_EQ(S::PolygonAreaWithHoles(withHole), 15.0);
     EXPECT_DOUBLE_EQ(S::ShoelaceArea({{0, 0}, {0, 1}, {1, 1}, {1, 0}}), -1.0);
+}
+
+// A cell shows a number only while its column holds it, and never more digits than a double carries: a value written
+// whole over the row, or past its precision, reads "-" instead. Ordinary values keep their texts.
+TEST_F(ScheduleRowsTest, ACellShowsANumberOnlyWhileItsColumnHoldsIt) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int decimals;
+        double width; // mm
+        const char* suffix;
+        const char* cell;
+    } cases[] = {
+        {0.8, 2, 12, "", "0,80"},
+        {1.5, 2, 12, "", "1,50"},        // a maintenance factor out of range, shown as written
+        {-0.8, 2, 12, "", "-0,80"},      // and a negative one
+        {9999.99, 2, 12, "", "9999,99"}, // seven characters fill the 9 mm a 12 mm column leaves its text
+        {99999.99, 2, 12, "", "-"},
+        {1e300, 2, 12, "", "-"},
+        {1234.56, 2, 12, "", "1234,56"}, // a kilometre of strip in "Qtd."
+        {2660.4, 0, 19, "/m", "2660/m"},
+        {13348.2, 0, 19, "", "13348"},
+        {1e13, 0, 19, "", "-"},
+        {9999999999999.0, 0, 19, "", "9999999999999"},
+        {99999999999.0, 0, 19, "/m", "99999999999/m"},
+        {999999999999.0, 0, 19, "/m", "-"},
+        {999999999999999.0, 0, 200, "", "999999999999999"}, // fifteen digits are the value's
+        {1e15, 0, 200, "", "-"},                            // the sixteenth would be its rounding's
+        {99999999999999.9, 1, 200, "", "99999999999999,9"},
+        {99999999999999.96, 1, 200, "", "-"},
+        {nan, 0, 200, "", "-"},
+        {inf, 0, 200, "", "-"},
+        {-inf, 1, 200, "", "-"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(K::Commands::ScheduleCell(c.value, c.decimals, c.width, c.suffix), c.cell)
+            << c.value << " with " << c.decimals << " decimals in " << c.width << " mm";
+}
+
+// What the schedule cannot show of a row reads "-" and stays out of its totals and of the rooms' flux and power,
+// counted: a light beyond what the calculation accepts, a flux or a power wider than their columns, a power not given
+// (also a negative one, which would otherwise lower the totals).
+TEST_F(ScheduleRowsTest, ARowReadAsADashStaysOutOfTheTotalsAndTheRooms) {
+    S::Luminaire ordinary = Luminaire("cu-3.ies", "Comum", 1.0, 1.0, 2.8);
+    const double flux = K::Photometry::TotalLuminousFlux(ordinary.photometry);
+    ASSERT_GT(flux, 1000.0);
+    const auto typed = [&](const char* name, const std::function<void(S::Luminaire&)>& change) {
+        S::Luminaire luminaire = ordinary;
+        luminaire.displayName = luminaire.typeKey = name;
+        change(luminaire);
+        return luminaire;
+    };
+    std::vector<S::Luminaire> luminaires = {
+        ordinary,
+        typed("Alem do limite", [](S::Luminaire& l) { l.photometry.candelaMultiplier = 1e30; }),
+        // Within the calculation's bound, but a flux of 1e20 lm: no column shows it.
+        typed("Fluxo largo", [](S::Luminaire& l) { l.photometry.candelaMultiplier = 1e16; }),
+        typed("Potencia larga", [](S::Luminaire& l) { l.inputWatts = 1e300; }),
+        typed("Potencia negativa", [](S::Luminaire& l) { l.inputWatts = -50.0; }),
+        typed("Potencia nan", [](S::Luminaire& l) { l.inputWatts = std::numeric_limits<double>::quiet_NaN(); }),
+    };
+    luminaires.push_back(luminaires[1]); // two luminaires of the type beyond the bound
+    ASSERT_TRUE(
+        K::Photometry::PhotometryLightProblem(luminaires[2].photometry, K::Photometry::kContractFieldNames).empty());
+    const K::Commands::ScheduleGrouping grouping = K::Commands::GroupScheduleRows(luminaires);
+    ASSERT_EQ(grouping.rows.size(), 6u);
+    const auto& rows = grouping.rows;
+    EXPECT_TRUE(K::Commands::FluxCounted(rows[0]));
+    EXPECT_TRUE(K::Commands::PowerCounted(rows[0]));
+    EXPECT_FALSE(K::Commands::FluxKnown(rows[1]));
+    EXPECT_TRUE(K::Commands::FluxKnown(rows[2]));
+    EXPECT_FALSE(K::Commands::FluxShown(rows[2]));
+    for (std::size_t r = 3; r < 6; ++r) {
+        EXPECT_TRUE(K::Commands::FluxCounted(rows[r])) << rows[r].model;
+        EXPECT_FALSE(K::Commands::PowerShown(rows[r])) << rows[r].model;
+    }
+    EXPECT_NEAR(grouping.totalFlux, 4 * flux, 1e-9 * flux);
+    EXPECT_NEAR(grouping.totalPower, 4 * 20.0, 1e-9); // the light refused or too wide keeps its power
+    EXPECT_EQ(grouping.fluxLeftOut, 3);               // two beyond the bound, one too wide
+    EXPECT_EQ(grouping.powerLeftOut, 3);              // too wide, negative, not a number
+    EXPECT_TRUE(grouping.powerMissing);
+
+    // The rooms take the same rows: all of them lie in one.
+    const S::Polygon2D room{{{0, 0}, {4, 0}, {4, 2}, {0, 2}}, {}};
+    const auto tally = K::Commands::AssignLuminairesToZones(room, 0.0, 3.0, grouping, luminaires);
+    EXPECT_EQ(tally.count, 7);
+    EXPECT_NEAR(tally.flux, grouping.totalFlux, 1e-9 * flux);
+    EXPECT_NEAR(tally.power, grouping.totalPower, 1e-9);
+
+    // The values given but too wide are named with their type and value; the refused light is named where the
+    // luminaires are read.
+    EXPECT_EQ(
+        K::Commands::UnshownValueLines(grouping, true),
+        (std::vector<std::string>{"tipo C (Fluxo largo): a coluna de fluxo nao comporta 1.33e+20 lm e mostra \"-\"",
+                                  "tipo D (Potencia larga): a coluna de potencia nao comporta 1e+300 W e mostra "
+                                  "\"-\""}));
 }
 
 } // namespace

@@ -75,6 +75,25 @@ protected:
     static bool Says(const TestSupport::ProgramResult& r, const std::string& line) {
         return r.out.find("Solvane: " + line + "\n") != std::string::npos;
     }
+    // The texts of the worksheet `reference` in a project as saved, in element order.
+    static std::vector<std::string> SheetTexts(const fs::path& saved, const std::string& reference) {
+        Host::Value json;
+        std::string error;
+        EXPECT_TRUE(Host::Json::Read(TestSupport::ReadFile(saved), json, error)) << error;
+        double database = -1;
+        for (const Host::Value& d : json["databases"].AsArray())
+            if (d["ref"].AsString() == reference)
+                database = d["id"].AsNumber();
+        std::vector<std::string> texts;
+        for (const Host::Value& element : json["elements"].AsArray())
+            if (element["database"].AsNumber() == database)
+                if (const std::string text = element["memo"]["paragraphs"]["text"].AsString(); !text.empty())
+                    texts.push_back(text);
+        return texts;
+    }
+    static std::size_t Digits(const std::string& text) {
+        return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+    }
 
     fs::path project;
 };
@@ -200,8 +219,8 @@ TEST_F(ProgramLuminaireValuesTest, ADimmingAboveOneIsFullOutputForEveryCommandAn
 // A value a command reads leaves a luminaire out of that command alone. A negative dimming is negative light in the
 // calculation, which leaves every such luminaire out and says what to correct; the schedule and the views, which read
 // the dimming from 0 to 1, list them dimmed to 0 and say so. A maintenance factor out of its range is left out where
-// it scales the light (the calculation, the distribution's estimate), and shown as it is by the schedule; the UGR
-// table, which rates the luminaire new, reads neither.
+// it scales the light (the calculation, the distribution's estimate), and shown as it is by the schedule, which names
+// it; the UGR table, which rates the luminaire new, reads neither.
 TEST_F(ProgramLuminaireValuesTest, AValueLeavesALuminaireOutOnlyOfTheCommandsThatReadIt) {
     std::vector<std::string> guids =
         ChangeLuminaires([](std::size_t, Host::Value& params) { Set(params, "kdDimming", -0.2); });
@@ -239,10 +258,74 @@ TEST_F(ProgramLuminaireValuesTest, AValueLeavesALuminaireOutOnlyOfTheCommandsTha
               "Solvane: A luminaria selecionada nao serve de modelo: SV-DL-25 ficou de fora - " + refused + ".\n");
     const auto listed = Run({"run", project.string(), "--command", "32512"});
     EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
-    EXPECT_EQ(listed.out.find("kdMaintenanceFactor"), std::string::npos) << listed.out;
+    EXPECT_TRUE(Says(listed, "SV-DL-25: " + refused + " - 6 luminaria(s)")) << listed.out;
+    EXPECT_NE(listed.out.find("quadro de luminarias: 2 tipo(s), 10 luminaria(s), 2 Zona(s)"), std::string::npos)
+        << listed.out;
     const auto ugr = Run({"run", project.string(), "--command", "32510", "--select", guids[0]});
     EXPECT_EQ(ugr.status, 0) << ugr.out << ugr.err;
     EXPECT_NE(ugr.out.find("Solvane: Tabela UGR ("), std::string::npos) << ugr.out;
+}
+
+// The schedule lists a luminaire whose light the calculation refuses and one whose maintenance factor is written far
+// past its range, ends as any run does, names each value, and no text of its sheet holds 16 digits: the flux reads "-"
+// and stays out of the totals, the maintenance factor reads "-" where its column cannot hold it.
+TEST_F(ProgramLuminaireValuesTest, TheScheduleNamesWhatNoCellHoldsAndPrintsNoNoise) {
+    const struct {
+        const char* name;
+        double value;
+        long rows; // of the type SV-DL-25: the multiplier is its photometry's, the maintenance factor its placing's
+        std::string said;
+    } cases[] = {
+        {"kdCandelaMultiplier", 1e30, 2,
+         "SV-DL-25: kdCandelaMultiplier: 1e+30 passa de 7.85e+23, o maximo que o calculo comporta (fluxo mostrado "
+         "como \"-\") - 1 luminaria(s)"},
+        {"kdMaintenanceFactor", 1e300, 1,
+         "SV-DL-25: kdMaintenanceFactor: 1e+300 fora da faixa do fator de manutencao (acima de 0 e ate 1) - 1 "
+         "luminaria(s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangeLuminaires([&](std::size_t i, Host::Value& params) {
+            if (i == 0)
+                Set(params, c.name, c.value);
+        });
+        const auto schedule = Run({"run", project.string(), "--command", "32512"});
+        ASSERT_EQ(schedule.status, 0) << schedule.out << schedule.err;
+        EXPECT_TRUE(Says(schedule, c.said)) << schedule.out;
+        const std::vector<std::string> texts = SheetTexts(project, "QDL01");
+        ASSERT_GT(texts.size(), 60u);
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "SV-DL-25"), c.rows);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "-"), texts.end());
+        for (const std::string& text : texts)
+            EXPECT_LT(Digits(text), 16u) << text;
+    }
+}
+
+// A strip beyond the calculation's limit of pieces stays in the schedule with its metres: the second sample's 3 m
+// strip measured in 0.2 mm pieces.
+TEST_F(ProgramLuminaireValuesTest, AStripBeyondTheLimitOfPiecesStaysInTheSchedule) {
+    Host::Value json;
+    std::string error;
+    ASSERT_TRUE(
+        Host::Json::Read(TestSupport::ReadFile(SOLVANE_SOURCE_DIR "/samples/escritorio-exemplo.json"), json, error))
+        << error;
+    for (Host::Value& element : json["elements"].MutableArray())
+        if (element["guid"].AsString() == "461F6CDE-15B5-490B-866A-86D4AA8C5B11") {
+            Set(element["memo"]["params"], "kdWidth", 0.0002);
+            Set(element["memo"]["params"], "kdLength", 0.0002);
+        }
+    const fs::path office = temp.root / "escritorio" / "escritorio.json";
+    fs::create_directories(office.parent_path());
+    std::ofstream(office) << Host::Json::Write(json);
+    const auto schedule = Run({"run", office.string(), "--command", "32512"});
+    ASSERT_EQ(schedule.status, 0) << schedule.out << schedule.err;
+    EXPECT_TRUE(Says(schedule, "1 fita(s) / linear(es), 300 cm em 14988 trecho(s) do comprimento medido no IES"))
+        << schedule.out;
+    EXPECT_TRUE(Says(schedule, "quadro de luminarias: 2 tipo(s), 5 luminaria(s), 2 Zona(s) - Folha de Trabalho QDL01"))
+        << schedule.out;
+    const std::vector<std::string> texts = SheetTexts(office, "QDL01");
+    for (const char* text : {"BD0150", "3,00 m", "1 x A   3,00 m B"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
 }
 
 } // namespace

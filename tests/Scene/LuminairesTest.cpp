@@ -8,12 +8,14 @@
 #include "LibraryParts/LibraryTestFixture.hpp"
 #include "LightSources/LinearParameters.hpp"
 #include "Photometry/ContractReader.hpp"
+#include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProjectLuminaires.hpp"
 #include "Simulation/SceneGeometry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -206,8 +208,10 @@ TEST_F(LuminairesTest, ZeroLightAndADimmingOutOfRangeAreReadOneWayAndNamed) {
 
 // Each command leaves a luminaire out only for a value it reads itself, and reads the dimming from 0 to 1 as the
 // part declares it. The calculation reads all of a luminaire's light and place; the schedule (and the views) list
-// every readable luminaire, their dimming in the totals; the glare table reads the photometry's light and the dimming
-// of its initial flux; the distribution the light, the maintenance factor, the dimming and the height of its model.
+// every readable luminaire, their dimming in the totals, and name a light the calculation refuses (its flux shown as
+// "-") and a maintenance factor outside its range (shown); the glare table reads the photometry's light and the
+// dimming of its initial flux; the distribution the light, the maintenance factor, the dimming and the height of its
+// model.
 TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
     enum Reader { Calculation, Schedule, GlareTable, Distribution };
     constexpr A::LuminaireReader readers[] = {A::LuminaireReader::Calculation, A::LuminaireReader::Schedule,
@@ -222,6 +226,7 @@ TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
     };
     const std::string negative = " e negativo, o calculo nao aceita luz negativa";
     const std::string factorRange = " fora da faixa do fator de manutencao (acima de 0 e ate 1)";
+    const std::string dash = " (fluxo mostrado como \"-\")";
     const struct {
         const char* what;
         std::vector<P::ContractParameter> changes;
@@ -229,6 +234,7 @@ TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
         double dimming[4]; // as each reader reads it, or `out`
         std::string why;   // where left out: why (empty: only that it is named)
         std::string line;  // where kept by a reader of the dimming: the line that says how it is read
+        std::string shown; // the schedule's line of a value it shows as written or as "-"
     } cases[] = {
         {"dimming 1.7", {dimmed(1.7)}, 2.6, {1, 1, 1, 1}, "", "kdDimming 1.7 lido como 1 (a dimerizacao vai de 0 a 1)"},
         {"dimming 100 typed for 100 %",
@@ -257,33 +263,69 @@ TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
          {out, 0, 0, out},
          "kdDimming: -0.2" + negative,
          "kdDimming -0.2 lido como 0 (a dimerizacao vai de 0 a 1)"},
-        {"maintenance factor 0", {factor(0)}, 2.6, {out, 1, 1, out}, "kdMaintenanceFactor: 0" + factorRange, ""},
-        {"maintenance factor 80", {factor(80)}, 2.6, {out, 1, 1, out}, "kdMaintenanceFactor: 80" + factorRange, ""},
+        {"maintenance factor 0",
+         {factor(0)},
+         2.6,
+         {out, 1, 1, out},
+         "kdMaintenanceFactor: 0" + factorRange,
+         "",
+         "kdMaintenanceFactor: 0" + factorRange},
+        {"maintenance factor 80",
+         {factor(80)},
+         2.6,
+         {out, 1, 1, out},
+         "kdMaintenanceFactor: 80" + factorRange,
+         "",
+         "kdMaintenanceFactor: 80" + factorRange},
+        {"maintenance factor 1e300",
+         {factor(1e300)},
+         2.6,
+         {out, 1, 1, out},
+         "",
+         "",
+         "kdMaintenanceFactor: 1e+300" + factorRange},
         {"negative maintenance factor",
          {factor(-0.8)},
          2.6,
          {out, 1, 1, out},
          "kdMaintenanceFactor: -0.8" + negative,
-         ""},
+         "",
+         "kdMaintenanceFactor: -0.8" + factorRange},
         {"negative multiplier",
          {hidden("kdCandelaMultiplier", -1)},
          2.6,
          {out, 1, out, out},
          "kdCandelaMultiplier: -1" + negative,
-         ""},
+         "",
+         "kdCandelaMultiplier: -1" + negative + dash},
         {"negative ballast factor",
          {hidden("kdBallastFactor", -1)},
          2.6,
          {out, 1, out, out},
          "kdBallastFactor: -1" + negative,
-         ""},
-        {"multiplier beyond the bound", {hidden("kdCandelaMultiplier", 1e25)}, 2.6, {out, 1, out, out}, "", ""},
+         "",
+         "kdBallastFactor: -1" + negative + dash},
+        {"multiplier beyond the bound",
+         {hidden("kdCandelaMultiplier", 1e25)},
+         2.6,
+         {out, 1, out, out},
+         "",
+         "",
+         "kdCandelaMultiplier: 1e+25 passa de 7.85e+23, o maximo que o calculo comporta" + dash},
+        {"multiplier 1e30",
+         {hidden("kdCandelaMultiplier", 1e30)},
+         2.6,
+         {out, 1, out, out},
+         "kdCandelaMultiplier: 1e+30 passa de 7.85e+23, o maximo que o calculo comporta",
+         "",
+         "kdCandelaMultiplier: 1e+30 passa de 7.85e+23, o maximo que o calculo comporta" + dash},
         {"type A",
          {hidden("kdPhotometricType", 3, Type::Integer)},
          2.6,
          {out, 1, 1, 1},
          "kdPhotometricType: 3 (tipo A), que o Radiance nao converte; o calculo aceita os tipos B e C",
-         ""},
+         "",
+         "kdPhotometricType: 3, fluxo integrado so no tipo C" + dash},
         {"an opening Radiance lays out no shape of",
          {hidden("kdWidth", 0.1), hidden("kdLength", 0), hidden("kdHeight", 0)},
          2.6,
@@ -295,6 +337,7 @@ TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
          2e7,
          {out, 1, 1, out},
          "posicao a mais de 10000 km da origem do projeto, fora do alcance do calculo",
+         "",
          ""},
     };
     std::vector<API_Guid> placed;
@@ -332,13 +375,14 @@ TEST_F(LuminairesTest, EachCommandLeavesALuminaireOutOnlyForAValueItReads) {
             }
             ASSERT_NE(kept, luminaires.end());
             EXPECT_EQ(kept->dimming, cases[i].dimming[reader]);
-            std::vector<std::string> lines;
+            std::vector<std::string> lines, expected;
             for (const A::LuminaireNote* note : said)
                 lines.push_back(note->reason);
             if (!cases[i].line.empty())
-                EXPECT_EQ(lines, std::vector<std::string>{cases[i].line});
-            else
-                EXPECT_EQ(lines, std::vector<std::string>{});
+                expected.push_back(cases[i].line);
+            if (reader == Schedule && !cases[i].shown.empty())
+                expected.push_back(cases[i].shown);
+            EXPECT_EQ(lines, expected);
         }
     }
 }
@@ -565,6 +609,64 @@ TEST_F(LuminairesTest, LinearLuminaireBecomesPiecesAndNewerVersionsAreRefused) {
               "luminaria linear " + A::GuidText(refused) + " ignorada: luminaria linear de versao mais nova (2)");
     EXPECT_EQ(log[1], "1 fita(s) / linear(es), 240 cm em 3 trecho(s) do comprimento medido no IES");
     EXPECT_EQ(log[2], "1 luminaria(s) com fotometria ilegivel fora do calculo");
+}
+
+// The limit of pieces is the calculation's, which makes a light source of each: a 3 m strip of 0.2 mm pieces is left
+// out of it, named, while the schedule lists it by its metres, in pieces laid along its path and no more of them than
+// the calculation could take. A path whose length is not finite has no metres to list.
+TEST_F(LuminairesTest, AStripBeyondTheLimitOfPiecesIsLeftOutOnlyOfTheCalculation) {
+    P::LinearParameters strip;
+    strip.path = {{0, 0}, {2.0, 0}, {2.0, 1.0}};
+    std::vector<P::ContractParameter> linear = base;
+    SetParameter(linear, P::MakeParameter("kdLength", Type::Real, 0.0002, "", true));
+    SetParameter(linear, P::MakeParameter("kdWidth", Type::Real, 0.0001, "", true));
+    SetParameter(linear, P::MakeParameter("kdUnitsType", Type::Integer, 2, "", true));
+    for (const auto& p : P::LinearParameterTable(strip))
+        linear.push_back(p);
+    const API_Guid placed = PlaceWithParameters(linear, 10, 20, 2.6);
+    const std::size_t measured = P::CountPolylinePieces(strip.path, 0.0002, 0.01);
+    ASSERT_GT(measured, P::kMaximumLinearPieces);
+    const std::string many = std::to_string(measured) + " trechos do comprimento medido no IES, acima do limite de " +
+                             std::to_string(P::kMaximumLinearPieces);
+
+    std::vector<A::LuminaireNote> notes;
+    EXPECT_TRUE(A::CollectLuminaires({0}, guids, log, &notes, A::LuminaireReader::Calculation).empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, A::LuminaireNote::Kind::Refused);
+    EXPECT_EQ(notes[0].line, "luminaria linear " + A::GuidText(placed) + " ignorada: " + many);
+
+    for (const A::LuminaireReader reader : {A::LuminaireReader::Schedule, A::LuminaireReader::GlareTable}) {
+        log.clear();
+        notes.clear();
+        const auto pieces = A::CollectLuminaires({0}, guids, log, &notes, reader);
+        EXPECT_TRUE(notes.empty());
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_LE(pieces.size(), P::kMaximumLinearPieces);
+        double metres = 0.0;
+        for (const S::Luminaire& piece : pieces) {
+            metres += piece.pieceLength;
+            const S::Point3D centre = S::PhotometricCentre(piece);
+            const double x = centre.x - 10, y = centre.y - 20;
+            const bool along = (std::abs(y) < 1e-9 && x > 0 && x < 2) || (std::abs(x - 2) < 1e-9 && y > 0 && y < 1);
+            ASSERT_TRUE(along) << x << ", " << y;
+        }
+        EXPECT_NEAR(metres, 3.0, 1e-9);
+        EXPECT_EQ(log, std::vector<std::string>{"1 fita(s) / linear(es), 300 cm em " + std::to_string(measured) +
+                                                " trecho(s) do comprimento medido no IES"});
+    }
+
+    strip.path = {{0, 0}, {1e308, 0}, {-1e308, 0}};
+    for (const auto& p : P::LinearParameterTable(strip))
+        SetParameter(linear, p);
+    Fixture::NewProject();
+    Fixture::AddStorey(0, 0.0, "Térreo");
+    const API_Guid endless = PlaceWithParameters(linear, 10, 20, 2.6);
+    notes.clear();
+    EXPECT_TRUE(A::CollectLuminaires({0}, guids, log, &notes, A::LuminaireReader::Schedule).empty());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].line, "luminaria linear " + A::GuidText(endless) +
+                                 " ignorada: incontaveis trechos do comprimento medido no IES, acima do limite de " +
+                                 std::to_string(P::kMaximumLinearPieces));
 }
 
 TEST_F(LuminairesTest, CircuitListKeepsSwitchedOffLuminairesAndMapsLinearEnds) {
