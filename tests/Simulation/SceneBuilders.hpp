@@ -26,6 +26,16 @@ inline S::CalculationPlane PointRow(const std::string& name, const std::vector<d
     return plane;
 }
 
+// A horizontal plane of n x n points `spacing` apart from (first, first), at height z, all calculated and counted.
+inline S::CalculationPlane SquareGrid(const std::string& name, double first, double spacing, std::int32_t n, double z) {
+    S::CalculationPlane plane;
+    plane.name = name;
+    plane.grid = {.x0 = first, .y0 = first, .dx = spacing, .dy = spacing, .nx = n, .ny = n, .z = z};
+    plane.grid.calculationMask.assign(static_cast<std::size_t>(n * n), true);
+    plane.grid.statisticsMask.assign(static_cast<std::size_t>(n * n), true);
+    return plane;
+}
+
 // An isotropic source of the given intensity, a sphere 5 cm across, hanging at (x, y, z).
 inline S::Luminaire IsotropicSource(const std::string& name, double candela, double x, double y, double z) {
     S::Luminaire lum;

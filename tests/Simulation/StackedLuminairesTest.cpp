@@ -181,12 +181,7 @@ Scene GridRoom() {
     Scene scene;
     scene.materials.push_back({.name = "preto", .r = 0, .g = 0, .b = 0});
     scene.polygons.push_back(Floor(0, 10.0, 0.0));
-    CalculationPlane plane;
-    plane.name = "piso";
-    plane.grid = {.x0 = -1.0, .y0 = -1.0, .dx = 0.5, .dy = 0.5, .nx = 9, .ny = 9, .z = 0.75};
-    plane.grid.calculationMask.assign(81, true);
-    plane.grid.statisticsMask.assign(81, true);
-    scene.planes.push_back(plane);
+    scene.planes.push_back(SquareGrid("piso", -1.0, 0.5, 9, 0.75));
     return scene;
 }
 

@@ -169,18 +169,9 @@ Scene Room() {
     Scene scene;
     scene.materials.push_back({.name = "preto", .r = 0, .g = 0, .b = 0});
     scene.polygons.push_back(Floor(0, 10.0, 0.0));
-    CalculationPlane floor;
-    floor.name = "piso";
-    floor.grid = {.x0 = -2.0, .y0 = -2.0, .dx = 0.4, .dy = 0.4, .nx = 11, .ny = 11, .z = 0.75};
-    floor.grid.calculationMask.assign(121, true);
-    floor.grid.statisticsMask.assign(121, true);
-    scene.planes.push_back(floor);
-    CalculationPlane ceiling;
-    ceiling.name = "teto";
+    scene.planes.push_back(SquareGrid("piso", -2.0, 0.4, 11, 0.75));
+    CalculationPlane ceiling = SquareGrid("teto", -1.8, 0.6, 7, 3.4);
     ceiling.facesDown = true;
-    ceiling.grid = {.x0 = -1.8, .y0 = -1.8, .dx = 0.6, .dy = 0.6, .nx = 7, .ny = 7, .z = 3.4};
-    ceiling.grid.calculationMask.assign(49, true);
-    ceiling.grid.statisticsMask.assign(49, true);
     scene.planes.push_back(ceiling);
     return scene;
 }
