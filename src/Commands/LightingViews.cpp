@@ -55,9 +55,8 @@ Archicad::ScheduleTable LegendTable(const ScheduleGrouping& grouping,
         const auto cell = [&](double value, int decimals, std::size_t column, const std::string& suffix = {}) {
             return ScheduleCell(value, decimals, table.columns[column].width, suffix);
         };
-        std::string amountCell = cell(amount, row.linear ? 2 : 0, 4);
-        if (row.linear && amountCell != "-")
-            amountCell += " m";
+        const std::string amountCell =
+            row.linear ? ScheduleMetresCell(amount, table.columns[4].width) : cell(amount, 0, 4);
         // The flux and power the schedule shows, so that both sheets read one value or none.
         table.rows.push_back({U(row.code), GS::UniString(), U(row.model), U(row.lamp.empty() ? "-" : row.lamp),
                               U(amountCell), U(PowerShown(row) ? cell(row.power, 1, 5, unit) : "-"),

@@ -39,12 +39,6 @@ std::vector<GS::UniString> Cells(const std::vector<std::string>& texts) {
     return cells;
 }
 
-// A length of strip and its unit, or "-" when the column cannot show it.
-std::string MetresCell(double metres, double width) {
-    const std::optional<std::string> number = ScheduleNumber(metres, 2, width);
-    return number ? *number + " m" : "-";
-}
-
 // How many luminaires the totals leave out with their rows read "-"; empty when none.
 std::string LeftOutOfTotals(const ScheduleGrouping& grouping) {
     std::vector<std::string> parts;
@@ -76,17 +70,18 @@ Archicad::ScheduleTable TypeTable(const ScheduleGrouping& grouping, std::vector<
         const std::string unit = row.linear ? "/m" : "";
         const bool power = PowerShown(row);
         const bool flux = FluxShown(row);
+        const std::string factor = ScheduleCell(row.maintenanceFactor, 2, kScheduleMaintenanceFactorWidth);
         const std::vector<std::string> cells = {
             row.code,
             "",
             row.model,
             row.manufacturer.empty() ? "-" : row.manufacturer,
-            row.linear ? MetresCell(row.metres, kScheduleQuantityWidth)
+            row.linear ? ScheduleMetresCell(row.metres, kScheduleQuantityWidth)
                        : ScheduleCell(row.count, 0, kScheduleQuantityWidth),
             flux ? ScheduleCell(row.flux, 0, kScheduleFluxWidth, unit) : "-",
             power ? ScheduleCell(row.power, 1, kSchedulePowerWidth, unit) : "-",
             power && flux ? ScheduleCell(ScheduleRowEfficacy(row), 0, kScheduleEfficacyWidth) : "-",
-            ScheduleCell(row.maintenanceFactor, 2, kScheduleMaintenanceFactorWidth),
+            factor,
             FluxCounted(row) ? ScheduleCell(row.totalFlux, 0, kScheduleTotalFluxWidth) : "-",
             PowerCounted(row) ? ScheduleCell(row.totalPower, 1, kScheduleTotalPowerWidth) : "-",
         };
@@ -100,7 +95,7 @@ Archicad::ScheduleTable TypeTable(const ScheduleGrouping& grouping, std::vector<
             mixedFactor.push_back(row.code);
         if (!FluxKnown(row))
             withoutFlux.push_back(row.code);
-        if (!UnshownValueLines(row, true).empty() || cells[8] == "-")
+        if (!UnshownValueLines(row, true).empty() || factor == "-")
             tooWide.push_back(row.code);
         table.rows.push_back(Cells(cells));
     }
@@ -163,7 +158,7 @@ Archicad::ScheduleTable ZoneTable(const std::vector<Archicad::ProjectZone>& zone
             if (tally.counts[r] > 0)
                 piece = std::to_string(tally.counts[r]) + " x " + grouping.rows[r].code;
             if (tally.metres[r] > 0.0) {
-                const std::string metres = MetresCell(tally.metres[r], table.columns[2].width);
+                const std::string metres = ScheduleMetresCell(tally.metres[r], table.columns[2].width);
                 tooWide = tooWide || metres == "-";
                 piece += (piece.empty() ? "" : "   ") + metres + " " + grouping.rows[r].code;
             }

@@ -76,6 +76,11 @@ std::string ScheduleCell(double value, int decimals, double width, const std::st
     return ScheduleNumber(value, decimals, width, suffix).value_or("-");
 }
 
+std::string ScheduleMetresCell(double metres, double width) {
+    const std::optional<std::string> number = ScheduleNumber(metres, 2, width);
+    return number ? *number + " m" : "-";
+}
+
 bool FluxKnown(const ScheduleRow& row) {
     return row.flux >= 0.0;
 }

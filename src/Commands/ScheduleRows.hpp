@@ -65,6 +65,8 @@ inline constexpr double kScheduleTotalPowerWidth = 29.0;
 std::optional<std::string> ScheduleNumber(double value, int decimals, double width, const std::string& suffix = {});
 // ScheduleNumber, or "-".
 std::string ScheduleCell(double value, int decimals, double width, const std::string& suffix = {});
+// A length of strip in metres with 2 decimals and its unit (" m"), or "-" when the column cannot show it.
+std::string ScheduleMetresCell(double metres, double width);
 
 struct ZoneLuminaireTally {
     double area = 0.0;

@@ -16,7 +16,7 @@ namespace {
 constexpr double TableGap = 15.0;    // mm on paper between the colour boxes and the table's origin
 constexpr double TitleDrop = 5.0;    // mm from a table's origin down to its title's base line, as DrawTables sets it
 constexpr double Tolerance = 1e-6;   // m
-constexpr double CellTextSize = 2.2; // mm on paper
+constexpr double CellTextSize = 2.2; // mm on paper, the text of a schedule table's cells
 constexpr double CellMargin = 3.0;   // mm on paper: the text's width in a cell is the column's less this
 // A digit of the sans-serif fonts the tables are drawn in is 0.556 of the text size wide, and no character of a
 // number is wider: the comma, the sign and the slash are narrower, and a unit's "/m" or " m" is two digits wide.
@@ -230,15 +230,15 @@ GSErrCode DrawTextBlock(const GS::UniString& title, const GS::UniString& subtitl
 double TableHeaderHeight(const ScheduleTable& table) {
     std::int32_t lines = 1;
     for (const auto& c : table.columns)
-        lines = std::max(lines, CellLineCount(c.header, c.width - 3.0));
-    return std::max(lines * 1.45 * 2.2 + 3.0, 9.0);
+        lines = std::max(lines, CellLineCount(c.header, c.width - CellMargin));
+    return std::max(lines * 1.45 * CellTextSize + 3.0, 9.0);
 }
 
 double TableRowHeight(const ScheduleTable& table, const std::vector<GS::UniString>& row) {
     std::int32_t lines = 1;
     for (std::size_t i = 0; i < table.columns.size(); ++i)
-        lines = std::max(lines, CellLineCount(Cell(row, i), table.columns[i].width - 3.0));
-    return std::max(lines * 1.45 * 2.2 + 3.0, table.minRowHeight);
+        lines = std::max(lines, CellLineCount(Cell(row, i), table.columns[i].width - CellMargin));
+    return std::max(lines * 1.45 * CellTextSize + 3.0, table.minRowHeight);
 }
 
 bool CellHoldsNumber(const std::string& text, double width) {
@@ -280,13 +280,13 @@ int DrawTables(const std::vector<ScheduleTable>& tables, API_AttributeIndex laye
                 const GS::UniString text = Cell(row, i);
                 if (text.IsEmpty())
                     continue;
-                const std::int32_t lines = CellLineCount(text, c.width - 3.0);
+                const std::int32_t lines = CellLineCount(text, c.width - CellMargin);
                 if (c.leftAligned)
-                    count(CreateText(mx(left[i] + 1.5), my(middle), text, 2.2, storey, layer, guid, 3, 0, 1,
-                                     c.width - 3.0, lines));
+                    count(CreateText(mx(left[i] + CellMargin / 2.0), my(middle), text, CellTextSize, storey, layer,
+                                     guid, 3, 0, 1, c.width - CellMargin, lines));
                 else
-                    count(CreateText(mx(left[i] + c.width / 2.0), my(middle), text, 2.2, storey, layer, guid, 4, 1, 1,
-                                     c.width - 3.0, lines));
+                    count(CreateText(mx(left[i] + c.width / 2.0), my(middle), text, CellTextSize, storey, layer, guid,
+                                     4, 1, 1, c.width - CellMargin, lines));
             }
         };
         count(CreateText(mx(0.0), my(y - 5.0), table.title, 3.0, storey, layer, guid, 6, 0, 1, 0.0, 1));

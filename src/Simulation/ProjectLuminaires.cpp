@@ -347,6 +347,11 @@ std::vector<LuminaireNote> ShownValues(const Simulation::Luminaire& luminaire, c
     return notes;
 }
 
+// A count of pieces, or "incontaveis" for one beyond any integer (CountPolylinePieces's largest size).
+std::string PieceCountText(std::size_t count) {
+    return count == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis") : std::to_string(count);
+}
+
 // Appends the luminaire to the result, a linear one as the pieces of its path; the note that leaves it out when its
 // linear parameters cannot be read or its path gives no pieces the reader can take.
 std::optional<LuminaireNote> AppendLuminaire(Simulation::Luminaire luminaire, const LuminaireElement& read,
@@ -367,11 +372,9 @@ std::optional<LuminaireNote> AppendLuminaire(Simulation::Luminaire luminaire, co
         linear.path, Photometry::LinearMeasuredPiece(luminaire.photometry).length, 0.01);
     const double length = Photometry::PolylineLength(linear.path);
     const auto beyondTheLimit = [&](std::size_t count) {
-        return leftOut(
-            LuminaireNote::Kind::Refused,
-            (count == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis") : std::to_string(count)) +
-                " trechos do comprimento medido no IES, acima do limite de " +
-                std::to_string(Photometry::kMaximumLinearPieces));
+        return leftOut(LuminaireNote::Kind::Refused, PieceCountText(count) +
+                                                         " trechos do comprimento medido no IES, acima do limite de " +
+                                                         std::to_string(Photometry::kMaximumLinearPieces));
     };
     double spacing = 0.0;
     if (expected > Photometry::kMaximumLinearPieces) {
@@ -393,7 +396,7 @@ std::optional<LuminaireNote> AppendLuminaire(Simulation::Luminaire luminaire, co
     const std::size_t measured = spacing > 0.0 ? expected : pieces.size();
     const std::size_t most = std::numeric_limits<std::size_t>::max();
     tally.pieceCount = measured > most - tally.pieceCount ? most : tally.pieceCount + measured;
-    tally.stripLength += Photometry::PolylineLength(linear.path);
+    tally.stripLength += length;
     result.insert(result.end(), std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
     return std::nullopt;
 }
@@ -448,10 +451,7 @@ void AppendSummaryLines(const CollectionTally& tally, const std::vector<Luminair
         log.push_back(std::to_string(tally.linearCount) + " fita(s) / linear(es), " +
                       (centimetres < 1e15 ? std::to_string(static_cast<long long>(centimetres))
                                           : Photometry::FormatNumber(centimetres)) +
-                      " cm em " +
-                      (tally.pieceCount == std::numeric_limits<std::size_t>::max() ? std::string("incontaveis")
-                                                                                   : std::to_string(tally.pieceCount)) +
-                      " trecho(s) do comprimento medido no IES");
+                      " cm em " + PieceCountText(tally.pieceCount) + " trecho(s) do comprimento medido no IES");
     if (tally.switchedOff > 0)
         log.push_back(std::to_string(tally.switchedOff) + " luminaria(s) desligada(s) (kdLightOn) fora do calculo");
     const auto count = [&](LuminaireNote::Kind kind) {

@@ -251,7 +251,7 @@ struct Run {
 
     bool Write(const std::string& name, const std::string& text) {
         std::string error;
-        if (Platform::WriteFileNoFollow(work / name, text, Platform::WriteMode::Truncate, error))
+        if (WriteTextFile(work / name, text, &error))
             return true;
         // The error ends with the system's own words for why; a write that found no room says the disk was full.
         const bool noRoom = error.ends_with(std::strerror(ENOSPC));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Simulation/LuminairePlacement.hpp"
 #include "Simulation/ProcessRunner.hpp"
@@ -146,9 +147,12 @@ bool ReadTextFile(const std::filesystem::path& file, std::string& text) {
     return true;
 }
 
-bool WriteTextFile(const std::filesystem::path& file, const std::string& text) {
-    std::string error;
-    return Platform::WriteFileNoFollow(file, text, Platform::WriteMode::Truncate, error);
+bool WriteTextFile(const std::filesystem::path& file, const std::string& text, std::string* error) {
+    std::string why;
+    const bool written = Platform::WriteFileNoFollow(file, text, Platform::WriteMode::Truncate, why);
+    if (error != nullptr)
+        *error = std::move(why);
+    return written;
 }
 
 } // namespace Kandelor::Simulation

@@ -61,7 +61,8 @@ std::wstring WidenAscii(const std::string& text);
 // Raw bytes, no line-end translation. Files are read and written without following a link at their last component
 // and without blocking on a FIFO; only regular files are read.
 bool ReadTextFile(const std::filesystem::path& file, std::string& text);
-bool WriteTextFile(const std::filesystem::path& file, const std::string& text);
+// `error`, when given, receives why a write failed, ending with the system's own words.
+bool WriteTextFile(const std::filesystem::path& file, const std::string& text, std::string* error = nullptr);
 
 } // namespace Kandelor::Simulation
 
