@@ -64,6 +64,16 @@ protected:
         Write(source / "Kandelor Catalogo" / "fabricante" / "spot.gsm", "spot");
         MakeVictim();
     }
+    // The source staged over the target, its earlier folder replaced, and placed.
+    void CopyOver(const fs::path& target) {
+        Platform::StagedFolder staged;
+        std::vector<std::string> leftOut;
+        std::string why;
+        ASSERT_TRUE(
+            Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Replace, leftOut, staged, why))
+            << why;
+        ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
+    }
     // Another user's folder, which no copy may change; made again for each case a copy could have harmed.
     void MakeVictim() {
         fs::remove_all(victim);
@@ -243,15 +253,7 @@ TEST_F(FolderCopyTest, AnEarlierFolderGoesWithItsLinksAndNothingWhereTheyPoint) 
     fs::create_directory_symlink(victim, target / "sub" / "ligada");
     fs::create_symlink(victim / "segredo.txt", target / "SV-DL-20.gsm");
     const auto before = Contents(victim);
-    {
-        Platform::StagedFolder staged;
-        std::vector<std::string> leftOut;
-        std::string why;
-        ASSERT_TRUE(
-            Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Replace, leftOut, staged, why))
-            << why;
-        ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
-    }
+    ASSERT_NO_FATAL_FAILURE(CopyOver(target));
     EXPECT_EQ(Contents(target), Contents(source));
     EXPECT_EQ(Names(target.parent_path()), std::set<std::string>{"copia"});
     EXPECT_EQ(Contents(victim), before);
@@ -348,15 +350,7 @@ TEST_F(FolderCopyTest, AStagedCopyReplacesTheEarlierFolderWholeAndRemovesOnlyIts
         EXPECT_EQ(Contents(target), earlier);
     }
     EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", live, other, ".copia.backup"}));
-    {
-        Platform::StagedFolder staged;
-        std::vector<std::string> leftOut;
-        std::string why;
-        ASSERT_TRUE(
-            Platform::StageFolderCopy(source, target, 1 << 20, Platform::EarlierFolder::Replace, leftOut, staged, why))
-            << why;
-        ASSERT_TRUE(Platform::PlaceStagedFolder(staged, why)) << why;
-    }
+    ASSERT_NO_FATAL_FAILURE(CopyOver(target));
     ::close(held);
     EXPECT_EQ(Contents(target), Contents(source));
     EXPECT_EQ(Names(folder), (std::set<std::string>{"copia", live, other, ".copia.backup"}));

@@ -25,10 +25,7 @@ protected:
 
     // Every point's value with direct light only, the same in every run (-dj 0).
     std::vector<double> Values(const Scene& scene) const {
-        const SimulationResult r =
-            RunSimulation(scene, DirectOnlyOptions(radiance, folder.path / "calculo"), {}, {}, {});
-        EXPECT_TRUE(r.ok) << r.error;
-        return EveryPointValue(r);
+        return DirectLightValues(radiance, folder.path / "calculo", scene);
     }
 
     Kandelor::Radiance::Installation radiance;

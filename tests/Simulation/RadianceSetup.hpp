@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
 #include "Simulation/RadianceInstallation.hpp"
 #include "Simulation/SimulationRecords.hpp"
+#include "Simulation/SimulationRun.hpp"
 
 #include <vector>
 
@@ -37,6 +40,17 @@ inline std::vector<double> EveryPointValue(const Kandelor::Simulation::Simulatio
     for (const Kandelor::Simulation::ZoneResult& zone : result.zones)
         values.insert(values.end(), zone.illuminance.begin(), zone.illuminance.end());
     return values;
+}
+
+// Every calculation point's value of the scene with direct light only (DirectOnlyOptions in `work`), the same in every
+// run; a run that fails is a test failure.
+inline std::vector<double> DirectLightValues(const Kandelor::Radiance::Installation& radiance,
+                                             const std::filesystem::path& work,
+                                             const Kandelor::Simulation::Scene& scene) {
+    const Kandelor::Simulation::SimulationResult r =
+        Kandelor::Simulation::RunSimulation(scene, DirectOnlyOptions(radiance, work), {}, {}, {});
+    EXPECT_TRUE(r.ok) << r.error;
+    return EveryPointValue(r);
 }
 
 } // namespace SimulationTest

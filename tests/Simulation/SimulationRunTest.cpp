@@ -1667,6 +1667,10 @@ Scene RoomOfPoints(std::size_t count) {
     return scene;
 }
 
+// The error of a run whose view probe's rtrace found no room for its answers.
+const std::string kProbeFoundNoRoom =
+    "vista dos pontos (rtrace): rtrace terminou com erro 2: rtrace: system - write error: No space left on device";
+
 // What a run that ran out of space said of the space, in bytes: what it came to take in the folder, what was free as
 // it began, and the file of its own that found no room (0 when it names none); false when it says nothing of space.
 struct SpaceText {
@@ -1744,10 +1748,7 @@ TEST_F(SimulationRunTest, ARunOutOfSpaceSaysWhereAndHowMuchLeavesNothingAndTheNe
         };
         const Case cases[] = {
             {"the probe's rays", 0, "nao foi possivel gravar os raios da vista dos pontos", true},
-            {"rtrace's answers", 256,
-             "vista dos pontos (rtrace): rtrace terminou com erro 2: rtrace: system - write error: "
-             "No space left on device",
-             false},
+            {"rtrace's answers", 256, kProbeFoundNoRoom, false},
         };
         for (const Case& c : cases) {
             options.probePoints = c.probePoints;
@@ -1834,11 +1835,7 @@ TEST_F(SimulationRunTest, AWriteThatFoundNoRoomTookAllTheSpaceWhateverIsFreeWhen
         EXPECT_TRUE(filled);
         EXPECT_FALSE(full.ok);
         SpaceText space;
-        EXPECT_TRUE(ReadSpaceText(full.error,
-                                  "vista dos pontos (rtrace): rtrace terminou com erro 2: rtrace: system - write "
-                                  "error: No space left on device",
-                                  work, space))
-            << full.error;
+        EXPECT_TRUE(ReadSpaceText(full.error, kProbeFoundNoRoom, work, space)) << full.error;
         EXPECT_NEAR(space.free, disk, 0.05 * 1048576.0) << full.error;
         EXPECT_EQ(space.taken, space.free) << full.error;
         EXPECT_EQ(space.file, 0.0) << full.error;
@@ -1950,11 +1947,7 @@ TEST_F(SimulationRunTest, ARunReachesOnlyItsOwnWorkingFolderWhateverIsRenamedOnT
         EXPECT_TRUE(planted);
         EXPECT_FALSE(full.ok);
         SpaceText space;
-        EXPECT_TRUE(ReadSpaceText(full.error,
-                                  "vista dos pontos (rtrace): rtrace terminou com erro 2: rtrace: system - write "
-                                  "error: No space left on device",
-                                  work, space))
-            << full.error;
+        EXPECT_TRUE(ReadSpaceText(full.error, kProbeFoundNoRoom, work, space)) << full.error;
         EXPECT_EQ(space.taken, space.free) << full.error;
         untouched("renamed while the run was held");
         // The run's own folder, under the name it was given, was freed.

@@ -187,10 +187,7 @@ protected:
     std::vector<double> Values(std::vector<Luminaire> luminaires) const {
         Scene scene = Room();
         scene.luminaires = std::move(luminaires);
-        const SimulationResult r =
-            RunSimulation(scene, DirectOnlyOptions(radiance, folder.path / "calculo"), {}, {}, {});
-        EXPECT_TRUE(r.ok) << r.error;
-        return EveryPointValue(r);
+        return DirectLightValues(radiance, folder.path / "calculo", scene);
     }
 
     Kandelor::Radiance::Installation radiance;
